@@ -1,0 +1,53 @@
+// The display: SDL start, the 8-bit mode, palette, tile cache and primitives.
+#pragma once
+#include <SDL/SDL.h>
+#include <cstdint>
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;
+constexpr int TILE_SIZE = 24;
+constexpr int TILE_BYTES = TILE_SIZE * TILE_SIZE;
+constexpr int TILE_SLOTS = 384;
+constexpr int UNDER_SLOTS = 128;
+constexpr int COLOUR_BLACK = 256;   // colour codes of frame_square/frame_rect
+constexpr int COLOUR_WHITE = 257;
+
+// --- State owned by the display -------------------------------------------
+extern SDL_Surface* screen;          // null until a mode is set: drawing is then a no-op
+extern uint8_t screen_palette[768];
+extern int screen_colour_count;
+extern uint8_t current_palette[768];
+extern uint8_t black_index;
+extern uint8_t white_index;
+extern uint8_t* tile_cache;          // TILE_SLOTS * TILE_BYTES
+extern uint8_t* under_store;         // UNDER_SLOTS * TILE_BYTES
+
+void display_init();
+// Allocates tile_cache and under_store; false when memory is short.
+bool alloc_display_buffers();
+void free_display_buffers();
+
+void screen_lock();
+void screen_unlock();
+uint8_t* screen_row(int y);          // locks; null when there is no screen
+
+void reset_screen_palette();
+void set_palette(const uint8_t* rgb);
+void apply_screen_palette();
+int nearest_colour(const uint8_t* rgb, int r, int g, int b);
+
+void clear_screen();
+void clear_tile(int x, int y);
+void draw_tile(int x, int y, int slot);
+void put_pixels24(int x, int y, const uint8_t* block);
+void save_under(int x, int y, int slot);
+void restore_under(int x, int y, int slot);
+void fill_square(int x, int y, int size, int index);
+void fill_square8(int x, int y, int index);
+void frame_square(int x, int y, int size, int colour);
+void frame_rect(int x, int y, int w, int h, int colour);
+void toggle_marker(int x, int y);
+
+void update_screen();
+void update_rect(int x, int y, int w, int h);
+void update_tile(int x, int y);

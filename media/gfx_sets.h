@@ -1,0 +1,21 @@
+// Graphics sets: four 320 x 200 pictures cut into tiles, merged into one palette.
+#pragma once
+#include <cstdint>
+
+constexpr int GFX_SET_COUNT = 4;
+constexpr int SET_WIDTH = 320;
+constexpr int SET_HEIGHT = 200;
+constexpr int SET_TILES = 96;
+
+struct GfxSet {
+  uint8_t cmap[768];
+  uint8_t remap[256];
+  uint8_t* picture;   // SET_WIDTH * SET_HEIGHT, allocated at the first load
+};
+extern GfxSet gfx_sets[GFX_SET_COUNT];
+
+const char* load_gfx_set(int k);
+void merge_set_colours(int k);
+void cache_tile(int k, int n, int slot);
+void build_tile_cache();
+void free_gfx_sets();

@@ -1,0 +1,19 @@
+// Input: held and pressed keys, mouse, joysticks folded into keys, timer ticks.
+#pragma once
+#include <cstdint>
+
+constexpr int KEY_LIST_SIZE = 128;
+constexpr int JOY_DEAD_ZONE = 3280;
+
+int pump_events();                  // 1 when SDL_QUIT arrived
+void record_key(int symbol, int down);
+void clear_presses();
+int key_held(int symbol);
+int key_pressed(int symbol);
+int pressed_count();
+int first_pressed();
+int mouse_x();
+int mouse_y();
+int mouse_held(int button);
+int mouse_clicked(int button);
+void reset_input();                 // empty every list (start-up, tests)

@@ -1,0 +1,26 @@
+// Sound: five effects, converted once, mixed by SDL's audio thread.
+#pragma once
+#include <SDL/SDL.h>
+
+enum SoundEffect {
+  EFFECT_FALL = 0,
+  EFFECT_DIG = 1,
+  EFFECT_POP = 2,
+  EFFECT_VICTORY = 3,
+  EFFECT_DEATH = 4,
+};
+constexpr int EFFECT_COUNT = 5;
+
+int sound_init();                   // 0 when open, 1 otherwise
+void sound_close();
+int play_effect(int effect);
+void stop_effect(int effect);
+void stop_all_effects();
+void wait_effects();
+
+void sound_play(int effect);
+void sound_stop(int effect);
+void sound_stop_all();
+void sound_wait();
+void mix_channels(void* userdata, Uint8* stream, int length);
+bool effect_playing(int effect);

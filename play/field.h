@@ -1,0 +1,86 @@
+// The play field: cell codes, the LevelMap and its companions, geometry tables.
+#pragma once
+#include <cstdint>
+
+constexpr int MAP_COLUMNS = 28;
+constexpr int MAP_ROWS = 17;
+constexpr int MAP_CELLS = MAP_COLUMNS * MAP_ROWS;   // 476
+constexpr int FIELD_COLUMNS = 24;
+constexpr int FIELD_ROWS = 15;
+constexpr int FIRST_FIELD_CELL = 30;
+constexpr int PACKED_LEVEL_SIZE = 180;
+
+enum CellCode : uint8_t {
+  CELL_EMPTY = 0,
+  CELL_BRICK = 1,
+  CELL_SOLID = 2,
+  CELL_LADDER = 3,
+  CELL_BAR = 4,
+  CELL_TRAP = 5,
+  CELL_ESCAPE_LADDER = 6,
+  CELL_OBJECT = 7,
+  CELL_ENEMY_START = 8,
+  CELL_HERO_START = 9,
+  CELL_HIDDEN_ENEMY = 10,
+  CELL_FLASHING_OBJECT = 11,
+  CELL_PRIZE = 12,
+  CELL_OPEN_HOLE = 14,
+  CELL_BORDER = 15,
+};
+
+// Sets of codes, bit k for code k.
+constexpr uint16_t SUPPORT_CODES = 0x840E;
+constexpr uint16_t PASSABLE_CODES = 0x5B99;
+constexpr uint16_t ENEMY_OPEN_CODES = 0x58D9;
+constexpr uint16_t ENEMY_LANDING_CODES = 0xC026;
+constexpr uint16_t ENEMY_FLOOR_CODES = 0xC42E;
+constexpr bool in_set(uint16_t set, int code) { return (set >> (code & 15)) & 1; }
+
+constexpr int MAX_LAYOUT_ENEMIES = 5;
+constexpr int MAX_HIDDEN_BRICKS = 3;
+constexpr int MAX_FLASHING_CANDIDATES = 3;
+
+using LevelMap = uint8_t[MAP_CELLS];
+
+// Per-run state of the field (copied whole by run snapshots).
+struct FieldState {
+  LevelMap map;                    // the LevelMap
+  uint8_t occupancy[MAP_CELLS];    // hero 0x80, enemy k 0x80 >> k
+  uint8_t stored_layout[MAP_CELLS];
+};
+extern FieldState field;
+
+// What convert_layout found.
+struct LevelStarts {
+  int hero_start;                          // cell, or -1
+  int enemy_starts[MAX_LAYOUT_ENEMIES];
+  int enemy_start_count;
+  int hidden_bricks[MAX_HIDDEN_BRICKS];
+  int hidden_brick_count;
+  int flashing_candidates[MAX_FLASHING_CANDIDATES];
+  int flashing_candidate_count;
+  int object_count;
+  bool has_hidden;                         // code 10 occurred
+  bool has_flashing;                       // code 11 occurred
+};
+
+extern const uint8_t BUILTIN_LEVEL[PACKED_LEVEL_SIZE];
+
+// Tables built once at start-up.
+extern int32_t column_of_x[640];
+extern int32_t row_of_y[480];
+extern int32_t row_offset_of_y[480];
+extern int32_t x_align_step[640];
+extern int32_t y_align_step[480];
+extern uint8_t tile_variant[MAP_CELLS];
+extern bool shadow_flags[16];
+
+void build_play_tables();
+int load_level(int n);           // 1 on success, 0 (all border) on failure
+LevelStarts convert_layout();
+void unpack_level(const uint8_t* packed, uint8_t* map);
+void pack_level(const uint8_t* map, uint8_t* packed);
+
+inline int cell_at(int x, int y) { return column_of_x[x] + row_offset_of_y[y]; }
+inline int cell_x(int i) { return 24 * (i % MAP_COLUMNS) - 16; }
+inline int cell_y(int i) { return 24 * (i / MAP_COLUMNS) + 36; }

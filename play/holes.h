@@ -1,0 +1,22 @@
+// Holes: digging, open, refilling and brick again.
+#pragma once
+#include <cstdint>
+
+constexpr int HOLE_SLOTS = 20;
+
+struct Hole {
+  int32_t x;
+  int32_t y;
+  int32_t cell;
+  int32_t sprite;   // sprite slot, or -1
+  int32_t timer;    // 0 free, -1 new, 1..360
+};
+
+struct HoleState {
+  Hole hole[HOLE_SLOTS];
+};
+extern HoleState holes;
+
+void clear_holes();
+void start_hole(int cell);
+void holes_tick();

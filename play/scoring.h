@@ -1,0 +1,41 @@
+// Score, run clock, objects, the flashing object, the hidden monster, penalties.
+#pragma once
+#include <cstdint>
+
+struct FlashingObject {
+  int32_t sprite;    // sprite slot, or -1
+  int32_t sparkle;   // 0..63
+  int32_t cell;      // -1 when there is none
+  int32_t y;
+  int32_t x;
+};
+
+struct ScoreState {
+  int32_t score;
+  int32_t time_bonus;
+  int32_t second_ticks;
+  int32_t game_seconds;
+  int32_t game_ticks;
+  int32_t objects_left;
+  int32_t flashing_state;   // -1 none, 0 not achieved, 1 achieved
+  int32_t hidden_state;
+  uint8_t penalties;        // 0x01 trapping charged, 0x02 killing charged
+  uint8_t status_dirty;
+  char message[17];
+  int32_t message_timer;
+  int32_t hidden_bricks[3];
+  int32_t hidden_brick_count;
+  FlashingObject flashing;
+};
+extern ScoreState scoring;
+
+void reset_score();                 // the clock and score part of begin_run
+void clock_tick();
+void collect(int cell);
+void object_gone();
+void reveal_escape_ladders();
+void show_message(const char* text, int ticks);
+void charge_trapping();
+void charge_killing();
+void choose_flashing_object(const int* candidates, int count);
+void clear_indicators();            // the four icons at the bottom left

@@ -1,0 +1,4 @@
+// Entry point: everything lives in the core library so tests can drive it.
+#include "shell/startup.h"
+
+int main(int argc, char** argv) { return burrowkin_main(argc, argv); }

@@ -1,0 +1,15 @@
+// Game modes: menu, demo and play, entering and leaving runs, take-over.
+#pragma once
+
+extern bool run_active;          // a run is in progress
+extern bool player_in_control;   // the keys steer and each tick is recorded
+
+void menu_mode();
+void demo_mode();
+void play_mode();
+void enter_demo_mode();
+void enter_play_mode();
+void end_run();
+void restart_run();
+void first_unsolved_level();
+void take_over();                // F12 in demo mode on a stored level

@@ -1,0 +1,27 @@
+// Movies: the movie buffer, playback, recording and storing a level's best run.
+#pragma once
+#include <cstdint>
+
+constexpr int MOVIE_CAPACITY = 4116;
+constexpr int MOVIE_HEADER = 21;           // score 4, name 16, phase 1
+constexpr int BUILTIN_MOVIE_LENGTH = 297;
+extern const uint8_t BUILTIN_MOVIE[BUILTIN_MOVIE_LENGTH];
+
+struct MovieState {
+  uint8_t movie_buffer[MOVIE_CAPACITY];
+  int movie_cursor;        // count byte of the current pair (odd, >= 21)
+  int best_score;
+  int best_ticks;
+  int best_seconds;
+  char best_name[17];
+};
+extern MovieState movie;
+
+// The movie steps of begin_run: fills the buffer for current_level and sets
+// the best values; returns true when a movie was obtained.
+bool fill_movie_buffer();
+int next_movie_action();
+void record_action(int action);
+void store_movie();
+// Sum of the counts of a movie of the given length.
+int movie_ticks(const uint8_t* data, int length);

@@ -1,0 +1,46 @@
+// Start-up, command line, frame loop and the orderly ways out of the program.
+#pragma once
+#include <SDL/SDL.h>
+#include <cstdint>
+
+using GameMode = void (*)();
+
+constexpr int CONFIG_NAME_MAX = 255;   // characters of config_file_name
+constexpr int PLAYER_NAME_LEN = 16;
+
+// --- Program-wide state owned by start-up ---------------------------------
+extern char config_file_name[CONFIG_NAME_MAX + 1];
+extern const char* levels_file_name;   // "levels.bkl", or "masters.bkl" with -s
+extern uint32_t video_flags;           // SDL_FULLSCREEN, 0 with -w
+extern bool sound_enabled;
+extern int current_level;
+extern int start_level;
+extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
+extern GameMode current_mode;
+extern int pending_ticks;              // starts at -50
+extern bool paused;
+extern bool timer_running;
+extern uint8_t frame_counter;
+extern int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
+
+// Milliseconds slept per wait step of frame_step (10; tests may set 0).
+extern int frame_wait_ms;
+
+// Parses the command line. Returns -1 to go on, otherwise the exit status
+// after printing help, version or the level message.
+int parse_options(int argc, char** argv);
+
+// The whole program, as main() runs it.
+int burrowkin_main(int argc, char** argv);
+
+// Start-up steps 1 to 15 (everything before the timer starts). Returns 0,
+// or the status main() should return with.
+int start_up(int argc, char** argv);
+
+bool frame_step();
+Uint32 timer_callback(Uint32 interval);
+void start_frame_timer();
+void stop_frame_timer();
+void exit_handler();
+[[noreturn]] void fatal_exit(int status);
+void free_resources();

@@ -1,0 +1,4 @@
+// Level-complete tally and every change of level in play mode.
+#pragma once
+
+void advance_level(bool passed, int step);

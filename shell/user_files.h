@@ -1,0 +1,24 @@
+// User directory, data search path, configuration file, player name and log.
+#pragma once
+#include <cstddef>
+
+constexpr int PATH_SIZE = 1024;
+constexpr int SET_NAME_MAX = 255;
+
+extern char levels_path[PATH_SIZE];
+extern char levels_temp_path[PATH_SIZE];
+extern char set_file_names[4][SET_NAME_MAX + 1];
+extern int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
+
+// n = 0: the file in the user directory; n >= 1: in the n-th data directory.
+// False when there is no n-th directory (or the path does not fit).
+bool build_path(char* out, size_t out_size, const char* name, int n);
+void config_path(char* out, size_t out_size);
+void set_up_user_files();
+void read_config();
+bool write_config(const char* path);
+void set_default_config();
+void load_player_name();
+void save_player_name();
+int copy_file(const char* source, const char* destination);
+void log_message(const char* format, ...) __attribute__((format(printf, 1, 2)));

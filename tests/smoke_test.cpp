@@ -1,0 +1,12 @@
+// The build links: every module is present.
+#include <gtest/gtest.h>
+#include "play/snapshot.h"
+
+TEST(Smoke, SnapshotRoundTrip) {
+  RunSnapshot a{};
+  field.map[30] = 7;
+  save_run(&a);
+  field.map[30] = 0;
+  restore_run(&a);
+  EXPECT_EQ(field.map[30], 7);
+}
