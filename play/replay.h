@@ -1,0 +1,30 @@
+// Headless runs: the game's own rule code driven without a display, for
+// replays, tests, the tool and the solver.
+#pragma once
+#include <cstddef>
+
+enum ReplayOutcome { OUTCOME_ESCAPED = 0, OUTCOME_CAUGHT = 1, OUTCOME_UNFINISHED = 2 };
+
+struct ReplayResult {
+  int level;
+  int outcome;        // ReplayOutcome
+  int ticks;          // game ticks at the end (the tick of escape or capture)
+  int score;
+  int stored_score;   // the movie's own score field
+  int flashing;       // flashing_state
+  int hidden;         // hidden_state
+  int penalties;
+};
+
+// Loads the level and begins a run as the frame loop would: a demonstration
+// of its movie (demo true) or a player's run starting with the given phase.
+// False when the level cannot be loaded (or, for a demonstration, has no movie).
+bool headless_begin(int level, bool demo, int phase);
+// The game-play part of one frame: game_tick (a player's run takes the given
+// action instead of the keys), then holes_tick and clock_tick.
+void headless_frame(int action);
+// Replays the level's movie (level 0: the built-in one) to its end.
+// Returns false when the level or its movie cannot be read.
+bool replay_level(int level, ReplayResult* out);
+// "level=0 outcome=escaped ticks=4392 score=43450 stored_score=43450 flashing=1 hidden=1 penalties=0"
+void format_replay(const ReplayResult& result, char* out, size_t out_size);
