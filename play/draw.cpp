@@ -1,6 +1,20 @@
-// Play-field drawing, sprites, the dirty-square queue, status lines, text helpers. (placeholder until written)
+// Play-field drawing, sprites, the dirty-square queue, status lines, text helpers.
 #include "play/draw.h"
-#include <cstdlib>
+
+#include "media/display.h"
+#include "media/text.h"
+#include "play/enemies.h"
+#include "play/field.h"
+#include "play/hero.h"
+#include "play/holes.h"
+#include "play/scoring.h"
+#include "shell/modes.h"
+#include "shell/movie.h"
+#include "shell/startup.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
 
 SpriteState sprites;
 bool full_update_pending;
@@ -8,25 +22,343 @@ bool top_line_changed;
 char status_line[STATUS_WIDTH + 1];
 char status_shown[STATUS_WIDTH];
 int32_t text_x, text_y;
-void clear_sprites() {}
-int alloc_sprite() { return 0; }
-void hide_sprite(int slot) {}
-void erase_sprites() {}
-void update_sprites() {}
-void save_under_sprites() {}
-void draw_sprites() {}
-void release_sprites() {}
-int pose_of(const Actor& actor) { return 0; }
-void draw_field() {}
-void redraw_cell(int cell) {}
-void draw_cell_tile(int cell, int tile) {}
-void queue_rect(int x, int y) {}
-void clear_dirty() {}
-void flush_dirty() {}
-void clear_status_lines() {}
-void status_text() {}
-void status_refresh() {}
-void draw_text(const char* text, int x, int y, int colour) {}
-void draw_text_at_cursor(const char* text) {}
-void draw_menu_line(const char* text) {}
-void draw_centred_line(const char* text) {}
+
+namespace {
+
+struct DirtySquare {
+  int16_t x;
+  int16_t y;
+};
+std::array<DirtySquare, DIRTY_QUEUE_SIZE> dirty_queue;
+int dirty_count;
+
+static_assert(SPRITE_SLOTS <= UNDER_SLOTS, "each sprite slot owns one under-store slot");
+static_assert(DIRTY_QUEUE_SIZE == 64, "the queue holds 64 squares");
+
+constexpr int TILE_HOLE_FIRST = 63;
+constexpr int TILE_HOLE_REST = 62;
+constexpr int TILE_SPARKLE = 56;
+constexpr int TILE_SHADE = 48;
+constexpr int TILE_PRIZE = 76;
+constexpr int HERO_TILES = 96;
+constexpr int ENEMY_TILES = 192;
+constexpr int HIDDEN_TILES = 288;
+
+// Tiles are drawn unclipped, so a square must lie wholly on the screen.
+bool square_on_screen(int x, int y) {
+  return x >= 0 && y >= 0 && x <= SCREEN_WIDTH - TILE_SIZE && y <= SCREEN_HEIGHT - TILE_SIZE;
+}
+
+bool visible_cell(int cell) {
+  if (cell < 0 || cell >= MAP_CELLS) return false;
+  int row = cell / MAP_COLUMNS;
+  int column = cell % MAP_COLUMNS;
+  return row >= 1 && row <= FIELD_ROWS && column >= 2 && column < 2 + FIELD_COLUMNS;
+}
+
+// Shadows fall from the cells above, above-left and left.
+int shading_of(int cell) {
+  const uint8_t* map = field.map;
+  int s = 0;
+  if (shadow_flags[map[cell - MAP_COLUMNS] & 15]) s += 1;
+  if (shadow_flags[map[cell - MAP_COLUMNS - 1] & 15]) s += 2;
+  if (shadow_flags[map[cell - 1] & 15]) s += 4;
+  return s;
+}
+
+int cell_tile(int cell, int code) {
+  if (code == CELL_PRIZE) return TILE_PRIZE;
+  return code + 12 * (tile_variant[cell] & 3);
+}
+
+void place_sprite(int slot, int x, int y, int tile) {
+  if (slot < 0 || slot >= SPRITE_SLOTS) return;
+  Sprite& s = sprites.sprite[slot];
+  s.x = x;
+  s.y = y;
+  s.tile = tile;
+}
+
+void draw_string(const char* text, int x, int y, int colour) {
+  if (!screen || !text) return;
+  if (y < 0 || y > SCREEN_HEIGHT - 12) return;
+  for (const char* p = text; *p; ++p, x += 8) {
+    if (x < 0) continue;
+    if (x > SCREEN_WIDTH - 8) break;
+    draw_char(x, y, static_cast<unsigned char>(*p), colour);
+  }
+}
+
+}  // namespace
+
+// --- Sprites ---------------------------------------------------------------
+
+void clear_sprites() {
+  for (Sprite& s : sprites.sprite) s = Sprite{};
+}
+
+int alloc_sprite() {
+  for (int k = 0; k < SPRITE_SLOTS; ++k) {
+    Sprite& s = sprites.sprite[k];
+    if ((s.flags & (SPRITE_VISIBLE | SPRITE_DRAWN)) == 0) {
+      s = Sprite{SPRITE_VISIBLE, 0, 0, 0};
+      return k;
+    }
+  }
+  return NO_SPRITE;
+}
+
+void hide_sprite(int slot) {
+  if (slot < 0 || slot >= SPRITE_SLOTS) return;
+  sprites.sprite[slot].flags &= ~SPRITE_VISIBLE;
+}
+
+void erase_sprites() {
+  for (int k = 0; k < SPRITE_SLOTS; ++k) {
+    Sprite& s = sprites.sprite[k];
+    if (!(s.flags & SPRITE_DRAWN)) continue;
+    s.flags &= ~SPRITE_DRAWN;
+    if (!screen || !square_on_screen(s.x, s.y)) continue;
+    restore_under(s.x, s.y, k);
+    queue_rect(s.x, s.y);
+  }
+}
+
+int pose_of(const Actor& actor) {
+  int code = 0;
+  if (actor.x >= 0 && actor.x < SCREEN_WIDTH && actor.y >= 0 && actor.y < SCREEN_HEIGHT) {
+    int cell = cell_at(actor.x, actor.y);
+    if (cell >= 0 && cell < MAP_CELLS) code = field.map[cell];
+  }
+  int base;
+  switch (actor.facing) {
+    case 0: base = code == CELL_LADDER ? 72 : 12; break;
+    case 1: base = 72; break;
+    case 2: base = (actor.flags & ACTOR_FALLING) ? 60 : 72; break;
+    case 3: base = code == CELL_BAR ? 36 : 12; break;
+    case 4: base = code == CELL_BAR ? 48 : 24; break;
+    case 5: base = 84; break;
+    case 6: base = 90; break;
+    default: base = 12; break;
+  }
+  // Digging right has only six pictures before the set ends; never leave the set.
+  return (base + actor.anim / 2) % 96;
+}
+
+void update_sprites() {
+  if (!run_active) return;
+  const Actor& h = hero_state.hero;
+  place_sprite(h.sprite, h.x, h.y, HERO_TILES + pose_of(h));
+
+  int count = enemies.enemy_count;
+  if (count > MAX_ENEMIES) count = MAX_ENEMIES;
+  for (int k = 0; k < count; ++k) {
+    const Actor& e = enemies.enemy[k];
+    int base = (e.flags & ACTOR_HIDDEN) ? HIDDEN_TILES : ENEMY_TILES;
+    place_sprite(e.sprite, e.x, e.y, base + pose_of(e));
+  }
+
+  for (const Hole& hole : holes.hole) {
+    if (hole.timer == 0 || hole.sprite == NO_SPRITE) continue;
+    if (hole.timer >= 1 && hole.timer <= 24) {
+      place_sprite(hole.sprite, hole.x, hole.y, TILE_HOLE_FIRST + (hole.timer - 1) / 4);
+    } else if (hole.timer >= 336 && hole.timer <= 359) {
+      place_sprite(hole.sprite, hole.x, hole.y, TILE_HOLE_REST + (359 - hole.timer) / 4);
+    }
+  }
+
+  FlashingObject& f = scoring.flashing;
+  if (f.cell >= 0) {
+    int c = f.sparkle & 63;
+    int tile = c < 8 ? TILE_SPARKLE + c / 2 : c < 16 ? 63 - c / 2 : TILE_HOLE_REST;
+    place_sprite(f.sprite, f.x, f.y, tile);
+    f.sparkle = (c + 1) % 64;
+  }
+}
+
+void save_under_sprites() {
+  if (!screen) return;
+  for (int k = 0; k < SPRITE_SLOTS; ++k) {
+    Sprite& s = sprites.sprite[k];
+    if (!(s.flags & SPRITE_VISIBLE) || !square_on_screen(s.x, s.y)) continue;
+    save_under(s.x, s.y, k);
+    s.flags |= SPRITE_DRAWN;
+  }
+}
+
+void draw_sprites() {
+  if (!screen) return;
+  // From 15 down, so the lower slot (the first enemy) ends up on top.
+  for (int k = SPRITE_SLOTS - 1; k >= 0; --k) {
+    const Sprite& s = sprites.sprite[k];
+    if (!(s.flags & SPRITE_VISIBLE) || !square_on_screen(s.x, s.y)) continue;
+    if (s.tile < 0 || s.tile >= TILE_SLOTS) continue;
+    queue_rect(s.x, s.y);
+    draw_tile(s.x, s.y, s.tile);
+  }
+}
+
+void release_sprites() {
+  erase_sprites();
+  // The references are dropped too, so nothing can later hide a slot that
+  // the next run has handed to someone else.
+  hide_sprite(hero_state.hero.sprite);
+  hero_state.hero.sprite = NO_SPRITE;
+  int count = enemies.enemy_count;
+  if (count > MAX_ENEMIES) count = MAX_ENEMIES;
+  for (int k = 0; k < count; ++k) {
+    hide_sprite(enemies.enemy[k].sprite);
+    enemies.enemy[k].sprite = NO_SPRITE;
+  }
+  for (Hole& hole : holes.hole) {
+    if (hole.timer == 0 || hole.sprite == NO_SPRITE) continue;
+    hide_sprite(hole.sprite);
+    hole.sprite = NO_SPRITE;
+  }
+  FlashingObject& f = scoring.flashing;
+  if (f.cell >= 0) {
+    hide_sprite(f.sprite);
+    f.sprite = NO_SPRITE;
+    f.cell = -1;
+  }
+}
+
+// --- Field -------------------------------------------------------------------
+
+void draw_field() {
+  if (!screen) return;
+  const uint8_t* map = field.map;
+  for (int row = 1; row <= FIELD_ROWS; ++row) {
+    for (int column = 2; column < 2 + FIELD_COLUMNS; ++column) {
+      int cell = row * MAP_COLUMNS + column;
+      int code = map[cell] & 15;
+      if (code == CELL_BRICK || code == CELL_SOLID || code == CELL_TRAP || code == CELL_HIDDEN_ENEMY)
+        continue;
+      int x = cell_x(cell), y = cell_y(cell);
+      draw_tile(x, y, 12 * (tile_variant[cell] & 3));
+      int s = shading_of(cell);
+      if (s) draw_tile(x, y, TILE_SHADE + s);
+    }
+  }
+  for (int row = 1; row <= FIELD_ROWS; ++row) {
+    for (int column = 2; column < 2 + FIELD_COLUMNS; ++column) {
+      int cell = row * MAP_COLUMNS + column;
+      int code = map[cell] & 15;
+      if (code == CELL_EMPTY) continue;
+      draw_tile(cell_x(cell), cell_y(cell), cell_tile(cell, code));
+    }
+  }
+  for (int k = 0; k < FIELD_COLUMNS; ++k) {
+    draw_tile(32 + 24 * k, 36, 73);
+    draw_tile(32 + 24 * k, 420, 79);
+  }
+  for (int j = 0; j < FIELD_ROWS; ++j) {
+    draw_tile(8, 60 + 24 * j, 75);
+    draw_tile(608, 60 + 24 * j, 77);
+  }
+  draw_tile(8, 36, 72);
+  draw_tile(608, 36, 74);
+  draw_tile(608, 420, 80);
+  draw_tile(8, 420, 78);
+
+  if (run_active) {
+    text_y = 444;
+    draw_centred_line("                          ");
+    text_y = 444;
+    char line[40];
+    if (player_in_control)
+      snprintf(line, sizeof line, "PLAYER:%s", player_name);
+    else
+      snprintf(line, sizeof line, "PRESS SPACE FOR MENU");
+    draw_centred_line(line);
+  }
+}
+
+void redraw_cell(int cell) {
+  if (!screen || !visible_cell(cell)) return;
+  int code = field.map[cell] & 15;
+  if (code == CELL_BORDER) return;
+  draw_cell_tile(cell, 12 * (tile_variant[cell] & 3));
+  int x = cell_x(cell), y = cell_y(cell);
+  int s = shading_of(cell);
+  if (s) draw_tile(x, y, TILE_SHADE + s);
+  if (code != CELL_EMPTY) draw_tile(x, y, cell_tile(cell, code));
+}
+
+void draw_cell_tile(int cell, int tile) {
+  if (!screen || cell < 0 || cell >= MAP_CELLS || tile < 0 || tile >= TILE_SLOTS) return;
+  int x = cell_x(cell), y = cell_y(cell);
+  if (!square_on_screen(x, y)) return;
+  queue_rect(x, y);
+  draw_tile(x, y, tile);
+}
+
+// --- Presentation ------------------------------------------------------------
+
+void queue_rect(int x, int y) {
+  if (!screen) return;
+  if (dirty_count >= DIRTY_QUEUE_SIZE) {
+    full_update_pending = true;
+    return;
+  }
+  dirty_queue[dirty_count++] = DirtySquare{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+}
+
+void clear_dirty() { dirty_count = 0; }
+
+void flush_dirty() {
+  for (int k = 0; k < dirty_count; ++k) {
+    if (square_on_screen(dirty_queue[k].x, dirty_queue[k].y))
+      update_tile(dirty_queue[k].x, dirty_queue[k].y);
+  }
+  dirty_count = 0;
+}
+
+// --- Status lines --------------------------------------------------------------
+
+void clear_status_lines() {
+  memset(status_line, 0, sizeof status_line);
+  memset(status_shown, 0, sizeof status_shown);
+}
+
+void status_text() {
+  // Out-of-range values would make the line longer; it is cut at 72.
+  char wide[160];
+  snprintf(wide, sizeof wide, "LEVEL %04d %-18s SCORE-TIME %05d-%04d  BEST %05d-%04d.%02d ", current_level,
+           movie.best_name, scoring.score, scoring.game_seconds, movie.best_score, movie.best_seconds,
+           movie.best_ticks % 60);
+  size_t n = strnlen(wide, STATUS_WIDTH);
+  memcpy(status_line, wide, n);
+  status_line[n] = 0;
+  scoring.status_dirty = 0;
+}
+
+void status_refresh() {
+  if (!run_active || !screen) return;
+  for (int i = 0; i < STATUS_WIDTH; ++i) {
+    if (status_shown[i] == status_line[i]) continue;
+    status_shown[i] = status_line[i];
+    draw_char(32 + 8 * i, 24, static_cast<unsigned char>(status_line[i]), white_index);
+    top_line_changed = true;
+  }
+}
+
+// --- Text helpers ----------------------------------------------------------------
+
+void draw_text(const char* text, int x, int y, int colour) { draw_string(text, x, y, colour); }
+
+void draw_text_at_cursor(const char* text) {
+  if (!text) return;
+  draw_string(text, text_x, text_y, white_index);
+  text_x += 8 * static_cast<int32_t>(strlen(text));
+}
+
+void draw_menu_line(const char* text) {
+  draw_string(text, 140, text_y, white_index);
+  text_y += 16;
+}
+
+void draw_centred_line(const char* text) {
+  if (text) draw_string(text, 320 - 8 * (static_cast<int>(strlen(text)) / 2), text_y, white_index);
+  text_y += 16;
+}

@@ -1,15 +1,257 @@
-// Game modes: menu, demo and play, entering and leaving runs, take-over. (placeholder until written)
+// Game modes: menu, demo and play, entering and leaving runs, take-over.
 #include "shell/modes.h"
-#include <cstdlib>
+
+#include "editors/animator.h"
+#include "editors/level_editor.h"
+#include "media/display.h"
+#include "media/input.h"
+#include "media/sound.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "play/hero.h"
+#include "play/scoring.h"
+#include "play/tick.h"
+#include "shell/level_store.h"
+#include "shell/menu.h"
+#include "shell/movie.h"
+#include "shell/startup.h"
+#include "shell/tally.h"
+#include "shell/user_files.h"
+
+#include <SDL/SDL.h>
+#include <cstring>
 
 bool run_active;
 bool player_in_control;
-void menu_mode() {}
-void demo_mode() {}
-void play_mode() {}
-void enter_demo_mode() {}
-void enter_play_mode() {}
-void end_run() {}
-void restart_run() {}
-void first_unsolved_level() {}
-void take_over() {}
+
+namespace {
+
+constexpr int MAX_LEVEL = 400;
+constexpr int PROBE_BYTES = 20;   // enough to tell whether a movie is stored
+
+int movie_record(int level) { return 2 * level - 1; }
+
+bool has_movie(int level) {
+  uint8_t probe[PROBE_BYTES];
+  return read_record(movie_record(level), probe, PROBE_BYTES) > 0;
+}
+
+bool previous_level_key() {
+  return key_pressed(SDLK_F7) || key_pressed(SDLK_KP_MINUS) || key_pressed(SDLK_MINUS);
+}
+
+bool next_level_key() {
+  return key_pressed(SDLK_F8) || key_pressed(SDLK_KP_PLUS) || key_pressed(SDLK_EQUALS);
+}
+
+void hide_pointer() {
+  if (screen) SDL_ShowCursor(SDL_DISABLE);
+}
+
+void show_run_start() {
+  draw_field();
+  status_text();
+  status_refresh();
+  update_sprites();
+  save_under_sprites();
+  draw_sprites();
+  update_screen();
+}
+
+// Shared by demo and play: a fresh run of the level now in the LevelMap.
+void start_run() {
+  erase_sprites();
+  begin_run();
+  show_run_start();
+}
+
+void restore_layout() { memcpy(field.map, field.stored_layout, sizeof field.map); }
+
+void to_animator() {
+  end_run();
+  current_mode = animator_mode;
+  animator_enter();
+}
+
+void to_level_editor() {
+  end_run();
+  level_editor_enter();
+}
+
+void play_start_level() {
+  current_mode = play_mode;
+  current_level = start_level;
+  load_level(current_level);   // a missing level plays on border cells only
+  enter_play_mode();
+}
+
+}  // namespace
+
+void enter_demo_mode() {
+  current_mode = demo_mode;
+  run_active = true;
+  player_in_control = false;
+  if (!load_level(current_level)) {
+    current_level = 0;
+  } else if (current_level != 0 && !has_movie(current_level)) {
+    current_level = 0;
+  }
+  load_level(current_level);
+  start_run();
+  hide_pointer();
+}
+
+void enter_play_mode() {
+  run_active = true;
+  player_in_control = true;
+  start_run();
+  hide_pointer();
+}
+
+void end_run() {
+  stop_all_effects();
+  release_sprites();
+  run_active = false;
+  restore_layout();
+}
+
+void restart_run() {
+  clear_indicators();
+  release_sprites();
+  restore_layout();
+  begin_run();
+  draw_field();
+  update_sprites();
+  save_under_sprites();
+  draw_sprites();
+  update_screen();
+}
+
+void first_unsolved_level() {
+  current_level = 1;
+  while (current_level <= MAX_LEVEL && has_movie(current_level)) ++current_level;
+  if (!load_level(current_level)) {
+    current_level = 1;
+    load_level(current_level);
+  }
+}
+
+void take_over() {
+  uint8_t* buffer = movie.movie_buffer;
+  int cursor = movie.movie_cursor;
+  if (cursor < MOVIE_HEADER || cursor > MOVIE_CAPACITY - 2) return;
+  if (buffer[cursor] == 0 && cursor + 2 <= MOVIE_CAPACITY - 2) cursor += 2;
+  int left = buffer[cursor];   // ticks of this pair still to be played
+
+  // Playback counted the pairs down; the stored movie gives them back.
+  int length = read_record(movie_record(current_level), buffer, MOVIE_CAPACITY);
+  if (length < MOVIE_HEADER) return;   // the store changed under us: keep demonstrating
+
+  if (cursor >= length) {
+    // The movie had run out: record straight after its last pair.
+    cursor = length < MOVIE_CAPACITY - 3 ? length : MOVIE_CAPACITY - 3;
+  } else {
+    buffer[cursor] = static_cast<uint8_t>(buffer[cursor] - left);
+    if (buffer[cursor] != 0 && cursor + 2 <= MOVIE_CAPACITY - 2) cursor += 2;
+  }
+  buffer[cursor] = 0;
+  buffer[cursor + 1] = 0;
+  movie.movie_cursor = cursor;
+
+  tick_state.awaiting_first_move = 1;
+  player_in_control = true;
+  current_mode = play_mode;
+}
+
+void menu_mode() {
+  if (key_pressed(SDLK_F1) || key_pressed(SDLK_SPACE)) {
+    first_unsolved_level();
+    current_mode = play_mode;
+    enter_play_mode();
+  } else if (key_pressed(SDLK_F4)) {
+    play_start_level();
+  } else if (key_pressed(SDLK_ESCAPE)) {
+    enter_demo_mode();
+  } else if (key_pressed(SDLK_F2)) {
+    to_animator();
+  } else if (key_pressed(SDLK_F5)) {
+    enter_player_name();
+    save_player_name();
+    show_menu();
+  } else if (key_pressed(SDLK_F10)) {
+    remap_keys();
+    show_menu();
+  } else if (key_pressed(SDLK_F3)) {
+    to_level_editor();
+  }
+  if (key_pressed(SDLK_f) && screen) SDL_WM_ToggleFullScreen(screen);
+}
+
+void demo_mode() {
+  if (key_pressed(SDLK_F12) && current_level != 0) {
+    take_over();
+  } else if (key_pressed(SDLK_ESCAPE)) {
+    end_run();
+    current_mode = play_mode;
+    clear_indicators();
+    enter_play_mode();
+  } else if (key_pressed(SDLK_SPACE)) {
+    end_run();
+    show_menu();
+    current_mode = menu_mode;
+  } else if (key_pressed(SDLK_F1)) {
+    end_run();
+    current_mode = play_mode;
+    first_unsolved_level();
+    enter_play_mode();
+  } else if (key_pressed(SDLK_F2)) {
+    to_animator();
+  } else if (key_pressed(SDLK_F3)) {
+    to_level_editor();
+  } else if (key_pressed(SDLK_F4)) {
+    end_run();
+    play_start_level();
+  } else if (current_level > 0 && previous_level_key()) {
+    stop_all_effects();
+    end_run();
+    current_level -= 1;
+    enter_demo_mode();
+  } else if (hero_state.escaped || next_level_key()) {
+    stop_all_effects();
+    if (hero_state.escaped) {
+      play_effect(EFFECT_VICTORY);
+      wait_effects();
+    }
+    end_run();
+    current_level += 1;
+    enter_demo_mode();
+  }
+}
+
+void play_mode() {
+  if (key_pressed(SDLK_q) || key_pressed(SDLK_ESCAPE)) {
+    end_run();
+    enter_demo_mode();
+  } else if (key_pressed(SDLK_F2)) {
+    to_animator();
+  } else if (key_pressed(SDLK_F3)) {
+    to_level_editor();
+  } else if (current_level > 0 && previous_level_key()) {
+    stop_all_effects();
+    advance_level(hero_state.escaped != 0, -1);
+  } else if (hero_state.escaped || next_level_key()) {
+    stop_all_effects();
+    if (hero_state.escaped) {
+      play_effect(EFFECT_VICTORY);
+      wait_effects();
+    }
+    advance_level(hero_state.escaped != 0, +1);
+  } else if (hero_state.caught || key_pressed(SDLK_k) || key_pressed(SDLK_LSHIFT)) {
+    stop_all_effects();
+    if (hero_state.caught) {
+      play_effect(EFFECT_DEATH);
+      wait_effects();
+    }
+    restart_run();
+  }
+}

@@ -1,5 +1,114 @@
-// Level-complete tally and every change of level in play mode. (placeholder until written)
+// Level-complete tally and every change of level in play mode.
 #include "shell/tally.h"
+
+#include "media/display.h"
+#include "media/input.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "play/scoring.h"
+#include "play/tick.h"
+#include "shell/movie.h"
+#include "shell/startup.h"
+
+#include <SDL/SDL.h>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
-void advance_level(bool passed, int step) {}
+namespace {
+
+const char* achieved(int32_t state) {
+  if (state == 1) return "YES\n";
+  if (state == -1) return "N/A\n";
+  return " NO\n";
+}
+
+void line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void line(const char* format, ...) {
+  char text[80];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  draw_centred_line(text);
+}
+
+bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
+
+// A window-close request must not be lost while the tally waits: it goes back
+// into the queue for the frame loop.
+void repost_quit() {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
+void show_tally() {
+  clear_screen();
+  text_y = 130;
+  line("YOU PASSED THE LEVEL!");
+  line("HIDDEN MONSTER - %s", achieved(scoring.hidden_state));
+  line("FLASHING FIRST - %s", achieved(scoring.flashing_state));
+  line("-----------");
+  line("TIME BONUS     %03d00", scoring.time_bonus);
+  if (!(scoring.penalties & 0x01))
+    line("NO TRAPPING    20000\n");
+  else if (!(scoring.penalties & 0x02))
+    line("NO KILLING     10000\n");
+  line("-----------");
+  line("YOUR SCORE     %05d", scoring.score);
+  line("BEST SCORE     %05d", movie.best_score);
+  line("-----------");
+  line("YOUR TIME %04d.%02d SECS.", scoring.game_seconds, scoring.game_ticks % 60);
+  line("BEST TIME %04d.%02d SECS.", movie.best_seconds, movie.best_ticks % 60);
+
+  bool tied = scoring.score == movie.best_score;
+  bool better = scoring.score > movie.best_score || (tied && scoring.game_ticks < movie.best_ticks);
+  if (better) {
+    line("%s", "");
+    if (tied)
+      line("SCORE TIED WITH A BETTER TIME ON LEVEL %04d!", current_level);
+    else
+      line("YOU JUST GOT THE HIGH SCORE FOR LEVEL %04d!!!", current_level);
+    store_movie();
+  }
+  text_y = 444;
+  line("PRESS SPACE FOR NEXT LEVEL");
+  update_screen();
+
+  for (;;) {
+    if (!SDL_WaitEvent(nullptr)) break;   // no event queue: nobody to wait for
+    clear_presses();
+    if (pump_events()) {
+      repost_quit();
+      break;
+    }
+    if (key_pressed(SDLK_F12)) {
+      store_movie();
+      break;
+    }
+    if (key_pressed(SDLK_SPACE) || key_pressed(SDLK_ESCAPE)) break;
+    if (alt_held() && key_pressed(SDLK_x)) exit(0);
+  }
+  clear_screen();
+}
+
+}  // namespace
+
+void advance_level(bool passed, int step) {
+  release_sprites();
+  if (passed) show_tally();
+  current_level += step;
+  if (!load_level(current_level)) {
+    current_level = 1;
+    load_level(current_level);
+  }
+  begin_run();
+  draw_field();
+  status_text();
+  status_refresh();
+  update_sprites();
+  save_under_sprites();
+  draw_sprites();
+  update_screen();
+}
