@@ -1,9 +1,30 @@
-// The play field: cell codes, the LevelMap and its companions, geometry tables. (placeholder until written)
+// The play field: cell codes, the LevelMap and its companions, geometry tables.
 #include "play/field.h"
-#include <cstdlib>
+#include "play/scoring.h"
+#include "shell/level_store.h"
+
+#include <cstring>
 
 FieldState field;
-const uint8_t BUILTIN_LEVEL[PACKED_LEVEL_SIZE] = {};
+
+const uint8_t BUILTIN_LEVEL[PACKED_LEVEL_SIZE] = {
+    0x04, 0x44, 0x44, 0x07, 0x00, 0x06, 0x60, 0x00, 0x70, 0x44, 0x44, 0x40,
+    0x30, 0x00, 0x00, 0x1A, 0x00, 0x06, 0x60, 0x00, 0x11, 0x00, 0x00, 0x03,
+    0x30, 0x44, 0x40, 0x00, 0x09, 0x06, 0x60, 0x80, 0x80, 0x84, 0x44, 0x03,
+    0x31, 0x00, 0x01, 0x11, 0x11, 0x12, 0x21, 0x11, 0x11, 0x10, 0x00, 0x13,
+    0x30, 0x00, 0x00, 0x01, 0x11, 0x11, 0x11, 0x11, 0x10, 0x00, 0x00, 0x03,
+    0x31, 0x00, 0x00, 0x0B, 0x11, 0x11, 0x11, 0x11, 0x70, 0x00, 0x00, 0x13,
+    0x30, 0x00, 0x70, 0x00, 0xB1, 0x11, 0x11, 0x1B, 0x00, 0x07, 0x00, 0x03,
+    0x31, 0x11, 0xA0, 0x00, 0x00, 0x11, 0x11, 0x00, 0x00, 0x0A, 0x11, 0x13,
+    0x30, 0x00, 0x00, 0x00, 0x00, 0x01, 0x10, 0x00, 0x00, 0x00, 0x00, 0x03,
+    0x30, 0x70, 0x00, 0x04, 0x44, 0x00, 0x00, 0x44, 0x40, 0x00, 0x70, 0x03,
+    0x31, 0x11, 0x11, 0x10, 0x00, 0x31, 0x13, 0x00, 0x01, 0x11, 0x11, 0x13,
+    0x31, 0x11, 0x11, 0x10, 0x03, 0x11, 0x11, 0x30, 0x01, 0x11, 0x11, 0x13,
+    0x30, 0x00, 0x00, 0x00, 0x31, 0x11, 0x11, 0x13, 0x00, 0x00, 0x00, 0x03,
+    0x30, 0x00, 0x00, 0x03, 0x11, 0x11, 0x11, 0x11, 0x30, 0x00, 0x00, 0x03,
+    0x30, 0x00, 0x70, 0x31, 0x11, 0x11, 0x11, 0x11, 0x13, 0x07, 0x00, 0x03,
+};
+
 int32_t column_of_x[640];
 int32_t row_of_y[480];
 int32_t row_offset_of_y[480];
@@ -11,8 +32,127 @@ int32_t x_align_step[640];
 int32_t y_align_step[480];
 uint8_t tile_variant[MAP_CELLS];
 bool shadow_flags[16];
-void build_play_tables() {}
-int load_level(int n) { return 0; }
-LevelStarts convert_layout() { return {}; }
-void unpack_level(const uint8_t* packed, uint8_t* map) {}
-void pack_level(const uint8_t* map, uint8_t* packed) {}
+
+static_assert(PACKED_LEVEL_SIZE == FIELD_ROWS * FIELD_COLUMNS / 2, "two cells per byte");
+static_assert(MAP_CELLS == 476, "17 rows of 28");
+// Every enemy needs a bit of its own below the hero's 0x80.
+static_assert(MAX_LAYOUT_ENEMIES + 1 <= 7, "occupancy bits");
+
+constexpr int LEVEL_COUNT = 400;
+
+// The classic C library generator, so the artwork pattern is the same on
+// every machine and every start.
+static uint32_t variant_seed = 1;
+static int next_variant_draw() {
+  variant_seed = variant_seed * 1103515245u + 12345u;
+  return int((variant_seed >> 16) & 0x7FFF);
+}
+
+static int32_t align_step(int e) {
+  if (e == 0) return 0;
+  return e <= 11 ? -2 : 2;
+}
+
+void build_play_tables() {
+  for (int c = 0; c < 16; c++) shadow_flags[c] = false;
+  shadow_flags[CELL_BRICK] = shadow_flags[CELL_SOLID] = shadow_flags[CELL_TRAP] = true;
+  shadow_flags[CELL_HIDDEN_ENEMY] = shadow_flags[CELL_OPEN_HOLE] = true;
+
+  variant_seed = 1;
+  for (int i = 0; i < MAP_CELLS; i++) tile_variant[i] = uint8_t(next_variant_draw() & 3);
+
+  for (int v = 0; v < 640; v++) {
+    column_of_x[v] = (v + 28) / 24;
+    x_align_step[v] = align_step((v + 16) % 24);
+  }
+  for (int v = 0; v < 480; v++) {
+    row_of_y[v] = (v - 24) / 24;   // truncates toward zero: entry 0 is -1
+    row_offset_of_y[v] = 28 * row_of_y[v];
+    y_align_step[v] = align_step((v + 12) % 24);
+  }
+}
+
+void unpack_level(const uint8_t* packed, uint8_t* map) {
+  for (int r = 0; r < FIELD_ROWS; r++)
+    for (int k = 0; k < FIELD_COLUMNS / 2; k++) {
+      uint8_t byte = packed[12 * r + k];
+      int cell = MAP_COLUMNS * (r + 1) + 2 + 2 * k;
+      map[cell] = byte >> 4;
+      map[cell + 1] = byte & 15;
+    }
+}
+
+void pack_level(const uint8_t* map, uint8_t* packed) {
+  for (int r = 0; r < FIELD_ROWS; r++)
+    for (int k = 0; k < FIELD_COLUMNS / 2; k++) {
+      int cell = MAP_COLUMNS * (r + 1) + 2 + 2 * k;
+      packed[12 * r + k] = uint8_t((map[cell] & 15) << 4 | (map[cell + 1] & 15));
+    }
+}
+
+int load_level(int n) {
+  clear_indicators();
+  memset(field.map, CELL_BORDER, sizeof field.map);
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  if (n == 0) {
+    memcpy(packed, BUILTIN_LEVEL, sizeof packed);
+  } else {
+    if (n < 1 || n > LEVEL_COUNT) return 0;
+    if (read_record(2 * n - 2, packed, PACKED_LEVEL_SIZE) != PACKED_LEVEL_SIZE) return 0;
+  }
+  unpack_level(packed, field.map);
+  return 1;
+}
+
+static bool in_visible_field(int i) {
+  int row = i / MAP_COLUMNS, column = i % MAP_COLUMNS;
+  return row >= 1 && row <= FIELD_ROWS && column >= 2 && column < 2 + FIELD_COLUMNS;
+}
+
+// A layout read from a shared store may break the editor's rules; play keeps
+// to its tables: codes 12 to 15 inside the field, hero starts after the first
+// and enemy starts beyond the fifth all become empty cells.
+LevelStarts convert_layout() {
+  LevelStarts s{};
+  s.hero_start = -1;
+  for (int i = 0; i < MAP_CELLS; i++) {
+    uint8_t& cell = field.map[i];
+    field.occupancy[i] = 0;
+    if (in_visible_field(i) && cell >= CELL_PRIZE) cell = CELL_EMPTY;
+    field.stored_layout[i] = cell;
+    switch (cell) {
+      case CELL_HIDDEN_ENEMY:
+        if (s.hidden_brick_count < MAX_HIDDEN_BRICKS) s.hidden_bricks[s.hidden_brick_count++] = i;
+        s.has_hidden = true;
+        cell = CELL_BRICK;
+        break;
+      case CELL_ESCAPE_LADDER:
+        cell = CELL_EMPTY;
+        break;
+      case CELL_FLASHING_OBJECT:
+        s.has_flashing = true;
+        if (s.flashing_candidate_count < MAX_FLASHING_CANDIDATES)
+          s.flashing_candidates[s.flashing_candidate_count++] = i;
+        cell = CELL_OBJECT;
+        break;
+      case CELL_HERO_START:
+        if (s.hero_start < 0) {
+          s.hero_start = i;
+          field.occupancy[i] |= 0x80;
+        }
+        cell = CELL_EMPTY;
+        break;
+      case CELL_ENEMY_START:
+        if (s.enemy_start_count < MAX_LAYOUT_ENEMIES) {
+          s.enemy_starts[s.enemy_start_count++] = i;
+          field.occupancy[i] |= uint8_t(0x80 >> s.enemy_start_count);
+        }
+        cell = CELL_EMPTY;
+        break;
+      default:
+        break;
+    }
+    if (cell == CELL_OBJECT) s.object_count++;
+  }
+  return s;
+}

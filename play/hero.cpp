@@ -1,8 +1,212 @@
-// The hero: one tick of movement, digging, collecting, being caught, escaping. (placeholder until written)
+// The hero: one tick of movement, digging, collecting, being caught, escaping.
 #include "play/hero.h"
+#include "media/sound.h"
+#include "play/draw.h"
+#include "play/enemies.h"
+#include "play/field.h"
+#include "play/holes.h"
+#include "play/scoring.h"
+#include "shell/modes.h"
+#include "shell/movie.h"
+
 #include <cstdlib>
 
 HeroState hero_state;
-void create_hero(int cell) {}
-void hero_step(int action) {}
-bool stands_on_enemy(int action) { return false; }
+
+constexpr int DIG_TICKS = 24;
+constexpr int GRACE_TICKS = 6;
+constexpr uint8_t HERO_BIT = 0x80;
+constexpr uint8_t ENEMY_BITS = 0x7F;
+
+static inline int cell(int x, int y) { return column_of_x[x] + row_offset_of_y[y]; }
+static inline uint8_t code_at(int x, int y) { return field.map[cell(x, y)]; }
+
+// Counters only need to read nonzero; never let one wrap back to 0.
+static void count(uint8_t& counter) {
+  if (counter < 255) counter++;
+}
+
+void create_hero(int start) {
+  Actor& h = hero_state.hero;
+  h = Actor{};
+  if (start < 0) {
+    // No hero start in the layout: the run stays frozen (see game_tick), the
+    // hero has no picture and no cell, but a valid position for the tables.
+    hero_state.present = 0;
+    h.x = cell_x(FIRST_FIELD_CELL);
+    h.y = cell_y(FIRST_FIELD_CELL);
+    h.sprite = NO_SPRITE;
+    h.grace_dir = -1;
+    h.facing = ACTION_RIGHT;
+    h.bit = HERO_BIT;
+    return;
+  }
+  hero_state.present = 1;
+  h.x = cell_x(start);
+  h.y = cell_y(start);
+  h.sprite = alloc_sprite();
+  h.flags = 0;
+  h.grace_dir = -1;
+  h.timer = 0;
+  h.facing = (start % MAP_COLUMNS) < 14 ? ACTION_RIGHT : ACTION_LEFT;
+  h.anim = 0;
+  h.bit = HERO_BIT;
+  field.occupancy[start] |= HERO_BIT;
+}
+
+bool stands_on_enemy(int action) {
+  Actor& h = hero_state.hero;
+  for (int k = 0; k < enemies.enemy_count; k++) {
+    const Actor& e = enemies.enemy[k];
+    int dx = abs(e.x - h.x);
+    int dy = e.y - h.y;
+    if (dy < 16 || dy > 28 || dx >= 18) continue;
+    if (y_align_step[h.y] == 0 && (action == ACTION_LEFT || action == ACTION_RIGHT)) {
+      h.timer = 0;
+      h.flags |= ACTOR_GRACE;
+      return true;
+    }
+    if (dy <= 24) return true;
+  }
+  uint8_t m = field.occupancy[cell(h.x, h.y) + MAP_COLUMNS] & ENEMY_BITS;
+  if (!m) return false;
+  for (int k = 0; k < enemies.enemy_count; k++) {
+    const Actor& e = enemies.enemy[k];
+    if (e.bit & m) return e.y == h.y + 24;
+  }
+  return false;
+}
+
+void hero_step(int action) {
+  Actor& h = hero_state.hero;
+  h.flags = (h.flags & ~ACTOR_WAS_FALLING) | ((h.flags & ACTOR_FALLING) ? ACTOR_WAS_FALLING : 0);
+  if (player_in_control) record_action(action);
+
+  int here = cell(h.x, h.y);
+  int ystep = y_align_step[h.y];
+  bool settle_only = false;
+
+  if (h.flags & ACTOR_DIGGING) {
+    h.x += x_align_step[h.x];
+    h.y += ystep;
+    if (++h.timer >= DIG_TICKS) {
+      h.flags &= ~ACTOR_DIGGING;
+    } else {
+      action = 0;
+      settle_only = true;
+    }
+  }
+
+  if (!settle_only) {
+    bool grace = false;
+    if (h.flags & ACTOR_GRACE) {
+      int n = h.timer++;
+      grace = n < GRACE_TICKS && action == h.grace_dir;
+    }
+    bool carried = in_set(SUPPORT_CODES, code_at(h.x, h.y + 12)) ||
+                   code_at(h.x, h.y) == CELL_LADDER ||
+                   (field.map[here] == CELL_BAR && ystep == 0 && action != ACTION_DOWN) ||
+                   stands_on_enemy(action) || grace;
+    if (carried) {
+      h.flags &= ~ACTOR_FALLING;
+    } else {
+      h.flags |= ACTOR_FALLING;
+      action = 0;
+    }
+
+    switch (action) {
+      case ACTION_NONE:
+        if (h.flags & ACTOR_FALLING) {
+          h.y += 2;
+          h.x += x_align_step[h.x];
+        }
+        break;
+      case ACTION_UP:
+        if (scoring.objects_left == 0 && h.y == 60 &&
+            field.map[column_of_x[h.x] + row_offset_of_y[60]] == CELL_LADDER) {
+          count(hero_state.escaped);
+          return;
+        }
+        if (in_set(PASSABLE_CODES, code_at(h.x, h.y - 14)) &&
+            (code_at(h.x, h.y) == CELL_LADDER || code_at(h.x, h.y + 10) == CELL_LADDER)) {
+          h.y -= 2;
+          h.x += x_align_step[h.x];
+        } else {
+          action = 0;
+        }
+        break;
+      case ACTION_DOWN: {
+        uint8_t b = code_at(h.x, h.y + 12);
+        if (in_set(PASSABLE_CODES, b) || b == CELL_TRAP) {
+          h.y += 2;
+          h.x += x_align_step[h.x];
+        } else {
+          action = 0;
+        }
+        break;
+      }
+      case ACTION_LEFT:
+      case ACTION_RIGHT: {
+        bool left = action == ACTION_LEFT;
+        if ((h.flags & ACTOR_GRACE) && h.timer == 0) h.grace_dir = action;
+        int target = column_of_x[left ? h.x - 14 : h.x + 12] + row_offset_of_y[h.y];
+        if (in_set(PASSABLE_CODES, field.map[target])) {
+          h.x += left ? -2 : 2;
+          h.y += ystep;
+        } else {
+          action = 0;
+        }
+        break;
+      }
+      case ACTION_DIG_LEFT:
+      case ACTION_DIG_RIGHT: {
+        int s = cell(h.x, h.y) + (action == ACTION_DIG_LEFT ? -1 : 1);
+        uint8_t beside = field.map[s];
+        if (field.map[s + MAP_COLUMNS] == CELL_BRICK &&
+            (beside == CELL_EMPTY || beside == CELL_OPEN_HOLE) && !(h.flags & ACTOR_FALLING) &&
+            !(field.occupancy[s] & ENEMY_BITS)) {
+          start_hole(s + MAP_COLUMNS);
+          h.flags |= ACTOR_DIGGING;
+          h.timer = 0;
+          h.facing = uint8_t(action);
+          h.anim = 0;
+        } else {
+          action = 0;
+        }
+        break;
+      }
+      default:
+        action = 0;
+        break;
+    }
+  }
+
+  // Settle at the new position.
+  int r = cell(h.x, h.y);
+  if (field.map[r] == CELL_BRICK) count(hero_state.caught);
+  if ((field.map[r] == CELL_OBJECT || field.map[r] == CELL_PRIZE) && x_align_step[h.x] == 0 &&
+      y_align_step[h.y] == 0)
+    collect(r);
+  if (r != here) {
+    enemies.masks_current = false;
+    field.occupancy[here] &= uint8_t(~HERO_BIT);
+    field.occupancy[r] |= HERO_BIT;
+  }
+  if (field.occupancy[r] & ENEMY_BITS) count(hero_state.caught);
+
+  if ((h.flags & ACTOR_DIGGING) && (h.facing == ACTION_DIG_LEFT || h.facing == ACTION_DIG_RIGHT)) {
+    if (++h.anim == 12) {
+      h.facing -= 2;
+      h.anim = 0;
+    }
+  } else if (action != 0) {
+    if (++h.anim == 24) h.anim = 0;
+    h.facing = uint8_t(action);
+  } else {
+    h.anim = 0;
+  }
+
+  bool falling = h.flags & ACTOR_FALLING, was = h.flags & ACTOR_WAS_FALLING;
+  if (falling && !was) play_effect(EFFECT_FALL);
+  if (!falling && was) stop_effect(EFFECT_FALL);
+}

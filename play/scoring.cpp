@@ -1,15 +1,157 @@
-// Score, run clock, objects, the flashing object, the hidden monster, penalties. (placeholder until written)
+// Score, run clock, objects, the flashing object, the hidden monster, penalties.
 #include "play/scoring.h"
-#include <cstdlib>
+#include "media/display.h"
+#include "media/sound.h"
+#include "media/text.h"
+#include "play/draw.h"
+#include "play/enemies.h"
+#include "play/field.h"
+#include "play/tick.h"
+#include "shell/modes.h"
+
+#include <cstring>
 
 ScoreState scoring;
-void reset_score() {}
-void clock_tick() {}
-void collect(int cell) {}
-void object_gone() {}
-void reveal_escape_ladders() {}
-void show_message(const char* text, int ticks) {}
-void charge_trapping() {}
-void charge_killing() {}
-void choose_flashing_object(const int* candidates, int count) {}
-void clear_indicators() {}
+
+constexpr int ICON_Y = 440;
+constexpr int MESSAGE_X = 480;
+constexpr int MESSAGE_Y = 444;
+constexpr int MESSAGE_TICKS = 120;
+constexpr int TICKS_PER_SECOND = 60;
+
+static_assert(sizeof scoring.message == 17, "16 characters and a terminator");
+
+static void mark_status() {
+  if (scoring.status_dirty < 255) scoring.status_dirty++;
+}
+
+void reset_score() {
+  scoring.score = 30000;
+  scoring.time_bonus = 100;
+  scoring.second_ticks = 0;
+  scoring.game_seconds = 0;
+  scoring.game_ticks = 0;
+  scoring.flashing_state = -1;
+  scoring.hidden_state = -1;
+  scoring.status_dirty = 1;
+}
+
+void clear_indicators() {
+  for (int k = 0; k < 4; k++) clear_tile(32 + 24 * k, ICON_Y);
+}
+
+void show_message(const char* text, int ticks) {
+  int n = 0;
+  for (; text[n] && n < 16; n++) {
+    scoring.message[n] = text[n];
+    draw_char(MESSAGE_X + 8 * n, MESSAGE_Y, (unsigned char)text[n], white_index);
+  }
+  scoring.message[n] = 0;
+  scoring.message_timer = ticks;
+}
+
+void clock_tick() {
+  if (!run_active || tick_state.awaiting_first_move) return;
+  scoring.game_ticks++;
+  if (scoring.message_timer > 0 && --scoring.message_timer == 0) {
+    show_message("               ", 0);
+    update_screen();
+  }
+  if (++scoring.second_ticks == TICKS_PER_SECOND) {
+    scoring.second_ticks = 0;
+    if (scoring.time_bonus > 0) {
+      scoring.time_bonus--;
+      scoring.score -= 100;
+    }
+    scoring.game_seconds++;
+    mark_status();
+  }
+}
+
+static void stop_flashing() {
+  if (scoring.flashing.cell < 0) return;
+  scoring.flashing.cell = -1;
+  if (scoring.flashing.sprite != NO_SPRITE) hide_sprite(scoring.flashing.sprite);
+}
+
+void collect(int cell) {
+  play_effect(EFFECT_POP);
+  uint8_t& code = field.map[cell];
+  if (code == CELL_OBJECT) {
+    code = CELL_EMPTY;
+    if (cell == scoring.flashing.cell) {
+      scoring.flashing_state = 1;
+      scoring.score += 8000;
+      draw_tile(32, ICON_Y, 11 + 12 * tile_variant[cell]);
+      show_message("+8000 Flashing ", MESSAGE_TICKS);
+      update_screen();
+    } else {
+      scoring.score += 250;
+    }
+    mark_status();
+    redraw_cell(cell);
+    object_gone();
+    // The bonus only counts when the flashing object is the first one taken.
+    stop_flashing();
+  } else if (code == CELL_PRIZE) {
+    code = CELL_EMPTY;
+    scoring.hidden_state = 1;
+    scoring.score += 10000;
+    draw_tile(56, ICON_Y, 76);
+    show_message("+10000 Hidden  ", MESSAGE_TICKS);
+    update_screen();
+    mark_status();
+    redraw_cell(cell);
+  }
+}
+
+void object_gone() {
+  if (--scoring.objects_left == 0) reveal_escape_ladders();
+}
+
+void reveal_escape_ladders() {
+  draw_tile(80, ICON_Y, 3);
+  update_screen();
+  for (int i = 0; i < MAP_CELLS; i++)
+    if (field.stored_layout[i] == CELL_ESCAPE_LADDER) {
+      field.map[i] = CELL_LADDER;
+      draw_cell_tile(i, CELL_LADDER + 12 * tile_variant[i]);
+    }
+  rebuild_route_masks();
+}
+
+void charge_trapping() {
+  if (!(scoring.penalties & 0x01)) {
+    scoring.score -= 10000;
+    show_message("-10000 Trapping", MESSAGE_TICKS);
+    draw_tile(104, ICON_Y, 90);
+    update_screen();
+    mark_status();
+  }
+  scoring.penalties |= 0x01;
+}
+
+void charge_killing() {
+  if (!(scoring.penalties & 0x02)) {
+    scoring.score -= 10000;
+    show_message("-10000 Killing ", MESSAGE_TICKS);
+    draw_tile(104, ICON_Y, 89);
+    update_screen();
+    mark_status();
+  }
+  scoring.penalties |= 0x03;
+}
+
+void choose_flashing_object(const int* candidates, int count) {
+  FlashingObject& f = scoring.flashing;
+  f.cell = -1;
+  f.sprite = NO_SPRITE;
+  f.sparkle = 0;
+  f.x = f.y = 0;
+  if (count <= 0) return;
+  int cell = candidates[tick_state.phase % count];
+  f.cell = cell;
+  f.x = cell_x(cell);
+  f.y = cell_y(cell);
+  f.sprite = alloc_sprite();
+}

@@ -1,11 +1,129 @@
-// Movies: the movie buffer, playback, recording and storing a level's best run. (placeholder until written)
+// Movies: the movie buffer, playback, recording and storing a level's best run.
 #include "shell/movie.h"
-#include <cstdlib>
+#include "play/scoring.h"
+#include "play/tick.h"
+#include "shell/level_store.h"
+#include "shell/modes.h"
+#include "shell/startup.h"
 
-const uint8_t BUILTIN_MOVIE[BUILTIN_MOVIE_LENGTH] = {};
+#include <cstring>
+
+// The built-in level's movie: "grey mole", 43450 points in 4392 ticks.
+const uint8_t BUILTIN_MOVIE[BUILTIN_MOVIE_LENGTH] = {
+    0xBA, 0xA9, 0x00, 0x00,   // 43450, least significant byte first
+    'g', 'r', 'e', 'y', ' ', 'm', 'o', 'l', 'e', 0, 0, 0, 0, 0, 0, 0,
+    1,                        // phase
+    102, 3, 16, 2, 1, 0, 5, 3, 44, 2, 82, 0, 46, 1, 105, 4, 8, 5, 25, 4, 7, 5, 25, 4,
+    5, 5, 5, 0, 46, 3, 4, 0, 6, 5, 3, 0, 24, 4, 7, 5, 6, 0, 24, 3, 6, 0, 9, 5,
+    8, 0, 32, 3, 14, 0, 205, 4, 29, 1, 13, 3, 6, 1, 51, 3, 13, 4, 8, 5, 46, 4, 69, 1,
+    85, 3, 3, 0, 6, 4, 31, 0, 33, 3, 16, 6, 24, 3, 7, 6, 3, 3, 5, 0, 21, 4, 15, 6,
+    37, 4, 37, 0, 49, 2, 56, 4, 19, 3, 7, 1, 7, 3, 7, 1, 13, 3, 6, 1, 16, 3, 6, 1,
+    13, 3, 8, 1, 11, 3, 9, 1, 13, 3, 12, 1, 120, 4, 12, 1, 5, 0, 4, 1, 40, 0, 66, 1,
+    190, 3, 8, 6, 26, 3, 6, 6, 1, 3, 4, 0, 39, 4, 8, 5, 7, 0, 41, 3, 46, 0, 40, 3,
+    1, 0, 38, 4, 27, 2, 17, 3, 5, 2, 80, 3, 102, 1, 22, 0, 5, 2, 1, 0, 38, 4, 7, 6,
+    5, 0, 25, 3, 7, 6, 39, 3, 49, 1, 35, 4, 16, 0, 7, 2, 45, 0, 34, 3, 68, 1, 145, 4,
+    23, 0, 139, 3, 142, 0, 42, 2, 34, 0, 41, 1, 177, 4, 6, 5, 5, 4, 8, 0, 13, 4, 7, 5,
+    26, 4, 7, 5, 6, 0, 46, 3, 5, 0, 6, 5, 3, 0, 24, 4, 7, 5, 6, 0, 39, 3, 8, 6,
+    2, 3, 3, 0, 168, 4, 82, 1, 131, 3, 25, 1,
+};
+
 MovieState movie;
-bool fill_movie_buffer() { return false; }
-int next_movie_action() { return 0; }
-void record_action(int action) {}
-void store_movie() {}
-int movie_ticks(const uint8_t* data, int length) { return 0; }
+
+constexpr int LEVEL_COUNT = 400;
+constexpr int LAST_ACTION = 6;
+constexpr int PHASES = 24;
+
+static_assert(MOVIE_CAPACITY == MOVIE_HEADER + 2 * 2047 + 1, "2047 whole pairs and a spare byte");
+static_assert((BUILTIN_MOVIE_LENGTH - MOVIE_HEADER) % 2 == 0, "whole pairs");
+
+int movie_ticks(const uint8_t* data, int length) {
+  if (length > MOVIE_CAPACITY) length = MOVIE_CAPACITY;
+  int sum = 0;
+  for (int i = MOVIE_HEADER; i < length; i += 2) sum += data[i];
+  return sum;
+}
+
+bool fill_movie_buffer() {
+  uint8_t* buf = movie.movie_buffer;
+  int n = current_level;
+  int length = 0;
+  if (n == 0) {
+    memcpy(buf, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
+    length = BUILTIN_MOVIE_LENGTH;
+  } else if (n >= 1 && n <= LEVEL_COUNT) {
+    length = read_record(2 * n - 1, buf, MOVIE_CAPACITY);
+    if (length < 0) length = 0;
+    if (length > MOVIE_CAPACITY) length = MOVIE_CAPACITY;
+  }
+  // What lies behind the record is not part of it; keep it from earlier runs
+  // out of the header and the playback.
+  memset(buf + length, 0, size_t(MOVIE_CAPACITY - length));
+  bool obtained = length > 0;
+  movie.movie_length = length;
+  movie.movie_cursor = MOVIE_HEADER;
+
+  if (obtained) {
+    movie.best_score = int32_t(uint32_t(buf[0]) | uint32_t(buf[1]) << 8 | uint32_t(buf[2]) << 16 |
+                               uint32_t(buf[3]) << 24);
+    movie.best_ticks = movie_ticks(buf, length);
+    movie.best_seconds = movie.best_ticks / 60;
+  }
+  if (player_in_control) {
+    buf[20] = tick_state.phase;
+    buf[MOVIE_HEADER] = 0;
+    buf[MOVIE_HEADER + 1] = 0;
+    movie.movie_length = 0;
+  } else if (obtained) {
+    memcpy(movie.best_name, buf + 4, 16);
+    movie.best_name[16] = 0;
+    // A phase out of range can only come from a damaged record.
+    tick_state.phase = uint8_t(buf[20] % PHASES);
+  }
+  return obtained;
+}
+
+int next_movie_action() {
+  int c = movie.movie_cursor;
+  // After the last pair (or a damaged cursor) the hero gets no command.
+  if (c < MOVIE_HEADER || c + 1 >= movie.movie_length || c + 1 >= MOVIE_CAPACITY) return 0;
+  uint8_t* buf = movie.movie_buffer;
+  int action = buf[c + 1];
+  if (--buf[c] == 0) movie.movie_cursor = c + 2;
+  return action <= LAST_ACTION ? action : 0;
+}
+
+bool movie_exhausted() {
+  int c = movie.movie_cursor;
+  return c < MOVIE_HEADER || c + 1 >= movie.movie_length || c + 1 >= MOVIE_CAPACITY;
+}
+
+void record_action(int action) {
+  int c = movie.movie_cursor;
+  if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return;
+  uint8_t* buf = movie.movie_buffer;
+  uint8_t a = uint8_t(action);
+  if (buf[c] == 0) {
+    buf[c] = 1;
+    buf[c + 1] = a;
+  } else if (buf[c + 1] == a && buf[c] < 255) {
+    buf[c]++;
+  } else if (c + 3 < MOVIE_CAPACITY) {
+    movie.movie_cursor = c + 2;
+    buf[c + 2] = 1;
+    buf[c + 3] = a;
+  }
+  // Otherwise the buffer is full and the tick goes unrecorded.
+}
+
+void store_movie() {
+  uint8_t* buf = movie.movie_buffer;
+  uint32_t s = uint32_t(scoring.score);
+  for (int k = 0; k < 4; k++) buf[k] = uint8_t(s >> (8 * k));
+  size_t n = strnlen(player_name, 16);
+  memset(buf + 4, 0, 16);
+  memcpy(buf + 4, player_name, n);
+  if (current_level < 1 || current_level > LEVEL_COUNT) return;
+  int c = movie.movie_cursor;
+  if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return;
+  write_record(2 * current_level - 1, buf, c + 2);
+}

@@ -14,13 +14,16 @@ struct MovieState {
   int best_ticks;
   int best_seconds;
   char best_name[17];
+  int movie_length;        // bytes of the movie being played back; 0 while recording
 };
 extern MovieState movie;
 
 // The movie steps of begin_run: fills the buffer for current_level and sets
 // the best values; returns true when a movie was obtained.
 bool fill_movie_buffer();
+// The next tick's Action; 0 once the movie is played out.
 int next_movie_action();
+bool movie_exhausted();
 void record_action(int action);
 void store_movie();
 // Sum of the counts of a movie of the given length.
