@@ -1,14 +1,241 @@
-// ILBM reader: FORM ILBM with BMHD, CMAP and a ByteRun1 BODY into 8-bit pixels. (placeholder until written)
+// ILBM reader: FORM ILBM with BMHD, CMAP and a ByteRun1 BODY into 8-bit pixels.
+//
+// Pictures are files players share, so every field is checked against the
+// fixed buffers before it is used: a picture that does not fit is refused
+// as "not IFF" instead of being read past a buffer.
 #include "media/ilbm_read.h"
+
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "shell/user_files.h"
 
 uint8_t* picture_buffer;
 uint8_t picture_cmap[768];
-const char ILBM_NO_MEMORY[] = "";
-const char ILBM_CANNOT_OPEN[] = "";
-const char ILBM_NOT_IFF[] = "";
-const char* read_ilbm(const char* name) { return nullptr; }
-const char* read_ilbm_path(const char* path) { return nullptr; }
-int picture_width() { return 0; }
-int picture_height() { return 0; }
-void free_picture_buffer() {}
+const char ILBM_NO_MEMORY[] = "Could not allocate memory for picture.\n";
+const char ILBM_CANNOT_OPEN[] = "Cannot open picture file.\n";
+const char ILBM_NOT_IFF[] = "Picture file must be in IFF format.\n";
+
+namespace {
+
+constexpr int INPUT_SIZE = 1024;
+constexpr int MAX_PLANES = 8;
+constexpr int MAX_ROW_BYTES = 128;   // 1,024 pixels
+constexpr int MAX_CMAP = 768;
+constexpr int MAX_BMHD = 256;
+static_assert(MAX_ROW_BYTES * 8 <= PICTURE_BYTES, "one row must fit the picture buffer");
+static_assert(sizeof picture_cmap == MAX_CMAP, "CMAP limit is the colour map's size");
+
+constexpr uint32_t id(const char (&s)[5]) {
+  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
+         uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
+}
+constexpr uint32_t ID_FORM = id("FORM");
+constexpr uint32_t ID_ILBM = id("ILBM");
+constexpr uint32_t ID_BMHD = id("BMHD");
+constexpr uint32_t ID_CMAP = id("CMAP");
+constexpr uint32_t ID_BODY = id("BODY");
+constexpr uint32_t ID_END = 0xffffffffu;   // what next_u32 gives at end of file
+
+// Reader state: one picture at a time.
+int in_fd = -1;
+uint8_t input[INPUT_SIZE];
+int input_left;
+int input_pos;
+bool input_ended;
+
+int width;
+int height;
+int row_bytes;
+int planes;   // keeps its value from one picture to the next, as BMHD sets it
+uint8_t plane_rows[MAX_PLANES][MAX_ROW_BYTES];
+int out_pos;
+
+int next_byte() {
+  if (input_left == 0) {
+    if (input_ended) return -1;
+    ssize_t got = read(in_fd, input, sizeof input);
+    if (got <= 0) {
+      input_ended = true;
+      return -1;
+    }
+    input_left = int(got);
+    input_pos = 0;
+  }
+  --input_left;
+  return input[input_pos++];
+}
+
+uint32_t next_u32() {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    int b = next_byte();
+    if (b < 0) return ID_END;
+    v = v << 8 | uint32_t(b);
+  }
+  return v;
+}
+
+int next_s8() {
+  int b = next_byte();
+  if (b < 0) return -1;
+  return b > 127 ? b - 256 : b;
+}
+
+// Skips n bytes, or up to the end of the file.
+void skip_bytes(uint64_t n) {
+  while (n > 0) {
+    if (input_left == 0) {
+      if (next_byte() < 0) return;
+      --n;
+      continue;
+    }
+    int take = n < uint64_t(input_left) ? int(n) : input_left;
+    input_left -= take;
+    input_pos += take;
+    n -= uint64_t(take);
+  }
+}
+
+// Reads n bytes into out; bytes past the end of the file are left alone.
+void read_bytes(uint8_t* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    int b = next_byte();
+    if (b < 0) return;
+    out[i] = uint8_t(b);
+  }
+}
+
+// One plane row of n bytes. Packets reaching past the row are taken whole;
+// what lies beyond the row is dropped.
+void unpack_byterun1(int n, uint8_t* out) {
+  int pos = 0;
+  while (n > 0) {
+    int c = next_s8();
+    if (c >= 0) {
+      for (int i = 0; i <= c; ++i) {
+        int b = next_byte();
+        if (i < n) out[pos + i] = uint8_t(b);
+      }
+      if (c + 1 >= n) return;
+      pos += c + 1;
+      n -= c + 1;
+    } else if (c != -128) {
+      int b = next_byte();
+      int count = 1 - c;
+      for (int i = 0; i < count && i < n; ++i) out[pos + i] = uint8_t(b);
+      if (count >= n) return;
+      pos += count;
+      n -= count;
+    }
+  }
+}
+
+void planes_to_chunky() {
+  uint8_t* out = picture_buffer + out_pos;
+  for (int i = 0; i < row_bytes; ++i) {
+    for (int bit = 7; bit >= 0; --bit) {
+      int pixel = 0;
+      for (int p = 0; p < planes; ++p) pixel |= ((plane_rows[p][i] >> bit) & 1) << p;
+      *out++ = uint8_t(pixel);
+    }
+  }
+  out_pos += row_bytes * 8;
+}
+
+// BMHD: the geometry, checked against the buffers.
+bool read_bmhd(uint64_t padded) {
+  if (padded > MAX_BMHD) return false;
+  uint8_t bmhd[MAX_BMHD] = {};
+  read_bytes(bmhd, int(padded));
+  int w = bmhd[0] << 8 | bmhd[1];
+  int h = bmhd[2] << 8 | bmhd[3];
+  int p = bmhd[8];
+  int rb = (w + 7) / 8;
+  if (rb > MAX_ROW_BYTES || p > MAX_PLANES || long(h) * rb * 8 > PICTURE_BYTES) return false;
+  width = w;
+  height = h;
+  planes = p;
+  row_bytes = rb;
+  return true;
+}
+
+// BODY: height rows of interleaved planes, appended at the output position.
+bool read_body() {
+  if (long(out_pos) + long(height) * row_bytes * 8 > PICTURE_BYTES) return false;
+  for (int y = 0; y < height; ++y) {
+    for (int p = 0; p < planes; ++p) unpack_byterun1(row_bytes, plane_rows[p]);
+    planes_to_chunky();
+  }
+  return true;
+}
+
+const char* read_open_file() {
+  input_left = 0;
+  input_pos = 0;
+  input_ended = false;
+  if (next_u32() != ID_FORM) return ILBM_NOT_IFF;
+  next_u32();
+  if (next_u32() != ID_ILBM) return ILBM_NOT_IFF;
+  width = height = row_bytes = 0;
+  for (;;) {
+    uint32_t chunk = next_u32();
+    if (chunk == 0 || chunk == ID_END) break;
+    uint64_t size = next_u32();
+    uint64_t padded = size + (size & 1);
+    if (chunk == ID_BMHD) {
+      if (!read_bmhd(padded)) return ILBM_NOT_IFF;
+    } else if (chunk == ID_BODY) {
+      if (!read_body()) return ILBM_NOT_IFF;
+    } else if (chunk == ID_CMAP) {
+      if (padded > MAX_CMAP) return ILBM_NOT_IFF;
+      read_bytes(picture_cmap, int(padded));
+    } else {
+      skip_bytes(padded);
+    }
+  }
+  return nullptr;
+}
+
+const char* read_fd(int fd) {
+  in_fd = fd;
+  const char* result = read_open_file();
+  close(fd);
+  in_fd = -1;
+  return result;
+}
+
+bool have_buffer() {
+  if (!picture_buffer) picture_buffer = static_cast<uint8_t*>(calloc(PICTURE_BYTES, 1));
+  out_pos = 0;
+  return picture_buffer != nullptr;
+}
+
+}  // namespace
+
+const char* read_ilbm(const char* name) {
+  if (!have_buffer()) return ILBM_NO_MEMORY;
+  char path[PATH_SIZE];
+  for (int k = 0;; ++k) {
+    if (!build_path(path, sizeof path, name, k)) return ILBM_CANNOT_OPEN;
+    int fd = open(path, O_RDONLY);
+    if (fd >= 0) return read_fd(fd);
+  }
+}
+
+const char* read_ilbm_path(const char* path) {
+  if (!have_buffer()) return ILBM_NO_MEMORY;
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) return ILBM_CANNOT_OPEN;
+  return read_fd(fd);
+}
+
+int picture_width() { return width; }
+int picture_height() { return height; }
+
+void free_picture_buffer() {
+  free(picture_buffer);
+  picture_buffer = nullptr;
+}
