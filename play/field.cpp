@@ -93,12 +93,13 @@ void pack_level(const uint8_t* map, uint8_t* packed) {
 int load_level(int n) {
   clear_indicators();
   memset(field.map, CELL_BORDER, sizeof field.map);
-  uint8_t packed[PACKED_LEVEL_SIZE];
+  // One byte more than a layout, so that a longer record is told apart.
+  uint8_t packed[PACKED_LEVEL_SIZE + 1];
   if (n == 0) {
-    memcpy(packed, BUILTIN_LEVEL, sizeof packed);
+    memcpy(packed, BUILTIN_LEVEL, PACKED_LEVEL_SIZE);
   } else {
     if (n < 1 || n > LEVEL_COUNT) return 0;
-    if (read_record(2 * n - 2, packed, PACKED_LEVEL_SIZE) != PACKED_LEVEL_SIZE) return 0;
+    if (read_record(2 * n - 2, packed, PACKED_LEVEL_SIZE + 1) != PACKED_LEVEL_SIZE) return 0;
   }
   unpack_level(packed, field.map);
   return 1;

@@ -1,0 +1,68 @@
+// Small text levels for the rule tests: start a run on one, step it, look
+// at cells by their row and column in the text.
+#pragma once
+#include "play/enemies.h"
+#include "play/field.h"
+#include "play/hero.h"
+#include "play/holes.h"
+#include "play/level_text.h"
+#include "play/replay.h"
+#include "play/scoring.h"
+#include "play/tick.h"
+#include "play/draw.h"
+#include "shell/modes.h"
+#include "shell/movie.h"
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+
+namespace rules_test {
+
+// The LevelMap index of text row r, column c (both from 0).
+inline int at(int r, int c) { return MAP_COLUMNS * (r + 1) + c + 2; }
+inline int px(int c) { return cell_x(at(0, c)); }
+inline int py(int r) { return cell_y(at(r, 0)); }
+
+// Pads the text to 15 rows and packs it.
+inline void pack_text(const std::string& text, uint8_t* packed) {
+  std::string t = text;
+  int rows = 0;
+  for (char ch : t) rows += ch == '\n';
+  if (!t.empty() && t.back() != '\n') {
+    t += '\n';
+    rows++;
+  }
+  for (; rows < FIELD_ROWS; rows++) t += '\n';
+  char error[80];
+  ASSERT_EQ(parse_level_text(t.c_str(), packed, error, sizeof error), 0) << error;
+}
+
+// Loads the text into the LevelMap and begins a player's run on it with the
+// given phase (current_level 0, so the built-in movie gives the best values).
+inline void start(const std::string& text, int phase = 0) {
+  build_play_tables();
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  pack_text(text, packed);
+  memset(field.map, CELL_BORDER, sizeof field.map);
+  unpack_level(packed, field.map);
+  clear_sprites();
+  current_level = 0;
+  run_active = true;
+  player_in_control = true;
+  frame_counter = uint8_t(phase);
+  begin_run();
+}
+
+// One frame of the game-play part, with the hero's action.
+inline void frame(int action) { headless_frame(action); }
+inline void frames(int n, int action) {
+  for (int i = 0; i < n; i++) headless_frame(action);
+}
+
+inline Actor& hero() { return hero_state.hero; }
+inline Actor& enemy(int k) { return enemies.enemy[k - 1]; }
+inline uint8_t code(int r, int c) { return field.map[at(r, c)]; }
+
+}  // namespace rules_test
