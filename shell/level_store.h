@@ -11,6 +11,11 @@ constexpr int STORE_BAD_MAGIC = -3;
 constexpr int STORE_CANNOT_OPEN_FOR_WRITE = -4;
 constexpr int STORE_BAD_INDEX = -5;
 constexpr int STORE_CANNOT_CREATE_TEMP = -6;
+// The store is damaged: count above 800, a directory running past the end of
+// the file, or a record lying outside the file or over another. Neither
+// operation touches such a store.
+constexpr int STORE_DAMAGED = -7;
+constexpr int STORE_BAD_LENGTH = -8;      // write_record with a negative length
 constexpr int STORE_IO_ERROR = -200;
 
 // Bytes read (> 0), 0 when absent, or a negative code.

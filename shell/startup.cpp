@@ -1,28 +1,300 @@
-// Start-up, command line, frame loop and the orderly ways out of the program. (placeholder until written)
+// Start-up, command line, frame loop and the orderly ways out of the program.
 #include "shell/startup.h"
-#include <cstdlib>
 
-char config_file_name[CONFIG_NAME_MAX + 1];
-const char* levels_file_name = {};
-uint32_t video_flags;
-bool sound_enabled;
-int current_level;
-int start_level;
+#include "editors/animator.h"
+#include "editors/level_editor.h"
+#include "media/display.h"
+#include "media/gfx_sets.h"
+#include "media/ilbm_read.h"
+#include "media/ilbm_write.h"
+#include "media/input.h"
+#include "media/sound.h"
+#include "media/text.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "play/holes.h"
+#include "play/scoring.h"
+#include "play/tick.h"
+#include "shell/modes.h"
+#include "shell/user_files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <unistd.h>
+
+char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
+const char* levels_file_name = "levels.bkl";
+uint32_t video_flags = SDL_FULLSCREEN;
+bool sound_enabled = true;
+int current_level = 1;
+int start_level = 1;
 char player_name[PLAYER_NAME_LEN + 1];
 GameMode current_mode;
-int pending_ticks;
+int pending_ticks = -50;
 bool paused;
 bool timer_running;
 uint8_t frame_counter;
 int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
-int frame_wait_ms;
-int parse_options(int argc, char** argv) { return 0; }
-int burrowkin_main(int argc, char** argv) { return 0; }
-int start_up(int argc, char** argv) { return 0; }
-bool frame_step() { return false; }
-Uint32 timer_callback(Uint32 interval) { return 0; }
-void start_frame_timer() {}
-void stop_frame_timer() {}
-void exit_handler() {}
-[[noreturn]] void fatal_exit(int status) { std::exit(status); }
-void free_resources() {}
+int frame_wait_ms = 10;
+
+constexpr int MAX_LEVEL = 400;
+constexpr Uint32 TICK_MS = 20;
+
+static const char HELP_TEXT[] =
+    "\n"
+    "SDL Burrowkin command line options:\n"
+    "\n"
+    "-h, --help    Show this help text and exit.\n"
+    "\n"
+    "-c file, --config file\n"
+    "              Use alternate file for burrowkin configuration.\n"
+    "              See burkrc in your ~/.burrowkin directory for the\n"
+    "              proper config file format.\n"
+    "\n"
+    "-w, --window  Run burrowkin in a window instead of full screen.\n"
+    "\n"
+    "-l 125,\n"
+    "--level 125   Start the game on level 125. Press F4 when the\n"
+    "              game starts to jump to this level.  The maximum\n"
+    "              level number is 400, but only 200 levels are\n"
+    "              predefined.  Levels 201 through 400 are available\n"
+    "              for user defined levels.\n"
+    "\n"
+    "-v, --version Show the burrowkin version and exit.\n"
+    "\n"
+    "-s, --stuck   Play burrowkin with the pre-solved movies included\n"
+    "              If you are convinced that a level is impossible, use\n"
+    "              this option to see how the Masters do it. This option\n"
+    "              can be used with the -l option to go straight to the\n"
+    "              level you are stuck on.  See if you can best the score,\n"
+    "              or playing time of the Masters!\n"
+    "\n";
+
+static const char VERSION_TEXT[] = "\nSDL Burrowkin version 1.4.5.2 (11/23/2010)\n\n";
+static const char LEVEL_TEXT[] = "\nLevel numbers must be numeric, ranging from 1 to 400\n\n";
+static const char CONFIG_NAME_TEXT[] =
+    "\nConfiguration file names may be at most 255 characters long\n\n";
+
+static bool end_printed;   // "End." once per process, however often we shut down
+
+// 1 to 3 digits, 1 to 400; -1 otherwise.
+static int parse_level(const char* text) {
+  size_t len = strlen(text);
+  if (len < 1 || len > 3) return -1;
+  int value = 0;
+  for (size_t i = 0; i < len; i++) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = 10 * value + (text[i] - '0');
+  }
+  return value >= 1 && value <= MAX_LEVEL ? value : -1;
+}
+
+static int print_and_return(const char* text, int status) {
+  fputs(text, stdout);
+  fflush(stdout);
+  return status;
+}
+
+int parse_options(int argc, char** argv) {
+  opterr = 0;
+  optind = 0;   // glibc: start over, also after an earlier parse
+  int c;
+  while ((c = getopt(argc, argv, "hvwsqc:l:L:")) != -1) {
+    switch (c) {
+      case 'h':
+        return print_and_return(HELP_TEXT, 0);
+      case 'v':
+        return print_and_return(VERSION_TEXT, 0);
+      case 'w':
+        video_flags = 0;
+        break;
+      case 's':
+        levels_file_name = "masters.bkl";
+        break;
+      case 'q':
+        sound_enabled = false;
+        break;
+      case 'c':
+        // A cut name would quietly open some other file; refuse instead.
+        if (strlen(optarg) > size_t(CONFIG_NAME_MAX)) return print_and_return(CONFIG_NAME_TEXT, 1);
+        snprintf(config_file_name, sizeof config_file_name, "%s", optarg);
+        break;
+      case 'l':
+      case 'L': {
+        int level = parse_level(optarg);
+        if (level < 0) return print_and_return(LEVEL_TEXT, 1);
+        current_level = start_level = level;
+        break;
+      }
+      default:
+        return print_and_return(HELP_TEXT, 0);
+    }
+  }
+  return -1;
+}
+
+// The option-driven state back at its initial values, so a second start in
+// the same process (tests, the tool) begins like the first.
+static void reset_start_state() {
+  snprintf(config_file_name, sizeof config_file_name, "burkrc");
+  levels_file_name = "levels.bkl";
+  video_flags = SDL_FULLSCREEN;
+  sound_enabled = true;
+  current_level = start_level = 1;
+  pending_ticks = -50;
+  paused = false;
+  frame_counter = 0;
+  pointer_x = pointer_y = pointer_buttons = pointer_clicks = 0;
+}
+
+void choose_player_name() {
+  memset(player_name, 0, sizeof player_name);
+  const char* user = getenv("USER");
+  if (user) {
+    size_t n = strlen(user);
+    memcpy(player_name, user, n < size_t(PLAYER_NAME_LEN) ? n : size_t(PLAYER_NAME_LEN));
+  } else {
+    snprintf(player_name, sizeof player_name, "anonymous");
+  }
+  load_player_name();
+  player_name[PLAYER_NAME_LEN] = 0;
+}
+
+int start_up(int argc, char** argv) {
+  memset(gfx_sets, 0, sizeof gfx_sets);
+  reset_start_state();
+  int status = parse_options(argc, argv);
+  if (status >= 0) return status;
+  set_up_user_files();
+  display_init();
+  if (sound_enabled && sound_init() != 0) sound_enabled = false;
+  read_config();
+  animator_init();
+  level_editor_init();
+  build_glyph_table();
+  choose_player_name();
+  build_play_tables();
+  clear_sprites();
+  clear_dirty();
+  reset_screen_palette();
+  for (int k = 0; k < GFX_SET_COUNT; k++) {
+    const char* error = load_gfx_set(k);
+    if (error) {
+      printf("%s\n", error);
+      fflush(stdout);
+      return 1;
+    }
+    merge_set_colours(k);
+  }
+  apply_screen_palette();
+  build_tile_cache();
+  enter_demo_mode();
+  return -1;
+}
+
+int burrowkin_main(int argc, char** argv) {
+  int status = start_up(argc, argv);
+  if (status >= 0) return status;
+  start_frame_timer();
+  while (!frame_step()) {
+  }
+  stop_frame_timer();
+  if (sound_enabled) sound_close();
+  return 0;
+}
+
+static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+bool frame_step() {
+  frame_counter++;
+  if (pending_ticks >= 1) pending_ticks = 0;
+  clear_presses();
+  do {
+    SDL_Delay(Uint32(frame_wait_ms));
+    if (pump_events()) return true;
+    if ((key_held(SDLK_LALT) || key_held(SDLK_RALT)) && (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
+      stop_all_effects();
+      return true;
+    }
+  } while (paused || pending_ticks < 1);
+
+  pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
+  pointer_clicks = (mouse_clicked(1) ? 1 : 0) + (mouse_clicked(3) ? 2 : 0);
+  pointer_x = clamp(mouse_x(), 12, 628);
+  pointer_y = clamp(mouse_y(), 12, 468);
+
+  erase_sprites();
+  animator_step();
+  level_editor_step();
+  game_tick();
+  holes_tick();
+  clock_tick();
+  if (run_active && scoring.status_dirty) status_text();
+  status_refresh();
+  update_sprites();
+  save_under_sprites();
+  draw_sprites();
+
+  if (full_update_pending) {
+    clear_dirty();
+    full_update_pending = false;
+    update_screen();
+  } else {
+    flush_dirty();
+    if (top_line_changed) {
+      top_line_changed = false;
+      update_rect(32, 24, 576, 12);
+    }
+  }
+
+  if (current_mode) current_mode();
+  if (key_pressed(SDLK_SYSREQ)) capture_screen();
+  return false;
+}
+
+Uint32 timer_callback(Uint32 interval) {
+  SDL_Event event;
+  memset(&event, 0, sizeof event);
+  event.type = SDL_USEREVENT;
+  SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0);
+  return interval;
+}
+
+void start_frame_timer() {
+  if (timer_running) return;
+  timer_running = true;
+  SDL_SetTimer(TICK_MS, timer_callback);
+}
+
+void stop_frame_timer() {
+  if (!timer_running) return;
+  timer_running = false;
+  SDL_SetTimer(0, nullptr);
+}
+
+void exit_handler() {
+  stop_all_effects();
+  if (!end_printed) {
+    end_printed = true;
+    fputs("End.\n", stdout);
+  }
+  fflush(nullptr);
+  stop_frame_timer();
+  if (sound_enabled) sound_close();
+  SDL_Quit();
+  free_resources();
+}
+
+void fatal_exit(int status) {
+  free_resources();
+  fflush(nullptr);
+  exit(status);
+}
+
+void free_resources() {
+  free_picture_buffer();
+  free_display_buffers();
+  free_gfx_sets();
+}

@@ -27,15 +27,21 @@ extern int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
 extern int frame_wait_ms;
 
 // Parses the command line. Returns -1 to go on, otherwise the exit status
-// after printing help, version or the level message.
+// after printing help, version or the level message. A -c name longer than
+// CONFIG_NAME_MAX is refused with a message and status 1. Safe to call more
+// than once in a process.
 int parse_options(int argc, char** argv);
 
 // The whole program, as main() runs it.
 int burrowkin_main(int argc, char** argv);
 
-// Start-up steps 1 to 15 (everything before the timer starts). Returns 0,
-// or the status main() should return with.
+// Start-up steps 1 to 15 (everything before the timer starts). Returns -1
+// to go on, or the status main() should return with (help and version give 0).
 int start_up(int argc, char** argv);
+
+// Start-up step 10: the name from "USER" (first 16 characters) or
+// "anonymous", then the player-name file over it.
+void choose_player_name();
 
 bool frame_step();
 Uint32 timer_callback(Uint32 interval);

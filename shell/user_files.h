@@ -20,5 +20,13 @@ bool write_config(const char* path);
 void set_default_config();
 void load_player_name();
 void save_player_name();
+// 0 copied; -1 source not opened; -2 destination not created; -3 short
+// write; -4 a read failed part-way (the copy ends there).
 int copy_file(const char* source, const char* destination);
+constexpr int COPY_READ_ERROR = -4;
+// Appends to BURKINFO.LOG, opened (emptied) by the first message of a run.
+// Messages longer than LOG_LINE_SIZE - 1 are cut and end in "...".
+constexpr int LOG_LINE_SIZE = 2 * PATH_SIZE + 128;
 void log_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Closes the log, so the next message starts a fresh one (tests, the tool).
+void close_log();

@@ -1,0 +1,147 @@
+// The command line, run on the real program: standard output bytes and exit
+// status. Options that start the game are run in an empty directory, where
+// the start stops at the user-file set-up (no level store to copy) or, with
+// a store, at a configuration file that cannot be created; the log then
+// shows which files the options chose.
+#include <gtest/gtest.h>
+
+#include "tests/support/support.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char HELP[] =
+    "\nSDL Burrowkin command line options:\n\n"
+    "-h, --help    Show this help text and exit.\n\n"
+    "-c file, --config file\n"
+    "              Use alternate file for burrowkin configuration.\n"
+    "              See burkrc in your ~/.burrowkin directory for the\n"
+    "              proper config file format.\n\n"
+    "-w, --window  Run burrowkin in a window instead of full screen.\n\n"
+    "-l 125,\n"
+    "--level 125   Start the game on level 125. Press F4 when the\n"
+    "              game starts to jump to this level.  The maximum\n"
+    "              level number is 400, but only 200 levels are\n"
+    "              predefined.  Levels 201 through 400 are available\n"
+    "              for user defined levels.\n\n"
+    "-v, --version Show the burrowkin version and exit.\n\n"
+    "-s, --stuck   Play burrowkin with the pre-solved movies included\n"
+    "              If you are convinced that a level is impossible, use\n"
+    "              this option to see how the Masters do it. This option\n"
+    "              can be used with the -l option to go straight to the\n"
+    "              level you are stuck on.  See if you can best the score,\n"
+    "              or playing time of the Masters!\n\n";
+const char VERSION[] = "\nSDL Burrowkin version 1.4.5.2 (11/23/2010)\n\n";
+const char LEVEL[] = "\nLevel numbers must be numeric, ranging from 1 to 400\n\n";
+const char NAME_TOO_LONG[] = "\nConfiguration file names may be at most 255 characters long\n\n";
+
+struct Outcome {
+  std::string out;
+  int status;
+};
+
+// Runs the game with these arguments in the current directory.
+Outcome run_game(const std::vector<std::string>& args) {
+  std::string program = burk_test::binary_dir() + "/burrowkin";
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {"", -1};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    alarm(30);   // a run that should have stopped at once must not hang the suite
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  Outcome run{"", -1};
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, size_t(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return run;
+}
+
+TEST(CommandLine, OutputAndStatus) {
+  const std::string name255 = "nodir/" + std::string(249, 'n');
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+    bool store;        // a level store in data/, so set-up reaches the configuration
+    std::string log;   // a line the log must hold, when set
+  } cases[] = {
+      {{"-h"}, HELP, 0, false, ""},
+      {{"-v"}, VERSION, 0, false, ""},
+      {{"-x"}, HELP, 0, false, ""},
+      {{"--help"}, HELP, 0, false, ""},
+      {{"--version"}, HELP, 0, false, ""},
+      {{"-c"}, HELP, 0, false, ""},           // missing argument
+      {{"-l"}, HELP, 0, false, ""},
+      {{"-wsqh"}, HELP, 0, false, ""},        // grouped letters
+      {{"-v", "-h"}, VERSION, 0, false, ""},  // acts at once
+      {{"-h", "-l", "0"}, HELP, 0, false, ""},
+      {{"-l", "0", "-h"}, LEVEL, 1, false, ""},
+      {{"-l", "0"}, LEVEL, 1, false, ""},
+      {{"-l", "401"}, LEVEL, 1, false, ""},
+      {{"-l", "0400"}, LEVEL, 1, false, ""},
+      {{"-l", "12a"}, LEVEL, 1, false, ""},
+      {{"-l", ""}, LEVEL, 1, false, ""},
+      {{"-L", "-5"}, LEVEL, 1, false, ""},
+      {{"-l", "7", "-L", "0"}, LEVEL, 1, false, ""},   // the later one counts
+      {{"-c", std::string(256, 'c')}, NAME_TOO_LONG, 1, false, ""},
+      // Accepted: the start goes on and stops at the missing store.
+      {{"-l", "400"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
+      {{"-l400", "-wq"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
+      {{"-L", "1"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
+      {{"-l", "9", "-l", "7"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
+      {{"-s"}, "", 1, false, "No ./burk/masters.bkl, setting one up...\n"},
+      {{"-sq", "-l", "5"}, "", 1, false, "No ./burk/masters.bkl, setting one up...\n"},
+      // -c is taken inside ./burk; the later one counts; 255 characters pass whole.
+      {{"-cnodir/a"}, "", 1, true, "Couldn't create ./burk/nodir/a\n"},
+      {{"-c", "nodir/a", "-c", "nodir/b"}, "", 1, true, "Couldn't create ./burk/nodir/b\n"},
+      {{"-c", name255}, "", 1, true, "Couldn't create ./burk/" + name255 + "\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a.substr(0, 20) + "] ";
+    SCOPED_TRACE(shown);
+    std::string dir = burk_test::enter_temp_dir("cli");
+    ASSERT_FALSE(dir.empty());
+    if (c.store) {
+      ASSERT_EQ(mkdir("data", 0755), 0);
+      ASSERT_TRUE(burk_test::write_file("data/levels.bkl", std::string("BURK\0\0\0\0", 8)));
+    }
+    Outcome run = run_game(c.args);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, c.status);
+    std::string log = burk_test::read_file("BURKINFO.LOG");
+    if (!c.log.empty()) {
+      EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    } else {
+      // Help, version and the refusals stop before any file is made.
+      struct stat st;
+      EXPECT_NE(stat("burk", &st), 0);
+    }
+    burk_test::leave_temp_dir();
+    std::filesystem::remove_all(dir);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,338 @@
+// The level store on real files: layout of the rewrite, result codes, and
+// damaged or hostile stores that must be refused without being touched.
+#include <gtest/gtest.h>
+
+#include "shell/level_store.h"
+#include "shell/user_files.h"
+#include "tests/support/support.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <csignal>
+#include <unistd.h>
+#include <vector>
+
+using burk_test::read_file;
+using burk_test::write_file;
+
+namespace {
+
+struct Entry {
+  uint32_t offset, length;
+};
+
+void put32(std::string& s, uint32_t v) {
+  s += char(v >> 24);
+  s += char(v >> 16);
+  s += char(v >> 8);
+  s += char(v);
+}
+
+uint32_t get32(const std::string& s, size_t at) {
+  auto b = [&](size_t i) { return uint32_t(uint8_t(s[at + i])); };
+  return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+// A packed store; an empty string is an absent record.
+std::string make_store(const std::vector<std::string>& records) {
+  std::string s = "BURK";
+  put32(s, uint32_t(records.size()));
+  uint32_t at = uint32_t(8 + 8 * records.size());
+  for (const std::string& r : records) {
+    put32(s, r.empty() ? 0 : at);
+    put32(s, uint32_t(r.size()));
+    at += uint32_t(r.size());
+  }
+  for (const std::string& r : records) s += r;
+  return s;
+}
+
+// A store from a raw directory and data area, for hostile cases.
+std::string raw_store(uint32_t count, const std::vector<Entry>& dir, const std::string& data) {
+  std::string s = "BURK";
+  put32(s, count);
+  for (const Entry& e : dir) {
+    put32(s, e.offset);
+    put32(s, e.length);
+  }
+  return s + data;
+}
+
+std::vector<Entry> directory(const std::string& file) {
+  std::vector<Entry> dir;
+  uint32_t count = get32(file, 4);
+  for (uint32_t i = 0; i < count; i++) dir.push_back({get32(file, 8 + 8 * i), get32(file, 12 + 8 * i)});
+  return dir;
+}
+
+std::string record_of(const std::string& file, int i) {
+  Entry e = directory(file)[size_t(i)];
+  return e.offset ? file.substr(e.offset, e.length) : "";
+}
+
+int write_str(int index, const std::string& data) {
+  return write_record(index, reinterpret_cast<const uint8_t*>(data.data()), int(data.size()));
+}
+
+bool exists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+class LevelStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = burk_test::enter_temp_dir("store");
+    ASSERT_FALSE(dir.empty());
+    close_log();
+    snprintf(levels_path, sizeof levels_path, "levels.bkl");
+    snprintf(levels_temp_path, sizeof levels_temp_path, "levels.new");
+  }
+  void TearDown() override {
+    close_log();
+    burk_test::leave_temp_dir();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  std::string dir;
+};
+
+// --- Reading ---------------------------------------------------------------
+
+TEST_F(LevelStore, ReadResults) {
+  const std::string good = make_store({"abcdef", "", "xyz"});
+  struct Case {
+    const char* what;
+    std::string file;   // "-" for no file at all
+    int index, max;
+    int want;
+    std::string bytes;
+  } cases[] = {
+      {"whole record", good, 0, 100, 6, "abcdef"},
+      {"cut to the maximum", good, 0, 4, 4, "abcd"},
+      {"maximum 0", good, 0, 0, 0, ""},
+      {"absent record", good, 1, 100, 0, ""},
+      {"last record", good, 2, 100, 3, "xyz"},
+      {"at count", good, 3, 100, 0, ""},
+      {"index 800", good, 800, 100, 0, ""},
+      {"negative index", good, -1, 100, STORE_BAD_INDEX, ""},
+      {"no store", "-", 0, 100, STORE_CANNOT_OPEN, ""},
+      {"short header", std::string("BURK\0\0\0", 7), 0, 100, STORE_SHORT_HEADER, ""},
+      {"wrong magic", "KRUB" + good.substr(4), 0, 100, STORE_BAD_MAGIC, ""},
+      {"count above 800", raw_store(801, {}, std::string(8 * 801, '\0')), 0, 100, STORE_DAMAGED, ""},
+      {"count negative", raw_store(0x80000000u, {}, ""), 0, 100, STORE_DAMAGED, ""},
+      {"directory past the end", raw_store(10, {{88, 2}}, "hi"), 0, 100, STORE_DAMAGED, ""},
+      {"record past the end", raw_store(1, {{16, 50}}, "abc"), 0, 100, STORE_DAMAGED, ""},
+      {"offset past the end", raw_store(1, {{4000, 1}}, "abc"), 0, 100, STORE_DAMAGED, ""},
+      {"negative length", raw_store(1, {{16, 0xfffffff0u}}, "abc"), 0, 100, STORE_DAMAGED, ""},
+      {"record inside the directory", raw_store(2, {{8, 4}, {0, 0}}, "abcd"), 0, 100, STORE_DAMAGED, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(levels_path);
+    if (c.file != "-") {
+      ASSERT_TRUE(write_file(levels_path, c.file));
+    }
+    std::vector<uint8_t> buffer(size_t(c.max) + 16, 0xee);
+    EXPECT_EQ(read_record(c.index, buffer.data(), c.max), c.want);
+    if (c.want > 0) {
+      EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + c.want), c.bytes);
+    }
+    // Nothing beyond the maximum is ever written.
+    EXPECT_EQ(buffer[size_t(c.max)], 0xee);
+  }
+}
+
+// --- Writing: the layout of the rewritten file ----------------------------
+
+TEST_F(LevelStore, WritePastCountGrowsDirectory) {
+  ASSERT_TRUE(write_file(levels_path, make_store({"aa", "", "ccc", "d"})));
+  ASSERT_EQ(write_str(7, "new!"), 0);
+  std::string f = read_file(levels_path);
+  std::vector<Entry> dir = directory(f);
+  ASSERT_EQ(dir.size(), 8u);
+  // Old offsets 40, 0, 42, 45 moved up by 32 for the four new entries.
+  EXPECT_EQ(dir[0].offset, 72u);
+  EXPECT_EQ(dir[1].offset, 0u);
+  EXPECT_EQ(dir[2].offset, 74u);
+  EXPECT_EQ(dir[3].offset, 77u);
+  for (int i = 4; i < 7; i++) EXPECT_TRUE(dir[size_t(i)].offset == 0 && dir[size_t(i)].length == 0) << i;
+  EXPECT_EQ(dir[7].offset, 78u);
+  EXPECT_EQ(dir[7].length, 4u);
+  EXPECT_EQ(f.size(), 82u);   // the new record ends the file
+  EXPECT_EQ(record_of(f, 0), "aa");
+  EXPECT_EQ(record_of(f, 2), "ccc");
+  EXPECT_EQ(record_of(f, 3), "d");
+  EXPECT_EQ(record_of(f, 7), "new!");
+}
+
+TEST_F(LevelStore, RewriteAndDeleteMoveLaterRecordsDown) {
+  struct Case {
+    const char* what;
+    int index;
+    std::string data;
+    std::vector<std::string> want;   // records in their new order in the file
+  } cases[] = {
+      {"rewrite middle", 1, "BBBBB", {"a", "cc", "BBBBB"}},
+      {"rewrite last", 2, "z", {"a", "bbb", "z"}},
+      {"delete middle", 1, "", {"a", "cc"}},
+      {"delete absent slot 5", 5, "", {"a", "bbb", "cc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(write_file(levels_path, make_store({"a", "bbb", "cc"})));
+    ASSERT_EQ(write_str(c.index, c.data), 0);
+    std::string f = read_file(levels_path);
+    std::vector<Entry> dir = directory(f);
+    size_t head = 8 + 8 * dir.size();
+    std::string packed;
+    for (const std::string& r : c.want) packed += r;
+    EXPECT_EQ(f.substr(head), packed) << "data packed without gaps, in this order";
+    Entry e = dir[size_t(c.index)];
+    if (c.data.empty()) {
+      EXPECT_EQ(e.offset, 0u);
+      EXPECT_EQ(e.length, 0u);
+    } else {
+      EXPECT_EQ(e.offset + e.length, f.size()) << "a record just written is last";
+      EXPECT_EQ(record_of(f, c.index), c.data);
+    }
+  }
+}
+
+// Random writes and deletes against a plain model: every record reads back,
+// the data stays packed, nothing else changes.
+TEST_F(LevelStore, RandomWritesMatchModel) {
+  ASSERT_TRUE(write_file(levels_path, make_store({})));
+  std::map<int, std::string> model;
+  srand(7);
+  for (int step = 0; step < 300; step++) {
+    int index = rand() % 40 + (step % 50 == 0 ? 760 : 0);
+    int len = rand() % 4 == 0 ? 0 : rand() % 1500 + 1;   // above one copy chunk at times
+    std::string data(size_t(len), '\0');
+    for (char& ch : data) ch = char(rand());
+    ASSERT_EQ(write_str(index, data), 0) << step;
+    if (len) model[index] = data;
+    else model.erase(index);
+  }
+  std::string f = read_file(levels_path);
+  size_t total = 0;
+  for (auto& [i, d] : model) total += d.size();
+  EXPECT_EQ(f.size(), 8 + 8 * directory(f).size() + total);
+  std::vector<uint8_t> buffer(2000);
+  for (int i = 0; i < 800; i++) {
+    int got = read_record(i, buffer.data(), int(buffer.size()));
+    auto it = model.find(i);
+    if (it == model.end()) {
+      EXPECT_EQ(got, 0) << i;
+    } else {
+      ASSERT_EQ(got, int(it->second.size())) << i;
+      EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + got), it->second) << i;
+    }
+  }
+  EXPECT_FALSE(exists(levels_temp_path));
+}
+
+TEST_F(LevelStore, SwapIsLoggedAsRenameOnly) {
+  ASSERT_TRUE(write_file(levels_path, make_store({"a"})));
+  ASSERT_EQ(write_str(0, "b"), 0);
+  close_log();
+  EXPECT_EQ(read_file("BURKINFO.LOG"), "trying to rename levels.new to levels.bkl\n");
+}
+
+// --- Writing: refusals that leave the store untouched -----------------------
+
+TEST_F(LevelStore, RefusedWritesLeaveStoreUntouched) {
+  const std::string good = make_store({"abc", "", "de"});
+  struct Case {
+    const char* what;
+    std::string file;
+    int index;
+    int length;
+    int want;
+  } cases[] = {
+      {"index 800", good, 800, 1, STORE_BAD_INDEX},
+      {"index -1", good, -1, 1, STORE_BAD_INDEX},
+      {"negative length", good, 0, -1, STORE_BAD_LENGTH},
+      {"short header", "BURK", 0, 1, STORE_SHORT_HEADER},
+      {"wrong magic", "burk" + good.substr(4), 0, 1, STORE_BAD_MAGIC},
+      {"count above 800", raw_store(801, {}, std::string(8 * 801, '\0')), 0, 1, STORE_DAMAGED},
+      {"directory past the end", raw_store(3, {{32, 1}}, "x"), 0, 1, STORE_DAMAGED},
+      {"record past the end", raw_store(1, {{16, 9}}, "abc"), 0, 1, STORE_DAMAGED},
+      {"negative length entry", raw_store(1, {{16, 0xffffff00u}}, "abc"), 0, 1, STORE_DAMAGED},
+      {"record inside the directory", raw_store(2, {{12, 2}, {24, 1}}, "ab"), 1, 1, STORE_DAMAGED},
+      {"overlapping records", raw_store(2, {{24, 3}, {25, 2}}, "abc"), 0, 1, STORE_DAMAGED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(write_file(levels_path, c.file));
+    EXPECT_EQ(write_record(c.index, reinterpret_cast<const uint8_t*>("Z"), c.length), c.want);
+    EXPECT_EQ(read_file(levels_path), c.file);
+    EXPECT_FALSE(exists(levels_temp_path));
+  }
+}
+
+TEST_F(LevelStore, OpenAndCreateFailures) {
+  EXPECT_EQ(write_str(0, "a"), STORE_CANNOT_OPEN_FOR_WRITE);
+  const std::string good = make_store({"abc"});
+  ASSERT_TRUE(write_file(levels_path, good));
+  snprintf(levels_temp_path, sizeof levels_temp_path, "no/such/dir/levels.new");
+  EXPECT_EQ(write_str(0, "a"), STORE_CANNOT_CREATE_TEMP);
+  EXPECT_EQ(read_file(levels_path), good);
+}
+
+// A rename that fails (here: across file systems) keeps the old store whole.
+TEST_F(LevelStore, FailedRenameKeepsStore) {
+  struct stat here, shm;
+  if (stat(".", &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on another file system";
+  std::string temp = "/dev/shm/burk-store-" + std::to_string(getpid()) + ".new";
+  snprintf(levels_temp_path, sizeof levels_temp_path, "%s", temp.c_str());
+  const std::string good = make_store({"abc", "de"});
+  ASSERT_TRUE(write_file(levels_path, good));
+  EXPECT_EQ(write_str(0, "xyz"), STORE_CANNOT_OPEN);
+  EXPECT_EQ(read_file(levels_path), good);
+  EXPECT_FALSE(exists(temp.c_str()));
+  close_log();
+  std::string log = read_file("BURKINFO.LOG");
+  EXPECT_EQ(log.find("trying to rename " + temp + " to levels.bkl\n"), 0u) << log;
+  EXPECT_NE(log.find("Error renaming " + temp + " to levels.bkl code was -1"), std::string::npos) << log;
+}
+
+// A write that fails part-way (file size limit) gives -200, leaves the store
+// as it was and removes the half-written copy.
+TEST_F(LevelStore, FailedWriteKeepsStore) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 6; i++) records.push_back(std::string(600, char('a' + i)));
+  const std::string good = make_store(records);
+  ASSERT_TRUE(write_file(levels_path, good));
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 2000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int result = write_str(1, "changed");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result, STORE_IO_ERROR);
+  EXPECT_EQ(read_file(levels_path), good);
+  EXPECT_FALSE(exists(levels_temp_path));
+}
+
+TEST(LevelStoreBytes, WriteBe32IsBigEndian) {
+  std::string dir = burk_test::enter_temp_dir("be32");
+  ASSERT_FALSE(dir.empty());
+  FILE* f = fopen("n", "wb");
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(write_be32(fileno(f), 0x01020384u));
+  fclose(f);
+  EXPECT_EQ(read_file("n"), std::string("\x01\x02\x03\x84", 4));
+  burk_test::leave_temp_dir();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// User files on real directories: first start, the configuration reader,
+// paths, the file copy, the player name and the log.
+#include <gtest/gtest.h>
+
+#include "shell/startup.h"
+#include "shell/user_files.h"
+#include "tests/support/support.h"
+
+#include <SDL/SDL.h>
+#include <cstdio>
+#include <filesystem>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using burk_test::read_file;
+using burk_test::write_file;
+
+namespace {
+
+const char DEFAULT_CONFIG[] =
+    "background=redbrick.lbm\n"
+    "hero=regularguy.lbm\n"
+    "enemy=badguy.lbm\n"
+    "hidden=spiral.lbm\n"
+    "upkey=111\n"
+    "downkey=112\n"
+    "leftkey=114\n"
+    "rightkey=113\n"
+    "digleftkey=132\n"
+    "digrightkey=134\n";
+
+bool is_dir(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+class UserFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = burk_test::enter_temp_dir("user");
+    ASSERT_FALSE(dir.empty());
+    close_log();
+    snprintf(config_file_name, sizeof config_file_name, "burkrc");
+    levels_file_name = "levels.bkl";
+  }
+  void TearDown() override {
+    close_log();
+    burk_test::leave_temp_dir();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  std::string dir;
+  static void make_data() {
+    ASSERT_EQ(mkdir("data", 0755), 0);
+    ASSERT_TRUE(write_file("data/levels.bkl", "BURK-the-levels"));
+    ASSERT_TRUE(write_file("data/masters.bkl", "BURK-the-masters"));
+  }
+  static void clear_config() {
+    up_key = down_key = left_key = right_key = dig_left_key = dig_right_key = 0;
+    for (auto& name : set_file_names) name[0] = 0;
+  }
+};
+
+TEST_F(UserFiles, FirstStartSetsUpEverything) {
+  make_data();
+  set_up_user_files();
+  EXPECT_TRUE(is_dir("burk"));
+  EXPECT_EQ(read_file("burk/levels.bkl"), "BURK-the-levels");
+  EXPECT_FALSE(exists("burk/masters.bkl"));
+  EXPECT_EQ(read_file("burk/burkrc"), DEFAULT_CONFIG);
+  EXPECT_STREQ(levels_path, "./burk/levels.bkl");
+  EXPECT_STREQ(levels_temp_path, "./burk/levels.new");
+  close_log();
+  EXPECT_EQ(read_file("BURKINFO.LOG"),
+            "No directory ./burk/!!! Setting one up...\n"
+            "No ./burk/levels.bkl, setting one up...\n"
+            "Trying to copy ./burk......copied.\n"
+            "No ./burk/burkrc, setting one up...\n");
+
+  // A second start keeps the player's files as they are and logs nothing.
+  ASSERT_TRUE(write_file("burk/levels.bkl", "BURK-mine"));
+  ASSERT_TRUE(write_file("burk/burkrc", "upkey=61\n"));
+  ASSERT_TRUE(write_file("BURKINFO.LOG", "old"));
+  set_up_user_files();
+  EXPECT_EQ(read_file("burk/levels.bkl"), "BURK-mine");
+  EXPECT_EQ(read_file("burk/burkrc"), "upkey=61\n");
+  close_log();
+  EXPECT_EQ(read_file("BURKINFO.LOG"), "old");
+
+  // -s uses its own store, copied on its first use; -c its own file.
+  levels_file_name = "masters.bkl";
+  snprintf(config_file_name, sizeof config_file_name, "other");
+  set_up_user_files();
+  EXPECT_EQ(read_file("burk/masters.bkl"), "BURK-the-masters");
+  EXPECT_EQ(read_file("burk/levels.bkl"), "BURK-mine");
+  EXPECT_EQ(read_file("burk/other"), DEFAULT_CONFIG);
+  EXPECT_STREQ(levels_path, "./burk/masters.bkl");
+}
+
+TEST_F(UserFiles, FatalSetUpFailures) {
+  // No store anywhere: nothing half-copied is left behind.
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  EXPECT_FALSE(exists("burk/levels.bkl"));
+  close_log();
+  std::string log = read_file("BURKINFO.LOG");
+  EXPECT_NE(log.find("Trying to copy ./burk...failed to copy\n"), std::string::npos) << log;
+
+  make_data();
+  snprintf(config_file_name, sizeof config_file_name, "no/such");
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  EXPECT_NE(read_file("BURKINFO.LOG").find("Couldn't create ./burk/no/such\n"), std::string::npos);
+}
+
+TEST_F(UserFiles, UserDirectoryThatCannotBeMade) {
+  // The working directory is gone, so ./burk cannot be created.
+  char here[4096];
+  ASSERT_TRUE(getcwd(here, sizeof here));
+  ASSERT_EQ(rmdir(here), 0);
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(UserFiles, ReadConfigCases) {
+  std::string long_name(600, 'x');
+  // One comment line in front, so that the file is exactly `size` bytes.
+  auto sized = [](size_t size, const std::string& text) {
+    return "#" + std::string(size - text.size() - 2, '-') + "\n" + text;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    int up;
+    std::string background;
+  } cases[] = {
+      {"capitals fold to lower case", "UPKEY=113\nBackground=Brick.LBM\n", 0x113, "brick.lbm"},
+      {"0x prefix", "upkey=0x113\n", 275, ""},
+      {"blanks inside a value kept", "background=my brick.lbm\n", 0, "my brick.lbm"},
+      {"comment, leading blank, blank before =", "#upkey=111\n upkey=111\nupkey =111\n", 0, ""},
+      {"last line without line feed", "upkey=111", 0, ""},
+      {"carriage returns anywhere", "up\r\nkey=1\r11\r\n", 0, ""},
+      {"carriage returns ignored", "up\rkey=1\r11\r\n", 0x111, ""},
+      {"not hexadecimal", "upkey=zz\n", 0, ""},
+      {"no key symbol that big", "upkey=fffffff\n", 0, ""},
+      {"later line wins", "upkey=111\nupkey=112\n", 0x112, ""},
+      {"unknown keyword", "up=111\nupkeys=111\n", 0, ""},
+      {"16th letter drops the keyword, rest read anew", "abcdefghijklmnopupkey=111\n", 0x111, ""},
+      {"15 letters is still a keyword", "abcdefghijklmno=1\nupkey=111\n", 0x111, ""},
+      {"zero byte ends the file", std::string("upkey=111\n\0background=b\n", 25), 0x111, ""},
+      {"long value cut to 255", "background=" + long_name + "\n", 0, std::string(255, 'x')},
+      {"line ending at byte 1023 applies", sized(1023, "upkey=111\n"), 0x111, ""},
+      {"line ending past byte 1023 is lost", sized(1024, "upkey=111\n"), 0, ""},
+  };
+  ASSERT_EQ(mkdir("burk", 0700), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(write_file("burk/burkrc", c.text));
+    clear_config();
+    read_config();
+    EXPECT_EQ(up_key, c.up);
+    EXPECT_EQ(std::string(set_file_names[0]), c.background);
+    EXPECT_EQ(dig_left_key, 0);   // never named: no key
+  }
+  // A missing file changes nothing.
+  unlink("burk/burkrc");
+  up_key = 42;
+  read_config();
+  EXPECT_EQ(up_key, 42);
+}
+
+TEST_F(UserFiles, WrittenConfigReadsBack) {
+  ASSERT_EQ(mkdir("burk", 0700), 0);
+  set_default_config();
+  up_key = SDLK_w;
+  snprintf(set_file_names[2], sizeof set_file_names[2], "mine.lbm");
+  ASSERT_TRUE(write_config("burk/burkrc"));
+  clear_config();
+  read_config();
+  EXPECT_EQ(up_key, int(SDLK_w));
+  EXPECT_EQ(down_key, int(SDLK_DOWN));
+  EXPECT_EQ(dig_right_key, int(SDLK_LALT));
+  EXPECT_STREQ(set_file_names[0], "redbrick.lbm");
+  EXPECT_STREQ(set_file_names[2], "mine.lbm");
+  EXPECT_FALSE(write_config("no/such/dir/burkrc"));
+}
+
+TEST_F(UserFiles, BuildPath) {
+  char out[PATH_SIZE];
+  ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 0));
+  EXPECT_STREQ(out, "./burk/a.lbm");
+  ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 1));
+  EXPECT_STREQ(out, "data/a.lbm");
+  ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 2));
+  EXPECT_STREQ(out, "/usr/local/games/burrowkin/a.lbm");
+  EXPECT_FALSE(build_path(out, sizeof out, "a.lbm", 3));
+  EXPECT_FALSE(build_path(out, sizeof out, "a.lbm", -1));
+  // Too small: refused, never cut into a different name.
+  char small[11];
+  EXPECT_TRUE(build_path(small, sizeof small, "abc", 1));   // "data/abc"
+  EXPECT_FALSE(build_path(small, sizeof small, "abcdefgh", 0));
+  EXPECT_FALSE(build_path(small, sizeof small, "abcdefgh", 1));
+  EXPECT_STREQ(small, "");
+}
+
+TEST_F(UserFiles, CopyFileResults) {
+  std::string big(2500, '\0');
+  for (size_t i = 0; i < big.size(); i++) big[i] = char(i * 7);
+  ASSERT_TRUE(write_file("src", big));
+  EXPECT_EQ(copy_file("src", "dst"), 0);
+  EXPECT_EQ(read_file("dst"), big);
+  struct stat st;
+  ASSERT_EQ(stat("dst", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  EXPECT_EQ(copy_file("missing", "dst2"), -1);
+  EXPECT_FALSE(exists("dst2"));
+  EXPECT_EQ(copy_file("src", "no/such/dst"), -2);
+  EXPECT_EQ(copy_file("src", "/dev/full"), -3);
+  ASSERT_EQ(mkdir("adir", 0700), 0);
+  EXPECT_EQ(copy_file("adir", "dst3"), COPY_READ_ERROR);   // opens, but cannot be read
+}
+
+TEST_F(UserFiles, PlayerNameFile) {
+  ASSERT_EQ(mkdir("burk", 0700), 0);
+  snprintf(player_name, sizeof player_name, "fromenvironment");
+  load_player_name();   // no file: unchanged
+  EXPECT_STREQ(player_name, "fromenvironment");
+  ASSERT_TRUE(write_file("burk/player.nam", "Bob"));
+  load_player_name();   // only as many bytes as the file has
+  EXPECT_STREQ(player_name, "Bobmenvironment");
+
+  memset(player_name, 0, sizeof player_name);
+  memcpy(player_name, "sixteen-letters!", 16);
+  save_player_name();
+  EXPECT_EQ(read_file("burk/player.nam"), "sixteen-letters!");
+  snprintf(player_name, sizeof player_name, "ab");
+  save_player_name();
+  EXPECT_EQ(read_file("burk/player.nam"), std::string("ab\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16));
+  ASSERT_TRUE(write_file("burk/player.nam", "a-name-longer-than-sixteen"));
+  load_player_name();
+  EXPECT_STREQ(player_name, "a-name-longer-th");
+}
+
+TEST_F(UserFiles, LogStartsFreshAndMarksCutMessages) {
+  ASSERT_TRUE(write_file("BURKINFO.LOG", "from the last run\n"));
+  log_message("one %d\n", 1);
+  log_message("two\n");
+  std::string path(PATH_SIZE - 1, 'p');
+  log_message("Error renaming %s to %s code was %d", path.c_str(), path.c_str(), -1);
+  std::string longer(3000, 'q');
+  log_message("%s", longer.c_str());
+  close_log();
+  std::string log = read_file("BURKINFO.LOG");
+  std::string two_paths = "Error renaming " + path + " to " + path + " code was -1";
+  std::string cut = std::string(size_t(LOG_LINE_SIZE) - 5, 'q') + "...\n";
+  EXPECT_EQ(log, "one 1\ntwo\n" + two_paths + cut);
+}
+
+}  // namespace
