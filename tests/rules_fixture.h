@@ -61,8 +61,17 @@ inline void frames(int n, int action) {
   for (int i = 0; i < n; i++) headless_frame(action);
 }
 
+inline uint8_t code(int r, int c) { return field.map[at(r, c)]; }
+
 inline Actor& hero() { return hero_state.hero; }
 inline Actor& enemy(int k) { return enemies.enemy[k - 1]; }
-inline uint8_t code(int r, int c) { return field.map[at(r, c)]; }
+
+// Moves an actor to a pixel position, keeping its occupancy bit in step.
+inline void place(Actor& a, int x, int y) {
+  field.occupancy[cell_at(a.x, a.y)] &= uint8_t(~a.bit);
+  a.x = x;
+  a.y = y;
+  field.occupancy[cell_at(x, y)] |= a.bit;
+}
 
 }  // namespace rules_test
