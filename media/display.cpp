@@ -1,6 +1,12 @@
-// The display: SDL start, the 8-bit mode, palette, tile cache and primitives. (placeholder until written)
+// The display: SDL start, the 8-bit mode, palette, tile cache and primitives.
 #include "media/display.h"
+
+#include "shell/startup.h"
+#include "shell/user_files.h"
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 SDL_Surface* screen;
 uint8_t screen_palette[768];
@@ -10,27 +16,272 @@ uint8_t black_index;
 uint8_t white_index;
 uint8_t* tile_cache;
 uint8_t* under_store;
-void display_init() {}
-bool alloc_display_buffers() { return false; }
-void free_display_buffers() {}
-void screen_lock() {}
-void screen_unlock() {}
-uint8_t* screen_row(int y) { return nullptr; }
-void reset_screen_palette() {}
-void set_palette(const uint8_t* rgb) {}
-void apply_screen_palette() {}
-int nearest_colour(const uint8_t* rgb, int r, int g, int b) { return 0; }
-void clear_screen() {}
-void clear_tile(int x, int y) {}
-void draw_tile(int x, int y, int slot) {}
-void put_pixels24(int x, int y, const uint8_t* block) {}
-void save_under(int x, int y, int slot) {}
-void restore_under(int x, int y, int slot) {}
-void fill_square(int x, int y, int size, int index) {}
-void fill_square8(int x, int y, int index) {}
-void frame_square(int x, int y, int size, int colour) {}
-void frame_rect(int x, int y, int w, int h, int colour) {}
-void toggle_marker(int x, int y) {}
-void update_screen() {}
-void update_rect(int x, int y, int w, int h) {}
-void update_tile(int x, int y) {}
+
+static_assert(sizeof(screen_palette) == 3 * 256, "one RGB triple per entry");
+static_assert(TILE_BYTES == 576, "tiles are 24 x 24");
+static_assert(TILE_SLOTS == 4 * 96, "96 tiles per graphics set");
+constexpr int MARKER_SIZE = 11;
+
+// The surface's pixels, its row stride and its lock state.
+static uint8_t* pixel_base;
+static int pitch;
+static bool must_lock;
+static bool locked;
+// Set when SDL_LockSurface failed: the pixels may not be there, so drawing
+// stays off until the next update releases the lock.
+static bool lock_failed;
+
+static SDL_Color sdl_colours[256];
+
+bool alloc_display_buffers() {
+  if (!under_store) under_store = static_cast<uint8_t*>(malloc(size_t(UNDER_SLOTS) * TILE_BYTES));
+  if (!tile_cache) tile_cache = static_cast<uint8_t*>(malloc(size_t(TILE_SLOTS) * TILE_BYTES));
+  return under_store && tile_cache;
+}
+
+void free_display_buffers() {
+  free(tile_cache);
+  tile_cache = nullptr;
+  free(under_store);
+  under_store = nullptr;
+}
+
+static void attach_surface(SDL_Surface* surface) {
+  screen = surface;
+  pixel_base = static_cast<uint8_t*>(surface->pixels);
+  pitch = surface->pitch;
+  must_lock = SDL_MUSTLOCK(surface);
+  locked = false;
+  lock_failed = false;
+}
+
+static void set_window_icon() {
+  char path[PATH_SIZE];
+  for (int k = 0; build_path(path, sizeof path, "burk.bmp", k); k++) {
+    FILE* f = fopen(path, "rb");
+    if (!f) continue;
+    fclose(f);
+    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+    if (icon) {
+      SDL_WM_SetIcon(icon, nullptr);   // SDL copies what it needs
+      SDL_FreeSurface(icon);
+    }
+    return;
+  }
+}
+
+static void open_joysticks() {
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
+    fprintf(stderr, "Couldn't initialize SDL Joystick SubSystem: %s\n", SDL_GetError());
+    return;
+  }
+  int count = SDL_NumJoysticks();
+  if (count == 0) {
+    fprintf(stderr, "No joystick/joypad found !\n");
+    return;
+  }
+  for (int i = 0; i < count; i++)
+    if (!SDL_JoystickOpen(i)) fprintf(stderr, "Failed to open this joystick/joypad (%d)...\n", i);
+  SDL_JoystickEventState(SDL_ENABLE);
+}
+
+void display_init() {
+  reset_screen_palette();
+  if (!alloc_display_buffers()) {
+    printf("No memory\n");
+    fatal_exit(50);
+  }
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
+    fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+    fatal_exit(1);
+  }
+  atexit(exit_handler);
+  set_window_icon();
+  SDL_WM_SetCaption("SdlBurrowkin", "SdlBurrowkin");
+  SDL_Surface* surface =
+      SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, video_flags | SDL_HWPALETTE);
+  if (!surface) {
+    fprintf(stderr, "Couldn't set display mode: %s\n", SDL_GetError());
+    fatal_exit(5);
+  }
+  attach_surface(surface);
+  SDL_ShowCursor(SDL_DISABLE);
+  open_joysticks();
+}
+
+// --- Surface access ----------------------------------------------------------
+
+void screen_lock() {
+  if (!screen) return;
+  if (!locked && must_lock) {
+    if (SDL_LockSurface(screen) < 0) {
+      fprintf(stderr, "Couldn't lock display surface: %s\n", SDL_GetError());
+      lock_failed = true;
+    } else {
+      // A hardware surface's pixels are only valid, and may move, under the lock.
+      pixel_base = static_cast<uint8_t*>(screen->pixels);
+    }
+  }
+  locked = true;
+}
+
+void screen_unlock() {
+  if (!screen) return;
+  if (locked && must_lock) {
+    if (!lock_failed) SDL_UnlockSurface(screen);
+    locked = false;
+  }
+  lock_failed = false;
+}
+
+// Locks and gives the pixel base when the area [x, x+w) x [y, y+h) may be
+// drawn; null without a screen, after a failed lock, or for an area that
+// leaves the screen (callers keep inside it; this keeps a slip from
+// writing outside the surface).
+static uint8_t* begin_draw(int x, int y, int w, int h) {
+  if (!screen) return nullptr;
+  if (x < 0 || y < 0 || w < 0 || h < 0 || x > SCREEN_WIDTH - w || y > SCREEN_HEIGHT - h)
+    return nullptr;
+  screen_lock();
+  if (lock_failed || !pixel_base) return nullptr;
+  return pixel_base + y * pitch + x;
+}
+
+uint8_t* screen_row(int y) {
+  if (y < 0 || y >= SCREEN_HEIGHT) return nullptr;
+  return begin_draw(0, y, SCREEN_WIDTH, 1);
+}
+
+// --- Palette --------------------------------------------------------------------
+
+void reset_screen_palette() {
+  screen_palette[0] = screen_palette[1] = screen_palette[2] = 0;
+  screen_colour_count = 1;
+}
+
+int nearest_colour(const uint8_t* rgb, int r, int g, int b) {
+  int best = 0;
+  long best_distance = -1;
+  for (int i = 0; i < 256; i++) {
+    long dr = r - rgb[3 * i], dg = g - rgb[3 * i + 1], db = b - rgb[3 * i + 2];
+    long d = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || d < best_distance) {   // strictly nearer: ties keep the lower index
+      best = i;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+void set_palette(const uint8_t* rgb) {
+  for (int i = 0; i < 256; i++) {
+    sdl_colours[i].r = rgb[3 * i];
+    sdl_colours[i].g = rgb[3 * i + 1];
+    sdl_colours[i].b = rgb[3 * i + 2];
+    sdl_colours[i].unused = 0;
+  }
+  if (rgb != current_palette) memcpy(current_palette, rgb, sizeof current_palette);
+  if (screen) SDL_SetColors(screen, sdl_colours, 0, 256);
+  black_index = uint8_t(nearest_colour(current_palette, 0, 0, 0));
+  white_index = uint8_t(nearest_colour(current_palette, 255, 255, 255));
+}
+
+void apply_screen_palette() { set_palette(screen_palette); }
+
+// --- Drawing --------------------------------------------------------------------
+
+void clear_screen() {
+  uint8_t* p = begin_draw(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+  if (!p) return;
+  for (int row = 0; row < SCREEN_HEIGHT; row++) memset(p + row * pitch, 0, SCREEN_WIDTH);
+}
+
+void clear_tile(int x, int y) { fill_square(x, y, TILE_SIZE, 0); }
+
+void draw_tile(int x, int y, int slot) {
+  if (!tile_cache || slot < 0 || slot >= TILE_SLOTS) return;
+  uint8_t* p = begin_draw(x, y, TILE_SIZE, TILE_SIZE);
+  if (!p) return;
+  const uint8_t* src = tile_cache + slot * TILE_BYTES;
+  for (int row = 0; row < TILE_SIZE; row++, p += pitch, src += TILE_SIZE)
+    for (int col = 0; col < TILE_SIZE; col++)
+      if (src[col]) p[col] = src[col];
+}
+
+void put_pixels24(int x, int y, const uint8_t* block) {
+  uint8_t* p = begin_draw(x, y, TILE_SIZE, TILE_SIZE);
+  if (!p || !block) return;
+  for (int row = 0; row < TILE_SIZE; row++) memcpy(p + row * pitch, block + row * TILE_SIZE, TILE_SIZE);
+}
+
+void save_under(int x, int y, int slot) {
+  if (!under_store || slot < 0 || slot >= UNDER_SLOTS) return;
+  uint8_t* p = begin_draw(x, y, TILE_SIZE, TILE_SIZE);
+  if (!p) return;
+  uint8_t* dst = under_store + slot * TILE_BYTES;
+  for (int row = 0; row < TILE_SIZE; row++) memcpy(dst + row * TILE_SIZE, p + row * pitch, TILE_SIZE);
+}
+
+void restore_under(int x, int y, int slot) {
+  if (!under_store || slot < 0 || slot >= UNDER_SLOTS) return;
+  put_pixels24(x, y, under_store + slot * TILE_BYTES);
+}
+
+void fill_square(int x, int y, int size, int index) {
+  uint8_t* p = begin_draw(x, y, size, size);
+  if (!p) return;
+  for (int row = 0; row < size; row++) memset(p + row * pitch, index & 0xFF, size_t(size));
+}
+
+void fill_square8(int x, int y, int index) { fill_square(x, y, 8, index); }
+
+static uint8_t colour_index(int colour) {
+  if (colour == COLOUR_BLACK) return black_index;
+  if (colour == COLOUR_WHITE) return white_index;
+  return uint8_t(colour & 0xFF);
+}
+
+void frame_square(int x, int y, int size, int colour) { frame_rect(x, y, size, size, colour); }
+
+void frame_rect(int x, int y, int w, int h, int colour) {
+  // The outline runs through columns x..x+w and rows y..y+h inclusive.
+  if (w < 0 || h < 0) return;
+  uint8_t* p = begin_draw(x, y, w + 1, h + 1);
+  if (!p) return;
+  uint8_t c = colour_index(colour);
+  memset(p, c, size_t(w) + 1);
+  memset(p + h * pitch, c, size_t(w) + 1);
+  for (int row = 1; row < h; row++) {
+    p[row * pitch] = c;
+    p[row * pitch + w] = c;
+  }
+}
+
+void toggle_marker(int x, int y) {
+  uint8_t* p = begin_draw(x, y, MARKER_SIZE, MARKER_SIZE);
+  if (!p) return;
+  uint8_t black = black_index, white = white_index;
+  for (int row = 0; row < MARKER_SIZE; row++, p += pitch)
+    for (int col = 0; col < MARKER_SIZE; col++) {
+      if (p[col] == white)
+        p[col] = black;
+      else if (p[col] == black)
+        p[col] = white;
+    }
+}
+
+// --- Updates --------------------------------------------------------------------
+
+void update_screen() {
+  if (!screen) return;
+  screen_unlock();
+  SDL_UpdateRect(screen, 0, 0, 0, 0);
+}
+
+void update_rect(int x, int y, int w, int h) {
+  if (!screen) return;
+  screen_unlock();
+  SDL_UpdateRect(screen, x, y, Uint32(w), Uint32(h));
+}
+
+void update_tile(int x, int y) { update_rect(x, y, TILE_SIZE, TILE_SIZE); }

@@ -1,16 +1,138 @@
-// Input: held and pressed keys, mouse, joysticks folded into keys, timer ticks. (placeholder until written)
+// Input: held and pressed keys, mouse, joysticks folded into keys, timer ticks.
 #include "media/input.h"
-#include <cstdlib>
 
-int pump_events() { return 0; }
-void record_key(int symbol, int down) {}
-void clear_presses() {}
-int key_held(int symbol) { return 0; }
-int key_pressed(int symbol) { return 0; }
-int pressed_count() { return 0; }
-int first_pressed() { return 0; }
-int mouse_x() { return 0; }
-int mouse_y() { return 0; }
-int mouse_held(int button) { return 0; }
-int mouse_clicked(int button) { return 0; }
-void reset_input() {}
+#include "shell/startup.h"
+#include "shell/user_files.h"
+
+#include <SDL/SDL.h>
+
+static int32_t held_keys[KEY_LIST_SIZE];
+static int held_count;
+static int32_t pressed_keys[KEY_LIST_SIZE];
+static int pressed_total;
+static uint32_t buttons_held;
+static uint32_t buttons_clicked;
+static int pointer_at_x, pointer_at_y;
+
+static_assert(KEY_LIST_SIZE == 128, "128 held and 128 pressed keys");
+
+static int find_held(int symbol) {
+  for (int i = 0; i < held_count; i++)
+    if (held_keys[i] == symbol) return i;
+  return -1;
+}
+
+void record_key(int symbol, int down) {
+  if (down) {
+    if (pressed_total < KEY_LIST_SIZE) pressed_keys[pressed_total++] = symbol;
+    if (find_held(symbol) < 0 && held_count < KEY_LIST_SIZE) held_keys[held_count++] = symbol;
+  } else {
+    int i = find_held(symbol);
+    if (i >= 0) held_keys[i] = held_keys[--held_count];
+  }
+}
+
+void clear_presses() {
+  pressed_total = 0;
+  buttons_clicked = 0;
+}
+
+int key_held(int symbol) { return find_held(symbol) >= 0; }
+
+int key_pressed(int symbol) {
+  for (int i = 0; i < pressed_total; i++)
+    if (pressed_keys[i] == symbol) return 1;
+  return 0;
+}
+
+int pressed_count() { return pressed_total; }
+int first_pressed() { return pressed_total ? pressed_keys[0] : 0; }
+int mouse_x() { return pointer_at_x; }
+int mouse_y() { return pointer_at_y; }
+
+static uint32_t button_bit(int button) {
+  return (button >= 1 && button <= 32) ? uint32_t(1) << (button - 1) : 0;
+}
+
+int mouse_held(int button) { return (buttons_held & button_bit(button)) != 0; }
+int mouse_clicked(int button) { return (buttons_clicked & button_bit(button)) != 0; }
+
+void reset_input() {
+  held_count = 0;
+  pressed_total = 0;
+  buttons_held = 0;
+  buttons_clicked = 0;
+  pointer_at_x = pointer_at_y = 0;
+}
+
+// One axis of a stick as a pair of keys: beyond the dead zone the key on
+// that side goes down and the other up; inside it both go up.
+static void axis_keys(int value, int minus_key, int plus_key) {
+  if (value < -JOY_DEAD_ZONE) {
+    record_key(minus_key, 1);
+    record_key(plus_key, 0);
+  } else if (value > JOY_DEAD_ZONE) {
+    record_key(plus_key, 1);
+    record_key(minus_key, 0);
+  } else {
+    record_key(minus_key, 0);
+    record_key(plus_key, 0);
+  }
+}
+
+static int joystick_button_key(int button) {
+  if (button == 0) return dig_left_key;
+  if (button == 1 || button == 2) return dig_right_key;
+  return SDLK_SPACE;
+}
+
+int pump_events() {
+  int quit = 0;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+        record_key(event.key.keysym.sym, 1);
+        break;
+      case SDL_KEYUP:
+        record_key(event.key.keysym.sym, 0);
+        if (event.key.keysym.sym == SDLK_PAUSE || event.key.keysym.sym == SDLK_p) paused = !paused;
+        break;
+      case SDL_MOUSEMOTION:
+        pointer_at_x = event.motion.x;
+        pointer_at_y = event.motion.y;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        pointer_at_x = event.button.x;
+        pointer_at_y = event.button.y;
+        buttons_held |= button_bit(event.button.button);
+        buttons_clicked |= button_bit(event.button.button);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        pointer_at_x = event.button.x;
+        pointer_at_y = event.button.y;
+        buttons_held &= ~button_bit(event.button.button);
+        break;
+      case SDL_JOYAXISMOTION:
+        // The bindings are read now, so a remapped key applies at once.
+        if (event.jaxis.axis % 2 == 0)
+          axis_keys(event.jaxis.value, left_key, right_key);
+        else
+          axis_keys(event.jaxis.value, up_key, down_key);
+        break;
+      case SDL_JOYBUTTONDOWN:
+      case SDL_JOYBUTTONUP:
+        record_key(joystick_button_key(event.jbutton.button), event.type == SDL_JOYBUTTONDOWN);
+        break;
+      case SDL_QUIT:
+        quit = 1;
+        break;
+      case SDL_USEREVENT:
+        if (pending_ticks < 1) pending_ticks++;
+        break;
+      default:
+        break;
+    }
+  }
+  return quit;
+}
