@@ -24,7 +24,8 @@ std::string data_dir() { return burk_test::binary_dir() + "/data"; }
 
 bool have_data() {
   struct stat st;
-  return stat((data_dir() + "/redbrick.lbm").c_str(), &st) == 0;
+  return stat((data_dir() + "/redbrick.lbm").c_str(), &st) == 0 &&
+         stat((data_dir() + "/levels.bkl").c_str(), &st) == 0;
 }
 
 int count_of(const std::string& text, const std::string& part) {
