@@ -1,0 +1,418 @@
+// Play-field drawing: sprite slots and their order, poses, the field with its
+// shading, the dirty queue, the status line, the text helpers, and the
+// picture of level 0 at the start of a run against a stored reference.
+#include <gtest/gtest.h>
+
+#include "media/display.h"
+#include "media/gfx_sets.h"
+#include "media/text.h"
+#include "play/draw.h"
+#include "play/enemies.h"
+#include "play/field.h"
+#include "play/hero.h"
+#include "play/holes.h"
+#include "play/scoring.h"
+#include "play/tick.h"
+#include "shell/modes.h"
+#include "shell/movie.h"
+#include "shell/startup.h"
+#include "shell/user_files.h"
+#include "tests/screen_text.h"
+#include "tests/support/support.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace screen_test;
+
+namespace {
+
+bool font_slot(int slot) {
+  int t = slot % 96;
+  return slot < 96 && ((t >= 69 && t <= 71) || (t >= 81 && t <= 83) || (t >= 93 && t <= 95));
+}
+
+// Tile t is transparent but for one marker pixel at (t mod 24, t div 24), so
+// every tile drawn into a square leaves its own trace.
+uint8_t marker_colour(int t) { return static_cast<uint8_t>(1 + t % 250); }
+void install_marker_tiles() {
+  for (int t = 0; t < TILE_SLOTS; ++t) {
+    if (font_slot(t)) continue;
+    uint8_t* tile = tile_cache + t * TILE_BYTES;
+    memset(tile, 0, TILE_BYTES);
+    tile[t % TILE_BYTES] = marker_colour(t);
+  }
+}
+bool has_marker(int x, int y, int t) {
+  int p = t % TILE_BYTES;
+  return pixel(x + p % 24, y + p / 24) == marker_colour(t);
+}
+
+void solid_tile(int t, uint8_t colour) { memset(tile_cache + t * TILE_BYTES, colour, TILE_BYTES); }
+
+struct DrawTest : ::testing::Test {
+  void SetUp() override {
+    open_test_display();
+    build_play_tables();
+    clear_sprites();
+    clear_dirty();
+    full_update_pending = false;
+    run_active = false;
+    player_in_control = false;
+  }
+};
+
+// Runs a block with no screen, as replays and the solver do.
+template <typename F>
+void headless(F f) {
+  SDL_Surface* saved = screen;
+  screen = nullptr;
+  f();
+  screen = saved;
+}
+
+TEST_F(DrawTest, SlotsGoLowestFirstAndComeBackAfterErase) {
+  for (int k = 0; k < SPRITE_SLOTS; ++k) EXPECT_EQ(alloc_sprite(), k);
+  EXPECT_EQ(alloc_sprite(), NO_SPRITE);   // all busy: the caller skips its picture
+  for (int k = 0; k < SPRITE_SLOTS; ++k) sprites.sprite[k].x = sprites.sprite[k].y = 100;
+  save_under_sprites();
+  hide_sprite(9);
+  hide_sprite(4);
+  hide_sprite(NO_SPRITE);   // ignored
+  EXPECT_EQ(alloc_sprite(), NO_SPRITE) << "a hidden sprite still on screen is not free";
+  erase_sprites();
+  EXPECT_EQ(alloc_sprite(), 4);
+  EXPECT_EQ(alloc_sprite(), 9);
+  EXPECT_EQ(sprites.sprite[9].flags, SPRITE_VISIBLE);
+  EXPECT_EQ(sprites.sprite[9].x, 0);
+
+  headless([] {
+    clear_sprites();
+    EXPECT_EQ(alloc_sprite(), 0);
+    EXPECT_EQ(alloc_sprite(), 1);
+    save_under_sprites();
+    hide_sprite(0);
+    EXPECT_EQ(alloc_sprite(), 0) << "without a screen nothing is drawn, so hiding frees at once";
+  });
+}
+
+TEST_F(DrawTest, LowerSlotIsDrawnOnTopAndEraseRestores) {
+  solid_tile(120, 10);
+  solid_tile(121, 20);
+  fill_square(200, 200, 48, 3);
+  for (int k = 0; k < 4; ++k) alloc_sprite();
+  hide_sprite(1);
+  hide_sprite(2);
+  sprites.sprite[0] = Sprite{SPRITE_VISIBLE, 200, 200, 120};
+  sprites.sprite[3] = Sprite{SPRITE_VISIBLE, 212, 200, 121};
+  save_under_sprites();
+  draw_sprites();
+  EXPECT_EQ(pixel(215, 210), 10) << "slot 0 over slot 3";
+  EXPECT_EQ(pixel(233, 210), 20);
+  EXPECT_EQ(pixel(200, 230), 3);
+  erase_sprites();
+  for (int x : {200, 215, 233}) EXPECT_EQ(pixel(x, 210), 3) << x;
+  EXPECT_FALSE(full_update_pending);
+}
+
+TEST_F(DrawTest, PoseFollowsFacingAndCell) {
+  struct Case {
+    uint8_t facing;
+    uint8_t code;
+    int32_t flags;
+    uint8_t anim;
+    int pose;
+  };
+  const Case cases[] = {
+      {0, CELL_LADDER, 0, 0, 72}, {0, CELL_EMPTY, 0, 0, 12},  {1, CELL_EMPTY, 0, 4, 74},
+      {2, CELL_EMPTY, ACTOR_FALLING, 3, 61}, {2, CELL_LADDER, 0, 0, 72}, {3, CELL_BAR, 0, 22, 47},
+      {3, CELL_EMPTY, 0, 2, 13}, {4, CELL_BAR, 0, 0, 48},          {4, CELL_LADDER, 0, 23, 35},
+      {5, CELL_BRICK, 0, 10, 89}, {6, CELL_EMPTY, 0, 11, 95},
+  };
+  int cell = 5 * MAP_COLUMNS + 7;
+  for (const Case& c : cases) {
+    field.map[cell] = c.code;
+    Actor a{};
+    a.x = cell_x(cell);
+    a.y = cell_y(cell);
+    a.facing = c.facing;
+    a.flags = c.flags;
+    a.anim = c.anim;
+    EXPECT_EQ(pose_of(a), c.pose) << int(c.facing) << " on " << int(c.code) << " anim " << int(c.anim);
+  }
+}
+
+TEST_F(DrawTest, SpritePicturesOfHolesSparkleAndHiddenEnemy) {
+  memset(&holes, 0, sizeof holes);
+  for (Hole& h : holes.hole) h.sprite = NO_SPRITE;
+  hero_state.hero = Actor{};
+  hero_state.hero.sprite = alloc_sprite();
+  hero_state.hero.x = 32;
+  hero_state.hero.y = 60;
+  hero_state.hero.facing = 4;
+  field.map[cell_at(32, 60)] = CELL_EMPTY;
+  enemies.enemy_count = 2;
+  enemies.enemy[0] = hero_state.hero;
+  enemies.enemy[0].sprite = alloc_sprite();
+  enemies.enemy[1] = enemies.enemy[0];
+  enemies.enemy[1].sprite = alloc_sprite();
+  enemies.enemy[1].flags = ACTOR_HIDDEN | ACTOR_TRAPPED;
+  scoring.flashing = FlashingObject{alloc_sprite(), 0, 40, 60, 56};
+  Hole& hole = holes.hole[3];
+  hole = Hole{80, 84, 60, alloc_sprite(), 0};
+
+  run_active = true;
+  const int hole_tiles[][2] = {{1, 63}, {4, 63}, {5, 64}, {24, 68}, {336, 67}, {359, 62}};
+  for (const auto& c : hole_tiles) {
+    hole.timer = c[0];
+    update_sprites();
+    EXPECT_EQ(sprites.sprite[hole.sprite].tile, c[1]) << "timer " << c[0];
+    EXPECT_EQ(sprites.sprite[hole.sprite].x, 80);
+  }
+  hole.timer = 100;   // open: the cell shows the hole, the sprite is not touched
+  sprites.sprite[hole.sprite].tile = -7;
+  update_sprites();
+  EXPECT_EQ(sprites.sprite[hole.sprite].tile, -7);
+
+  EXPECT_EQ(sprites.sprite[hero_state.hero.sprite].tile, 96 + 24);
+  EXPECT_EQ(sprites.sprite[enemies.enemy[0].sprite].tile, 192 + 24);
+  EXPECT_EQ(sprites.sprite[enemies.enemy[1].sprite].tile, 288 + 24);
+
+  // One sparkle is 16 frames long and comes back every 64 frames.
+  scoring.flashing.sparkle = 0;
+  std::vector<int> seen;
+  for (int f = 0; f < 66; ++f) {
+    update_sprites();
+    seen.push_back(sprites.sprite[scoring.flashing.sprite].tile);
+  }
+  const std::vector<int> first = {56, 56, 57, 57, 58, 58, 59, 59, 59, 59, 58, 58, 57, 57, 56, 56, 62};
+  EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 17), first);
+  EXPECT_EQ(seen[63], 62);
+  EXPECT_EQ(seen[64], 56);
+  EXPECT_EQ(sprites.sprite[scoring.flashing.sprite].x, 56);
+  EXPECT_EQ(sprites.sprite[scoring.flashing.sprite].y, 60);
+
+  run_active = false;   // no run, no updates
+  sprites.sprite[hero_state.hero.sprite].tile = 0;
+  update_sprites();
+  EXPECT_EQ(sprites.sprite[hero_state.hero.sprite].tile, 0);
+
+  run_active = true;
+  release_sprites();
+  for (const Sprite& s : sprites.sprite) EXPECT_EQ(s.flags, 0);
+  EXPECT_EQ(scoring.flashing.cell, -1);
+  EXPECT_EQ(hole.sprite, NO_SPRITE);
+  EXPECT_EQ(hero_state.hero.sprite, NO_SPRITE);
+  run_active = false;
+}
+
+TEST_F(DrawTest, BrickUnderBricksDrawsOnlyItsTileButRedrawAddsBackgroundAndShade) {
+  install_marker_tiles();
+  memset(field.map, CELL_BORDER, sizeof field.map);
+  for (int r = 1; r <= FIELD_ROWS; ++r)
+    for (int c = 2; c < 26; ++c) field.map[r * MAP_COLUMNS + c] = CELL_EMPTY;
+  const int cell = 5 * MAP_COLUMNS + 5;
+  field.map[cell] = CELL_BRICK;
+  field.map[cell - MAP_COLUMNS] = CELL_BRICK;
+  field.map[cell - 1] = CELL_BRICK;
+  const int right = cell + 1;   // empty: shadowed from the left and above-left
+  for (int i : {cell, right}) tile_variant[i] = 1;
+  const int x = cell_x(cell), y = cell_y(cell);
+
+  draw_field();
+  EXPECT_TRUE(has_marker(x, y, 13)) << "brick, variant 1";
+  EXPECT_FALSE(has_marker(x, y, 12)) << "no background under a brick";
+  EXPECT_FALSE(has_marker(x, y, 48 + 5)) << "no shading under a brick";
+  EXPECT_TRUE(has_marker(x + 24, y, 12));
+  EXPECT_TRUE(has_marker(x + 24, y, 48 + 6));
+  EXPECT_TRUE(has_marker(8, 36, 72));
+  EXPECT_TRUE(has_marker(608, 420, 80));
+  EXPECT_TRUE(has_marker(32 + 24 * 23, 420, 79));
+  EXPECT_TRUE(has_marker(608, 60 + 24 * 14, 77));
+  EXPECT_FALSE(full_update_pending);   // the field is presented whole by its caller
+
+  clear_screen();
+  clear_dirty();
+  redraw_cell(cell);
+  for (int t : {12, 48 + 5, 13}) EXPECT_TRUE(has_marker(x, y, t)) << t;
+  field.map[right] = CELL_PRIZE;
+  redraw_cell(right);
+  EXPECT_TRUE(has_marker(x + 24, y, 76));
+  redraw_cell(3);   // border: nothing
+  EXPECT_FALSE(has_marker(cell_x(3), cell_y(3) < 0 ? 0 : cell_y(3), 12));
+}
+
+TEST_F(DrawTest, SixtyFifthSquareAsksForTheWholeScreen) {
+  for (int k = 0; k < DIRTY_QUEUE_SIZE; ++k) queue_rect(24 * (k % 26), 24 * (k / 26));
+  EXPECT_FALSE(full_update_pending);
+  queue_rect(0, 0);
+  EXPECT_TRUE(full_update_pending);
+  full_update_pending = false;
+  flush_dirty();
+  for (int k = 0; k < DIRTY_QUEUE_SIZE; ++k) queue_rect(0, 0);
+  EXPECT_FALSE(full_update_pending) << "flush_dirty empties the queue";
+  clear_dirty();
+  headless([] {
+    for (int k = 0; k <= DIRTY_QUEUE_SIZE; ++k) queue_rect(0, 0);
+    EXPECT_FALSE(full_update_pending);
+  });
+}
+
+TEST_F(DrawTest, StatusLineIsSeventyTwoCharacters) {
+  struct Case {
+    int level;
+    const char* name;
+    int score, seconds, best, best_ticks;
+    const char* line;
+  };
+  const Case cases[] = {
+      {3, "grey mole", 29900, 1, 43450, 4392,
+       "LEVEL 0003 grey mole          SCORE-TIME 29900-0001  BEST 43450-0073.12 "},
+      {400, "", 0, 9999, 0, 0, "LEVEL 0400                    SCORE-TIME 00000-9999  BEST 00000-0000.00 "},
+      {7, "sixteen-letters!", -123456, 123456, 99999999, 599999999, nullptr},
+  };
+  for (const Case& c : cases) {
+    current_level = c.level;
+    snprintf(movie.best_name, sizeof movie.best_name, "%s", c.name);
+    scoring.score = c.score;
+    scoring.game_seconds = c.seconds;
+    movie.best_score = c.best;
+    movie.best_ticks = c.best_ticks;
+    movie.best_seconds = c.best_ticks / 60;
+    scoring.status_dirty = 3;
+    status_text();
+    EXPECT_EQ(strlen(status_line), 72u) << c.level;
+    if (c.line) {
+      EXPECT_STREQ(status_line, c.line);
+    }
+    EXPECT_EQ(scoring.status_dirty, 0);
+  }
+}
+
+TEST_F(DrawTest, StatusRefreshDrawsOnlyChangedCharacters) {
+  clear_status_lines();
+  current_level = 12;
+  movie.best_name[0] = 0;
+  movie.best_score = movie.best_ticks = movie.best_seconds = 0;
+  scoring.score = 30000;
+  scoring.game_seconds = 0;
+  status_text();
+  status_refresh();
+  EXPECT_FALSE(top_line_changed) << "no run, no refresh";
+
+  run_active = true;
+  status_refresh();
+  EXPECT_TRUE(top_line_changed);
+  EXPECT_EQ(read_text(32, 24, 72), "LEVEL 0012                    SCORE-TIME 30000-0000  BEST 00000-0000.00 ");
+
+  draw_char(32, 24, 'Z', white_index);   // a mark on an unchanged character
+  top_line_changed = false;
+  status_refresh();
+  EXPECT_FALSE(top_line_changed);
+  scoring.score = 29900;
+  scoring.game_seconds = 1;
+  status_text();
+  status_refresh();
+  EXPECT_TRUE(top_line_changed);
+  EXPECT_EQ(read_text(32, 24, 72), "ZEVEL 0012                    SCORE-TIME 29900-0001  BEST 00000-0000.00 ");
+  run_active = false;
+}
+
+TEST_F(DrawTest, TextHelpersPlaceTheirLines) {
+  text_y = 100;
+  draw_centred_line("ABC");   // 3 div 2 = 1 character left of the middle
+  EXPECT_EQ(read_text(312, 100, 3), "ABC");
+  EXPECT_EQ(text_y, 116);
+  draw_menu_line("MENU");
+  EXPECT_EQ(read_text(140, 116, 4), "MENU");
+  EXPECT_EQ(text_y, 132);
+  text_x = 40;
+  text_y = 300;
+  draw_text_at_cursor("AB");
+  draw_text_at_cursor("C:");
+  EXPECT_EQ(text_x, 72);
+  EXPECT_EQ(read_text(40, 300, 4), "ABC:");
+  draw_text("x%_", 0, 468, white_index);   // lower case draws capitals, the rest blanks
+  EXPECT_EQ(read_text(0, 468, 3), "X  ");
+
+  // Lines wider than the screen are cut at its edges.
+  std::string wide(200, 'W');
+  text_y = 0;
+  draw_centred_line(wide.c_str());
+  EXPECT_EQ(read_text(0, 0, 80), std::string(80, 'W'));
+  draw_text(wide.c_str(), 600, 470, white_index);
+}
+
+}  // namespace
+
+// --- The picture of level 0 as its demonstration starts -------------------------
+
+namespace {
+
+std::vector<uint8_t> screen_rgb() {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(SCREEN_WIDTH * SCREEN_HEIGHT * 3);
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    for (int x = 0; x < SCREEN_WIDTH; ++x) {
+      const uint8_t* c = current_palette + 3 * pixel(x, y);
+      rgb.insert(rgb.end(), c, c + 3);
+    }
+  return rgb;
+}
+
+std::string ppm(const std::vector<uint8_t>& rgb) {
+  return "P6\n640 480\n255\n" + std::string(rgb.begin(), rgb.end());
+}
+
+}  // namespace
+
+// BURK_UPDATE_GOLDEN=1 writes the reference anew (look at it before committing).
+TEST(Golden, LevelZeroDemonstrationStart) {
+  const std::string data = burk_test::binary_dir() + "/data";
+  if (access((data + "/redbrick.lbm").c_str(), R_OK) != 0) GTEST_SKIP() << "game data not built";
+  const std::string golden = burk_test::source_dir() + "/tests/golden/level0_demo_start.ppm";
+  const std::string dir = burk_test::enter_temp_dir("golden");
+  ASSERT_EQ(symlink(data.c_str(), "data"), 0);
+
+  open_test_display();
+  set_default_config();
+  reset_screen_palette();
+  for (int k = 0; k < GFX_SET_COUNT; ++k) {
+    ASSERT_EQ(load_gfx_set(k), nullptr) << k;
+    merge_set_colours(k);
+  }
+  apply_screen_palette();
+  build_tile_cache();
+  build_glyph_table();
+  build_play_tables();
+  clear_sprites();
+  clear_dirty();
+  snprintf(player_name, sizeof player_name, "tester");
+  current_level = 0;
+  enter_demo_mode();
+  EXPECT_EQ(current_level, 0);
+  EXPECT_EQ(read_line(0, 444).substr(0, 20), "PRESS SPACE FOR MENU");
+  const std::string actual = ppm(screen_rgb());
+  burk_test::leave_temp_dir();
+
+  const char* update = getenv("BURK_UPDATE_GOLDEN");
+  if (update && *update == '1') {
+    ASSERT_TRUE(burk_test::write_file(golden, actual));
+    GTEST_SKIP() << "reference written: " << golden;
+  }
+  const std::string expected = burk_test::read_file(golden);
+  ASSERT_EQ(expected.size(), actual.size()) << "missing or damaged reference " << golden;
+  size_t differing = 0;
+  for (size_t i = 0; i < actual.size(); i += 3)
+    if (actual.compare(i, 3, expected, i, 3) != 0) ++differing;
+  if (differing) {
+    const std::string out = dir + "/actual.ppm";
+    burk_test::write_file(out, actual);
+    ADD_FAILURE() << differing << " pixels differ from " << golden << "; the screen is in " << out;
+  }
+  end_run();
+}
