@@ -1,7 +1,39 @@
 // The level editor game mode.
 #pragma once
+#include <cstdint>
+
+constexpr int EDITOR_LINE_WIDTH = 72;
+constexpr int LEVEL_PALETTE_CODES = 12;
+
+// Press regions.
+constexpr int LEVEL_REGION_NONE = 0;
+constexpr int LEVEL_REGION_PALETTE = 1;
+constexpr int LEVEL_REGION_FIELD = 2;
+
+// Kept from one visit of the editor to the next.
+struct LevelEditorState {
+  int selected_cell_code;      // 0..11, what the left button paints
+  bool level_modified;         // painted since the last load or write
+  bool number_entry;           // number keys extend the level number
+  char message_line[EDITOR_LINE_WIDTH + 1];
+  bool message_pending;
+  int status_countdown;        // frames until the status text returns
+  int field_redraw_count;      // frames in which the whole field is redrawn
+  int press_x, press_y;
+  int press_mask;              // buttons that went down at the press
+  int press_region;
+};
+extern LevelEditorState level_editor;
 
 void level_editor_init();
 void level_editor_enter();
 void level_editor_step();
 void level_editor_mode();
+
+void level_editor_draw_screen();
+void level_editor_show_status();
+void level_editor_message(const char* text);
+// The 72-character status text for the current level (out: 73 bytes).
+void level_editor_status_text(char* out);
+int level_editor_hit_test();
+void fill_level_map(uint8_t* map, int code);

@@ -1,0 +1,502 @@
+// The level editor driven by real SDL mouse and key events through the frame
+// loop, on the dummy display with a made-up tile set: the screen, the level
+// store and the messages are read back.
+#include <gtest/gtest.h>
+
+#include <SDL/SDL.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editors/level_editor.h"
+#include "media/display.h"
+#include "media/input.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "play/level_text.h"
+#include "shell/level_store.h"
+#include "shell/modes.h"
+#include "shell/startup.h"
+#include "shell/user_files.h"
+#include "tests/screen_text.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using screen_test::pixel;
+
+void put32(std::string& s, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) s += char(v >> shift);
+}
+
+// A store file; an empty string is an absent record.
+std::string make_store(const std::vector<std::string>& records) {
+  std::string s = "BURK";
+  put32(s, uint32_t(records.size()));
+  uint32_t at = uint32_t(8 + 8 * records.size());
+  for (const std::string& r : records) {
+    put32(s, r.empty() ? 0 : at);
+    put32(s, uint32_t(r.size()));
+    at += uint32_t(r.size());
+  }
+  for (const std::string& r : records) s += r;
+  return s;
+}
+
+// 15 text rows (padded) packed into a layout.
+std::string packed_text(const std::string& text) {
+  std::string t = text;
+  int rows = 0;
+  for (char ch : t) rows += ch == '\n';
+  for (; rows < FIELD_ROWS; ++rows) t += '\n';
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  char error[80];
+  EXPECT_EQ(parse_level_text(t.c_str(), packed, error, sizeof error), 0) << error;
+  return std::string(reinterpret_cast<char*>(packed), PACKED_LEVEL_SIZE);
+}
+
+std::string record(int index) {
+  uint8_t buffer[5000];
+  int n = read_record(index, buffer, sizeof buffer);
+  return n > 0 ? std::string(reinterpret_cast<char*>(buffer), size_t(n)) : std::string();
+}
+
+void mouse_move(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = Uint16(x);
+  e.motion.y = Uint16(y);
+  SDL_PushEvent(&e);
+}
+
+void mouse_button(int button, bool down, int x, int y) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = Uint8(button);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = Uint16(x);
+  e.button.y = Uint16(y);
+  SDL_PushEvent(&e);
+}
+
+void frame() {
+  screen_test::push_tick();
+  ASSERT_FALSE(frame_step());
+}
+
+void frames(int n) {
+  for (int i = 0; i < n; ++i) frame();
+}
+
+void tap(int key) {
+  screen_test::tap_key(key);
+  frame();
+}
+
+// Screen centre of visible cell (c, r).
+int cx(int c) { return 32 + 24 * c + 12; }
+int cy(int r) { return 60 + 24 * r + 12; }
+int cell(int c, int r) { return MAP_COLUMNS * (r + 1) + c + 2; }
+
+// Every field tile is solid in colour 10 + cell code, whatever its variant;
+// shadows are transparent, so a cell's centre shows its code.
+int code_colour(int code) { return 10 + code; }
+
+std::string top_line() { return screen_test::read_text(32, 24, EDITOR_LINE_WIDTH); }
+
+std::string centred(const std::string& text) {
+  std::string line(EDITOR_LINE_WIDTH, ' ');
+  line.replace((EDITOR_LINE_WIDTH - text.size()) / 2, text.size(), text);
+  return line;
+}
+
+// The message line holds the text as written; the font draws capitals.
+::testing::AssertionResult shows(const std::string& text) {
+  const std::string want = centred(text);
+  if (level_editor.message_line != want)
+    return ::testing::AssertionFailure() << "message line \"" << level_editor.message_line << "\"";
+  std::string upper = want;
+  for (char& ch : upper) ch = char(toupper(static_cast<unsigned char>(ch)));
+  if (top_line() != upper) return ::testing::AssertionFailure() << "screen \"" << top_line() << "\"";
+  return ::testing::AssertionSuccess();
+}
+
+class LevelEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = burk_test::enter_temp_dir("ledit");
+    ASSERT_FALSE(dir.empty());
+    snprintf(levels_path, sizeof levels_path, "%s/levels.bkl", dir.c_str());
+    snprintf(levels_temp_path, sizeof levels_temp_path, "%s/levels.new", dir.c_str());
+    screen_test::open_test_display();
+    for (int s = 0; s < 48; ++s) std::memset(tile_cache + s * TILE_BYTES, code_colour(s % 12), TILE_BYTES);
+    build_play_tables();
+    reset_input();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    frame_wait_ms = 0;
+    pending_ticks = 0;
+    paused = false;
+    run_active = false;
+    level_editor_init();
+  }
+  void TearDown() override {
+    // Let go of everything so the next test starts with nothing held.
+    reset_input();
+    current_mode = nullptr;
+    burk_test::leave_temp_dir();
+    std::filesystem::remove_all(dir);
+  }
+
+  void store(const std::vector<std::string>& records) {
+    ASSERT_TRUE(burk_test::write_file(levels_path, make_store(records)));
+  }
+
+  void enter(int level) {
+    current_level = level;
+    level_editor_enter();
+    ASSERT_EQ(current_mode, &level_editor_mode);
+    frames(2);
+  }
+
+  // A press at (x, y), the pointer dragged through the points, a release.
+  void stroke(int button, std::vector<std::pair<int, int>> points) {
+    mouse_button(button, true, points[0].first, points[0].second);
+    frame();
+    for (size_t i = 1; i < points.size(); ++i) {
+      mouse_move(points[i].first, points[i].second);
+      frame();
+    }
+    mouse_button(button, false, points.back().first, points.back().second);
+    frame();
+  }
+
+  void click_palette(int code) { stroke(1, {{129 + 32 * code + 5, 455}}); }
+
+  std::string dir;
+};
+
+TEST_F(LevelEditor, EnteringShowsFieldPaletteAndStatus) {
+  store({packed_text("\n\n  P\n"), ""});
+  enter(0);   // level 0 becomes 1
+  EXPECT_EQ(current_level, 1);
+  char status[EDITOR_LINE_WIDTH + 1];
+  level_editor_status_text(status);
+  EXPECT_EQ(std::strlen(status), 72u);
+  EXPECT_EQ(std::string(status),
+            "LEVEL 0001  L=LOAD W=WRITE ESC=EXIT 0-9 CHANGE LEVEL KP +- UP/DN LEVEL  ");
+  EXPECT_EQ(top_line(), status);
+  EXPECT_EQ(screen_test::read_text(30, 457, 11), "F1 - F12 ->");
+  EXPECT_EQ(pixel(cx(2), cy(2)), code_colour(CELL_HERO_START));
+  EXPECT_EQ(pixel(cx(0), cy(0)), code_colour(CELL_EMPTY));
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(pixel(129 + 32 * i + 12, 451 + 12), code_colour(i)) << i;
+  // The selection frame (brick at start) is white; the others are not drawn.
+  EXPECT_EQ(pixel(128 + 32, 450), white_index);
+  EXPECT_EQ(pixel(128 + 32 + 25, 450 + 25), white_index);
+  EXPECT_NE(pixel(128, 450), white_index);
+
+  current_level = 5;
+  level_editor_status_text(status);
+  EXPECT_EQ(std::string(status, 11), "LEVEL 0005 ");
+}
+
+TEST_F(LevelEditor, PaintedLevelIsWrittenAndItsMovieDeleted) {
+  // Level 3 has no layout but a stale movie; level 4 is there to stay.
+  const std::string movie = "stale movie";
+  const std::string level4 = packed_text("P\n");
+  store({"", "", "", "", "", movie, level4, ""});
+  enter(3);
+  EXPECT_EQ(pixel(cx(5), cy(14)), code_colour(CELL_EMPTY));
+
+  // Bricks along the bottom row in one left-button stroke (brick is selected at start).
+  std::vector<std::pair<int, int>> bottom;
+  for (int c = 0; c < 24; ++c) bottom.push_back({cx(c), cy(14)});
+  stroke(1, bottom);
+  // Ladder from the palette, two cells tall; then the hero and an object.
+  click_palette(CELL_LADDER);
+  EXPECT_EQ(level_editor.selected_cell_code, CELL_LADDER);
+  EXPECT_EQ(pixel(128 + 32 * 3, 450), white_index);
+  EXPECT_NE(pixel(128 + 32 * 1, 450), white_index);   // the old frame is removed
+  stroke(1, {{cx(10), cy(13)}, {cx(10), cy(12)}});
+  screen_test::push_key(SDLK_F10, true);
+  frame();
+  screen_test::push_key(SDLK_F10, false);
+  EXPECT_EQ(level_editor.selected_cell_code, CELL_HERO_START);
+  stroke(1, {{cx(2), cy(13)}});
+  click_palette(CELL_OBJECT);
+  stroke(1, {{cx(20), cy(13)}});
+  EXPECT_TRUE(level_editor.level_modified);
+  EXPECT_EQ(pixel(cx(10), cy(12)), code_colour(CELL_LADDER));
+  EXPECT_EQ(pixel(cx(23), cy(14)), code_colour(CELL_BRICK));
+  EXPECT_EQ(pixel(cx(2), cy(13)), code_colour(CELL_HERO_START));
+
+  tap(SDLK_w);
+  const std::string want = packed_text(
+      "\n\n\n\n\n\n\n\n\n\n\n\n"
+      "          H\n"
+      "  P       H         $\n"
+      "########################\n");
+  EXPECT_EQ(record(4), want);
+  EXPECT_EQ(record(5), "");
+  EXPECT_EQ(record(6), level4);
+  EXPECT_FALSE(level_editor.level_modified);
+  frame();
+  EXPECT_TRUE(shows("level saved"));
+
+  // A second write of the same level needs an Alt key.
+  tap(SDLK_w);
+  frame();
+  EXPECT_TRUE(shows("use alt-w to overwrite existing level"));
+  screen_test::push_key(SDLK_LALT, true);
+  stroke(3, {{cx(20), cy(13)}});   // right button empties the object
+  tap(SDLK_w);
+  screen_test::push_key(SDLK_LALT, false);
+  frame();
+  EXPECT_TRUE(shows("level saved"));
+  EXPECT_EQ(record(4)[12 * 13 + 10], 0);
+}
+
+TEST_F(LevelEditor, StrokeValueIsDecidedAtThePress) {
+  store({packed_text("\n\n\nP\n")});
+  enter(1);
+  click_palette(CELL_SOLID);
+  // Right button: empty, whatever is selected.
+  field.map[cell(1, 1)] = CELL_BRICK;
+  stroke(3, {{cx(1), cy(1)}, {cx(2), cy(1)}});
+  EXPECT_EQ(field.map[cell(1, 1)], CELL_EMPTY);
+  // Both buttons at once paint the selected code; letting go of the left
+  // button halfway does not change what the stroke writes.
+  mouse_button(1, true, cx(4), cy(4));
+  mouse_button(3, true, cx(4), cy(4));
+  frame();
+  mouse_button(1, false, cx(4), cy(4));
+  mouse_move(cx(5), cy(4));
+  frame();
+  mouse_button(3, false, cx(5), cy(4));
+  frame();
+  EXPECT_EQ(field.map[cell(4, 4)], CELL_SOLID);
+  EXPECT_EQ(field.map[cell(5, 4)], CELL_SOLID);
+  EXPECT_EQ(pixel(cx(5), cy(4)), code_colour(CELL_SOLID));
+  // A press on the palette dragged into the field paints nothing.
+  stroke(1, {{129 + 32 * 7 + 3, 455}, {cx(8), cy(8)}, {cx(9), cy(8)}});
+  EXPECT_EQ(level_editor.selected_cell_code, CELL_OBJECT);
+  EXPECT_EQ(field.map[cell(8, 8)], CELL_EMPTY);
+  // A stroke that leaves the field stops and goes on when it comes back.
+  stroke(1, {{cx(0), cy(10)}, {20, cy(10)}, {cx(0), cy(11)}});
+  EXPECT_EQ(field.map[cell(0, 10)], CELL_OBJECT);
+  EXPECT_EQ(field.map[cell(0, 11)], CELL_OBJECT);
+  for (int i = 0; i < MAP_CELLS; ++i) {
+    const int row = i / MAP_COLUMNS, col = i % MAP_COLUMNS;
+    if (row == 0 || row == 16 || col < 2 || col > 25) {
+      ASSERT_EQ(field.map[i], CELL_BORDER) << i;
+    }
+  }
+}
+
+TEST_F(LevelEditor, PaintingRedrawsTheNeighboursShading) {
+  // Shadow tiles get a colour of their own, so the shading can be seen.
+  for (int s = 48; s < 56; ++s) std::memset(tile_cache + s * TILE_BYTES, 60 + s, TILE_BYTES);
+  store({packed_text("P\n")});
+  enter(1);
+  const int right = pixel(cx(6), cy(5)), below = pixel(cx(5), cy(6)), diagonal = pixel(cx(6), cy(6));
+  stroke(1, {{cx(5), cy(5)}});   // a brick casts shading on its three neighbours
+  EXPECT_NE(pixel(cx(6), cy(5)), right);
+  EXPECT_NE(pixel(cx(5), cy(6)), below);
+  EXPECT_NE(pixel(cx(6), cy(6)), diagonal);
+  stroke(3, {{cx(5), cy(5)}});
+  EXPECT_EQ(pixel(cx(6), cy(5)), right);
+  EXPECT_EQ(pixel(cx(5), cy(6)), below);
+  EXPECT_EQ(pixel(cx(6), cy(6)), diagonal);
+}
+
+TEST_F(LevelEditor, BrokenRuleWritesNothingAndShowsItsMessage) {
+  store({"", "keep"});
+  const std::string before = burk_test::read_file(levels_path);
+  enter(1);
+  stroke(1, {{cx(3), cy(3)}});   // a brick, no hero
+  tap(SDLK_w);
+  EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0001 ");   // drawn in the next frame
+  frame();
+  EXPECT_TRUE(shows("level must have exactly 1 player"));
+  EXPECT_EQ(burk_test::read_file(levels_path), before);
+  EXPECT_TRUE(level_editor.level_modified);
+  // The status text returns 119 frames after the message was drawn.
+  frames(118);
+  EXPECT_TRUE(shows("level must have exactly 1 player"));
+  frame();
+  EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0001 ");
+  // A level-number change replaces a message at once.
+  tap(SDLK_w);
+  frame();
+  tap(SDLK_RIGHT);
+  EXPECT_TRUE(shows("level must have exactly 1 player"));   // replaced in the next frame
+  frame();
+  EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0002 ");
+}
+
+TEST_F(LevelEditor, LevelNumberKeys) {
+  struct KeyCase {
+    int start;
+    std::vector<int> keys;
+    int level;
+  } cases[] = {
+      {1, {SDLK_4}, 4},
+      {1, {SDLK_4, SDLK_0}, 40},
+      {1, {SDLK_4, SDLK_0, SDLK_1}, 1},   // 401 is above 400
+      {1, {SDLK_4, SDLK_0, SDLK_1, SDLK_7}, 7},
+      {9, {SDLK_0}, 9},                   // a first 0 is ignored
+      {9, {SDLK_1, SDLK_0}, 10},
+      {1, {SDLK_KP1, SDLK_KP2, SDLK_7}, 127},
+      {1, {SDLK_5, SDLK_0, SDLK_0}, 1},
+      {1, {SDLK_3, SDLK_LEFT, SDLK_4}, 4}, // an arrow ends the number
+      {1, {SDLK_LEFT}, 1},
+      {2, {SDLK_LEFT}, 1},
+      {400, {SDLK_RIGHT}, 400},
+      {390, {SDLK_UP}, 400},
+      {391, {SDLK_UP}, 391},
+      {11, {SDLK_DOWN}, 1},
+      {10, {SDLK_DOWN}, 10},
+      {300, {SDLK_PAGEUP}, 400},
+      {301, {SDLK_PAGEUP}, 301},
+      {101, {SDLK_PAGEDOWN}, 1},
+      {100, {SDLK_PAGEDOWN}, 100},
+  };
+  store({packed_text("P\n")});
+  enter(1);
+  for (const KeyCase& k : cases) {
+    current_level = k.start;
+    level_editor.number_entry = false;
+    for (int key : k.keys) tap(key);
+    EXPECT_EQ(current_level, k.level) << "case starting at " << k.start << " with " << k.keys.size() << " keys";
+  }
+  frame();
+  EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0100 ");
+  // With a modified level the number keys do nothing, the arrows still work.
+  current_level = 5;
+  stroke(1, {{cx(1), cy(1)}});
+  tap(SDLK_7);
+  EXPECT_EQ(current_level, 5);
+  tap(SDLK_RIGHT);
+  EXPECT_EQ(current_level, 6);
+  frame();
+  EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0006 ");
+}
+
+TEST_F(LevelEditor, PlusMinusAndLoadGuardAModifiedLevel) {
+  const std::string one = packed_text("P\n"), two = packed_text(" P\n");
+  store({one, "", two, ""});
+  enter(1);
+  stroke(1, {{cx(5), cy(5)}});
+  tap(SDLK_KP_PLUS);
+  EXPECT_EQ(current_level, 1);
+  frame();
+  EXPECT_TRUE(shows("Save or load before changing levels"));
+  tap(SDLK_MINUS);
+  EXPECT_EQ(current_level, 1);
+  tap(SDLK_l);
+  frame();
+  EXPECT_TRUE(shows("use alt-l to load over modified level"));
+  EXPECT_EQ(field.map[cell(5, 5)], CELL_BRICK);
+  // Alt with L loads over the change.
+  screen_test::push_key(SDLK_RALT, true);
+  tap(SDLK_l);
+  screen_test::push_key(SDLK_RALT, false);
+  frame();
+  EXPECT_FALSE(level_editor.level_modified);
+  EXPECT_EQ(field.map[cell(5, 5)], CELL_EMPTY);
+  EXPECT_EQ(pixel(cx(5), cy(5)), code_colour(CELL_EMPTY));
+  // Unmodified: plus loads the next level, minus at level 1 does nothing.
+  tap(SDLK_KP_MINUS);
+  EXPECT_EQ(current_level, 1);
+  tap(SDLK_EQUALS);
+  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(field.map[cell(1, 0)], CELL_HERO_START);
+  frames(2);
+  EXPECT_EQ(pixel(cx(1), cy(0)), code_colour(CELL_HERO_START));
+  EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0002 ");
+  // A level that is not stored is edited as an empty level.
+  tap(SDLK_KP_PLUS);
+  EXPECT_EQ(current_level, 3);
+  for (int c = 0; c < 24; ++c) EXPECT_EQ(field.map[cell(c, 0)], CELL_EMPTY);
+  // Plus at 400 does nothing, not even with a modified level's message.
+  current_level = 400;
+  tap(SDLK_KP_PLUS);
+  EXPECT_EQ(current_level, 400);
+  frame();
+  EXPECT_EQ(level_editor.message_pending, false);
+}
+
+TEST_F(LevelEditor, AltFFillsTheFieldWithoutModifyingIt) {
+  store({packed_text("P  ###\n"), "", packed_text("P\n")});
+  enter(1);
+  screen_test::push_key(SDLK_F1, true);
+  frame();
+  screen_test::push_key(SDLK_F1, false);
+  screen_test::push_key(SDLK_LALT, true);
+  tap(SDLK_f);
+  screen_test::push_key(SDLK_LALT, false);
+  frames(2);
+  for (int r = 0; r < FIELD_ROWS; ++r)
+    for (int c = 0; c < FIELD_COLUMNS; ++c) ASSERT_EQ(field.map[cell(c, r)], CELL_EMPTY);
+  EXPECT_EQ(pixel(cx(0), cy(0)), code_colour(CELL_EMPTY));
+  EXPECT_EQ(pixel(cx(3), cy(0)), code_colour(CELL_EMPTY));
+  EXPECT_FALSE(level_editor.level_modified);
+  tap(SDLK_KP_PLUS);
+  EXPECT_EQ(current_level, 2);
+}
+
+TEST_F(LevelEditor, FailedWritesTellWhy) {
+  store({});
+  enter(1);
+  stroke(1, {{cx(1), cy(1)}});
+  click_palette(CELL_HERO_START);
+  stroke(1, {{cx(2), cy(1)}});
+  // The store has gone: the probe counts as absent and the write fails.
+  ASSERT_EQ(std::remove(levels_path), 0);
+  tap(SDLK_w);
+  frame();
+  EXPECT_TRUE(shows("could not write level"));
+  EXPECT_TRUE(level_editor.level_modified);
+}
+
+TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
+  const std::string three = packed_text("\n\n\n   P\n########################\n");
+  store({packed_text("P\n"), "", "", "", three, ""});
+  enter(3);
+  stroke(1, {{cx(8), cy(8)}});   // not written: lost on leaving
+  tap(SDLK_ESCAPE);
+  EXPECT_EQ(current_mode, &play_mode);
+  EXPECT_TRUE(run_active);
+  EXPECT_EQ(current_level, 3);
+  EXPECT_EQ(field.stored_layout[cell(8, 8)], CELL_EMPTY);
+  EXPECT_EQ(field.stored_layout[cell(0, 4)], CELL_BRICK);
+  // Leaving on a level without a layout falls back to level 1.
+  end_run();
+  enter(2);
+  tap(SDLK_SPACE);
+  EXPECT_EQ(current_mode, &play_mode);
+  EXPECT_EQ(current_level, 1);
+  end_run();
+}
+
+TEST_F(LevelEditor, HitTestRegions) {
+  struct Hit {
+    int x, y, region;
+  } hits[] = {
+      {32, 60, LEVEL_REGION_FIELD},    {607, 419, LEVEL_REGION_FIELD}, {31, 60, LEVEL_REGION_NONE},
+      {608, 200, LEVEL_REGION_NONE},   {300, 420, LEVEL_REGION_NONE},  {128, 450, LEVEL_REGION_PALETTE},
+      {151, 468, LEVEL_REGION_PALETTE}, {152, 460, LEVEL_REGION_NONE}, {127, 460, LEVEL_REGION_NONE},
+      {128 + 32 * 11 + 23, 460, LEVEL_REGION_PALETTE}, {128 + 32 * 12, 460, LEVEL_REGION_NONE},
+      {200, 449, LEVEL_REGION_NONE},
+  };
+  for (const Hit& h : hits) {
+    pointer_x = h.x;
+    pointer_y = h.y;
+    EXPECT_EQ(level_editor_hit_test(), h.region) << h.x << "," << h.y;
+  }
+}
+
+}  // namespace
