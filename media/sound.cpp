@@ -40,15 +40,15 @@ static int fail_closed() {
 // Loads effect i from path and converts it to the output format. Returns
 // false with the message printed.
 static bool load_effect(int i, const char* path) {
-  SDL_AudioSpec file_spec;
+  SDL_AudioSpec file_format;
   Uint8* wav_data = nullptr;
   Uint32 wav_length = 0;
-  if (!SDL_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1, &file_spec, &wav_data, &wav_length)) {
+  if (!SDL_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1, &file_format, &wav_data, &wav_length)) {
     fprintf(stderr, "Couldn't load %s: %s\n", path, SDL_GetError());
     return false;
   }
   SDL_AudioCVT& cvt = converted[i];
-  SDL_BuildAudioCVT(&cvt, file_spec.format, file_spec.channels, int(file_spec.freq), AUDIO_U8, 1,
+  SDL_BuildAudioCVT(&cvt, file_format.format, file_format.channels, int(file_format.freq), AUDIO_U8, 1,
                     OUTPUT_RATE);
   // The record's len is an int: a sound too long for it counts as no memory.
   uint64_t size = uint64_t(wav_length) * uint64_t(cvt.len_mult > 0 ? cvt.len_mult : 1);
