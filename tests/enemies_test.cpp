@@ -1,0 +1,308 @@
+// Enemies: route choice, the movement schedule, blocking, trapping, climbing
+// out, carrying, re-entry and the hidden enemy.
+#include "rules_fixture.h"
+
+using namespace rules_test;
+
+// One tick in which only enemy k acts (runs with one or two enemies).
+static void act_only(int k) {
+  ASSERT_LE(enemies.enemy_count, 2);
+  enemies.schedule_index = enemies.enemy_count == 1 ? 8 : (k == 1 ? 1 : 9);
+  enemies_step();
+}
+
+static void act_times(int k, int n) {
+  for (int i = 0; i < n; i++) act_only(k);
+}
+
+static std::string level0_text() {
+  char text[400];
+  EXPECT_GT(format_level_text(BUILTIN_LEVEL, text, sizeof text), 0);
+  return text;
+}
+
+TEST(RouteChoice, BuiltInLevelCases) {
+  struct Case { int hero_row, hero_col, want; };
+  // Left, the ladder in column 0 reaches the hero's row 14 columns away; right,
+  // the one in column 23 only 9: the nearer wins. In the hero's own row the
+  // straight walk is clear.
+  const Case cases[] = {{14, 4, ACTION_RIGHT}, {2, 9, ACTION_LEFT}, {2, 14, 0}};
+  for (const Case& c : cases) {
+    start(level0_text());
+    place(hero(), px(c.hero_col), py(c.hero_row));
+    aim_route_masks();
+    EXPECT_EQ(route_choice(px(14), py(2)), c.want) << c.hero_row << "," << c.hero_col;
+  }
+}
+
+TEST(RouteChoice, ClimbsAndDropsTowardTheHero) {
+  struct Case { const char* level; int er, ec; int want; };
+  const Case cases[] = {
+      // hero above on the ladder's top floor: climb
+      {"   P\n H##\n H\n###\n", 2, 1, ACTION_UP},
+      // hero below: walk to the gap and drop
+      {"E #\n# #\n   P\n####\n", 0, 0, ACTION_RIGHT},
+      // standing in the gap above the hero's row: drop
+      {" E\n# #\n   P\n####\n", 0, 1, ACTION_DOWN},
+      // no way at all: nothing
+      {"E @\n###\n   P\n####\n", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    start(c.level);
+    aim_route_masks();
+    EXPECT_EQ(route_choice(px(c.ec), py(c.er)), c.want) << c.level;
+  }
+}
+
+// Which enemies act, tick by tick, read from who moves (all walk toward the
+// hero along a free row).
+TEST(MoveSchedule, EachEnemyActsOnTwoTicksOfThree) {
+  for (int n = 1; n <= 5; n++) {
+    std::string row(24, ' ');
+    for (int k = 0; k < n; k++) row[2 * k] = 'E';
+    row[23] = 'P';
+    start(row + "\n" + std::string(24, '#') + "\n");
+    std::vector<int> acted;
+    for (int t = 0; t < 6; t++) {
+      int xs[6];
+      for (int k = 1; k <= n; k++) xs[k - 1] = enemy(k).x;
+      enemies_step();
+      int mask = 0;
+      for (int k = 1; k <= n; k++) mask |= (enemy(k).x != xs[k - 1]) << (k - 1);
+      acted.push_back(mask);
+    }
+    for (int k = 1; k <= n; k++) {
+      int count = 0;
+      for (int m : acted) count += (m >> (k - 1)) & 1;
+      EXPECT_EQ(count, 4) << n << " enemies, enemy " << k;
+    }
+    if (n == 1) EXPECT_EQ(acted, (std::vector<int>{0, 1, 1, 0, 1, 1}));
+    if (n == 3) EXPECT_EQ(acted, (std::vector<int>{3, 5, 6, 3, 5, 6}));
+  }
+}
+
+TEST(EnemyMoves, BlockedByNeighbours) {
+  // Moving left from an aligned position, the left neighbour blocks only
+  // after the first step (enemy 2 walks, enemy 1 is in its way).
+  start("P EE\n####\n");
+  act_only(2);
+  EXPECT_EQ(enemy(2).x, px(3) - 2);
+  act_only(2);
+  EXPECT_EQ(enemy(2).x, px(3) - 2);
+  EXPECT_EQ(enemy(2).anim, 0);
+
+  // Moving right, the right neighbour blocks at once.
+  start("EE P\n####\n");
+  act_only(1);
+  EXPECT_EQ(enemy(1).x, px(0));
+
+  // Two in one cell: only the higher number leaves.
+  start("  EE  P\n#######\n");
+  place(enemy(1), px(3), py(0));
+  enemies.schedule_index = 17;   // both act
+  enemies_step();
+  EXPECT_EQ(enemy(1).x, px(3));
+  EXPECT_EQ(enemy(2).x, px(3) + 2);
+}
+
+// An enemy walking toward the hero across an open hole falls in.
+static void walk_into_hole(const char* level, int hole_col) {
+  start(level);
+  field.map[at(1, hole_col)] = CELL_OPEN_HOLE;
+  open_cell(at(1, hole_col));
+  for (int i = 0; i < 60 && !(enemy(1).flags & ACTOR_TRAPPED); i++) act_only(1);
+}
+
+TEST(Trapping, AcrossAnOpenHoleIntoTrap) {
+  walk_into_hole("E   P\n#####\n", 1);
+  ASSERT_TRUE(enemy(1).flags & ACTOR_TRAPPED);
+  EXPECT_EQ(enemy(1).x, px(1));
+  EXPECT_EQ(enemy(1).y, py(1));
+  EXPECT_EQ(enemy(1).hole, at(1, 1));
+  EXPECT_EQ(code(1, 1), CELL_SOLID);
+  EXPECT_EQ(scoring.score, 20000);
+  EXPECT_EQ(scoring.penalties, 0x01);
+  EXPECT_STREQ(scoring.message, "-10000 Trapping");
+  // The hero walks over the trapped enemy's hole.
+  place(hero(), px(2), py(0));
+  for (int i = 0; i < 12; i++) hero_step(ACTION_LEFT);
+  EXPECT_EQ(hero().x, px(1));
+  EXPECT_FALSE(hero().flags & ACTOR_FALLING);
+}
+
+TEST(Trapping, ClimbsOutOnItsSchedule) {
+  walk_into_hole("E   P\n#####\n", 1);
+  ASSERT_TRUE(enemy(1).flags & ACTOR_TRAPPED);
+  act_times(1, 110);
+  EXPECT_EQ(enemy(1).y, py(1));
+  act_only(1);   // the 111th: the climb begins
+  EXPECT_EQ(enemy(1).y, py(1) - 2);
+  act_times(1, 11);
+  EXPECT_EQ(enemy(1).y, py(0));
+  act_times(1, 7);
+  EXPECT_TRUE(enemy(1).flags & ACTOR_TRAPPED);
+  act_only(1);   // the 130th: free, the hole open again
+  EXPECT_FALSE(enemy(1).flags & ACTOR_TRAPPED);
+  EXPECT_EQ(code(1, 1), CELL_OPEN_HOLE);
+}
+
+TEST(Trapping, WaitsBelowABrickOrAnotherEnemy) {
+  walk_into_hole("E   P\n#####\n", 1);
+  field.map[at(0, 1)] = CELL_BRICK;
+  act_times(1, 200);
+  EXPECT_EQ(enemy(1).timer, 110);
+  EXPECT_EQ(enemy(1).y, py(1));
+  field.map[at(0, 1)] = CELL_EMPTY;
+  act_only(1);
+  EXPECT_EQ(enemy(1).y, py(1) - 2);
+
+  // Another enemy above holds it down too.
+  walk_into_hole("E   P\n#####\n", 1);
+  enemies.enemy_count = 2;
+  enemy(2) = Actor{};
+  enemy(2).bit = 0x20;
+  enemy(2).sprite = NO_SPRITE;
+  enemy(2).x = px(1);
+  enemy(2).y = py(0);
+  field.occupancy[at(0, 1)] |= 0x20;
+  act_times(1, 150);
+  EXPECT_EQ(enemy(1).timer, 110);
+  EXPECT_EQ(enemy(1).y, py(1));
+}
+
+TEST(Trapping, CarriedObjectOrPrizeGoesAboveTheHole) {
+  struct Case { const char* level; bool hidden; uint8_t above; int objects_after; };
+  const Case cases[] = {
+      {"E   P\n#####\n", false, CELL_OBJECT, 1},   // put down: still in play
+      {"E$  P\n#####\n", false, CELL_OBJECT, 1},   // cell taken: lost (2 - 1)
+      {"E   P\n#####\n", true, CELL_PRIZE, 1},
+      {"E$  P\n#####\n", true, CELL_OBJECT, 2},    // the prize is simply gone
+  };
+  for (const Case& c : cases) {
+    start(c.level);
+    scoring.objects_left++;   // the carried one
+    enemy(1).flags |= ACTOR_CARRYING | (c.hidden ? ACTOR_HIDDEN : 0);
+    enemy(1).drop_delay = 50;
+    field.map[at(1, 1)] = CELL_OPEN_HOLE;
+    open_cell(at(1, 1));
+    for (int i = 0; i < 60 && !(enemy(1).flags & ACTOR_TRAPPED); i++) act_only(1);
+    ASSERT_TRUE(enemy(1).flags & ACTOR_TRAPPED) << c.level;
+    EXPECT_FALSE(enemy(1).flags & ACTOR_CARRYING);
+    EXPECT_EQ(code(0, 1), c.above) << c.level << c.hidden;
+    EXPECT_EQ(scoring.objects_left, c.objects_after) << c.level << c.hidden;
+    EXPECT_EQ(scoring.penalties, c.hidden ? 0 : 1);
+  }
+}
+
+TEST(Objects, OrdinaryEnemiesPickUpAndPutDown) {
+  start("E$                  P\n" + std::string(24, '#') + "\n", 2);
+  act_times(1, 12);
+  EXPECT_EQ(code(0, 1), CELL_EMPTY);
+  EXPECT_TRUE(enemy(1).flags & ACTOR_CARRYING);
+  EXPECT_EQ(enemy(1).drop_delay, 2);   // the phase
+  EXPECT_EQ(scoring.objects_left, 1);
+  // Each aligned step counts the delay down; at 0 the object goes down.
+  act_times(1, 12);
+  EXPECT_TRUE(enemy(1).flags & ACTOR_CARRYING);
+  EXPECT_EQ(enemy(1).drop_delay, 1);
+  act_times(1, 12);
+  EXPECT_FALSE(enemy(1).flags & ACTOR_CARRYING);
+  EXPECT_EQ(code(0, 3), CELL_OBJECT);
+  EXPECT_EQ(scoring.objects_left, 1);
+
+  // The hidden enemy and the flashing object are never taken.
+  start("E$  P\n#####\n");
+  enemy(1).flags |= ACTOR_HIDDEN;
+  act_times(1, 12);
+  EXPECT_EQ(code(0, 1), CELL_OBJECT);
+  EXPECT_FALSE(enemy(1).flags & ACTOR_CARRYING);
+  start("E*  P\n#####\n");
+  ASSERT_EQ(scoring.flashing.cell, at(0, 1));
+  act_times(1, 12);
+  EXPECT_EQ(code(0, 1), CELL_OBJECT);
+}
+
+TEST(Reentry, FirstEmptyTopCellFromThePhaseColumn) {
+  struct Case { const char* top; int phase; int want_col; };
+  const Case cases[] = {
+      {"", 0, 0},
+      {"     ##", 5, 7},
+      {"                      ##", 22, 0},
+      {"#####", 1, 5},
+      {"   P", 3, 3},   // even onto the hero
+  };
+  for (const Case& c : cases) {
+    std::string level = std::string(c.top) + "\n" + std::string(24, '#') + "\n";
+    level += std::string(c.top).find('P') == std::string::npos ? "E   P\n" : "E\n";
+    level += std::string(24, '#') + "\n";
+    start(level);
+    tick_state.phase = uint8_t(c.phase);
+    kill_enemy(&enemy(1));
+    EXPECT_EQ(scoring.penalties, 0x03);
+    act_only(1);
+    EXPECT_EQ(enemy(1).x, px(c.want_col)) << c.top << " phase " << c.phase;
+    EXPECT_EQ(enemy(1).y, py(0));
+    EXPECT_TRUE(field.occupancy[at(0, c.want_col)] & enemy(1).bit);
+    EXPECT_FALSE(field.occupancy[at(2, 0)] & enemy(1).bit);
+  }
+}
+
+TEST(Reentry, WaitsTwentyActingTicksThenMoves) {
+  start("    P\n########################\nE\n#####\n");
+  kill_enemy(&enemy(1));
+  act_only(1);
+  int x = enemy(1).x;
+  int waited = 0;
+  while (enemy(1).x == x && enemy(1).y == py(0) && waited < 50) {
+    act_only(1);
+    waited++;
+  }
+  EXPECT_EQ(waited, 20);   // 19 still, the 20th moves
+  EXPECT_FALSE(enemy(1).flags & ACTOR_RESPAWNING);
+}
+
+// With no empty cell in the top row the buried enemy stays where it is and
+// looks again on its next tick.
+TEST(Reentry, FullTopRowKeepsItBuried) {
+  start("$$$$$$$$$$$$$$$$$$$$$$$$\n########################\nE   P\n#####\n");
+  kill_enemy(&enemy(1));
+  act_times(1, 5);
+  EXPECT_EQ(enemy(1).x, px(0));
+  EXPECT_EQ(enemy(1).y, py(2));
+  EXPECT_EQ(enemy(1).timer, 0);
+  field.map[at(0, 9)] = CELL_EMPTY;
+  tick_state.phase = 4;
+  act_only(1);
+  EXPECT_EQ(enemy(1).x, px(9));
+  EXPECT_EQ(enemy(1).y, py(0));
+}
+
+TEST(HiddenEnemy, LeavesWhenBuriedTakingItsPrize) {
+  start("E     P\n#######\n");
+  int before = enemies.schedule_index;
+  spawn_hidden_enemy(at(1, 2));
+  ASSERT_EQ(enemies.enemy_count, 2);
+  EXPECT_EQ(enemies.schedule_index, before + 1);
+  Actor& h = enemy(2);
+  EXPECT_EQ(h.bit, 0x20);
+  EXPECT_EQ(h.flags, ACTOR_HIDDEN | ACTOR_TRAPPED | ACTOR_CARRYING);
+  EXPECT_EQ(h.facing, ACTION_LEFT);
+  EXPECT_TRUE(field.occupancy[at(1, 2)] & 0x20);
+  // It dropped the prize above the hole and was buried.
+  h.flags &= ~ACTOR_CARRYING;
+  field.map[at(0, 2)] = CELL_PRIZE;
+  kill_enemy(&h);
+  EXPECT_EQ(scoring.penalties, 0);   // never a penalty for the hidden one
+  act_only(2);
+  EXPECT_EQ(enemies.enemy_count, 1);
+  EXPECT_EQ(code(0, 2), CELL_EMPTY);
+  EXPECT_FALSE(field.occupancy[at(1, 2)] & 0x20);
+
+  // Without its prize it sits in the hole without counting.
+  start("E     P\n#######\n");
+  spawn_hidden_enemy(at(1, 2));
+  enemy(2).flags &= ~ACTOR_CARRYING;
+  act_times(2, 300);
+  EXPECT_EQ(enemy(2).timer, 0);
+  EXPECT_EQ(enemy(2).y, py(1));
+}
