@@ -284,6 +284,7 @@ void exit_handler() {
   stop_frame_timer();
   if (sound_enabled) sound_close();
   SDL_Quit();
+  screen = nullptr;   // the surface went with SDL; later drawing must be a no-op
   free_resources();
 }
 
