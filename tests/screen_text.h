@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace screen_test {
 
@@ -27,10 +28,34 @@ inline const uint8_t* glyph_pixels(int g, int r, int c) {
   return tile_cache + slot * TILE_BYTES + row * TILE_SIZE + column;
 }
 
+// A copy of the screen's pixels (640 per row), taken while a modal screen
+// waits; while one is set, the readers below look at it instead of the screen.
+using Picture = std::vector<uint8_t>;
+inline const Picture*& picture_source() {
+  static const Picture* source = nullptr;
+  return source;
+}
+
 inline uint8_t pixel(int x, int y) {
-  if (!screen || x < 0 || y < 0 || x >= SCREEN_WIDTH || y >= SCREEN_HEIGHT) return 0;
+  if (x < 0 || y < 0 || x >= SCREEN_WIDTH || y >= SCREEN_HEIGHT) return 0;
+  if (const Picture* p = picture_source()) return (*p)[y * SCREEN_WIDTH + x];
+  if (!screen) return 0;
   return static_cast<const uint8_t*>(screen->pixels)[y * screen->pitch + x];
 }
+
+inline Picture take_picture() {
+  Picture p(SCREEN_WIDTH * SCREEN_HEIGHT);
+  if (!screen) return p;
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    memcpy(&p[y * SCREEN_WIDTH], static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch, SCREEN_WIDTH);
+  return p;
+}
+
+// Reads from the picture for as long as this lives.
+struct LookAt {
+  explicit LookAt(const Picture& p) { picture_source() = &p; }
+  ~LookAt() { picture_source() = nullptr; }
+};
 
 // The character drawn at (x, y) in white_index, ' ' for a blank cell, '\1'
 // for anything that is no glyph.

@@ -1,0 +1,240 @@
+// The level-complete tally: its lines read back from the screen while it
+// waits, the better and tie rules, storing the run, the keys that go on,
+// and the level that follows.
+#include <gtest/gtest.h>
+
+#include "media/display.h"
+#include "media/input.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "play/scoring.h"
+#include "play/tick.h"
+#include "shell/level_store.h"
+#include "shell/modes.h"
+#include "shell/movie.h"
+#include "shell/startup.h"
+#include "shell/tally.h"
+#include "tests/screen_text.h"
+#include "tests/store_fixture.h"
+#include "tests/support/support.h"
+
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace screen_test;
+using namespace store_test;
+
+namespace {
+
+const char* const LEVEL_ONE =
+    "H                     E \n"
+    "H                    @@@\n"
+    "H\n"
+    "HP$\n";
+const char* const LEVEL_TWO = "P $ H\n";
+
+constexpr int QUIT = -1;   // a window-close request instead of a key
+
+struct TallyTest : ::testing::Test {
+  std::string store_at_start;
+
+  void SetUp() override {
+    burk_test::enter_temp_dir("tally");
+    mkdir("burk", 0700);
+    use_store_here();
+    open_test_display();
+    build_play_tables();
+    clear_sprites();
+    reset_input();
+    snprintf(player_name, sizeof player_name, "tester");
+  }
+  void TearDown() override {
+    run_active = false;
+    burk_test::leave_temp_dir();
+  }
+
+  void write_store(const std::string& level_one_movie) {
+    std::map<int, std::string> records = {{level_record(1), packed_level(LEVEL_ONE)},
+                                          {level_record(2), packed_level(LEVEL_TWO)}};
+    if (!level_one_movie.empty()) records[movie_record(1)] = level_one_movie;
+    store_at_start = store_bytes(records);
+    ASSERT_TRUE(burk_test::write_file("burk/levels.bkl", store_at_start));
+  }
+
+  // A player's run on the level that ends with these values and 5 ticks of
+  // running right recorded.
+  void run_ended(int level, int score, int seconds, int ticks, int bonus, int hidden, int flashing,
+                 int penalties) {
+    current_level = level;
+    current_mode = play_mode;
+    ASSERT_TRUE(load_level(level));
+    run_active = true;
+    player_in_control = true;
+    frame_counter = 7;
+    begin_run();
+    scoring.score = score;
+    scoring.game_seconds = seconds;
+    scoring.game_ticks = ticks;
+    scoring.time_bonus = bonus;
+    scoring.hidden_state = hidden;
+    scoring.flashing_state = flashing;
+    scoring.penalties = static_cast<uint8_t>(penalties);
+    movie.movie_buffer[21] = 5;
+    movie.movie_buffer[22] = 4;
+  }
+
+  // Passes the level; a helper thread takes a picture of the tally once it
+  // waits and then gives it the key.
+  Picture pass_with(int key) {
+    Picture picture;
+    std::thread watcher([&] {
+      bool up = wait_until([] { return read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL"; });
+      picture = take_picture();
+      if (!up) picture.clear();
+      if (key == QUIT) {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+      } else {
+        tap_key(key);
+      }
+    });
+    advance_level(true, +1);
+    watcher.join();
+    return picture;
+  }
+
+  std::string stored_movie(int level) {
+    uint8_t buffer[MOVIE_CAPACITY];
+    int n = read_record(movie_record(level), buffer, MOVIE_CAPACITY);
+    return n > 0 ? std::string(reinterpret_cast<char*>(buffer), n) : std::string();
+  }
+};
+
+void expect_lines(const Picture& picture, const std::vector<std::string>& lines, bool whole = true) {
+  ASSERT_FALSE(picture.empty()) << "the tally never showed";
+  LookAt look(picture);
+  int y = 130;
+  for (const std::string& expected : lines) {
+    std::string shown = expected;
+    for (char& c : shown)
+      if (c == '\n') c = ' ';
+    EXPECT_EQ(read_centred(expected, y), shown) << "line at y " << y;
+    // Nothing else on the line: the text is centred where the formula says.
+    EXPECT_EQ(read_line(0, y), trim(shown)) << "line at y " << y;
+    y += 16;
+  }
+  if (whole) {
+    EXPECT_EQ(read_line(0, y), "") << "no line after the last";
+  }
+}
+
+TEST_F(TallyTest, HighScoreOnALevelWithoutMovie) {
+  write_store("");
+  run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
+  Picture p = pass_with(SDLK_SPACE);
+  expect_lines(p, {"YOU PASSED THE LEVEL!", "HIDDEN MONSTER - N/A\n", "FLASHING FIRST - YES\n", "-----------",
+                   "TIME BONUS     00700", "NO TRAPPING    20000\n", "-----------", "YOUR SCORE     31000",
+                   "BEST SCORE     00000", "-----------", "YOUR TIME 0020.34 SECS.", "BEST TIME 0000.00 SECS.", "",
+                   "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!"});
+  EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
+  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(current_mode, play_mode) << "the tally leaves the mode alone";
+  EXPECT_TRUE(run_active);
+  EXPECT_EQ(scoring.score, 30000) << "a new run began";
+}
+
+TEST_F(TallyTest, BetterTimeAtTheSameScoreIsATie) {
+  write_store(movie_bytes(31000, "master", 3, {{200, 4}}));
+  run_ended(1, 31000, 2, 150, 98, 0, -1, 1);
+  Picture p = pass_with(SDLK_ESCAPE);
+  expect_lines(p, {"YOU PASSED THE LEVEL!", "HIDDEN MONSTER -  NO\n", "FLASHING FIRST - N/A\n", "-----------",
+                   "TIME BONUS     09800", "NO KILLING     10000\n", "-----------", "YOUR SCORE     31000",
+                   "BEST SCORE     31000", "-----------", "YOUR TIME 0002.30 SECS.", "BEST TIME 0003.20 SECS.", "",
+                   "SCORE TIED WITH A BETTER TIME ON LEVEL 0001!"});
+  EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
+}
+
+TEST_F(TallyTest, NoBetterRunStoresNothingUnlessF12) {
+  struct Case {
+    int score, ticks, key;
+    bool stored;
+  };
+  const Case cases[] = {{31000, 200, SDLK_SPACE, false},   // same score, same time
+                        {100, 100, SDLK_ESCAPE, false},
+                        {100, 100, SDLK_F12, true},        // F12 stores a worse run
+                        {100, 100, QUIT, false}};
+  for (const Case& c : cases) {
+    write_store(movie_bytes(31000, "master", 3, {{200, 4}}));
+    run_ended(1, c.score, c.ticks / 60, c.ticks, 0, 1, 0, 3);
+    Picture p = pass_with(c.key);
+    // With both penalties there is no bonus line and the separator moves up.
+    std::vector<std::string> lines = {"YOU PASSED THE LEVEL!", "HIDDEN MONSTER - YES\n", "FLASHING FIRST -  NO\n",
+                                      "-----------", "TIME BONUS     00000", "-----------"};
+    expect_lines(p, lines, false);
+    LookAt look(p);
+    EXPECT_EQ(read_line(0, 130 + 16 * 6), c.score == 100 ? "YOUR SCORE     00100" : "YOUR SCORE     31000");
+    EXPECT_EQ(read_line(0, 130 + 16 * 11), "");   // no message
+    if (c.stored) {
+      EXPECT_EQ(stored_movie(1), movie_bytes(c.score, "tester", 7, {{5, 4}}));
+    } else {
+      EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start) << "key " << c.key;
+    }
+    EXPECT_EQ(current_level, 2);
+  }
+  // The window-close request waits in the queue for the frame loop.
+  SDL_Event e;
+  SDL_PumpEvents();
+  EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_EVENTMASK(SDL_QUIT)), 1);
+}
+
+TEST_F(TallyTest, LevelZeroIsNeverStoredAndTheLastLevelLeadsToLevelOne) {
+  write_store("");
+  run_ended(0, 50000, 10, 600, 90, 1, 1, 0);
+  Picture p = pass_with(SDLK_F12);
+  {
+    LookAt look(p);
+    EXPECT_EQ(read_line(0, 130 + 16 * 8), "BEST SCORE     43450");
+    EXPECT_EQ(read_line(0, 130 + 16 * 11), "BEST TIME 0073.12 SECS.");
+    EXPECT_EQ(read_line(0, 130 + 16 * 13), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0000!!!");
+  }
+  EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start);
+  EXPECT_EQ(current_level, 1);
+
+  run_ended(2, 31000, 10, 600, 90, 1, 1, 0);
+  pass_with(SDLK_SPACE);
+  EXPECT_EQ(current_level, 1) << "past the last stored level";
+  EXPECT_EQ(stored_movie(2), movie_bytes(31000, "tester", 7, {{5, 4}}));
+}
+
+TEST_F(TallyTest, LevelKeysWithoutPassingShowNoTally) {
+  write_store("");
+  run_ended(2, 31000, 10, 600, 90, 1, 1, 0);
+  advance_level(false, -1);   // returns without waiting for a key
+  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(stored_movie(2), "");
+  EXPECT_EQ(read_line(0, 130), "") << "the field is drawn, not a tally";
+}
+
+TEST_F(TallyTest, AltXEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  write_store("");
+  EXPECT_EXIT(
+      {
+        run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
+        std::thread keys([] {
+          wait_until([] { return read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL"; });
+          push_key(SDLK_LALT, true);
+          tap_key(SDLK_x);
+        });
+        keys.detach();
+        advance_level(true, +1);
+        fprintf(stderr, "tally returned\n");
+        _exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
