@@ -1,0 +1,8 @@
+// What the picture reader takes from the rest of the game, stubbed: the
+// fuzzer reads explicit paths only.
+#include "shell/user_files.h"
+
+bool build_path(char* out, size_t out_size, const char*, int) {
+  if (out_size > 0) out[0] = 0;
+  return false;
+}
