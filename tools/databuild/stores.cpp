@@ -1,0 +1,132 @@
+// The level stores, written with the game's own record code:
+// levels.bkl holds the layouts only (a new player starts unsolved),
+// masters.bkl the layouts and the master movies.
+//
+// content/levels/NNN.txt is level NNN (1-400, numbered without gaps, text
+// form of play/level_text.h); content/movies/NNN.txt, when present, is its
+// movie (shell/movie_text.h).
+#include "tools/databuild/databuild.h"
+
+#include "editors/level_rules.h"
+#include "play/field.h"
+#include "play/level_text.h"
+#include "shell/level_store.h"
+#include "shell/movie_text.h"
+#include "shell/user_files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace databuild {
+
+constexpr int MAX_LEVEL = 400;
+constexpr int MOVIE_BYTES = 4116;
+
+struct Level {
+  int number;
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  std::vector<uint8_t> movie;
+};
+
+static bool level_number(const std::string& name, int& n) {
+  // "NNN.txt"
+  if (name.size() != 7 || name.compare(3, 4, ".txt") != 0) return false;
+  for (int i = 0; i < 3; i++)
+    if (name[i] < '0' || name[i] > '9') return false;
+  n = atoi(name.substr(0, 3).c_str());
+  return n >= 1 && n <= MAX_LEVEL;
+}
+
+static bool start_store(const std::string& path) {
+  static const uint8_t header[8] = {'B', 'U', 'R', 'K', 0, 0, 0, 0};
+  remove(path.c_str());
+  if (!write_bytes(path, header, sizeof header)) {
+    fail(path, "cannot create the level store");
+    return false;
+  }
+  snprintf(levels_path, sizeof levels_path, "%s", path.c_str());
+  snprintf(levels_temp_path, sizeof levels_temp_path, "%s.new", path.c_str());
+  return true;
+}
+
+static bool write_store(const std::string& path, const std::vector<Level>& levels, bool movies) {
+  if (!start_store(path)) return false;
+  for (const Level& l : levels) {
+    int r = write_record(2 * l.number - 2, l.packed, PACKED_LEVEL_SIZE);
+    if (r == 0 && movies && !l.movie.empty())
+      r = write_record(2 * l.number - 1, l.movie.data(), int(l.movie.size()));
+    if (r != 0) {
+      fail(path, "cannot write level " + std::to_string(l.number) + " (store error " + std::to_string(r) + ")");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool build_stores(const std::string& content, const std::string& out) {
+  std::string level_dir = content + "/levels";
+  std::string movie_dir = content + "/movies";
+  std::vector<Level> levels;
+  bool ok = true;
+  for (const std::string& name : list_files(level_dir, ".txt")) {
+    std::string path = level_dir + "/" + name;
+    Level l;
+    if (!level_number(name, l.number)) {
+      fail(path, "a level file is named by its number, 001.txt to 400.txt");
+      ok = false;
+      continue;
+    }
+    if (l.number != int(levels.size()) + 1) {
+      fail(path, "levels are numbered without gaps; expected " + std::to_string(levels.size() + 1));
+      return false;
+    }
+    std::string text;
+    char error[128];
+    if (!read_text(path, text)) {
+      fail(path, "cannot read");
+      ok = false;
+      continue;
+    }
+    int line = parse_level_text(text.c_str(), l.packed, error, sizeof error);
+    if (line != 0) {
+      fail(path + ":" + std::to_string(line), error);
+      ok = false;
+      continue;
+    }
+    memset(field.map, CELL_BORDER, sizeof field.map);
+    unpack_level(l.packed, field.map);
+    if (const char* rule = validate_level()) {
+      fail(path, std::string("breaks the level rules: ") + rule);
+      ok = false;
+    }
+    std::string movie_path = movie_dir + "/" + name;
+    std::string movie_text;
+    if (read_text(movie_path, movie_text)) {
+      uint8_t movie[MOVIE_BYTES];
+      int n = parse_movie_text(movie_text.c_str(), movie, MOVIE_BYTES, error, sizeof error);
+      if (n <= 0) {
+        fail(movie_path + ":" + std::to_string(-n), error);
+        ok = false;
+      } else {
+        l.movie.assign(movie, movie + n);
+      }
+    }
+    levels.push_back(l);
+  }
+  for (const std::string& name : list_files(movie_dir, ".txt")) {
+    int n;
+    if (!level_number(name, n) || n > int(levels.size())) {
+      fail(movie_dir + "/" + name, "a movie needs the level file of the same name");
+      ok = false;
+    }
+  }
+  if (levels.empty()) {
+    fail(level_dir, "no levels");
+    return false;
+  }
+  if (!ok) return false;
+  return write_store(out + "/levels.bkl", levels, false) && write_store(out + "/masters.bkl", levels, true);
+}
+
+}  // namespace databuild
