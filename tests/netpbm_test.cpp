@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "media/display.h"
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
+#include "shell/startup.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -111,15 +113,32 @@ Ppm decode_with_netpbm(const std::string& lbm) {
 TEST(Netpbm, DecodesWhatWeWrite) {
   TempDir dir;
   const Bytes palette = distinct_palette();
-  const int sizes[][2] = {{320, 200}, {640, 480}};   // a graphics set and a screen capture
-  for (auto [w, h] : sizes) {
-    make_picture(w, h);
-    ASSERT_EQ(write_ilbm("ours.lbm", w, h, source_row, palette.data()), 0);
-    Ppm ppm = decode_with_netpbm("ours.lbm");
-    ASSERT_EQ(ppm.width, w);
-    ASSERT_EQ(ppm.height, h);
-    EXPECT_TRUE(ppm.rgb == expand(source_pixels.data(), w, w, h, palette.data())) << w << " x " << h;
-  }
+  const int w = 320, h = 200;   // a graphics set
+  make_picture(w, h);
+  ASSERT_EQ(write_ilbm("ours.lbm", w, h, source_row, palette.data()), 0);
+  Ppm ppm = decode_with_netpbm("ours.lbm");
+  ASSERT_EQ(ppm.width, w);
+  ASSERT_EQ(ppm.height, h);
+  EXPECT_TRUE(ppm.rgb == expand(source_pixels.data(), w, w, h, palette.data()));
+}
+
+TEST(Netpbm, DecodesAScreenCapture) {
+  TempDir dir;   // no icon here, so the display starts quietly
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  video_flags = 0;
+  display_init();
+  ASSERT_NE(screen, nullptr);
+  make_picture(SCREEN_WIDTH, SCREEN_HEIGHT);
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    memcpy(screen_row(y), source_pixels.data() + y * SCREEN_WIDTH, SCREEN_WIDTH);
+  const Bytes palette = distinct_palette();
+  set_palette(palette.data());
+  capture_screen();
+  Ppm ppm = decode_with_netpbm("cap000.lbm");
+  ASSERT_EQ(ppm.width, SCREEN_WIDTH);
+  ASSERT_EQ(ppm.height, SCREEN_HEIGHT);
+  EXPECT_TRUE(ppm.rgb == expand(source_pixels.data(), SCREEN_WIDTH, SCREEN_WIDTH, SCREEN_HEIGHT, palette.data()));
 }
 
 TEST(Netpbm, DecodesTheShippedSetsAsWeRead) {
