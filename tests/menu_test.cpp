@@ -1,0 +1,212 @@
+// The menu screen, one-line text entry and key remapping, driven through
+// SDL's event queue by a helper thread while the modal screens wait.
+#include <gtest/gtest.h>
+
+#include "media/display.h"
+#include "media/input.h"
+#include "play/draw.h"
+#include "shell/menu.h"
+#include "shell/startup.h"
+#include "shell/user_files.h"
+#include "tests/screen_text.h"
+#include "tests/support/support.h"
+
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace screen_test;
+
+namespace {
+
+// One step for the helper thread: a key going down (true) or up (false).
+struct Key {
+  int sym;
+  bool down;
+  bool after_last = true;   // false: goes into the queue with the key before
+};
+std::vector<Key> taps(std::initializer_list<int> syms) {
+  std::vector<Key> keys;
+  for (int s : syms) {
+    keys.push_back({s, true});
+    keys.push_back({s, false, false});   // released within the same frame
+  }
+  return keys;
+}
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+bool queue_empty() {
+  SDL_Event e;
+  return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
+}
+
+// Runs the modal screen while a helper thread feeds the keys one at a time,
+// each once the screen has taken the one before.
+void feed(const std::vector<Key>& keys, const std::function<void()>& modal) {
+  std::thread feeder([&] {
+    for (const Key& k : keys) {
+      if (k.after_last) wait_until(queue_empty);
+      push_key(k.sym, k.down);
+    }
+  });
+  modal();
+  feeder.join();
+}
+
+struct MenuTest : ::testing::Test {
+  void SetUp() override {
+    burk_test::enter_temp_dir("menu");
+    mkdir("burk", 0700);
+    open_test_display();
+    reset_input();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    snprintf(config_file_name, sizeof config_file_name, "burkrc");
+    set_default_config();
+    paused = false;
+  }
+  void TearDown() override { burk_test::leave_temp_dir(); }
+};
+
+TEST_F(MenuTest, MenuShowsItsFifteenLines) {
+  snprintf(player_name, sizeof player_name, "sixteen letters!");
+  show_menu();
+  const char* lines[] = {"SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)",
+                         "",
+                         "PLAYER:SIXTEEN LETTERS!",
+                         "",
+                         "SPACE     START GAME AT FIRST UNSOLVED LEVEL",
+                         "F2        GRAPHICS EDITOR",
+                         "F3        LEVEL EDITOR",
+                         "F4        PLAY LEVEL 1, OR -L LEVEL",
+                         "F5        CHANGE PLAYER NAME",
+                         "KP MINUS  GO TO PREVIOUS LEVEL",   // '_' is not in the font
+                         "KP PLUS   GO TO NEXT LEVEL",
+                         "F10       REMAP MOVEMENT KEYS",
+                         "ESC       TOGGLE DEMO/PLAY MODES",
+                         "F         TOGGLE FULLSCREEN MODE",
+                         "ALT-X     EXIT GAME"};
+  int y = 130;
+  for (const char* line : lines) {
+    EXPECT_EQ(read_line(140, y), line) << "y " << y;
+    EXPECT_EQ(read_text(132, y, 1), " ") << "lines start at x 140";
+    y += 16;
+  }
+  EXPECT_EQ(read_line(0, y), "");
+}
+
+TEST_F(MenuTest, TextEntryMapsKeysToCharacters) {
+  struct Case {
+    const char* start;
+    int limit;
+    std::vector<Key> keys;
+    const char* result;
+    const char* shown;   // the entry line while it waits for the last key
+  };
+  const std::vector<Key> shift_down = {{SDLK_LSHIFT, true}}, shift_up = {{SDLK_LSHIFT, false}};
+  const Case cases[] = {
+      // Letters give capitals; Backspace on an empty text does nothing.
+      {"anonymous", 16,
+       taps({SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE,
+             SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_g, SDLK_r, SDLK_e, SDLK_y,
+             SDLK_SPACE, SDLK_m, SDLK_o, SDLK_l, SDLK_e, SDLK_RETURN}),
+       "GREY MOLE", "ENTER NAME:GREY MOLE~"},
+      // Shifted and plain symbols; keys that give nothing are skipped.
+      {"", 40,
+       shift_down + taps({SDLK_1, SDLK_2, SDLK_0, SDLK_EQUALS, SDLK_SEMICOLON, SDLK_SLASH, SDLK_PERIOD,
+                          SDLK_COMMA, SDLK_SPACE, SDLK_MINUS, SDLK_a}) +
+           shift_up +
+           taps({SDLK_MINUS, SDLK_SLASH, SDLK_EQUALS, SDLK_BACKSLASH, SDLK_PERIOD, SDLK_COMMA, SDLK_7,
+                 SDLK_SEMICOLON, SDLK_F1, SDLK_z, SDLK_KP_ENTER}),
+       "!@)+:?>< A-/=\\.,7Z", "ENTER NAME:! )+:?>< A-/=\\.,7Z~"},
+      // A 17th character is ignored.
+      {"", 16,
+       taps({SDLK_a, SDLK_b, SDLK_c, SDLK_d, SDLK_e, SDLK_f, SDLK_g, SDLK_h, SDLK_i, SDLK_j, SDLK_k, SDLK_l,
+             SDLK_m, SDLK_n, SDLK_o, SDLK_p, SDLK_q, SDLK_p, SDLK_RETURN}),
+       "ABCDEFGHIJKLMNOP", "ENTER NAME:ABCDEFGHIJKLMNOP~"},
+      // Escape keeps the text as it was.
+      {"old", 16, taps({SDLK_x, SDLK_y, SDLK_ESCAPE}), "old", "ENTER NAME:OLDXY~"},
+  };
+  for (const Case& c : cases) {
+    char text[64] = {};
+    snprintf(text, sizeof text, "%s", c.start);
+    size_t length = strlen(text);
+    memset(text + length + 1, 'q', c.limit - length - 1);   // stale bytes behind the terminator
+    std::string shown;
+    const Key* last = &c.keys[c.keys.size() - 2];   // the key that ends the entry
+    std::thread feeder([&] {
+      for (const Key& k : c.keys) {
+        wait_until(queue_empty);
+        if (&k == last) {
+          wait_until([&] { return read_line(140, 468) == c.shown; });
+          shown = read_line(140, 468);
+        }
+        push_key(k.sym, k.down);
+      }
+    });
+    edit_text(text, c.limit, "Enter name:");
+    feeder.join();
+    EXPECT_STREQ(text, c.result) << c.start;
+    EXPECT_EQ(shown, c.shown) << c.start;
+    if (last->sym != SDLK_ESCAPE) {
+      for (int i = static_cast<int>(strlen(c.result)); i < c.limit; ++i) EXPECT_EQ(text[i], 0) << "zero padding";
+      EXPECT_EQ(read_line(0, 468), "") << "Return wipes the line";
+    }
+  }
+  paused = false;   // the 'p' releases above toggled it
+}
+
+TEST_F(MenuTest, AltXDuringNameEntryEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::thread keys([] {
+          wait_until(queue_empty);
+          push_key(SDLK_RALT, true);
+          wait_until(queue_empty);
+          push_key(SDLK_x, true);
+        });
+        keys.detach();
+        enter_player_name();
+        _exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+std::string config_text() { return burk_test::read_file("burk/burkrc"); }
+
+const char* const DEFAULT_NAMES = "background=redbrick.lbm\nhero=regularguy.lbm\nenemy=badguy.lbm\nhidden=spiral.lbm\n";
+
+TEST_F(MenuTest, RemappingAllSixWritesTheConfiguration) {
+  // Alt+x binds Alt, the key that went down first; one key may take every action.
+  std::vector<Key> keys = {{SDLK_LALT, true}, {SDLK_x, true, false}, {SDLK_x, false, false}, {SDLK_LALT, false}};
+  keys = keys + taps({SDLK_w, SDLK_w, SDLK_w, SDLK_w, SDLK_w});
+  feed(keys, remap_keys);
+  EXPECT_EQ(up_key, SDLK_LALT);
+  for (int k : {down_key, left_key, right_key, dig_left_key, dig_right_key}) EXPECT_EQ(k, SDLK_w);
+  EXPECT_EQ(config_text(), std::string(DEFAULT_NAMES) +
+                               "upkey=134\ndownkey=77\nleftkey=77\nrightkey=77\ndigleftkey=77\ndigrightkey=77\n");
+  EXPECT_EQ(read_line(140, 160), "REMAPPING KEYS, PRESS ESCAPE TO CANCEL");
+  EXPECT_EQ(read_line(140, 192), "PRESS KEY FOR MOVING UP:134");
+  EXPECT_EQ(read_line(140, 192 + 16 * 5), "PRESS KEY FOR DIGGING RIGHT:77");
+}
+
+TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
+  feed(taps({SDLK_a, SDLK_b, SDLK_c, SDLK_ESCAPE}), remap_keys);
+  EXPECT_EQ(up_key, SDLK_UP);
+  EXPECT_EQ(down_key, SDLK_DOWN);
+  EXPECT_EQ(left_key, SDLK_LEFT);
+  EXPECT_EQ(right_key, SDLK_RIGHT);
+  EXPECT_EQ(dig_left_key, SDLK_LCTRL);
+  EXPECT_EQ(dig_right_key, SDLK_LALT);
+  EXPECT_EQ(config_text(), "") << "nothing written";
+  EXPECT_EQ(read_line(140, 192 + 16 * 2), "PRESS KEY FOR MOVING LEFT:63");
+  EXPECT_EQ(read_line(140, 192 + 16 * 3), "PRESS KEY FOR MOVING RIGHT:");
+}
+
+}  // namespace
