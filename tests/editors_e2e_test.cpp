@@ -1,0 +1,179 @@
+// A designer builds a level from nothing in the level editor, writes it,
+// presses Escape and plays it through to the tally at once: the whole game
+// from start-up, with the game data of the build and real SDL events.
+#include <gtest/gtest.h>
+
+#include <SDL/SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "editors/level_editor.h"
+#include "media/input.h"
+#include "play/field.h"
+#include "play/hero.h"
+#include "play/level_text.h"
+#include "shell/level_store.h"
+#include "shell/modes.h"
+#include "shell/startup.h"
+#include "tests/screen_text.h"
+#include "tests/support/support.h"
+
+namespace {
+
+std::string data_dir() { return burk_test::binary_dir() + "/data"; }
+
+void mouse_move(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = Uint16(x);
+  e.motion.y = Uint16(y);
+  SDL_PushEvent(&e);
+}
+
+void mouse_button(int button, bool down, int x, int y) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = Uint8(button);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = Uint16(x);
+  e.button.y = Uint16(y);
+  SDL_PushEvent(&e);
+}
+
+void frame() {
+  screen_test::push_tick();
+  ASSERT_FALSE(frame_step());
+}
+
+void tap(int key) {
+  screen_test::tap_key(key);
+  frame();
+}
+
+int cx(int c) { return 32 + 24 * c + 12; }
+int cy(int r) { return 60 + 24 * r + 12; }
+int cell(int c, int r) { return MAP_COLUMNS * (r + 1) + c + 2; }
+
+void stroke(const std::vector<std::pair<int, int>>& cells) {
+  mouse_button(1, true, cx(cells[0].first), cy(cells[0].second));
+  frame();
+  for (size_t i = 1; i < cells.size(); ++i) {
+    mouse_move(cx(cells[i].first), cy(cells[i].second));
+    frame();
+  }
+  mouse_button(1, false, cx(cells.back().first), cy(cells.back().second));
+  frame();
+}
+
+void select_code(int code) {
+  screen_test::push_key(SDLK_F1 + code, true);
+  frame();
+  screen_test::push_key(SDLK_F1 + code, false);
+}
+
+std::string record(int index) {
+  uint8_t buffer[5000];
+  const int n = read_record(index, buffer, sizeof buffer);
+  return n > 0 ? std::string(reinterpret_cast<char*>(buffer), size_t(n)) : std::string();
+}
+
+TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
+  struct stat st;
+  if (stat((data_dir() + "/redbrick.lbm").c_str(), &st) != 0) GTEST_SKIP() << "no game data in " << data_dir();
+  const std::string dir = burk_test::enter_temp_dir("e2e");
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(symlink(data_dir().c_str(), "data"), 0);
+  alarm(120);   // a frame that never ends fails the test instead of hanging it
+
+  char arg0[] = "burrowkin", arg1[] = "-wq";
+  char* argv[] = {arg0, arg1, nullptr};
+  ASSERT_EQ(start_up(2, argv), -1);
+  frame_wait_ms = 0;
+  pending_ticks = 0;
+  ASSERT_EQ(current_mode, &demo_mode);
+  frame();
+
+  // F3 from the demo; level 30 is not in the store, so it starts empty.
+  tap(SDLK_F3);
+  ASSERT_EQ(current_mode, &level_editor_mode);
+  tap(SDLK_3);
+  tap(SDLK_0);
+  ASSERT_EQ(current_level, 30);
+  ASSERT_EQ(record(2 * 30 - 2), "");
+  tap(SDLK_l);
+  frame();
+  for (int r = 0; r < FIELD_ROWS; ++r)
+    for (int c = 0; c < FIELD_COLUMNS; ++c) ASSERT_EQ(field.map[cell(c, r)], CELL_EMPTY);
+
+  // A floor, the hero, an object and a column of escape ladders to the top.
+  select_code(CELL_BRICK);
+  std::vector<std::pair<int, int>> floor;
+  for (int c = 0; c < 24; ++c) floor.push_back({c, 14});
+  stroke(floor);
+  select_code(CELL_HERO_START);
+  stroke({{2, 13}});
+  select_code(CELL_OBJECT);
+  stroke({{3, 13}});
+  select_code(CELL_ESCAPE_LADDER);
+  std::vector<std::pair<int, int>> ladder;
+  for (int r = 13; r >= 0; --r) ladder.push_back({4, r});
+  stroke(ladder);
+  tap(SDLK_w);
+  frame();
+  ASSERT_EQ(std::string(level_editor.message_line).find("level saved"), 30u) << level_editor.message_line;
+  std::string text;
+  for (int r = 0; r < 13; ++r) text += "    S\n";
+  text += "  P$S\n########################\n";
+  uint8_t want[PACKED_LEVEL_SIZE];
+  char error[80];
+  ASSERT_EQ(parse_level_text(text.c_str(), want, error, sizeof error), 0) << error;
+  EXPECT_EQ(record(2 * 30 - 2), std::string(reinterpret_cast<char*>(want), PACKED_LEVEL_SIZE));
+
+  // Escape: play starts on the level just written.
+  tap(SDLK_ESCAPE);
+  ASSERT_EQ(current_mode, &play_mode);
+  ASSERT_EQ(current_level, 30);
+  ASSERT_TRUE(run_active);
+  EXPECT_EQ(hero_state.hero.x, 24 * 2 + 32);
+
+  screen_test::push_key(SDLK_RIGHT, true);
+  for (int i = 0; i < 300 && hero_state.hero.x < 24 * 4 + 32; ++i) frame();
+  screen_test::push_key(SDLK_RIGHT, false);
+  ASSERT_EQ(hero_state.hero.x, 24 * 4 + 32);
+  EXPECT_EQ(field.map[cell(3, 13)], CELL_EMPTY);       // the object is taken
+  EXPECT_EQ(field.map[cell(4, 0)], CELL_LADDER);       // and the escape ladders are out
+
+  // Up the ladder and out; the tally waits for Space, pressed from here.
+  std::atomic<bool> tapping{true};
+  std::thread presser([&tapping] {
+    while (tapping) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      screen_test::tap_key(SDLK_SPACE);
+    }
+  });
+  screen_test::push_key(SDLK_UP, true);
+  for (int i = 0; i < 600 && current_level == 30; ++i) frame();
+  screen_test::push_key(SDLK_UP, false);
+  tapping = false;
+  presser.join();
+  EXPECT_NE(current_level, 30);
+  // The run was the level's first, so it is stored as the level's movie.
+  const std::string movie = record(2 * 30 - 1);
+  ASSERT_GE(movie.size(), 21u);
+  EXPECT_GT(uint8_t(movie[0]) | uint8_t(movie[1]) << 8, 0);
+
+  alarm(0);
+  end_run();
+  burk_test::leave_temp_dir();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
