@@ -68,7 +68,8 @@ bool replay_level(int level, ReplayResult* out) {
   int after = 0;
   // Every frame takes one tick of the movie, so this ends within
   // 2047 pairs x 256 ticks.
-  while (after < AFTER_MOVIE_TICKS) {
+  for (;;) {
+    if (movie_exhausted() && after++ == AFTER_MOVIE_TICKS) break;
     headless_frame(0);
     if (hero_state.escaped) {
       out->outcome = OUTCOME_ESCAPED;
@@ -78,7 +79,6 @@ bool replay_level(int level, ReplayResult* out) {
       out->outcome = OUTCOME_CAUGHT;
       break;
     }
-    if (movie_exhausted()) after++;
   }
   run_active = false;
   out->ticks = scoring.game_ticks;

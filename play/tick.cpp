@@ -74,6 +74,7 @@ void game_tick() {
 }
 
 void game_tick_with(int action) {
+  if (!run_active) return;
   if (tick_state.awaiting_first_move && action == 0) return;
   // A layout without a hero start gives a run in which nothing ever moves.
   if (!hero_state.present) return;

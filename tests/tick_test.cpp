@@ -1,0 +1,94 @@
+// The game tick: choosing the action, the frozen start, the phase, the order
+// of hero and enemies.
+#include "rules_fixture.h"
+#include "media/input.h"
+#include "shell/user_files.h"
+
+#include <SDL/SDL.h>
+
+using namespace rules_test;
+
+TEST(PlayerAction, FirstHeldKeyInPriorityOrder) {
+  set_default_config();
+  struct Case { std::vector<int> held; int want; };
+  const Case cases[] = {
+      {{}, ACTION_NONE},
+      {{left_key, right_key}, ACTION_LEFT},
+      {{dig_right_key, up_key}, ACTION_DIG_RIGHT},
+      {{dig_left_key, dig_right_key}, ACTION_DIG_LEFT},
+      {{down_key, left_key}, ACTION_DOWN},
+      {{right_key}, ACTION_RIGHT},
+      {{SDLK_a}, ACTION_NONE},
+  };
+  for (const Case& c : cases) {
+    reset_input();
+    for (int k : c.held) record_key(k, 1);
+    EXPECT_EQ(player_action(), c.want);
+  }
+  reset_input();
+}
+
+TEST(GameTick, NothingRunsBeforeTheFirstMove) {
+  start("E  P\n####\n", 3);
+  int ex = enemy(1).x;
+  set_default_config();
+  reset_input();
+  record_key(SDLK_a, 1);   // not a movement key
+  for (int i = 0; i < 30; i++) {
+    game_tick();
+    holes_tick();
+    clock_tick();
+  }
+  EXPECT_EQ(tick_state.phase, 3);
+  EXPECT_EQ(tick_state.awaiting_first_move, 1);
+  EXPECT_EQ(scoring.game_ticks, 0);
+  EXPECT_EQ(scoring.message_timer, 120);
+  EXPECT_EQ(enemy(1).x, ex);
+  EXPECT_EQ(movie.movie_buffer[MOVIE_HEADER], 0);   // nothing recorded
+  record_key(left_key, 1);
+  game_tick();
+  EXPECT_EQ(tick_state.awaiting_first_move, 0);
+  EXPECT_EQ(tick_state.phase, 4);
+  EXPECT_EQ(hero().x, px(3) - 2);
+  reset_input();
+
+  // Nor does a run that is not active.
+  start("E  P\n####\n");
+  run_active = false;
+  game_tick_with(ACTION_LEFT);
+  headless_frame(ACTION_LEFT);
+  EXPECT_EQ(scoring.game_ticks, 0);
+  EXPECT_EQ(hero().x, px(3));
+}
+
+// A demonstration consumes the movie's ticks even while frozen.
+TEST(GameTick, DemonstrationTakesTheMovieWhileFrozen) {
+  ASSERT_TRUE(headless_begin(0, true, 0));
+  movie.movie_buffer[22] = 0;   // the first pair (102 ticks) becomes "no command"
+  for (int i = 0; i < 102; i++) headless_frame(0);
+  EXPECT_EQ(tick_state.awaiting_first_move, 1);
+  EXPECT_EQ(movie.movie_cursor, 23);
+  headless_frame(0);
+  EXPECT_EQ(tick_state.awaiting_first_move, 0);
+}
+
+TEST(GameTick, PhaseWrapsBeforeTheHeroMoves) {
+  start("P\n#\n* * *\n#####\n", 23);
+  tick_state.awaiting_first_move = 0;
+  game_tick_with(ACTION_NONE);
+  EXPECT_EQ(tick_state.phase, 0);
+  game_tick_with(ACTION_NONE);
+  EXPECT_EQ(tick_state.phase, 1);
+  // begin_run took the frame counter: candidate 23 mod 3.
+  EXPECT_EQ(scoring.flashing.cell, at(2, 4));
+}
+
+// The hero moves before the enemies: walking into an enemy's cell is seen
+// by his own step, an enemy walking into his is seen by his next one.
+TEST(GameTick, HeroStepsBeforeTheEnemies) {
+  start("P E\n###\n");
+  // Enemy 1 acts on ticks 2 and 3 of three; it walks toward the hero.
+  for (int i = 0; i < 20 && !hero_state.caught; i++) frame(ACTION_RIGHT);
+  EXPECT_EQ(hero_state.caught, 1);
+  EXPECT_EQ(field.occupancy[cell_at(hero().x, hero().y)] & 0x80, 0x80);
+}
