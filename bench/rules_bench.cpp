@@ -1,0 +1,46 @@
+// Headless game play: the built-in movie on level 0, frame by frame
+// (game_tick, holes_tick, clock_tick), as replays and the solver run it.
+#include "play/hero.h"
+#include "play/holes.h"
+#include "play/replay.h"
+#include "play/scoring.h"
+#include "play/snapshot.h"
+#include "play/tick.h"
+
+#include <benchmark/benchmark.h>
+
+static void BM_BuiltinMovieTicks(benchmark::State& state) {
+  if (!headless_begin(0, true, 0)) {
+    state.SkipWithError("level 0 did not begin");
+    return;
+  }
+  static RunSnapshot start;
+  save_run(&start);
+  int64_t ticks = 0;
+  for (auto _ : state) {
+    restore_run(&start);
+    while (!hero_state.escaped && !hero_state.caught && scoring.game_ticks < 10000) {
+      game_tick();
+      holes_tick();
+      clock_tick();
+    }
+    ticks += scoring.game_ticks;
+    benchmark::DoNotOptimize(scoring.score);
+  }
+  if (!hero_state.escaped || scoring.game_ticks != 4392) state.SkipWithError("the movie did not reach the exit");
+  state.SetItemsProcessed(ticks);
+  state.counters["ticks_per_s"] = benchmark::Counter(double(ticks), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BuiltinMovieTicks)->Unit(benchmark::kMillisecond);
+
+// Saving and restoring a whole run, the solver's basic step.
+static void BM_SnapshotRoundTrip(benchmark::State& state) {
+  headless_begin(0, true, 0);
+  static RunSnapshot snap;
+  for (auto _ : state) {
+    save_run(&snap);
+    restore_run(&snap);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SnapshotRoundTrip);
