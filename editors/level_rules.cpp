@@ -12,7 +12,8 @@ const char* validate_level() {
   std::array<int, 16> count{};
   for (int i = 0; i < MAP_CELLS; ++i) ++count[field.map[i] & 15];
 
-  // Only the right Alt lets a designer try odd counts of the specials.
+  // Only the right Alt lets a designer try other counts of flashing objects
+  // and hidden enemies.
   const bool relaxed = key_held(SDLK_RALT) != 0;
 
   if (count[CELL_HERO_START] != 1) return "level must have exactly 1 player";

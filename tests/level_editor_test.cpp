@@ -5,6 +5,7 @@
 
 #include <SDL/SDL.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
