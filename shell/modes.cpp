@@ -157,6 +157,7 @@ void take_over() {
   buffer[cursor] = 0;
   buffer[cursor + 1] = 0;
   movie.movie_cursor = cursor;
+  movie.movie_length = 0;   // recording from here on
 
   tick_state.awaiting_first_move = 1;
   player_in_control = true;

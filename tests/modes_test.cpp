@@ -1,0 +1,310 @@
+// Game modes: which level a demonstration shows, the key tables of the menu,
+// demo and play modes, restarts, the level keys and the take-over's cut of
+// the re-read movie.
+#include <gtest/gtest.h>
+
+#include "editors/animator.h"
+#include "editors/level_editor.h"
+#include "media/display.h"
+#include "media/input.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "play/hero.h"
+#include "play/scoring.h"
+#include "play/tick.h"
+#include "shell/level_store.h"
+#include "shell/menu.h"
+#include "shell/modes.h"
+#include "shell/movie.h"
+#include "shell/startup.h"
+#include "tests/screen_text.h"
+#include "tests/store_fixture.h"
+#include "tests/support/support.h"
+
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace screen_test;
+using namespace store_test;
+
+namespace {
+
+const char* const LEVEL =
+    "H                     E \n"
+    "H                    @@@\n"
+    "H\n"
+    "HP$\n";
+
+// Level 1 and 3 have movies, level 2 has none; there is no level 4.
+const std::string MOVIE_ONE = movie_bytes(30500, "first", 5, {{10, 4}, {5, 0}, {20, 3}});
+const std::string MOVIE_THREE = movie_bytes(29000, "third", 2, {{50, 4}});
+
+struct ModesTest : ::testing::Test {
+  void SetUp() override {
+    burk_test::enter_temp_dir("modes");
+    mkdir("burk", 0700);
+    use_store_here();
+    write_store({{level_record(1), packed_level(LEVEL)},
+                 {movie_record(1), MOVIE_ONE},
+                 {level_record(2), packed_level(LEVEL)},
+                 {level_record(3), packed_level(LEVEL)},
+                 {movie_record(3), MOVIE_THREE}});
+    open_test_display();
+    build_play_tables();
+    clear_sprites();
+    reset_input();
+    sound_enabled = false;
+    start_level = 1;
+    snprintf(player_name, sizeof player_name, "tester");
+  }
+  void TearDown() override {
+    if (run_active) end_run();
+    burk_test::leave_temp_dir();
+  }
+  void write_store(const std::map<int, std::string>& records) {
+    ASSERT_TRUE(burk_test::write_file("burk/levels.bkl", store_bytes(records)));
+  }
+};
+
+// One frame's key presses, then the current mode's handler.
+void press(std::initializer_list<int> keys) {
+  clear_presses();
+  for (int k : keys) {
+    record_key(k, 1);
+    record_key(k, 0);
+  }
+  current_mode();
+}
+
+void demo_of(int level) {
+  current_level = level;
+  enter_demo_mode();
+}
+
+void play_on(int level) {
+  current_level = level;
+  current_mode = play_mode;
+  load_level(level);
+  enter_play_mode();
+}
+
+TEST_F(ModesTest, DemonstrationFallsBackToLevelZero) {
+  const int cases[][2] = {{1, 1}, {2, 0}, {4, 0}, {0, 0}, {-3, 0}, {401, 0}};
+  for (const auto& c : cases) {
+    demo_of(c[0]);
+    EXPECT_EQ(current_level, c[1]) << "asked for " << c[0];
+    EXPECT_EQ(current_mode, demo_mode);
+    EXPECT_TRUE(run_active);
+    EXPECT_FALSE(player_in_control);
+    EXPECT_EQ(movie.best_score, c[1] == 1 ? 30500 : 43450);
+    EXPECT_STREQ(movie.best_name, c[1] == 1 ? "first" : "grey mole");
+    end_run();
+  }
+}
+
+TEST_F(ModesTest, FirstUnsolvedLevel) {
+  first_unsolved_level();
+  EXPECT_EQ(current_level, 2);
+  // Every stored level solved: play starts at level 1.
+  write_store({{level_record(1), packed_level(LEVEL)},
+               {movie_record(1), MOVIE_ONE},
+               {level_record(2), packed_level(LEVEL)},
+               {movie_record(2), MOVIE_THREE}});
+  first_unsolved_level();
+  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(field.map[MAP_COLUMNS + 2], CELL_LADDER) << "and level 1 is loaded";
+}
+
+TEST_F(ModesTest, DemoLevelKeys) {
+  struct Case {
+    int from;
+    int key;
+    int to;
+  };
+  const Case cases[] = {
+      {1, SDLK_MINUS, 0},   {1, SDLK_F7, 0},      {1, SDLK_KP_MINUS, 0},
+      {0, SDLK_F8, 1},      {0, SDLK_EQUALS, 1},  {1, SDLK_KP_PLUS, 0},   // level 2 has no movie
+      {3, SDLK_F8, 0},      {3, SDLK_F7, 0},
+  };
+  for (const Case& c : cases) {
+    demo_of(c.from);
+    press({c.key});
+    EXPECT_EQ(current_level, c.to) << c.from << " key " << c.key;
+    EXPECT_EQ(current_mode, demo_mode);
+    end_run();
+  }
+  // On level 0 the previous-level keys do nothing: the same run goes on.
+  demo_of(0);
+  scoring.score = 12345;
+  press({SDLK_MINUS});
+  EXPECT_EQ(current_level, 0);
+  EXPECT_EQ(scoring.score, 12345);
+}
+
+TEST_F(ModesTest, FirstMatchInTheTableActs) {
+  demo_of(1);
+  press({SDLK_SPACE, SDLK_ESCAPE});   // Escape comes first in the table
+  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_TRUE(player_in_control);
+  EXPECT_EQ(current_level, 1);
+  end_run();
+
+  demo_of(0);
+  press({SDLK_F12, SDLK_SPACE});   // no take-over on level 0: on to the next rows
+  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_FALSE(run_active);
+  EXPECT_EQ(read_line(140, 130), "SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)");
+
+  demo_of(3);
+  hero_state.escaped = 1;
+  press({SDLK_F1});   // F1 before the passed level
+  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(current_level, 2);
+}
+
+TEST_F(ModesTest, MenuKeys) {
+  struct Case {
+    int key;
+    int start;
+    GameMode mode;
+    int level;
+  };
+  const Case cases[] = {
+      {SDLK_F1, 1, play_mode, 2}, {SDLK_SPACE, 1, play_mode, 2}, {SDLK_F4, 3, play_mode, 3},
+      {SDLK_F4, 7, play_mode, 7},   // missing: plays on a field of border cells
+      {SDLK_ESCAPE, 1, demo_mode, 0},
+  };
+  for (const Case& c : cases) {
+    current_level = 0;
+    start_level = c.start;
+    current_mode = menu_mode;
+    show_menu();
+    press({c.key});
+    EXPECT_EQ(current_mode, c.mode) << c.key;
+    EXPECT_EQ(current_level, c.level) << c.key;
+    EXPECT_TRUE(run_active);
+    if (c.start == 7) {
+      EXPECT_FALSE(hero_state.present) << "nobody on the field of a missing level";
+    }
+    end_run();
+  }
+}
+
+TEST_F(ModesTest, PlayKeys) {
+  struct Case {
+    int level;
+    int key;
+    GameMode mode;
+    int to;
+  };
+  const Case cases[] = {
+      {1, SDLK_q, demo_mode, 1},  {2, SDLK_ESCAPE, demo_mode, 0},   // level 2 cannot be shown
+      {1, SDLK_F7, play_mode, 0}, {0, SDLK_F7, play_mode, 0},       // no level before 0
+      {0, SDLK_F8, play_mode, 1}, {3, SDLK_KP_PLUS, play_mode, 1},  // past the last level
+      {2, SDLK_k, play_mode, 2},  {2, SDLK_LSHIFT, play_mode, 2},
+  };
+  for (const Case& c : cases) {
+    play_on(c.level);
+    scoring.score = 777;
+    press({c.key});
+    EXPECT_EQ(current_mode, c.mode) << c.level << " key " << c.key;
+    EXPECT_EQ(current_level, c.to) << c.level << " key " << c.key;
+    EXPECT_EQ(scoring.score, c.key == SDLK_F7 && c.level == 0 ? 777 : 30000) << "a new run, or nothing";
+    end_run();
+  }
+  // Caught: the same level starts again (the death effect is waited for
+  // first; with sound off that takes no time).
+  play_on(3);
+  hero_state.caught = 1;
+  scoring.score = 777;
+  press({});
+  EXPECT_EQ(current_level, 3);
+  EXPECT_EQ(scoring.score, 30000);
+  EXPECT_EQ(hero_state.caught, 0);
+}
+
+TEST_F(ModesTest, PreviousLevelKeyInThePassingFrameShowsTheTallyFirst) {
+  play_on(2);
+  scoring.score = 31000;
+  hero_state.escaped = 1;
+  movie.movie_buffer[21] = 3;
+  movie.movie_buffer[22] = 4;
+  std::thread space([] {
+    wait_until([] { return read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL"; });
+    tap_key(SDLK_SPACE);
+  });
+  press({SDLK_F7});
+  space.join();
+  EXPECT_EQ(current_level, 1);
+  uint8_t stored[64];
+  EXPECT_EQ(read_record(movie_record(2), stored, sizeof stored), 23) << "the passed level got the run";
+}
+
+TEST_F(ModesTest, EditorsAreEnteredFromEveryMode) {
+  for (GameMode from : {menu_mode, demo_mode, play_mode}) {
+    for (int key : {SDLK_F2, SDLK_F3}) {
+      if (from == menu_mode) {
+        demo_of(1);
+        press({SDLK_SPACE});
+      } else if (from == demo_mode) {
+        demo_of(1);
+      } else {
+        play_on(1);
+      }
+      press({key});
+      EXPECT_EQ(current_mode, key == SDLK_F2 ? animator_mode : level_editor_mode);
+      EXPECT_FALSE(run_active);
+    }
+  }
+}
+
+// Playback has taken `played` ticks of level 1's movie (10 x right, 5 x none,
+// 20 x left) when F12 hands it over.
+TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
+  struct Case {
+    int played;
+    std::vector<int> kept;   // count, action of the pairs kept
+  };
+  const Case cases[] = {
+      {0, {}},
+      {3, {3, 4}},
+      {10, {10, 4}},             // at a pair's end the next pair is reused
+      {12, {10, 4, 2, 0}},
+      {35, {10, 4, 5, 0, 20, 3}},
+      {50, {10, 4, 5, 0, 20, 3}},   // played out: record behind the last pair
+  };
+  for (const Case& c : cases) {
+    demo_of(1);
+    for (int k = 0; k < c.played; ++k) next_movie_action();
+    scoring.score = 29500;
+    scoring.game_ticks = c.played;
+    press({SDLK_F12});
+    EXPECT_EQ(current_mode, play_mode) << c.played;
+    EXPECT_TRUE(player_in_control);
+    EXPECT_TRUE(run_active);
+    EXPECT_EQ(tick_state.awaiting_first_move, 1);
+    EXPECT_EQ(scoring.score, 29500) << "nothing is reset";
+    EXPECT_EQ(scoring.game_ticks, c.played);
+    EXPECT_STREQ(movie.best_name, "first");
+    const int cursor = movie.movie_cursor;
+    EXPECT_EQ(cursor, 21 + static_cast<int>(c.kept.size())) << c.played;
+    std::vector<int> kept(movie.movie_buffer + 21, movie.movie_buffer + cursor);
+    EXPECT_EQ(kept, c.kept) << c.played;
+    EXPECT_EQ(movie.movie_buffer[cursor], 0);
+    EXPECT_EQ(movie.movie_buffer[20], 5) << "the demonstrated phase stays";
+    record_action(ACTION_UP);
+    EXPECT_EQ(movie.movie_buffer[cursor], 1);
+    EXPECT_EQ(movie.movie_buffer[cursor + 1], ACTION_UP);
+    end_run();
+  }
+  // With its movie gone from the store, the demonstration just goes on.
+  demo_of(1);
+  write_store({{level_record(1), packed_level(LEVEL)}});
+  press({SDLK_F12});
+  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_FALSE(player_in_control);
+}
+
+}  // namespace
