@@ -8,32 +8,31 @@
 
 #include "media/ilbm_read.h"
 
+// The input goes into a file that is unlinked at once and read back through
+// /proc, so a crash leaves nothing behind.
+static int input_fd = -1;
 static char path[64];
 
-static void remove_file() { unlink(path); }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Memory-backed when there is one: the file is rewritten for every input.
-  snprintf(path, sizeof path, "%s/burk-fuzz-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-  int fd = mkstemp(path);
-  if (fd < 0) {
+  char name[64];
+  snprintf(name, sizeof name, "%s/burk-fuzz-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+  input_fd = mkstemp(name);
+  if (input_fd < 0) {
     perror("mkstemp");
     abort();
   }
-  close(fd);
-  atexit(remove_file);
+  unlink(name);
+  snprintf(path, sizeof path, "/proc/self/fd/%d", input_fd);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int fd = open(path, O_WRONLY | O_TRUNC);
-  if (fd < 0) abort();
+  if (ftruncate(input_fd, 0) != 0) abort();
   for (size_t done = 0; done < size;) {
-    ssize_t n = write(fd, data + done, size - done);
+    ssize_t n = pwrite(input_fd, data + done, size - done, off_t(done));
     if (n <= 0) abort();
     done += size_t(n);
   }
-  close(fd);
 
   const char* result = read_ilbm_path(path);
   if (result && result != ILBM_NOT_IFF && result != ILBM_CANNOT_OPEN && result != ILBM_NO_MEMORY) abort();
