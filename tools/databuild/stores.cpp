@@ -14,6 +14,9 @@
 #include "shell/movie_text.h"
 #include "shell/user_files.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +129,21 @@ bool build_stores(const std::string& content, const std::string& out) {
     return false;
   }
   if (!ok) return false;
-  return write_store(out + "/levels.bkl", levels, false) && write_store(out + "/masters.bkl", levels, true);
+  // The store code logs every rewrite to BURKINFO.LOG in the working
+  // directory; keep that out of the build directory, where the game keeps
+  // its own log.
+  char absolute[PATH_MAX], cwd[PATH_MAX];
+  char scratch[] = "/tmp/burk-databuild-XXXXXX";
+  if (!realpath(out.c_str(), absolute) || !getcwd(cwd, sizeof cwd) || !mkdtemp(scratch) || chdir(scratch) != 0) {
+    fail(out, "cannot set up a scratch directory for the level stores");
+    return false;
+  }
+  std::string dest = absolute;
+  ok = write_store(dest + "/levels.bkl", levels, false) && write_store(dest + "/masters.bkl", levels, true);
+  remove("BURKINFO.LOG");
+  if (chdir(cwd) != 0) ok = false;
+  rmdir(scratch);
+  return ok;
 }
 
 }  // namespace databuild
