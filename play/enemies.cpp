@@ -296,6 +296,7 @@ static void enemy_tick(Actor& e) {
           redraw_cell(above);
         }
         if (e.sprite != NO_SPRITE) hide_sprite(e.sprite);
+        e.sprite = NO_SPRITE;
         return;
       }
       if (e.flags & ACTOR_CARRYING) {

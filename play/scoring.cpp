@@ -72,6 +72,7 @@ static void stop_flashing() {
   if (scoring.flashing.cell < 0) return;
   scoring.flashing.cell = -1;
   if (scoring.flashing.sprite != NO_SPRITE) hide_sprite(scoring.flashing.sprite);
+  scoring.flashing.sprite = NO_SPRITE;
 }
 
 void collect(int cell) {
