@@ -1,0 +1,560 @@
+// The whole game, end to end: start_up and frame_step run as in the real
+// program under the dummy drivers, in a fresh working directory with the game
+// data; the tests feed timer ticks, keys and the mouse through SDL's own event
+// queue and read the screen surface and the files the game writes.
+#include <gtest/gtest.h>
+
+#include "media/display.h"
+#include "media/input.h"
+#include "media/sound.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "play/hero.h"
+#include "play/replay.h"
+#include "play/scoring.h"
+#include "play/tick.h"
+#include "shell/level_store.h"
+#include "shell/modes.h"
+#include "shell/movie.h"
+#include "shell/startup.h"
+#include "shell/user_files.h"
+#include "tests/screen_text.h"
+#include "tests/store_fixture.h"
+#include "tests/support/support.h"
+
+#include <atomic>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace screen_test;
+using namespace store_test;
+
+namespace {
+
+// --- Fixture levels ----------------------------------------------------------------
+
+// A ladder up the left edge; the hero starts beside it with two flashing
+// candidates to his right (so the phase decides which one gives 8000); one
+// enemy sits walled in at the top right.
+std::string level_one() {
+  std::string t = "H                    @E@\nH                    @@@\n";
+  for (int r = 2; r < 14; ++r) t += "H\n";
+  return t + "HP**\n";
+}
+std::string level_two() { return std::string(14, '\n') + "HP  $\n"; }
+// An enemy on the hero's floor comes for him.
+std::string level_three() { return std::string(14, '\n') + "P      E\n"; }
+
+// The way through level one: both objects to the right, back to the ladder, up.
+int script_action() {
+  if (scoring.objects_left > 0) return ACTION_RIGHT;
+  if (hero_state.hero.x > 32) return ACTION_LEFT;
+  return ACTION_UP;
+}
+
+// A movie of level one made by the game's own rules, headless: one step
+// right, `idle` ticks of nothing, then the script.
+std::string made_movie(int idle, int phase, const char* name) {
+  build_play_tables();
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  memcpy(packed, packed_level(level_one()).data(), PACKED_LEVEL_SIZE);
+  memset(field.map, CELL_BORDER, sizeof field.map);
+  unpack_level(packed, field.map);
+  clear_sprites();
+  current_level = 0;
+  run_active = true;
+  player_in_control = true;
+  frame_counter = static_cast<uint8_t>(phase);
+  begin_run();
+  for (int t = 0; t < 3000 && !hero_state.escaped; ++t)
+    headless_frame(t == 0 ? ACTION_RIGHT : t <= idle ? ACTION_NONE : script_action());
+  run_active = false;
+  if (!hero_state.escaped) return "";
+  std::string m(reinterpret_cast<char*>(movie.movie_buffer), movie.movie_cursor + 2);
+  for (int k = 0; k < 4; ++k) m[k] = static_cast<char>((static_cast<uint32_t>(scoring.score) >> (8 * k)) & 0xFF);
+  std::string n(name);
+  n.resize(16, '\0');
+  m.replace(4, 16, n);
+  return m;
+}
+
+std::string store_of(const std::string& level_one_movie) {
+  std::map<int, std::string> r = {{level_record(1), packed_level(level_one())},
+                                  {level_record(2), packed_level(level_two())},
+                                  {level_record(3), packed_level(level_three())}};
+  if (!level_one_movie.empty()) r[movie_record(1)] = level_one_movie;
+  return store_bytes(r);
+}
+
+// --- Driving the program -----------------------------------------------------------
+
+std::string data_dir() { return burk_test::binary_dir() + "/data"; }
+
+bool queue_empty() {
+  SDL_Event e;
+  return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
+}
+
+// Keys held by the test, changed by events.
+struct Keys {
+  int held = 0;
+  void hold(int sym) {
+    if (sym == held) return;
+    if (held) push_key(held, false);
+    if (sym) push_key(sym, true);
+    held = sym;
+  }
+};
+
+int key_for(int action) {
+  switch (action) {
+    case ACTION_UP: return up_key;
+    case ACTION_DOWN: return down_key;
+    case ACTION_LEFT: return left_key;
+    case ACTION_RIGHT: return right_key;
+    case ACTION_DIG_LEFT: return dig_left_key;
+    case ACTION_DIG_RIGHT: return dig_right_key;
+    default: return 0;
+  }
+}
+
+// Watches an effect from a helper thread while frames run.
+struct EffectWatch {
+  std::atomic<bool> seen{false}, stop{false};
+  std::thread t;
+  explicit EffectWatch(int effect)
+      : t([this, effect] {
+          while (!stop) {
+            if (effect_playing(effect)) seen = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+          }
+        }) {}
+  ~EffectWatch() {
+    stop = true;
+    t.join();
+  }
+};
+
+// Takes a picture of the tally when it shows and goes on with Space.
+struct TallyWatch {
+  Picture picture;
+  std::thread t;
+  TallyWatch()
+      : t([this] {
+          if (!wait_until([] { return read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL"; },
+                          60000))
+            return;
+          picture = take_picture();
+          tap_key(SDLK_SPACE);
+        }) {}
+  void join() {
+    if (t.joinable()) t.join();
+  }
+  ~TallyWatch() { join(); }
+};
+
+struct Game : ::testing::Test {
+  std::string dir;
+
+  // A fresh working directory whose data directory holds the built game data
+  // with the given level store.
+  void SetUp() override {
+    if (access((data_dir() + "/redbrick.lbm").c_str(), R_OK) != 0) GTEST_SKIP() << "game data not built";
+    dir = burk_test::enter_temp_dir("e2e");
+    ASSERT_FALSE(dir.empty());
+    mkdir("data", 0755);
+    DIR* d = opendir(data_dir().c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name[0] == '.' || name == "levels.bkl" || name == "masters.bkl") continue;
+      ASSERT_EQ(symlink((data_dir() + "/" + name).c_str(), ("data/" + name).c_str()), 0);
+    }
+    closedir(d);
+    setenv("USER", "tester", 1);
+    frame_wait_ms = 0;
+  }
+
+  void TearDown() override {
+    if (started) exit_handler();
+    if (!dir.empty()) burk_test::leave_temp_dir();
+  }
+
+  bool started = false;
+  void start(const std::string& store, std::vector<std::string> args = {}) {
+    ASSERT_TRUE(burk_test::write_file("data/levels.bkl", store));
+    std::vector<std::string> words = {"burrowkin", "-w"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    reset_input();
+    ASSERT_EQ(start_up(static_cast<int>(words.size()), argv.data()), -1);
+    started = true;
+    // The first frame waits for 51 ticks, about a second of the timer.
+    for (int k = 0; k < 51; ++k) push_tick();
+    ASSERT_FALSE(frame_step());
+  }
+
+  // One frame: a timer tick, then the program's own frame step.
+  void frame() {
+    push_tick();
+    ASSERT_FALSE(frame_step());
+  }
+  // A frame whose key press opens a modal screen; the helper thread (started
+  // once the key is queued) feeds that screen one key at a time.
+  void modal_frame(int trigger, const std::vector<int>& taps) {
+    tap_key(trigger);
+    push_tick();
+    std::thread feeder([&taps] {
+      for (int sym : taps) {
+        wait_until(queue_empty);
+        tap_key(sym);
+      }
+    });
+    ASSERT_FALSE(frame_step());
+    feeder.join();
+  }
+  void frames(int n) {
+    for (int k = 0; k < n; ++k) frame();
+  }
+  void press(int sym) {
+    tap_key(sym);
+    frame();
+  }
+
+  std::string top_line() { return read_text(32, 24, 72); }
+  std::string bottom_line() { return read_line(0, 444); }
+
+  // Plays level one by the script until the level changes (the tally comes
+  // and goes in between); gives the tally's picture.
+  Picture solve_level_one(Keys& keys) {
+    TallyWatch tally;
+    for (int f = 0; f < 2000 && current_level == 1; ++f) {
+      keys.hold(key_for(script_action()));
+      frame();
+    }
+    keys.hold(0);
+    tally.join();
+    return tally.picture;
+  }
+};
+
+std::string stored_movie(int level) {
+  uint8_t buffer[MOVIE_CAPACITY];
+  int n = read_record(movie_record(level), buffer, MOVIE_CAPACITY);
+  return n > 0 ? std::string(reinterpret_cast<char*>(buffer), n) : std::string();
+}
+
+int32_t movie_score(const std::string& m) {
+  uint32_t v = 0;
+  for (int k = 0; k < 4; ++k) v |= static_cast<uint32_t>(static_cast<uint8_t>(m[k])) << (8 * k);
+  return static_cast<int32_t>(v);
+}
+
+// The tally's time line as ticks: "YOUR TIME 0003.25 SECS." is 3 * 60 + 25.
+int tally_ticks(const std::string& line) {
+  int seconds = 0, ticks = 0;
+  if (sscanf(line.c_str(), "YOUR TIME %d.%d", &seconds, &ticks) != 2) return -1;
+  return 60 * seconds + ticks;
+}
+
+// --- The tests -----------------------------------------------------------------------
+
+TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
+  start(store_of(""));
+  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(current_level, 0) << "level 1 has no movie";
+  EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
+  EXPECT_EQ(bottom_line().substr(0, 20), "PRESS SPACE FOR MENU");
+  EXPECT_TRUE(burk_test::read_file("burk/levels.bkl") == store_of("")) << "the store was copied on first start";
+
+  EffectWatch victory(EFFECT_VICTORY);
+  int last_ticks = 0, last_score = 0;
+  for (int f = 0; f < 4500; ++f) {
+    last_ticks = scoring.game_ticks;
+    last_score = scoring.score;
+    frame();
+    if (scoring.game_ticks < last_ticks) break;   // a new demonstration began
+  }
+  EXPECT_EQ(last_ticks + 1, 4392) << "the built-in movie escapes on its last tick";
+  EXPECT_EQ(last_score, 43450);
+  EXPECT_TRUE(victory.seen) << "the victory effect played";
+  EXPECT_FALSE(effect_playing(EFFECT_VICTORY)) << "and was waited for";
+  EXPECT_EQ(current_level, 0) << "level 1 has no movie: back to level 0";
+  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(tick_state.awaiting_first_move, 1);
+  EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
+}
+
+TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
+  start(store_of(""), {"-q"});
+  frames(3);
+  press(SDLK_SPACE);
+  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(read_line(140, 130), "SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)");
+  EXPECT_EQ(read_line(140, 162), "PLAYER:TESTER");
+
+  press(SDLK_F1);
+  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(current_level, 1) << "the first unsolved level";
+  EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001                    ");
+  EXPECT_EQ(bottom_line().substr(0, 13), "PLAYER:TESTER");
+  EXPECT_EQ(read_text(480, 444, 14), "-100 EACH SEC.");
+  const int phase = tick_state.phase;
+
+  Keys keys;
+  Picture tally = solve_level_one(keys);
+  ASSERT_FALSE(tally.empty()) << "no tally";
+  const bool flashing_first = phase % 2 == 0;   // the first candidate flashes
+  std::string score_line, time_line;
+  {
+    LookAt look(tally);
+    EXPECT_EQ(read_line(0, 130), "YOU PASSED THE LEVEL!");
+    EXPECT_EQ(read_line(0, 146), "HIDDEN MONSTER - N/A");
+    EXPECT_EQ(read_line(0, 162), flashing_first ? "FLASHING FIRST - YES" : "FLASHING FIRST -  NO");
+    EXPECT_EQ(read_line(0, 210), "NO TRAPPING    20000");
+    score_line = read_line(0, 242);
+    EXPECT_EQ(read_line(0, 258), "BEST SCORE     00000");
+    time_line = read_line(0, 290);
+    EXPECT_EQ(read_line(0, 306), "BEST TIME 0000.00 SECS.");
+    EXPECT_EQ(read_line(0, 338), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+    EXPECT_EQ(read_line(0, 444), "PRESS SPACE FOR NEXT LEVEL");
+  }
+  int score = 0;
+  ASSERT_EQ(sscanf(score_line.c_str(), "YOUR SCORE %d", &score), 1) << score_line;
+  const int ticks = tally_ticks(time_line);
+  EXPECT_EQ(score, 30000 - 100 * (ticks / 60) + 250 + (flashing_first ? 8000 : 250)) << time_line;
+
+  // Stored as level one's movie; the next level is played.
+  const std::string m = stored_movie(1);
+  ASSERT_GT(m.size(), 21u);
+  EXPECT_EQ(movie_score(m), score);
+  EXPECT_EQ(m.substr(4, 16), std::string("tester") + std::string(10, '\0'));
+  EXPECT_EQ(static_cast<uint8_t>(m[20]), phase);
+  EXPECT_EQ(movie_ticks(reinterpret_cast<const uint8_t*>(m.data()), static_cast<int>(m.size())), ticks);
+  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0002");
+
+  // Escape: level 2 has no movie, so level 0 is shown; F8 steps to level 1,
+  // which now has one, and the demonstration plays the run back.
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(current_level, 0);
+  press(SDLK_F8);
+  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(tick_state.phase, phase);
+  EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001 TESTER             ");
+  int last_ticks = 0, last_score = 0;
+  for (int f = 0; f < 2000 && current_level == 1; ++f) {
+    last_ticks = scoring.game_ticks;
+    last_score = scoring.score;
+    frame();
+  }
+  EXPECT_EQ(last_ticks + 1, ticks) << "the demonstration escapes on the same tick";
+  EXPECT_EQ(last_score, score);
+  EXPECT_EQ(current_level, 0) << "level 2 has no movie";
+
+  // The rules replayed headless give the same.
+  ReplayResult r;
+  ASSERT_TRUE(replay_level(1, &r));
+  EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
+  EXPECT_EQ(r.ticks, ticks);
+  EXPECT_EQ(r.score, score);
+  EXPECT_EQ(r.stored_score, score);
+}
+
+TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
+  // The master dawdles for two seconds after his first step.
+  const std::string master = made_movie(120, 4, "master");
+  ASSERT_FALSE(master.empty());
+  const int master_score = movie_score(master);
+  start(store_of(master), {"-q", "-l", "1"});
+  ASSERT_EQ(current_level, 1);
+  EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001 MASTER             ");
+
+  frames(8);          // with the first frame, 9 ticks of the movie
+  press(SDLK_F12);   // and its 10th: 1 right, 9 idle
+  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_TRUE(player_in_control);
+  EXPECT_EQ(tick_state.awaiting_first_move, 1);
+  const Actor before = hero_state.hero;
+  const int ticks_before = scoring.game_ticks;
+  EXPECT_EQ(ticks_before, 10);
+  frames(20);
+  EXPECT_EQ(hero_state.hero.x, before.x) << "nothing moves before the first command";
+  EXPECT_EQ(scoring.game_ticks, ticks_before);
+  EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001 MASTER             ") << "the name stays";
+  EXPECT_EQ(bottom_line().substr(0, 20), "PRESS SPACE FOR MENU") << "no redraw";
+
+  Keys keys;
+  Picture tally = solve_level_one(keys);
+  ASSERT_FALSE(tally.empty());
+  std::string message;
+  int score = 0;
+  {
+    LookAt look(tally);
+    ASSERT_EQ(sscanf(read_line(0, 242).c_str(), "YOUR SCORE %d", &score), 1);
+    EXPECT_EQ(read_line(0, 258), "BEST SCORE     " + std::to_string(master_score));
+    message = read_line(0, 338);
+  }
+  EXPECT_GE(score, master_score);
+  EXPECT_TRUE(message == "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!" ||
+              message == "SCORE TIED WITH A BETTER TIME ON LEVEL 0001!")
+      << message;
+
+  // The new movie starts with the demonstrated part and replays to the exit.
+  const std::string m = stored_movie(1);
+  ASSERT_GT(m.size(), 25u);
+  EXPECT_EQ(movie_score(m), score);
+  EXPECT_EQ(m[20], master[20]) << "the demonstration's phase";
+  EXPECT_EQ(m.substr(21, 4), std::string("\x01\x04\x09\x00", 4));
+  ReplayResult r;
+  ASSERT_TRUE(replay_level(1, &r));
+  EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
+  EXPECT_EQ(r.score, score);
+}
+
+TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
+  start(store_of(""), {"-l", "3"});
+  press(SDLK_F4);
+  ASSERT_EQ(current_level, 3);
+  ASSERT_EQ(current_mode, play_mode);
+  const int start_x = hero_state.hero.x;
+  {
+    EffectWatch death(EFFECT_DEATH);
+    for (int key : {SDLK_k, SDLK_LSHIFT}) {
+      Keys keys;
+      keys.hold(right_key);
+      frames(8);
+      keys.hold(0);
+      ASSERT_GT(hero_state.hero.x, start_x);
+      press(key);
+      EXPECT_EQ(hero_state.hero.x, start_x) << "restarted";
+      EXPECT_EQ(scoring.game_ticks, 0);
+      EXPECT_EQ(tick_state.awaiting_first_move, 1);
+    }
+    EXPECT_FALSE(death.seen) << "giving up plays no death";
+  }
+  EffectWatch death(EFFECT_DEATH);
+  Keys keys;
+  keys.hold(right_key);
+  int f = 0;
+  for (; f < 600 && !death.seen; ++f) frame();
+  keys.hold(0);
+  EXPECT_TRUE(death.seen) << "caught within " << f << " frames";
+  EXPECT_FALSE(effect_playing(EFFECT_DEATH)) << "the frame waited for the effect to end";
+  EXPECT_EQ(hero_state.hero.x, start_x);
+  EXPECT_EQ(hero_state.caught, 0);
+  EXPECT_EQ(current_level, 3);
+  EXPECT_EQ(current_mode, play_mode);
+}
+
+TEST_F(Game, LevelKeysAndTheMouse) {
+  start(store_of(made_movie(0, 0, "master")), {"-q"});
+  ASSERT_EQ(current_level, 1);
+  struct Step {
+    int key;
+    GameMode mode;
+    int level;
+  };
+  const Step steps[] = {
+      {SDLK_F7, demo_mode, 0},       {SDLK_KP_MINUS, demo_mode, 0}, {SDLK_EQUALS, demo_mode, 1},
+      {SDLK_F8, demo_mode, 0},       // level 2 has no movie
+      {SDLK_F4, play_mode, 1},       {SDLK_F8, play_mode, 2},       {SDLK_KP_PLUS, play_mode, 3},
+      {SDLK_EQUALS, play_mode, 1},   // past the last level
+      {SDLK_MINUS, play_mode, 0},    {SDLK_F7, play_mode, 0},
+  };
+  for (const Step& s : steps) {
+    press(s.key);
+    EXPECT_EQ(current_mode, s.mode) << "key " << s.key;
+    EXPECT_EQ(current_level, s.level) << "key " << s.key;
+    EXPECT_EQ(top_line().substr(0, 10), "LEVEL 000" + std::to_string(s.level));
+  }
+
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = 3;
+  e.motion.y = 475;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_RIGHT;
+  e.button.x = 630;
+  e.button.y = 5;
+  SDL_PushEvent(&e);
+  frame();
+  EXPECT_EQ(pointer_x, 628);
+  EXPECT_EQ(pointer_y, 12);
+  EXPECT_EQ(pointer_buttons, 2);
+  EXPECT_EQ(pointer_clicks, 2);
+  frame();
+  EXPECT_EQ(pointer_buttons, 2);
+  EXPECT_EQ(pointer_clicks, 0);
+}
+
+TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
+  start(store_of(""), {"-q"});
+  press(SDLK_SPACE);
+  ASSERT_EQ(current_mode, menu_mode);
+
+  modal_frame(SDLK_F5, {SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE,
+                        SDLK_BACKSPACE, SDLK_m, SDLK_o, SDLK_l, SDLK_e, SDLK_RETURN});
+  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(read_line(140, 162), "PLAYER:MOLE");
+  EXPECT_EQ(burk_test::read_file("burk/player.nam"), std::string("MOLE") + std::string(12, '\0'));
+
+  modal_frame(SDLK_F10, {SDLK_w, SDLK_s, SDLK_a, SDLK_d, SDLK_z, SDLK_c});
+  EXPECT_EQ(read_line(140, 162), "PLAYER:MOLE") << "the menu is back";
+  const std::string config = burk_test::read_file("burk/burkrc");
+  EXPECT_NE(config.find("upkey=77\ndownkey=73\nleftkey=61\nrightkey=64\ndigleftkey=7a\ndigrightkey=63\n"),
+            std::string::npos)
+      << config;
+
+  press(SDLK_F1);
+  EXPECT_EQ(bottom_line().substr(0, 11), "PLAYER:MOLE");
+  const int x = hero_state.hero.x;
+  Keys keys;
+  keys.hold(SDLK_d);
+  frames(10);
+  keys.hold(0);
+  EXPECT_EQ(hero_state.hero.x, x + 20) << "the new right key steers";
+
+  push_key(SDLK_LALT, true);
+  tap_key(SDLK_x);
+  push_tick();
+  EXPECT_TRUE(frame_step()) << "Alt+x ends the frame loop";
+}
+
+// The tool replays a movie that the game stored, through the same rules.
+TEST_F(Game, ToolReplaysAStoredRun) {
+  const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
+  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "burrowkin-tool not built";
+  start(store_of(""), {"-q"});
+  press(SDLK_F1);
+  Keys keys;
+  Picture tally = solve_level_one(keys);
+  ASSERT_FALSE(tally.empty());
+  const std::string m = stored_movie(1);
+  ASSERT_FALSE(m.empty());
+  const int ticks = movie_ticks(reinterpret_cast<const uint8_t*>(m.data()), static_cast<int>(m.size()));
+  const std::string expected = "level=1 outcome=escaped ticks=" + std::to_string(ticks) +
+                               " score=" + std::to_string(movie_score(m)) +
+                               " stored_score=" + std::to_string(movie_score(m));
+  const std::string command = tool + " replay --store burk/levels.bkl 1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[256] = {};
+  if (!fgets(line, sizeof line, p)) line[0] = 0;
+  int status = pclose(p);
+  EXPECT_EQ(std::string(line).substr(0, expected.size()), expected) << line;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
