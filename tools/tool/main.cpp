@@ -1,0 +1,513 @@
+// burrowkin-tool: the designers' command-line tool for level stores.
+#include "tools/tool/solver.h"
+#include "tools/tool/tool.h"
+
+#include "editors/level_rules.h"
+#include "play/field.h"
+#include "play/level_text.h"
+#include "play/replay.h"
+#include "shell/level_store.h"
+#include "shell/movie.h"
+#include "shell/startup.h"
+#include "shell/user_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int LEVEL_COUNT = 400;
+constexpr const char* DEFAULT_STORE = "burk/levels.bkl";
+// A level text is 15 short lines; anything this large is not one.
+constexpr long LEVEL_TEXT_MAX = 64 * 1024;
+
+const char USAGE[] =
+    "usage: burrowkin-tool COMMAND [ARGUMENTS] [--store FILE]\n"
+    "\n"
+    "commands:\n"
+    "  list                       one line per stored level and its movie\n"
+    "  export LEVEL [FILE]        the level's layout as text (standard output by default)\n"
+    "  import LEVEL FILE [--force]\n"
+    "                             check a text layout against the level rules and store it\n"
+    "                             as LEVEL; its old movie is deleted; --force overwrites\n"
+    "  render LEVEL FILE.png      the level as a run starts, as a PNG picture\n"
+    "  replay LEVEL               replay the level's movie (level 0: the built-in one)\n"
+    "  verify                     replay every movie of the store\n"
+    "  solve LEVEL [--write] [--name NAME] [--seconds S] [--phase P]\n"
+    "                             search for a run that passes the level; --write stores\n"
+    "                             it as the level's movie (player name \"solver\" or NAME)\n"
+    "\n"
+    "  --store FILE               the level store (default burk/levels.bkl)\n"
+    "  --help                     this text\n"
+    "\n"
+    "exit status: 0 success, 1 the result is not the one asked for, 2 bad arguments or files\n";
+
+struct Args {
+  std::string command;
+  std::vector<std::string> positional;
+  std::string store = DEFAULT_STORE;
+  bool store_given = false;
+  bool force = false;
+  bool write = false;
+  bool help = false;
+  std::string name;
+  bool name_given = false;
+  double seconds = -1;
+  int phase = -1;
+  int beam = -1;
+};
+
+int usage_error(const char* format, const char* value) {
+  fprintf(stderr, "burrowkin-tool: ");
+  fprintf(stderr, format, value);
+  fprintf(stderr, "\n(burrowkin-tool --help lists the commands)\n");
+  return EXIT_USAGE;
+}
+
+bool parse_int(const std::string& text, long low, long high, long* out) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  long v = strtol(text.c_str(), nullptr, 10);
+  if (v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+// Options may stand anywhere after the command. Returns -1 to go on.
+int parse_args(int argc, char** argv, Args* a) {
+  for (int i = 1; i < argc; i++) {
+    std::string s = argv[i];
+    auto value = [&](const char* option, std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      (void)option;
+      return true;
+    };
+    if (s == "--help" || s == "-h") {
+      a->help = true;
+    } else if (s == "--store") {
+      if (!value("--store", &a->store) || a->store.empty()) return usage_error("%s needs a file name", "--store");
+      a->store_given = true;
+    } else if (s == "--force") {
+      a->force = true;
+    } else if (s == "--write") {
+      a->write = true;
+    } else if (s == "--name") {
+      if (!value("--name", &a->name)) return usage_error("%s needs a player name", "--name");
+      if (a->name.empty() || a->name.size() > size_t(PLAYER_NAME_LEN))
+        return usage_error("a player name has 1 to 16 characters, not \"%s\"", a->name.c_str());
+      a->name_given = true;
+    } else if (s == "--seconds") {
+      std::string v;
+      if (!value("--seconds", &v)) return usage_error("%s needs a number", "--seconds");
+      char* end = nullptr;
+      double d = strtod(v.c_str(), &end);
+      if (v.empty() || *end || !(d > 0) || d > 86400) return usage_error("bad --seconds value \"%s\"", v.c_str());
+      a->seconds = d;
+    } else if (s == "--phase") {
+      std::string v;
+      long p = 0;
+      if (!value("--phase", &v) || !parse_int(v, 0, 23, &p))
+        return usage_error("--phase takes a phase 0 to 23, not \"%s\"", v.c_str());
+      a->phase = int(p);
+    } else if (s == "--beam") {
+      std::string v;
+      long b = 0;
+      if (!value("--beam", &v) || !parse_int(v, 1, 100000, &b))
+        return usage_error("--beam takes a width 1 to 100000, not \"%s\"", v.c_str());
+      a->beam = int(b);
+    } else if (s.size() > 1 && s[0] == '-') {
+      return usage_error("unknown option %s", s.c_str());
+    } else if (a->command.empty()) {
+      a->command = s;
+    } else {
+      a->positional.push_back(s);
+    }
+  }
+  return -1;
+}
+
+bool parse_level(const std::string& text, bool allow_zero, int* level) {
+  long v = 0;
+  if (!parse_int(text, allow_zero ? 0 : 1, LEVEL_COUNT, &v)) return false;
+  *level = int(v);
+  return true;
+}
+
+// Sound store, or a message and false. A store that does not exist is
+// accepted when allow_missing is set (level 0 needs none).
+bool open_store(const Args& a, bool allow_missing, bool* missing_out = nullptr) {
+  bool missing = false;
+  std::string why = check_store(a.store, &missing);
+  if (missing_out) *missing_out = missing;
+  if (why.empty() || (missing && allow_missing)) return use_store(a.store);
+  fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
+  return false;
+}
+
+std::string movie_name(const uint8_t* movie_bytes) {
+  std::string name;
+  for (int k = 0; k < 16 && movie_bytes[4 + k]; k++) {
+    char c = char(movie_bytes[4 + k]);
+    name += (c >= 32 && c < 127 && c != '"') ? c : '?';
+  }
+  return name;
+}
+
+int32_t movie_score(const uint8_t* m) {
+  return int32_t(uint32_t(m[0]) | uint32_t(m[1]) << 8 | uint32_t(m[2]) << 16 | uint32_t(m[3]) << 24);
+}
+
+// --- list ----------------------------------------------------------------------
+
+int cmd_list(const Args& a) {
+  if (!a.positional.empty()) return usage_error("list takes no arguments, not \"%s\"", a.positional[0].c_str());
+  if (!open_store(a, false)) return EXIT_USAGE;
+  int shown = 0;
+  for (int n = 1; n <= LEVEL_COUNT; n++) {
+    uint8_t packed[PACKED_LEVEL_SIZE + 1];
+    static uint8_t movie_bytes[MOVIE_CAPACITY];
+    int got = read_record(2 * n - 2, packed, sizeof packed);
+    int mgot = read_record(2 * n - 1, movie_bytes, MOVIE_CAPACITY);
+    if (got < 0 || mgot < 0) {
+      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s (code %d)\n", n, a.store.c_str(),
+              got < 0 ? got : mgot);
+      return EXIT_USAGE;
+    }
+    if (got == 0 && mgot == 0) continue;
+    shown++;
+    std::string line = "level=" + std::to_string(n);
+    if (got == PACKED_LEVEL_SIZE) {
+      uint8_t map[MAP_CELLS];
+      memset(map, CELL_BORDER, sizeof map);
+      unpack_level(packed, map);
+      int count[16] = {};
+      for (int i = 0; i < MAP_CELLS; i++) count[map[i] & 15]++;
+      line += " objects=" + std::to_string(count[CELL_OBJECT] + count[CELL_FLASHING_OBJECT]);
+      line += " enemies=" + std::to_string(count[CELL_ENEMY_START]);
+      line += " hidden=" + std::to_string(count[CELL_HIDDEN_ENEMY]);
+      line += " flashing=" + std::to_string(count[CELL_FLASHING_OBJECT]);
+    } else if (got == 0) {
+      line += " layout=none";
+    } else {
+      line += " layout=damaged(" + std::to_string(got) + "bytes)";
+    }
+    if (mgot == 0) {
+      line += " movie=none";
+    } else if (mgot < MOVIE_HEADER) {
+      line += " movie=damaged(" + std::to_string(mgot) + "bytes)";
+    } else {
+      line += " movie=" + format_ticks(movie_ticks(movie_bytes, mgot));
+      line += " score=" + std::to_string(movie_score(movie_bytes));
+      line += " name=\"" + movie_name(movie_bytes) + "\"";
+    }
+    printf("%s\n", line.c_str());
+  }
+  if (shown == 0) printf("no levels in %s\n", a.store.c_str());
+  return EXIT_OK;
+}
+
+// --- export / import -------------------------------------------------------------
+
+int cmd_export(const Args& a) {
+  int level = 0;
+  if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "export needs LEVEL [FILE]");
+  if (!parse_level(a.positional[0], true, &level))
+    return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
+  if (!open_store(a, level == 0)) return EXIT_USAGE;
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  std::string why;
+  if (!read_layout(level, packed, &why)) {
+    fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
+    return EXIT_USAGE;
+  }
+  char text[FIELD_ROWS * (FIELD_COLUMNS + 1) + 1];
+  int n = format_level_text(packed, text, sizeof text);
+  if (n < 0) {
+    fprintf(stderr, "burrowkin-tool: level %d holds cell codes that no level may hold\n", level);
+    return EXIT_USAGE;
+  }
+  if (a.positional.size() == 1) {
+    fwrite(text, 1, size_t(n), stdout);
+    return fflush(stdout) == 0 ? EXIT_OK : EXIT_USAGE;
+  }
+  const std::string& path = a.positional[1];
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) {
+    fprintf(stderr, "burrowkin-tool: cannot create %s: %s\n", path.c_str(), strerror(errno));
+    return EXIT_USAGE;
+  }
+  bool ok = fwrite(text, 1, size_t(n), f) == size_t(n);
+  ok = (fclose(f) == 0) && ok;
+  if (!ok) {
+    fprintf(stderr, "burrowkin-tool: cannot write %s\n", path.c_str());
+    return EXIT_USAGE;
+  }
+  return EXIT_OK;
+}
+
+bool read_text_file(const std::string& path, std::string* out) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) {
+    fprintf(stderr, "burrowkin-tool: cannot open %s: %s\n", path.c_str(), strerror(errno));
+    return false;
+  }
+  out->clear();
+  char chunk[4096];
+  size_t got;
+  bool ok = true;
+  while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
+    out->append(chunk, got);
+    if (long(out->size()) > LEVEL_TEXT_MAX) {
+      fprintf(stderr, "burrowkin-tool: %s is too large for a level text\n", path.c_str());
+      ok = false;
+      break;
+    }
+  }
+  if (ok && ferror(f)) {
+    fprintf(stderr, "burrowkin-tool: cannot read %s\n", path.c_str());
+    ok = false;
+  }
+  fclose(f);
+  if (ok && out->find('\0') != std::string::npos) {
+    fprintf(stderr, "burrowkin-tool: %s is not a text file\n", path.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
+// An empty store: the magic and no directory entries.
+bool create_empty_store(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return false;
+  static const uint8_t empty[8] = {'B', 'U', 'R', 'K', 0, 0, 0, 0};
+  bool ok = write(fd, empty, sizeof empty) == ssize_t(sizeof empty);
+  ok = (close(fd) == 0) && ok;
+  if (!ok) unlink(path.c_str());
+  return ok;
+}
+
+int cmd_import(const Args& a) {
+  int level = 0;
+  if (a.positional.size() != 2) return usage_error("%s", "import needs LEVEL FILE");
+  if (!parse_level(a.positional[0], false, &level))
+    return usage_error("levels 1 to 400 can be stored (0 is built in), not \"%s\"", a.positional[0].c_str());
+  std::string text;
+  if (!read_text_file(a.positional[1], &text)) return EXIT_USAGE;
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  char error[128];
+  int line = parse_level_text(text.c_str(), packed, error, sizeof error);
+  if (line != 0) {
+    fprintf(stderr, "burrowkin-tool: %s:%d: %s\n", a.positional[1].c_str(), line, error);
+    return EXIT_USAGE;
+  }
+  // The rules read the LevelMap, as in the editor.
+  memset(field.map, CELL_BORDER, sizeof field.map);
+  unpack_level(packed, field.map);
+  if (const char* rule = validate_level()) {
+    fprintf(stderr, "burrowkin-tool: %s: %s\n", a.positional[1].c_str(), rule);
+    return EXIT_FAILED;
+  }
+
+  bool missing = false;
+  if (!open_store(a, true, &missing)) return EXIT_USAGE;
+  if (missing) {
+    if (!create_empty_store(a.store)) {
+      fprintf(stderr, "burrowkin-tool: cannot create %s: %s\n", a.store.c_str(), strerror(errno));
+      return EXIT_USAGE;
+    }
+    fprintf(stderr, "burrowkin-tool: created the empty store %s\n", a.store.c_str());
+  }
+  uint8_t old[PACKED_LEVEL_SIZE + 1];
+  int got = read_record(2 * level - 2, old, sizeof old);
+  if (got < 0) {
+    fprintf(stderr, "burrowkin-tool: cannot read %s (code %d)\n", a.store.c_str(), got);
+    return EXIT_USAGE;
+  }
+  if (got > 0 && !a.force) {
+    fprintf(stderr, "burrowkin-tool: level %d is already in %s; --force overwrites it\n", level,
+            a.store.c_str());
+    return EXIT_FAILED;
+  }
+  int r = write_record(2 * level - 2, packed, PACKED_LEVEL_SIZE);
+  if (r != 0) {
+    fprintf(stderr, "burrowkin-tool: could not write level %d (code %d)\n", level, r);
+    return EXIT_USAGE;
+  }
+  // The old movie was played on the old layout.
+  r = write_record(2 * level - 1, nullptr, 0);
+  if (r != 0) {
+    fprintf(stderr, "burrowkin-tool: could not delete the movie of level %d (code %d)\n", level, r);
+    return EXIT_USAGE;
+  }
+  printf("level %d stored in %s\n", level, a.store.c_str());
+  return EXIT_OK;
+}
+
+// --- replay / verify ----------------------------------------------------------------
+
+bool escaped_with_stored_score(const ReplayResult& r) {
+  return r.outcome == OUTCOME_ESCAPED && r.score == r.stored_score;
+}
+
+int cmd_replay(const Args& a) {
+  int level = 0;
+  if (a.positional.size() != 1) return usage_error("%s", "replay needs LEVEL");
+  if (!parse_level(a.positional[0], true, &level))
+    return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
+  if (!open_store(a, level == 0)) return EXIT_USAGE;
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  std::string why;
+  if (!read_layout(level, packed, &why)) {
+    fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
+    return EXIT_USAGE;
+  }
+  ReplayResult r;
+  if (!replay_level(level, &r)) {
+    fprintf(stderr, "burrowkin-tool: level %d has no movie\n", level);
+    return EXIT_FAILED;
+  }
+  char line[256];
+  format_replay(r, line, sizeof line);
+  printf("%s\n", line);
+  return escaped_with_stored_score(r) ? EXIT_OK : EXIT_FAILED;
+}
+
+int cmd_verify(const Args& a) {
+  if (!a.positional.empty()) return usage_error("verify takes no arguments, not \"%s\"", a.positional[0].c_str());
+  if (!open_store(a, false)) return EXIT_USAGE;
+  int movies = 0, failed = 0;
+  for (int n = 1; n <= LEVEL_COUNT; n++) {
+    uint8_t probe[MOVIE_HEADER];
+    int layout = read_record(2 * n - 2, probe, 1);
+    int m = read_record(2 * n - 1, probe, MOVIE_HEADER);
+    if (layout < 0 || m < 0) {
+      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s (code %d)\n", n, a.store.c_str(),
+              layout < 0 ? layout : m);
+      return EXIT_USAGE;
+    }
+    if (layout == 0 && m == 0) continue;
+    if (m == 0) {
+      printf("level=%d movie=none\n", n);
+      continue;
+    }
+    movies++;
+    ReplayResult r;
+    if (!replay_level(n, &r)) {
+      printf("level=%d outcome=unreadable\n", n);
+      failed++;
+      continue;
+    }
+    char line[256];
+    format_replay(r, line, sizeof line);
+    printf("%s\n", line);
+    if (!escaped_with_stored_score(r)) failed++;
+  }
+  printf("%d movies, %d passed, %d failed\n", movies, movies - failed, failed);
+  return failed == 0 ? EXIT_OK : EXIT_FAILED;
+}
+
+// --- render ------------------------------------------------------------------------
+
+int cmd_render(const Args& a) {
+  int level = 0;
+  if (a.positional.size() != 2) return usage_error("%s", "render needs LEVEL FILE.png");
+  if (!parse_level(a.positional[0], true, &level))
+    return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
+  if (!open_store(a, level == 0)) return EXIT_USAGE;
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  std::string why;
+  if (!read_layout(level, packed, &why)) {
+    fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
+    return EXIT_USAGE;
+  }
+  return render_level(level, a.positional[1]);
+}
+
+// --- solve -------------------------------------------------------------------------
+
+int cmd_solve(const Args& a) {
+  int level = 0;
+  if (a.positional.size() != 1) return usage_error("%s", "solve needs LEVEL");
+  if (!parse_level(a.positional[0], true, &level))
+    return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
+  if (a.write && level == 0) return usage_error("%s", "level 0 is built in; its movie is never written");
+  if (!open_store(a, level == 0)) return EXIT_USAGE;
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  std::string why;
+  if (!read_layout(level, packed, &why)) {
+    fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
+    return EXIT_USAGE;
+  }
+
+  SolveLimits limits;
+  if (a.seconds > 0) limits.seconds = a.seconds;
+  if (a.beam > 0) limits.beam = a.beam;
+  if (a.phase >= 0) limits.first_phase = limits.last_phase = a.phase;
+  SolveResult result;
+  solve_level(level, limits, &result);
+  if (!result.solved) {
+    printf("level=%d outcome=unsolved expanded=%ld search_seconds=%.2f\n", level, result.expanded,
+           result.seconds);
+    return EXIT_FAILED;
+  }
+  char line[256];
+  format_replay(result.result, line, sizeof line);
+  printf("%s phase=%d expanded=%ld search_seconds=%.2f\n", line, result.phase, result.expanded,
+         result.seconds);
+  fflush(stdout);
+  // The movie must replay to the very result printed above.
+  if (!check_solution(level, result, &why)) {
+    fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
+    return EXIT_FAILED;
+  }
+  if (!a.write) return EXIT_OK;
+  std::string name = a.name_given ? a.name : "solver";
+  if (!write_solution(level, result, name.c_str(), &why)) {
+    fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
+    return EXIT_USAGE;
+  }
+  printf("movie of level %d stored in %s\n", level, a.store.c_str());
+  return EXIT_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args a;
+  int status = parse_args(argc, argv, &a);
+  if (status >= 0) return status;
+  if (a.help) {
+    fputs(USAGE, stdout);
+    return EXIT_OK;
+  }
+  if (a.command.empty()) {
+    fputs(USAGE, stderr);
+    return EXIT_USAGE;
+  }
+  // Options that the command does not take are mistakes, not silently ignored.
+  const std::string& c = a.command;
+  if (a.force && c != "import") return usage_error("--force is an option of import, not of %s", c.c_str());
+  if ((a.write || a.name_given || a.seconds > 0 || a.phase >= 0 || a.beam > 0) && c != "solve")
+    return usage_error("--write, --name, --seconds, --phase and --beam are options of solve, not of %s",
+                       c.c_str());
+  if (a.name_given && !a.write) return usage_error("%s", "--name names the player of a movie that --write stores");
+  if (c == "list") return cmd_list(a);
+  if (c == "export") return cmd_export(a);
+  if (c == "import") return cmd_import(a);
+  if (c == "render") return cmd_render(a);
+  if (c == "replay") return cmd_replay(a);
+  if (c == "verify") return cmd_verify(a);
+  if (c == "solve") return cmd_solve(a);
+  return usage_error("unknown command \"%s\"", c.c_str());
+}

@@ -1,0 +1,138 @@
+// render: the level as a run starts, drawn by the game's own code onto an
+// 8-bit surface under the dummy video driver, written as PNG.
+#include "tools/tool/tool.h"
+
+#include "media/display.h"
+#include "media/gfx_sets.h"
+#include "media/text.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "play/tick.h"
+#include "shell/modes.h"
+#include "shell/startup.h"
+#include "shell/user_files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#if BURK_HAVE_PNG
+#include <png.h>
+#endif
+
+namespace {
+
+#if BURK_HAVE_PNG
+bool write_png(const std::string& path, std::string* why) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) {
+    *why = "cannot create " + path;
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, nullptr);
+    fclose(f);
+    *why = "no memory for the PNG writer";
+    return false;
+  }
+  static uint8_t rows[SCREEN_HEIGHT][SCREEN_WIDTH];
+  for (int y = 0; y < SCREEN_HEIGHT; y++) {
+    const uint8_t* src = screen_row(y);
+    if (src) memcpy(rows[y], src, SCREEN_WIDTH);
+    else memset(rows[y], 0, SCREEN_WIDTH);
+  }
+  screen_unlock();
+  png_color palette[256];
+  for (int i = 0; i < 256; i++) {
+    palette[i].red = current_palette[3 * i];
+    palette[i].green = current_palette[3 * i + 1];
+    palette[i].blue = current_palette[3 * i + 2];
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+    *why = "cannot write " + path;
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, 256);
+  png_write_info(png, info);
+  for (int y = 0; y < SCREEN_HEIGHT; y++) png_write_row(png, rows[y]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (fclose(f) != 0) {
+    *why = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+#endif
+
+// The display's exit handler prints the game's farewell; the tool ends
+// without it once the display is up.
+[[noreturn]] void leave(int status) {
+  fflush(nullptr);
+  SDL_Quit();
+  _exit(status);
+}
+
+}  // namespace
+
+int render_level(int level, const std::string& png_path) {
+#if !BURK_HAVE_PNG
+  (void)level;
+  fprintf(stderr, "burrowkin-tool: built without libpng; render is not available (%s)\n", png_path.c_str());
+  return EXIT_USAGE;
+#else
+  // No window: the game's drawing code draws into the dummy driver's surface.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  video_flags = 0;
+  memset(gfx_sets, 0, sizeof gfx_sets);
+  set_default_config();
+  read_config();
+  display_init();
+  build_glyph_table();
+  build_play_tables();
+  clear_sprites();
+  clear_dirty();
+  reset_screen_palette();
+  for (int k = 0; k < GFX_SET_COUNT; k++) {
+    if (const char* error = load_gfx_set(k)) {
+      fprintf(stderr, "burrowkin-tool: graphics set %d: %s\n", k, error);
+      leave(EXIT_USAGE);
+    }
+    merge_set_colours(k);
+  }
+  apply_screen_palette();
+  build_tile_cache();
+
+  current_level = level;
+  clear_screen();
+  if (!load_level(level)) {
+    fprintf(stderr, "burrowkin-tool: level %d cannot be loaded\n", level);
+    leave(EXIT_USAGE);
+  }
+  player_in_control = true;
+  frame_counter = 0;
+  run_active = true;
+  begin_run();
+  draw_field();
+  // The first frame: status line and sprites, as the frame step draws them.
+  status_text();
+  status_refresh();
+  update_sprites();
+  save_under_sprites();
+  draw_sprites();
+  std::string why;
+  bool ok = write_png(png_path, &why);
+  if (!ok) fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
+  leave(ok ? EXIT_OK : EXIT_USAGE);
+#endif
+}
