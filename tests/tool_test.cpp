@@ -1,0 +1,267 @@
+// burrowkin-tool run as a process: the store subcommands, their refusals
+// and exit statuses, and the round trip of a layout through its text.
+#include <gtest/gtest.h>
+
+#include "play/field.h"
+#include "play/level_text.h"
+#include "shell/level_store.h"
+#include "shell/movie.h"
+#include "shell/user_files.h"
+#include "tests/support/support.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool in the current directory with stdout and stderr in files.
+ToolRun tool(const std::vector<std::string>& args) {
+  std::string cmd = "'" + burk_test::binary_dir() + "/burrowkin-tool'";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  cmd += " >tool.out 2>tool.err";
+  int raw = system(cmd.c_str());
+  ToolRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = burk_test::read_file("tool.out");
+  r.err = burk_test::read_file("tool.err");
+  return r;
+}
+
+std::string fixture(const char* name) { return burk_test::source_dir() + "/tests/fixtures/" + name; }
+
+void point_store_at(const char* path) {
+  snprintf(levels_path, sizeof levels_path, "%s", path);
+  snprintf(levels_temp_path, sizeof levels_temp_path, "levels.new");
+}
+
+// A store holding level 1 = the built-in layout with the built-in movie.
+void make_builtin_store(const char* path) {
+  ASSERT_TRUE(burk_test::write_file(path, std::string("BURK\0\0\0\0", 8)));
+  point_store_at(path);
+  ASSERT_EQ(write_record(0, BUILTIN_LEVEL, PACKED_LEVEL_SIZE), 0);
+  ASSERT_EQ(write_record(1, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH), 0);
+}
+
+class Tool : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = burk_test::enter_temp_dir("tool"); }
+  void TearDown() override { burk_test::leave_temp_dir(); }
+  std::string dir;
+};
+
+const char LEVEL0_LINE[] =
+    "level=0 outcome=escaped ticks=4392 score=43450 stored_score=43450 flashing=1 hidden=1 penalties=0\n";
+
+}  // namespace
+
+TEST_F(Tool, BadArgumentsExitTwoWithAMessage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"replay"},
+      {"replay", "401"},
+      {"replay", "-1"},
+      {"replay", "1x"},
+      {"export", "0", "a", "b"},
+      {"import", "0", fixture("needs_dig.txt")},
+      {"list", "--force"},
+      {"replay", "0", "--write"},
+      {"solve", "0", "--write"},
+      {"solve", "1", "--name", "a name far longer than sixteen"},
+      {"solve", "1", "--phase", "24"},
+      {"list", "--store"},
+  };
+  for (const auto& args : cases) {
+    ToolRun r = tool(args);
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    EXPECT_EQ(r.status, 2) << shown;
+    EXPECT_FALSE(r.err.empty()) << shown;
+    EXPECT_TRUE(r.out.empty()) << shown;
+  }
+  ToolRun help = tool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: burrowkin-tool"), std::string::npos);
+}
+
+TEST_F(Tool, ReplaysTheBuiltInMovieWithoutAStore) {
+  ToolRun r = tool({"replay", "0"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, LEVEL0_LINE);
+  // A level of the store needs the store.
+  EXPECT_EQ(tool({"replay", "1"}).status, 2);
+}
+
+TEST_F(Tool, ReplayListAndVerifyAStoredMovie) {
+  make_builtin_store("s.bkl");
+  ToolRun r = tool({"replay", "1", "--store", "s.bkl"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(LEVEL0_LINE).replace(0, 7, "level=1"));
+
+  ToolRun list = tool({"list", "--store", "s.bkl"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out,
+            "level=1 objects=12 enemies=3 hidden=3 flashing=3 movie=73.12 score=43450 name=\"grey mole\"\n");
+
+  EXPECT_EQ(tool({"verify", "--store", "s.bkl"}).status, 0);
+
+  // A movie whose score field claims one point more no longer verifies.
+  uint8_t m[BUILTIN_MOVIE_LENGTH];
+  memcpy(m, BUILTIN_MOVIE, sizeof m);
+  m[0]++;
+  point_store_at("s.bkl");
+  ASSERT_EQ(write_record(1, m, sizeof m), 0);
+  EXPECT_EQ(tool({"replay", "1", "--store", "s.bkl"}).status, 1);
+  ToolRun v = tool({"verify", "--store", "s.bkl"});
+  EXPECT_EQ(v.status, 1);
+  EXPECT_NE(v.out.find("stored_score=43451"), std::string::npos);
+
+  // A level without a movie replays nothing; verify passes over it.
+  ASSERT_EQ(write_record(1, nullptr, 0), 0);
+  EXPECT_EQ(tool({"replay", "1", "--store", "s.bkl"}).status, 1);
+  ToolRun none = tool({"verify", "--store", "s.bkl"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "level=1 movie=none\n0 movies, 0 passed, 0 failed\n");
+}
+
+TEST_F(Tool, ExportThenImportGivesTheSame180Bytes) {
+  ToolRun e = tool({"export", "0", "level0.txt"});
+  ASSERT_EQ(e.status, 0) << e.err;
+  // Into a store that does not exist yet: import makes it.
+  ToolRun i = tool({"import", "7", "level0.txt", "--store", "new.bkl"});
+  ASSERT_EQ(i.status, 0) << i.err;
+  point_store_at("new.bkl");
+  uint8_t back[PACKED_LEVEL_SIZE + 1];
+  ASSERT_EQ(read_record(12, back, sizeof back), PACKED_LEVEL_SIZE);
+  EXPECT_EQ(memcmp(back, BUILTIN_LEVEL, PACKED_LEVEL_SIZE), 0);
+  ToolRun again = tool({"export", "7", "--store", "new.bkl"});
+  EXPECT_EQ(again.out, burk_test::read_file("level0.txt"));
+
+  // Every fixture survives the trip too (comments and short lines dropped).
+  for (const char* f : {"needs_dig.txt", "needs_ladders.txt", "needs_trap.txt", "unsolvable.txt"}) {
+    std::string text = burk_test::read_file(fixture(f));
+    uint8_t packed[PACKED_LEVEL_SIZE];
+    char error[128];
+    ASSERT_EQ(parse_level_text(text.c_str(), packed, error, sizeof error), 0) << f << ": " << error;
+    ASSERT_EQ(tool({"import", "3", fixture(f), "--force", "--store", "new.bkl"}).status, 0) << f;
+    ASSERT_EQ(read_record(4, back, sizeof back), PACKED_LEVEL_SIZE);
+    EXPECT_EQ(memcmp(back, packed, PACKED_LEVEL_SIZE), 0) << f;
+  }
+}
+
+TEST_F(Tool, ImportRefusesWithoutChangingTheStore) {
+  make_builtin_store("s.bkl");
+  std::string before = burk_test::read_file("s.bkl");
+  std::string two_heroes = burk_test::read_file(fixture("needs_ladders.txt"));
+  two_heroes.replace(two_heroes.find("$"), 1, "P");
+  ASSERT_TRUE(burk_test::write_file("two.txt", two_heroes));
+  ASSERT_TRUE(burk_test::write_file("bad.txt", "   P\n  ?\n"));
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"import", "2", "two.txt"}, 1, "level must have exactly 1 player"},
+      {{"import", "1", fixture("needs_dig.txt")}, 1, "--force"},
+      {{"import", "2", "bad.txt"}, 2, "bad.txt:2: unknown cell character '?'"},
+      {{"import", "2", "missing.txt"}, 2, "cannot open missing.txt"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--store", "s.bkl"});
+    ToolRun r = tool(args);
+    EXPECT_EQ(r.status, c.status) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(burk_test::read_file("s.bkl"), before) << c.message;
+  }
+
+  // With --force the layout is replaced and its stale movie deleted.
+  ToolRun r = tool({"import", "1", fixture("needs_dig.txt"), "--force", "--store", "s.bkl"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  point_store_at("s.bkl");
+  uint8_t buf[MOVIE_CAPACITY];
+  EXPECT_EQ(read_record(1, buf, sizeof buf), 0);
+  EXPECT_EQ(tool({"list", "--store", "s.bkl"}).out,
+            "level=1 objects=1 enemies=0 hidden=0 flashing=0 movie=none\n");
+}
+
+TEST_F(Tool, EverySubcommandRefusesADamagedStore) {
+  auto be32 = [](uint32_t v) {
+    std::string s(4, '\0');
+    for (int k = 0; k < 4; k++) s[k] = char(v >> (24 - 8 * k));
+    return s;
+  };
+  std::string layout(PACKED_LEVEL_SIZE, '\0');
+  std::string sound = "BURK" + be32(2) + be32(24) + be32(180) + be32(0) + be32(0) + layout;
+  struct Damage {
+    const char* what;
+    std::string bytes;
+  } stores[] = {
+      {"short header", "BUR"},
+      {"wrong magic", "KRUB" + be32(0)},
+      {"count above 800", "BURK" + be32(801) + std::string(8 * 801, '\0')},
+      {"directory past the end", "BURK" + be32(5) + be32(0)},
+      {"record past the end", "BURK" + be32(2) + be32(24) + be32(181) + be32(0) + be32(0) + layout},
+      {"record inside the directory", "BURK" + be32(2) + be32(8) + be32(180) + be32(0) + be32(0) + layout},
+      {"overlapping records",
+       "BURK" + be32(4) + be32(40) + be32(180) + be32(0) + be32(0) + be32(100) + be32(21) + be32(0) + be32(0) +
+           layout},
+  };
+  ASSERT_EQ(tool({"list", "--store", "sound.bkl"}).status, 2);   // missing
+  ASSERT_TRUE(burk_test::write_file("sound.bkl", sound));
+  ASSERT_EQ(tool({"list", "--store", "sound.bkl"}).status, 0);
+  ASSERT_TRUE(burk_test::write_file("lvl.txt", burk_test::read_file(fixture("needs_dig.txt"))));
+
+  const std::vector<std::vector<std::string>> commands = {
+      {"list"},          {"verify"},           {"replay", "1"},
+      {"export", "1"},   {"render", "1", "x.png"}, {"solve", "1", "--write"},
+      {"import", "1", "lvl.txt", "--force"},     {"replay", "0"},
+  };
+  for (const Damage& d : stores) {
+    ASSERT_TRUE(burk_test::write_file("bad.bkl", d.bytes));
+    for (auto args : commands) {
+      args.insert(args.end(), {"--store", "bad.bkl"});
+      ToolRun r = tool(args);
+      EXPECT_EQ(r.status, 2) << d.what << ": " << args[0];
+      EXPECT_NE(r.err.find("bad.bkl"), std::string::npos) << d.what << ": " << args[0] << ": " << r.err;
+      EXPECT_EQ(burk_test::read_file("bad.bkl"), d.bytes) << d.what << ": " << args[0];
+      struct stat st;
+      EXPECT_NE(stat("levels.new", &st), 0) << d.what;
+      EXPECT_NE(stat("x.png", &st), 0) << d.what;
+    }
+  }
+}
+
+TEST_F(Tool, RendersTheLevelAsARunStarts) {
+  std::string data = burk_test::binary_dir() + "/data";
+  struct stat st;
+  if (stat((data + "/redbrick.lbm").c_str(), &st) != 0) GTEST_SKIP() << "no game data built in " << data;
+  ASSERT_EQ(symlink(data.c_str(), "data"), 0);
+  ToolRun r = tool({"render", "0", "level0.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  std::string png = burk_test::read_file("level0.png");
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // IHDR: 640 x 480, 8-bit palette.
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\xe0", 8));
+  EXPECT_EQ(png[24], 8);
+  EXPECT_EQ(png[25], 3);
+  // Not a blank picture: the field has many colours, so it does not compress to nothing.
+  EXPECT_GT(png.size(), 4000u);
+
+  EXPECT_EQ(tool({"render", "0", "no-such-dir/x.png"}).status, 2);
+}
