@@ -1,0 +1,64 @@
+// The solver's inner loop: copying and restoring a whole run, expanding one
+// state by every move, and the search itself on level 0.
+#include <benchmark/benchmark.h>
+
+// The tool's sources are not part of the core library.
+#include "tools/tool/solver.cpp"
+#include "tools/tool/store.cpp"
+
+#include "play/snapshot.h"
+
+namespace {
+
+// Level 0 a few moves in, the enemies on their way.
+void start_level0() {
+  headless_begin(0, false, 1);
+  int ticks = 0;
+  for (int m : {MACRO_LEFT, MACRO_LEFT, MACRO_LEFT}) run_macro(m, &ticks);
+}
+
+void BM_CopyAndRestoreRun(benchmark::State& state) {
+  start_level0();
+  static RunSnapshot a, b;
+  for (auto _ : state) {
+    save_run(&a);
+    restore_run(&b);
+    restore_run(&a);
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = double(sizeof(RunSnapshot));
+}
+BENCHMARK(BM_CopyAndRestoreRun);
+
+void BM_ExpandState(benchmark::State& state) {
+  start_level0();
+  static RunSnapshot node;
+  save_run(&node);
+  long ticks_run = 0;
+  for (auto _ : state) {
+    for (int m = 0; m < MACRO_COUNT; m++) {
+      restore_run(&node);
+      int ticks = 0;
+      benchmark::DoNotOptimize(run_macro(m, &ticks));
+      ticks_run += ticks;
+    }
+  }
+  state.counters["states/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["ticks/s"] = benchmark::Counter(double(ticks_run), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExpandState);
+
+void BM_SearchLevel0(benchmark::State& state) {
+  SolveLimits limits;
+  limits.expansions = state.range(0);
+  long expanded = 0;
+  for (auto _ : state) {
+    SolveResult r;
+    solve_level(0, limits, &r);
+    expanded += r.expanded;
+  }
+  state.counters["states/s"] = benchmark::Counter(double(expanded), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SearchLevel0)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
