@@ -177,6 +177,8 @@ struct Game : ::testing::Test {
     }
     closedir(d);
     setenv("USER", "tester", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);   // there is no sound device
     frame_wait_ms = 0;
   }
 

@@ -8,6 +8,7 @@
 
 #include <SDL/SDL.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -126,6 +127,8 @@ inline void install_test_font() {
 // empty tile cache and the test font.
 inline void open_test_display() {
   if (!screen) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     video_flags = 0;
     display_init();
   }
