@@ -412,7 +412,8 @@ TEST(Golden, LevelZeroDemonstrationStart) {
   if (differing) {
     const std::string out = dir + "/actual.ppm";
     burk_test::write_file(out, actual);
-    ADD_FAILURE() << differing << " pixels differ from " << golden << "; the screen is in " << out;
+    ADD_FAILURE() << differing << " pixels differ from " << golden << "; the screen is in " << out
+                  << " (after a change of the art: BURK_UPDATE_GOLDEN=1 draw_test --gtest_filter=Golden.*)";
   }
   end_run();
 }
