@@ -101,13 +101,14 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   ASSERT_EQ(current_mode, &demo_mode);
   frame();
 
-  // F3 from the demo; level 30 is not in the store, so it starts empty.
+  // F3 from the demo; level 330 is beyond the shipped levels, so it starts empty.
   tap(SDLK_F3);
   ASSERT_EQ(current_mode, &level_editor_mode);
   tap(SDLK_3);
+  tap(SDLK_3);
   tap(SDLK_0);
-  ASSERT_EQ(current_level, 30);
-  ASSERT_EQ(record(2 * 30 - 2), "");
+  ASSERT_EQ(current_level, 330);
+  ASSERT_EQ(record(2 * 330 - 2), "");
   tap(SDLK_l);
   frame();
   for (int r = 0; r < FIELD_ROWS; ++r)
@@ -135,12 +136,12 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   uint8_t want[PACKED_LEVEL_SIZE];
   char error[80];
   ASSERT_EQ(parse_level_text(text.c_str(), want, error, sizeof error), 0) << error;
-  EXPECT_EQ(record(2 * 30 - 2), std::string(reinterpret_cast<char*>(want), PACKED_LEVEL_SIZE));
+  EXPECT_EQ(record(2 * 330 - 2), std::string(reinterpret_cast<char*>(want), PACKED_LEVEL_SIZE));
 
   // Escape: play starts on the level just written.
   tap(SDLK_ESCAPE);
   ASSERT_EQ(current_mode, &play_mode);
-  ASSERT_EQ(current_level, 30);
+  ASSERT_EQ(current_level, 330);
   ASSERT_TRUE(run_active);
   EXPECT_EQ(hero_state.hero.x, 24 * 2 + 32);
 
@@ -160,13 +161,13 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
     }
   });
   screen_test::push_key(SDLK_UP, true);
-  for (int i = 0; i < 600 && current_level == 30; ++i) frame();
+  for (int i = 0; i < 600 && current_level == 330; ++i) frame();
   screen_test::push_key(SDLK_UP, false);
   tapping = false;
   presser.join();
-  EXPECT_NE(current_level, 30);
+  EXPECT_NE(current_level, 330);
   // The run was the level's first, so it is stored as the level's movie.
-  const std::string movie = record(2 * 30 - 1);
+  const std::string movie = record(2 * 330 - 1);
   ASSERT_GE(movie.size(), 21u);
   EXPECT_GT(uint8_t(movie[0]) | uint8_t(movie[1]) << 8, 0);
 
