@@ -65,6 +65,8 @@ constexpr int CARRIED_OBJECT_TICKS = 120;    // guess: an object an enemy will p
 
 constexpr int DIG_COST = 30;                 // a dig and the steps around it
 
+constexpr int HOLE_USEFUL_TICKS = 300;      // a hole older than this closes before it helps
+
 constexpr int OBJECT_POINTS = 250;
 constexpr int FLASHING_EXTRA = 8000 - OBJECT_POINTS;
 constexpr int PRIZE_POINTS = 10000;
@@ -214,12 +216,12 @@ void build_move_map(const RunSnapshot& start, bool revealed, MoveMap* m) {
     scoring.objects_left = 0;
     reveal_escape_ladders();
   }
-  bool brick[MAP_CELLS] = {};
+  // A brick under d - 1 others needs a staircase of holes about d wide.
+  int brick[MAP_CELLS] = {};
   for (int c = 0; c < MAP_CELLS; c++)
-    if (visible(c) && field.map[c] == CELL_BRICK) {
-      brick[c] = true;
-      field.map[c] = CELL_LADDER;
-    }
+    if (visible(c) && field.map[c] == CELL_BRICK) brick[c] = 1 + (c >= MAP_COLUMNS ? brick[c - MAP_COLUMNS] : 0);
+  for (int c = 0; c < MAP_CELLS; c++)
+    if (brick[c]) field.map[c] = CELL_LADDER;
   save_run(&base);
   for (int c = 0; c < MAP_CELLS; c++) {
     if (!visible(c)) continue;
@@ -242,7 +244,7 @@ void build_move_map(const RunSnapshot& start, bool revealed, MoveMap* m) {
       if (to == from) return;
       if (to != EXIT_NODE && brick[to]) {
         if (to / MAP_COLUMNS < from / MAP_COLUMNS) return;
-        cost += DIG_COST;
+        cost += DIG_COST * brick[to];
       }
       m->reverse[to].push_back({from, cost});
     };
@@ -380,6 +382,25 @@ Worth judge() {
   // The greedy tour.
   double tour = 0;
   int cur = here;
+  int first_target = flashing_open ? s.flashing.cell : -1;
+  if (first_target < 0) {
+    int32_t best_d = FAR + 1;
+    for (int k = 0; k < target_count; k++)
+      if (dist(targets[k], here) < best_d) {
+        best_d = dist(targets[k], here);
+        first_target = targets[k];
+      }
+  }
+  // Holes on the way down to it: the estimate takes each brick as still to
+  // dig, so the holes of a staircase earn back their digging time.
+  if (first_target >= 0) {
+    int tr = first_target / MAP_COLUMNS, tc = first_target % MAP_COLUMNS;
+    for (const Hole& o : holes.hole) {
+      if (o.timer == 0 || o.timer > HOLE_USEFUL_TICKS) continue;
+      int hr = o.cell / MAP_COLUMNS, hc = o.cell % MAP_COLUMNS;
+      if (hr < tr && std::abs(hc - tc) <= tr - hr) tour -= DIG_COST;
+    }
+  }
   bool done[MAP_CELLS] = {};
   int left = target_count;
   if (flashing_open) {
@@ -639,6 +660,7 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
   }
 
   long expanded = 0;
+  // BURK_SOLVER_TRACE set: the best state of each slice on stderr, for tuning.
   bool trace = getenv("BURK_SOLVER_TRACE") != nullptr;
   bool out_of_time = false;
   for (size_t b = 0; b < S.buckets.size() && !out_of_time; b++) {
