@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Prints the Markdown table of the shipped levels: each level's own title line
+# from content/levels and its master movie's time and score from masters.bkl.
+#   tools/level_table.sh BUILD_DIR            print the table
+#   tools/level_table.sh BUILD_DIR --readme   rewrite the table in README.md
+#   tools/level_table.sh BUILD_DIR --check    fail when README.md is out of date
+set -euo pipefail
+build=${1:?usage: tools/level_table.sh BUILD_DIR [--readme|--check]}
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+table() {
+  echo "| Level | About | Master time | Master score |"
+  echo "|---:|---|---:|---:|"
+  "$build/burrowkin-tool" list --store "$build/data/masters.bkl" |
+  while read -r line; do
+    level=$(sed -n 's/^level=\([0-9]*\).*/\1/p' <<<"$line")
+    time=$(sed -n 's/.* movie=\([^ ]*\).*/\1/p' <<<"$line")
+    score=$(sed -n 's/.* score=\([^ ]*\).*/\1/p' <<<"$line")
+    file=$(printf '%s/content/levels/%03d.txt' "$root" "$level")
+    title=$(sed -n '1s/^; *//p' "$file")
+    echo "| $level | ${title//|//} | ${time:-none} | ${score:-} |"
+  done
+}
+
+case "${2:-}" in
+  "") table ;;
+  --readme|--check)
+    new=$(mktemp)
+    awk -v t="$(table)" '
+      /<!-- levels:begin -->/ { print; print t; skip = 1; next }
+      /<!-- levels:end -->/ { skip = 0 }
+      !skip { print }' "$root/README.md" > "$new"
+    if [ "$2" = --readme ]; then
+      mv "$new" "$root/README.md"
+    elif ! cmp -s "$new" "$root/README.md"; then
+      diff "$root/README.md" "$new" | head -20
+      rm -f "$new"
+      echo "README.md's level table is out of date: run tools/level_table.sh $build --readme" >&2
+      exit 1
+    else
+      rm -f "$new"
+    fi
+    ;;
+  *) echo "unknown option $2" >&2; exit 2 ;;
+esac
