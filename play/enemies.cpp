@@ -89,11 +89,13 @@ static void cell_row_column(int cell, int* column, int* row) {
   *row = (cell - 2) / MAP_COLUMNS;
 }
 
+// The hero-relative masks are built from open_rows: aim them again.
 void open_cell(int cell) {
   int c, r;
   cell_row_column(cell, &c, &r);
   if (c < 0 || c >= FIELD_COLUMNS || r < 1 || r > FIELD_ROWS) return;
   open_at(c) |= uint16_t(1u << r);
+  enemies.masks_current = false;
 }
 
 void close_cell(int cell) {
@@ -101,6 +103,7 @@ void close_cell(int cell) {
   cell_row_column(cell, &c, &r);
   if (c < 0 || c >= FIELD_COLUMNS || r < 1 || r > FIELD_ROWS) return;
   open_at(c) &= uint16_t(~(1u << r));
+  enemies.masks_current = false;
 }
 
 // --- Route choice ----------------------------------------------------------

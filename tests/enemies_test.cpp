@@ -55,20 +55,28 @@ TEST(RouteChoice, ClimbsAndDropsTowardTheHero) {
 }
 
 // Which enemies act, tick by tick, read from who moves (all walk toward the
-// hero along a free row).
+// hero along a free row); the sixth is the hidden enemy, whose trapped count
+// shows its turns.
 TEST(MoveSchedule, EachEnemyActsOnTwoTicksOfThree) {
-  for (int n = 1; n <= 5; n++) {
+  for (int n = 1; n <= 6; n++) {
+    int layout = n < 6 ? n : 5;
     std::string row(24, ' ');
-    for (int k = 0; k < n; k++) row[2 * k] = 'E';
+    for (int k = 0; k < layout; k++) row[2 * k] = 'E';
     row[23] = 'P';
     start(row + "\n" + std::string(24, '#') + "\n");
+    if (n == 6) spawn_hidden_enemy(at(1, 20));
+    ASSERT_EQ(enemies.enemy_count, n);
     std::vector<int> acted;
     for (int t = 0; t < 6; t++) {
-      int xs[6];
-      for (int k = 1; k <= n; k++) xs[k - 1] = enemy(k).x;
+      int xs[6], timers[6];
+      for (int k = 1; k <= n; k++) {
+        xs[k - 1] = enemy(k).x;
+        timers[k - 1] = enemy(k).timer;
+      }
       enemies_step();
       int mask = 0;
-      for (int k = 1; k <= n; k++) mask |= (enemy(k).x != xs[k - 1]) << (k - 1);
+      for (int k = 1; k <= n; k++)
+        mask |= (enemy(k).x != xs[k - 1] || enemy(k).timer != timers[k - 1]) << (k - 1);
       acted.push_back(mask);
     }
     for (int k = 1; k <= n; k++) {
@@ -76,8 +84,15 @@ TEST(MoveSchedule, EachEnemyActsOnTwoTicksOfThree) {
       for (int m : acted) count += (m >> (k - 1)) & 1;
       EXPECT_EQ(count, 4) << n << " enemies, enemy " << k;
     }
-    if (n == 1) EXPECT_EQ(acted, (std::vector<int>{0, 1, 1, 0, 1, 1}));
-    if (n == 3) EXPECT_EQ(acted, (std::vector<int>{3, 5, 6, 3, 5, 6}));
+    if (n == 1) {
+      EXPECT_EQ(acted, (std::vector<int>{0, 1, 1, 0, 1, 1}));
+    }
+    if (n == 3) {
+      EXPECT_EQ(acted, (std::vector<int>{3, 5, 6, 3, 5, 6}));
+    }
+    if (n == 6) {
+      EXPECT_EQ(acted, (std::vector<int>{15, 60, 51, 15, 60, 51}));
+    }
   }
 }
 
@@ -305,4 +320,31 @@ TEST(HiddenEnemy, LeavesWhenBuriedTakingItsPrize) {
   act_times(2, 300);
   EXPECT_EQ(enemy(2).timer, 0);
   EXPECT_EQ(enemy(2).y, py(1));
+}
+
+// Opening or closing a hole changes where the enemies can step toward the
+// hero, so the hero-relative masks must follow at once, not only when the
+// hero next changes cell. Here the enemy on the ladder in column 0 either
+// climbs to the hero's row through the hole beside the ladder or, with the
+// brick there, walks to the ladder in column 5.
+TEST(RouteMasks, FollowHolesOpeningAndClosing) {
+  start("H\n"
+        "H#   H  P\n"
+        "H####H######\n"
+        "H  E H\n"
+        "############\n");
+  place(enemy(1), px(0), py(3));
+  enemies_step();   // row 0 of the schedule: aims the masks, the enemy waits
+  EXPECT_EQ(route_choice(px(0), py(3)), ACTION_RIGHT);
+
+  field.map[at(1, 1)] = CELL_OPEN_HOLE;
+  open_cell(at(1, 1));
+  enemies_step();
+  EXPECT_EQ(enemy(1).y, py(3) - 2);   // up the ladder
+  EXPECT_EQ(enemy(1).x, px(0));
+
+  field.map[at(1, 1)] = CELL_BRICK;
+  close_cell(at(1, 1));
+  enemies_step();
+  EXPECT_EQ(enemy(1).x, px(0) + 2);   // back to the walk
 }
