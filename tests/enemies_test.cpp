@@ -183,6 +183,16 @@ TEST(Trapping, WaitsBelowABrickOrAnotherEnemy) {
   act_times(1, 150);
   EXPECT_EQ(enemy(1).timer, 110);
   EXPECT_EQ(enemy(1).y, py(1));
+
+  // The hero right above: no route from there, but it climbs at him.
+  walk_into_hole("E   P\n#####\n", 1);
+  place(hero(), px(1), py(0));
+  aim_route_masks();
+  EXPECT_EQ(route_choice(px(1), py(0)), 0);
+  act_times(1, 110);
+  EXPECT_EQ(enemy(1).y, py(1));
+  act_only(1);
+  EXPECT_EQ(enemy(1).y, py(1) - 2);
 }
 
 TEST(Trapping, CarriedObjectOrPrizeGoesAboveTheHole) {
@@ -289,6 +299,25 @@ TEST(Reentry, FullTopRowKeepsItBuried) {
   tick_state.phase = 4;
   act_only(1);
   EXPECT_EQ(enemy(1).x, px(9));
+  EXPECT_EQ(enemy(1).y, py(0));
+}
+
+// A buried enemy that carries the last object loses it: the escape ladders
+// appear before it looks for its re-entry cell, so it skips the ladder top.
+TEST(Reentry, LostObjectRevealsTheEscapeLadders) {
+  start("S\nS  E$   P\n#########\n");
+  ASSERT_EQ(scoring.objects_left, 1);
+  act_times(1, 12);
+  ASSERT_TRUE(enemy(1).flags & ACTOR_CARRYING);
+  EXPECT_EQ(scoring.objects_left, 1);   // carried objects still count
+  kill_enemy(&enemy(1));
+  act_only(1);
+  EXPECT_FALSE(enemy(1).flags & ACTOR_CARRYING);
+  EXPECT_EQ(scoring.objects_left, 0);
+  EXPECT_EQ(code(0, 0), CELL_LADDER);
+  EXPECT_EQ(code(1, 0), CELL_LADDER);
+  EXPECT_FALSE(enemies.no_ladder_rows[0] & (1 << 1));
+  EXPECT_EQ(enemy(1).x, px(1));   // phase 0, but column 0 is a ladder now
   EXPECT_EQ(enemy(1).y, py(0));
 }
 
