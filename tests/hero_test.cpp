@@ -87,7 +87,9 @@ TEST(Hero, DigLocksTheHeroFor23TicksAfterTheFirst) {
   while ((hero().flags & ACTOR_DIGGING) && held < 100) {
     frame(ACTION_RIGHT);
     held++;
-    if (hero().flags & ACTOR_DIGGING) EXPECT_EQ(hero().x, px(2));
+    if (hero().flags & ACTOR_DIGGING) {
+      EXPECT_EQ(hero().x, px(2));
+    }
   }
   EXPECT_EQ(held, 25);              // the starting tick, 23 locked ones
   EXPECT_EQ(hero().x, px(2) + 2);   // and the 24th after the start acts
