@@ -294,14 +294,19 @@ void set_up_user_files() {
     log_message("No %s, setting one up...\n", levels_path);
     log_message("Trying to copy %s...", user_dir);
     char source[PATH_SIZE];
+    bool half_copied = false;
     for (int n = 0;; n++) {
       if (!build_path(source, sizeof source, levels_file_name, n)) {
         log_message("failed to copy\n");
         // A half-copied store would pass for a real one at the next start.
-        unlink(levels_path);
+        // Only our own copy goes: a store we merely could not open (a link
+        // to a disk not mounted, no read permission) is the player's.
+        if (half_copied) unlink(levels_path);
         fatal_exit(1);
       }
-      if (copy_file(source, levels_path) == 0) break;
+      int result = copy_file(source, levels_path);
+      if (result == 0) break;
+      if (result == -3 || result == COPY_READ_ERROR) half_copied = true;
     }
     log_message("...copied.\n");
   } else {

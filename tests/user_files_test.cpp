@@ -111,6 +111,25 @@ TEST_F(UserFiles, FatalSetUpFailures) {
   std::string log = read_file("BURKINFO.LOG");
   EXPECT_NE(log.find("Trying to copy ./burk...failed to copy\n"), std::string::npos) << log;
 
+  // A store in data/ that opens but cannot be read: the empty copy goes.
+  ASSERT_EQ(mkdir("data", 0755), 0);
+  ASSERT_EQ(mkdir("data/levels.bkl", 0755), 0);
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  EXPECT_FALSE(exists("burk/levels.bkl"));
+
+  // The player's store behind a link to a disk that is not mounted: it
+  // cannot be opened or copied over, and the link stays.
+  ASSERT_EQ(rmdir("data/levels.bkl"), 0);
+  ASSERT_TRUE(write_file("data/levels.bkl", "BURK-the-levels"));
+  ASSERT_EQ(symlink("../unmounted/levels.bkl", "burk/levels.bkl"), 0);
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  char target[64] = "";
+  EXPECT_GT(readlink("burk/levels.bkl", target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "../unmounted/levels.bkl");
+  ASSERT_EQ(unlink("burk/levels.bkl"), 0);
+  ASSERT_EQ(unlink("data/levels.bkl"), 0);
+  ASSERT_EQ(rmdir("data"), 0);
+
   make_data();
   snprintf(config_file_name, sizeof config_file_name, "no/such");
   EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
