@@ -140,9 +140,7 @@ static void apply_value(const ConfigKey& k, const char* value) {
   }
   unsigned int v = 0;
   if (sscanf(value, "%x", &v) != 1) return;
-  // Only a real key symbol; anything else could never be pressed anyway and
-  // would be used as an index by the key-name lookups.
-  if (v >= unsigned(SDLK_LAST)) return;
+  // Taken as it is: a number no key has simply never matches.
   *k.key = int(v);
 }
 

@@ -164,7 +164,7 @@ TEST_F(UserFiles, ReadConfigCases) {
       {"carriage returns anywhere", "up\r\nkey=1\r11\r\n", 0, ""},
       {"carriage returns ignored", "up\rkey=1\r11\r\n", 0x111, ""},
       {"not hexadecimal", "upkey=zz\n", 0, ""},
-      {"no key symbol that big", "upkey=fffffff\n", 0, ""},
+      {"a number no key has is taken all the same", "upkey=111\nupkey=fffffff\n", 0xfffffff, ""},
       {"later line wins", "upkey=111\nupkey=112\n", 0x112, ""},
       {"unknown keyword", "up=111\nupkeys=111\n", 0, ""},
       {"16th letter drops the keyword, rest read anew", "abcdefghijklmnopupkey=111\n", 0x111, ""},
