@@ -44,6 +44,14 @@ bool next_level_key() {
   return key_pressed(SDLK_F8) || key_pressed(SDLK_KP_PLUS) || key_pressed(SDLK_EQUALS);
 }
 
+// Ticks of a movie that moved the hero: the pairs without a command before
+// the first move are played while the run still waits.
+int movie_steps(const uint8_t* data, int length) {
+  int pair = MOVIE_HEADER;
+  while (pair + 1 < length && data[pair + 1] == 0) pair += 2;
+  return movie_ticks(data, length) - movie_ticks(data, pair);
+}
+
 void hide_pointer() {
   if (screen) SDL_ShowCursor(SDL_DISABLE);
 }
@@ -148,8 +156,17 @@ void take_over() {
   if (length < MOVIE_HEADER) return;   // the store changed under us: keep demonstrating
 
   if (cursor >= length) {
-    // The movie had run out: record straight after its last pair.
+    // The movie had run out and the hero has stood still since; those ticks
+    // are recorded too, or the stored run would not replay the same.
     cursor = length < MOVIE_CAPACITY - 3 ? length : MOVIE_CAPACITY - 3;
+    int idle = scoring.game_ticks - movie_steps(buffer, length);
+    while (idle > 0 && cursor + 3 < MOVIE_CAPACITY) {
+      int n = idle < 255 ? idle : 255;
+      buffer[cursor] = static_cast<uint8_t>(n);
+      buffer[cursor + 1] = 0;
+      cursor += 2;
+      idle -= n;
+    }
   } else {
     buffer[cursor] = static_cast<uint8_t>(buffer[cursor] - left);
     if (buffer[cursor] != 0 && cursor + 2 <= MOVIE_CAPACITY - 2) cursor += 2;

@@ -423,6 +423,35 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
   EXPECT_EQ(r.score, score);
 }
 
+// A movie that ends before the exit: the hero stands still once it has run
+// out, and a take-over after that must keep those ticks in the recording.
+TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
+  const std::string master = made_movie(120, 4, "master");
+  ASSERT_GT(master.size(), 25u);
+  std::string cut = master.substr(0, 25);   // 1 right, 120 idle
+  cut.replace(0, 4, 4, '\0');                // any finished run beats it
+  start(store_of(cut), {"-q", "-l", "1"});
+  ASSERT_EQ(current_level, 1);
+  frames(150);
+  press(SDLK_F12);
+  ASSERT_EQ(current_mode, play_mode);
+  EXPECT_EQ(scoring.game_ticks, 152) << "30 ticks after the movie ran out";
+
+  Keys keys;
+  Picture tally = solve_level_one(keys);
+  ASSERT_FALSE(tally.empty());
+  int ticks = 0;
+  {
+    LookAt look(tally);
+    ticks = tally_ticks(read_line(0, 290));
+  }
+  ReplayResult r;
+  ASSERT_TRUE(replay_level(1, &r));
+  EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
+  EXPECT_EQ(r.ticks, ticks);
+  EXPECT_EQ(r.score, r.stored_score);
+}
+
 TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   start(store_of(""), {"-l", "3"});
   press(SDLK_F4);

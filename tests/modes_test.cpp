@@ -273,7 +273,8 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
       {10, {10, 4}},             // at a pair's end the next pair is reused
       {12, {10, 4, 2, 0}},
       {35, {10, 4, 5, 0, 20, 3}},
-      {50, {10, 4, 5, 0, 20, 3}},   // played out: record behind the last pair
+      {50, {10, 4, 5, 0, 20, 3, 15, 0}},   // played out: the idle ticks are kept
+      {335, {10, 4, 5, 0, 20, 3, 255, 0, 45, 0}},
   };
   for (const Case& c : cases) {
     demo_of(1);
