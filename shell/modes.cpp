@@ -56,15 +56,6 @@ void hide_pointer() {
   if (screen) SDL_ShowCursor(SDL_DISABLE);
 }
 
-void show_run_start() {
-  draw_field();
-  status_text();
-  status_refresh();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
-  update_screen();
-}
 
 // Shared by demo and play: a fresh run of the level now in the LevelMap.
 void start_run() {
@@ -94,6 +85,16 @@ void play_start_level() {
 }
 
 }  // namespace
+
+void show_run_start() {
+  draw_field();
+  status_text();
+  status_refresh();
+  update_sprites();
+  save_under_sprites();
+  draw_sprites();
+  update_screen();
+}
 
 void enter_demo_mode() {
   current_mode = demo_mode;

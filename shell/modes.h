@@ -12,4 +12,6 @@ void enter_play_mode();
 void end_run();
 void restart_run();
 void first_unsolved_level();
-void take_over();                // F12 in demo mode on a stored level
+void take_over();
+// The field, status line and sprites of a run just begun, presented whole.
+void show_run_start();                // F12 in demo mode on a stored level

@@ -7,6 +7,7 @@
 #include "play/field.h"
 #include "play/scoring.h"
 #include "play/tick.h"
+#include "shell/modes.h"
 #include "shell/movie.h"
 #include "shell/startup.h"
 
@@ -104,11 +105,5 @@ void advance_level(bool passed, int step) {
     load_level(current_level);
   }
   begin_run();
-  draw_field();
-  status_text();
-  status_refresh();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
-  update_screen();
+  show_run_start();
 }
