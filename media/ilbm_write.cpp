@@ -249,6 +249,8 @@ void set_row_source(int y, uint8_t* out) {
 void capture_screen() {
   char name[32];
   struct stat st;
+  // Any existing entry counts as taken, readable or not: the rename below
+  // would otherwise replace a file that only failed to open.
   for (int n = 0; n < INT_MAX; ++n) {
     snprintf(name, sizeof name, "cap%03d.lbm", n);
     if (lstat(name, &st) != 0) {
