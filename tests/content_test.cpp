@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editors/level_rules.h"
+#include "media/display.h"
 #include "media/ilbm_read.h"
 #include "play/field.h"
 #include "play/level_text.h"
@@ -170,6 +171,36 @@ TEST(ContentTest, CharacterSetsHoldEveryPose) {
     // Right-facing groups mirror the left ones.
     for (int y = 0; y < 24; y++)
       for (int x = 0; x < 24; x++) ASSERT_EQ(s.pixels[(24 + y) * 320 + x], s.pixels[(48 + y) * 320 + 23 - x]);
+  }
+}
+
+// The graphics editor draws its buttons from the fixture set while another
+// set's colour map may be up, and marks the selected one by swapping that
+// map's white and black entries.
+TEST(ContentTest, EditorButtonsLookTheSameInEverySetAndShowSelection) {
+  std::array<SetPicture, 4> sets;
+  for (int k = 0; k < 4; k++) {
+    sets[k] = load_set(k);
+    ASSERT_FALSE(sets[k].pixels.empty());
+  }
+  const SetPicture& fixtures = sets[0];
+  for (int b = 0; b < 16; b++) {
+    int t = 84 + b / 4;
+    int x0 = 24 * (t % 12) + 12 * (b % 2), y0 = 24 * (t / 12) + 12 * ((b / 2) % 2);
+    for (int k = 0; k < 4; k++) {
+      const uint8_t* cmap = sets[k].cmap.data();
+      int white = nearest_colour(cmap, 255, 255, 255), black = nearest_colour(cmap, 0, 0, 0);
+      int swapped = 0;
+      for (int y = y0; y < y0 + 12; y++)
+        for (int x = x0; x < x0 + 12; x++) {
+          uint8_t p = fixtures.pixels[y * 320 + x];
+          swapped += p == white || p == black;
+          ASSERT_EQ(memcmp(&cmap[3 * p], &fixtures.cmap[3 * p], 3), 0)
+              << "button " << b << " colour " << int(p) << " differs in " << SET_FILES[k];
+        }
+      // Buttons 14 and 15 cannot be clicked, so they are never selected.
+      if (b < 14) EXPECT_GT(swapped, 0) << "button " << b << " shows no selection in " << SET_FILES[k];
+    }
   }
 }
 

@@ -1,8 +1,10 @@
 // Graphics sets from text pixel maps.
 //
 // A set lives in content/art/<file stem>/: palette.txt gives one colour per
-// line ("k 40 30 20  name"; '.' is colour 0, transparent), every other .txt
-// file holds blocks of pixels and derivation lines:
+// line ("k 40 30 20  name"; '.' is colour 0, transparent, and black in the
+// colour map), and "include FILE" takes the colour lines of FILE (relative
+// to the set's directory) at that place; every other .txt file holds blocks
+// of pixels and derivation lines:
 //
 //   tile N           then 24 rows of 24 characters: tile N (0-95; 96-127 are
 //                    scratch tiles that only derivations read)
@@ -49,21 +51,30 @@ struct Placement {
   std::string where;
 };
 
-static bool parse_palette(const std::string& path, Picture& pic) {
+// Colour lines of one palette file; an included file may not include again.
+static bool parse_colour_lines(const std::string& path, Picture& pic, bool may_include) {
   std::string text;
   if (!read_text(path, text)) {
     fail(path, "cannot read the palette");
     return false;
   }
-  pic.cmap.fill(0);
-  pic.index_of.fill(-1);
-  pic.index_of[uint8_t('.')] = 0;
-  pic.colours = 1;
   std::vector<std::string> lines = split_lines(text);
   for (size_t i = 0; i < lines.size(); i++) {
     const std::string& line = lines[i];
     std::string where = path + ":" + std::to_string(i + 1);
     if (line.empty() || line[0] == ';') continue;
+    if (line.compare(0, 8, "include ") == 0) {
+      std::istringstream in(line.substr(8));
+      std::string name;
+      in >> name;
+      if (!may_include || name.empty()) {
+        fail(where, may_include ? "include needs a file name" : "an included palette cannot include another");
+        return false;
+      }
+      std::string dir = path.substr(0, path.find_last_of('/') + 1);
+      if (!parse_colour_lines(dir + name, pic, false)) return false;
+      continue;
+    }
     char c = line[0];
     int r, g, b;
     if (c == ' ' || c == '.' || sscanf(line.c_str() + 1, "%d %d %d", &r, &g, &b) != 3 || r < 0 || r > 255 ||
@@ -86,6 +97,14 @@ static bool parse_palette(const std::string& path, Picture& pic) {
     pic.cmap[3 * k + 2] = uint8_t(b);
   }
   return true;
+}
+
+static bool parse_palette(const std::string& path, Picture& pic) {
+  pic.cmap.fill(0);
+  pic.index_of.fill(-1);
+  pic.index_of[uint8_t('.')] = 0;
+  pic.colours = 1;
+  return parse_colour_lines(path, pic, true);
 }
 
 // Reads h rows of w characters starting at lines[i]; advances i.
