@@ -1,5 +1,5 @@
 // The solver's inner loop: copying and restoring a whole run, expanding one
-// state by every move, and the search itself on level 0.
+// state by every move, judging a state, and the search itself on level 0.
 #include <benchmark/benchmark.h>
 
 // The tool's sources are not part of the core library.
@@ -30,6 +30,20 @@ void BM_CopyAndRestoreRun(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyAndRestoreRun);
 
+// The search keeps its states without the movie buffer.
+void BM_PackAndUnpackRun(benchmark::State& state) {
+  start_level0();
+  static uint8_t packed[PACKED_BYTES];
+  for (auto _ : state) {
+    pack_current(packed);
+    unpack(packed);
+    restore_run(&work);
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = double(PACKED_BYTES);
+}
+BENCHMARK(BM_PackAndUnpackRun);
+
 void BM_ExpandState(benchmark::State& state) {
   start_level0();
   static RunSnapshot node;
@@ -48,8 +62,26 @@ void BM_ExpandState(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpandState);
 
+// The estimate of one state: its tour over the targets, with the distance
+// tables made afresh (arg 1) or found in the caches (arg 0).
+void BM_JudgeState(benchmark::State& state) {
+  start_level0();
+  static RunSnapshot s;
+  save_run(&s);
+  build_guide(s);
+  restore_run(&s);
+  for (auto _ : state) {
+    if (state.range(0))
+      for (DistanceCache* c : caches)
+        if (c) memset(c->key, 0, sizeof c->key);
+    benchmark::DoNotOptimize(judge());
+  }
+}
+BENCHMARK(BM_JudgeState)->Arg(0)->Arg(1);
+
 void BM_SearchLevel0(benchmark::State& state) {
   SolveLimits limits;
+  limits.beam = 250;
   limits.expansions = state.range(0);
   long expanded = 0;
   for (auto _ : state) {

@@ -1,8 +1,13 @@
 // The solver, run through burrowkin-tool: small levels with known outcomes,
-// and the movie it writes replaying to exactly the result it printed.
+// and the movie it writes replaying to exactly the result it printed; and
+// its estimate of the way through bricks, which guides the search.
 #include <gtest/gtest.h>
 
 #include "tests/support/support.h"
+
+// The tool's sources are not part of the core library.
+#include "tools/tool/solver.cpp"
+#include "tools/tool/store.cpp"
 
 #include <cstdio>
 #include <string>
@@ -29,7 +34,7 @@ ToolRun tool(const std::vector<std::string>& args) {
 std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 // The value of key=... in a line of key=value pairs; empty when absent.
-std::string field(const std::string& line, const std::string& key) {
+std::string value_of(const std::string& line, const std::string& key) {
   std::string padded = " " + line + " ";
   size_t at = padded.find(" " + key + "=");
   if (at == std::string::npos) return "";
@@ -65,18 +70,19 @@ TEST_F(Solver, SmallLevelsWithKnownOutcomes) {
     ASSERT_EQ(tool({"import", n, path, "--store", "s.bkl"}).status, 0) << c.file;
     std::string before = burk_test::read_file("s.bkl");
 
-    ToolRun s = tool({"solve", n, "--write", "--seconds", "60", "--store", "s.bkl"});
+    // One narrow beam is enough for these; the unsolvable one runs out of time.
+    ToolRun s = tool({"solve", n, "--write", "--beam", "250", "--seconds", "5", "--store", "s.bkl"});
     std::string line = first_line(s.out);
     if (!c.solvable) {
       EXPECT_EQ(s.status, 1) << c.file;
-      EXPECT_EQ(field(line, "outcome"), "unsolved") << line;
+      EXPECT_EQ(value_of(line, "outcome"), "unsolved") << line;
       EXPECT_EQ(burk_test::read_file("s.bkl"), before) << "an unsolved level keeps its store";
       continue;
     }
     ASSERT_EQ(s.status, 0) << c.file << ": " << s.out << s.err;
-    EXPECT_EQ(field(line, "outcome"), "escaped") << line;
-    EXPECT_EQ(field(line, "penalties"), c.penalties) << line;
-    EXPECT_NE(field(line, "search_seconds"), "") << line;
+    EXPECT_EQ(value_of(line, "outcome"), "escaped") << line;
+    EXPECT_EQ(value_of(line, "penalties"), c.penalties) << line;
+    EXPECT_NE(value_of(line, "search_seconds"), "") << line;
 
     // The stored movie replays to the very line the solver printed.
     ToolRun r = tool({"replay", n, "--store", "s.bkl"});
@@ -95,9 +101,48 @@ TEST_F(Solver, WritesUnderTheGivenName) {
   ASSERT_EQ(tool({"import", "9", path, "--store", "s.bkl"}).status, 0);
   // Without --write nothing is stored.
   std::string before = burk_test::read_file("s.bkl");
-  ASSERT_EQ(tool({"solve", "9", "--store", "s.bkl"}).status, 0);
+  // The default widening, stopped by the time: the narrow beam's answer stands.
+  ASSERT_EQ(tool({"solve", "9", "--seconds", "5", "--save", "m.txt", "--store", "s.bkl"}).status, 0);
   EXPECT_EQ(burk_test::read_file("s.bkl"), before);
-  ASSERT_EQ(tool({"solve", "9", "--write", "--name", "Ann Designer", "--store", "s.bkl"}).status, 0);
+  // --save writes the movie as text, under the player name it would be stored with.
+  std::string text = burk_test::read_file("m.txt");
+  EXPECT_EQ(text.substr(0, 6), "score ") << text;
+  EXPECT_NE(text.find("\nname solver\nphase "), std::string::npos) << text;
+  ASSERT_EQ(tool({"solve", "9", "--write", "--name", "Ann Designer", "--beam", "250", "--store", "s.bkl"}).status, 0);
   EXPECT_NE(tool({"list", "--store", "s.bkl"}).out.find("name=\"Ann Designer\""), std::string::npos);
   EXPECT_EQ(tool({"verify", "--store", "s.bkl"}).status, 0);
+}
+
+// Level 0, phase 0: the flashing object lies under two rows of bricks, so
+// reaching it takes a staircase of three holes. Each hole dug in the right
+// place shortens the estimate by one dig while it stays open.
+TEST(SolverEstimate, EveryHoleOfAStaircaseCounts) {
+  ASSERT_TRUE(headless_begin(0, false, 0));
+  const int flashing = scoring.flashing.cell;
+  ASSERT_EQ(flashing, 6 * MAP_COLUMNS + 2 + 7);
+  auto from_hero = [&] { return estimate_ticks(cell_at(hero_state.hero.x, hero_state.hero.y), flashing); };
+  int ticks = 0;
+  ASSERT_EQ(run_macro(MACRO_LEFT, &ticks), MACRO_DECISION);   // to row 3, column 8
+  const int before = from_hero();
+  ASSERT_GT(before, 0);
+  struct Stage {
+    int move;
+    int fewer_digs;   // than before the first hole
+  } stages[] = {
+      {MACRO_DIG_LEFT, 1},    // row 4, column 7
+      {MACRO_RIGHT, 1},       // the hole is left behind, not yet used
+      {MACRO_DIG_LEFT, 2},    // row 4, column 8
+  };
+  const int dig = DIG_UNITS * UNIT_TICKS;
+  for (const Stage& st : stages) {
+    ASSERT_EQ(run_macro(st.move, &ticks), MACRO_DECISION) << st.move;
+    int walk = estimate_ticks(cell_at(hero_state.hero.x, hero_state.hero.y), 3 * MAP_COLUMNS + 2 + 8);
+    EXPECT_LE(from_hero(), before - st.fewer_digs * dig + walk) << st.move;
+  }
+  // In the hole: the last dig is beside him.
+  ASSERT_EQ(run_macro(MACRO_LEFT, &ticks), MACRO_DECISION);
+  EXPECT_EQ(cell_at(hero_state.hero.x, hero_state.hero.y), 4 * MAP_COLUMNS + 2 + 8);
+  EXPECT_LT(from_hero(), before - 2 * dig);
+  // Into a solid block there is no way at all.
+  EXPECT_EQ(estimate_ticks(FIRST_FIELD_CELL, 4 * MAP_COLUMNS + 2 + 11), -1);
 }

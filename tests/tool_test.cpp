@@ -6,6 +6,7 @@
 #include "play/level_text.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
+#include "shell/movie_text.h"
 #include "shell/user_files.h"
 #include "tests/support/support.h"
 
@@ -81,6 +82,10 @@ TEST_F(Tool, BadArgumentsExitTwoWithAMessage) {
       {"solve", "1", "--name", "a name far longer than sixteen"},
       {"solve", "1", "--phase", "24"},
       {"list", "--store"},
+      {"movie"},
+      {"movie", "0", "a", "b"},
+      {"movie", "0", "--seconds", "5"},
+      {"export", "0", "--save", "x.txt"},
   };
   for (const auto& args : cases) {
     ToolRun r = tool(args);
@@ -133,6 +138,50 @@ TEST_F(Tool, ReplayListAndVerifyAStoredMovie) {
   ToolRun none = tool({"verify", "--store", "s.bkl"});
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, "level=1 movie=none\n0 movies, 0 passed, 0 failed\n");
+}
+
+TEST_F(Tool, MovieWritesTheStoredMovieAsText) {
+  // Level 0's built-in movie, read back byte for byte.
+  ToolRun r = tool({"movie", "0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 35), "score 43450\nname grey mole\nphase 1\n");
+  uint8_t back[MOVIE_CAPACITY];
+  char error[128];
+  ASSERT_EQ(parse_movie_text(r.out.c_str(), back, MOVIE_CAPACITY, error, sizeof error), BUILTIN_MOVIE_LENGTH)
+      << error;
+  EXPECT_EQ(memcmp(back, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH), 0);
+
+  // A stored movie, into a file.
+  make_builtin_store("s.bkl");
+  ASSERT_EQ(tool({"movie", "1", "m.txt", "--store", "s.bkl"}).status, 0);
+  EXPECT_EQ(burk_test::read_file("m.txt"), r.out);
+
+  struct Case {
+    const char* what;
+    std::string record;   // the movie record of level 1
+    int status;
+    const char* message;
+  } cases[] = {
+      {"no movie", "", 1, "level 1 has no movie"},
+      {"a header cut short", std::string(20, 'a'), 2, "damaged (20 bytes)"},
+      {"half a pair", std::string(reinterpret_cast<const char*>(BUILTIN_MOVIE), 24), 2, "damaged (24 bytes)"},
+      {"a line break in the name", std::string("\x10\0\0\0a\nb", 7) + std::string(14, '\0') + "\x05\x01", 2,
+       "cannot be written as text"},
+  };
+  for (const Case& c : cases) {
+    point_store_at("s.bkl");
+    ASSERT_EQ(write_record(1, reinterpret_cast<const uint8_t*>(c.record.data()), int(c.record.size())), 0)
+        << c.what;
+    ToolRun m = tool({"movie", "1", "--store", "s.bkl"});
+    EXPECT_EQ(m.status, c.status) << c.what;
+    EXPECT_TRUE(m.out.empty()) << c.what;
+    EXPECT_NE(m.err.find(c.message), std::string::npos) << c.what << ": " << m.err;
+  }
+  // Bytes after the name's end do not count: the text holds the name.
+  std::string padded(reinterpret_cast<const char*>(BUILTIN_MOVIE), BUILTIN_MOVIE_LENGTH);
+  padded[19] = 'x';
+  ASSERT_EQ(write_record(1, reinterpret_cast<const uint8_t*>(padded.data()), int(padded.size())), 0);
+  EXPECT_EQ(tool({"movie", "1", "--store", "s.bkl"}).out, r.out);
 }
 
 TEST_F(Tool, ExportThenImportGivesTheSame180Bytes) {
@@ -225,7 +274,7 @@ TEST_F(Tool, EverySubcommandRefusesADamagedStore) {
   ASSERT_TRUE(burk_test::write_file("lvl.txt", burk_test::read_file(fixture("needs_dig.txt"))));
 
   const std::vector<std::vector<std::string>> commands = {
-      {"list"},          {"verify"},           {"replay", "1"},
+      {"list"},          {"verify"},           {"replay", "1"},     {"movie", "1"},
       {"export", "1"},   {"render", "1", "x.png"}, {"solve", "1", "--write"},
       {"import", "1", "lvl.txt", "--force"},     {"replay", "0"},
   };

@@ -8,6 +8,7 @@
 #include "play/replay.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
+#include "shell/movie_text.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -39,12 +40,17 @@ const char USAGE[] =
     "  import LEVEL FILE [--force]\n"
     "                             check a text layout against the level rules and store it\n"
     "                             as LEVEL; its old movie is deleted; --force overwrites\n"
+    "  movie LEVEL [FILE]         the level's movie in the text form of content/movies\n"
+    "                             (level 0: the built-in one; standard output by default)\n"
     "  render LEVEL FILE.png      the level as a run starts, as a PNG picture\n"
     "  replay LEVEL               replay the level's movie (level 0: the built-in one)\n"
     "  verify                     replay every movie of the store\n"
-    "  solve LEVEL [--write] [--name NAME] [--seconds S] [--phase P]\n"
+    "  solve LEVEL [--write] [--save FILE] [--name NAME] [--seconds S] [--phase P] [--beam W]\n"
     "                             search for a run that passes the level; --write stores\n"
-    "                             it as the level's movie (player name \"solver\" or NAME)\n"
+    "                             it as the level's movie (player name \"solver\" or NAME),\n"
+    "                             --save writes it as movie text;\n"
+    "                             --seconds bounds the search (default 300), --phase fixes\n"
+    "                             the starting phase, --beam searches one beam width only\n"
     "\n"
     "  --store FILE               the level store (default burk/levels.bkl)\n"
     "  --help                     this text\n"
@@ -64,6 +70,7 @@ struct Args {
   double seconds = -1;
   int phase = -1;
   int beam = -1;
+  std::string save;
 };
 
 int usage_error(const char* format, const char* value) {
@@ -120,6 +127,8 @@ int parse_args(int argc, char** argv, Args* a) {
       if (!value("--phase", &v) || !parse_int(v, 0, 23, &p))
         return usage_error("--phase takes a phase 0 to 23, not \"%s\"", v.c_str());
       a->phase = int(p);
+    } else if (s == "--save") {
+      if (!value("--save", &a->save) || a->save.empty()) return usage_error("%s needs a file name", "--save");
     } else if (s == "--beam") {
       std::string v;
       long b = 0;
@@ -217,6 +226,26 @@ int cmd_list(const Args& a) {
   return EXIT_OK;
 }
 
+// Text to the named file, or to standard output without one; an exit status.
+int write_text(const std::string* path, const char* text, size_t n) {
+  if (!path) {
+    fwrite(text, 1, n, stdout);
+    return fflush(stdout) == 0 ? EXIT_OK : EXIT_USAGE;
+  }
+  FILE* f = fopen(path->c_str(), "wb");
+  if (!f) {
+    fprintf(stderr, "burrowkin-tool: cannot create %s: %s\n", path->c_str(), strerror(errno));
+    return EXIT_USAGE;
+  }
+  bool ok = fwrite(text, 1, n, f) == n;
+  ok = (fclose(f) == 0) && ok;
+  if (!ok) {
+    fprintf(stderr, "burrowkin-tool: cannot write %s\n", path->c_str());
+    return EXIT_USAGE;
+  }
+  return EXIT_OK;
+}
+
 // --- export / import -------------------------------------------------------------
 
 int cmd_export(const Args& a) {
@@ -237,23 +266,7 @@ int cmd_export(const Args& a) {
     fprintf(stderr, "burrowkin-tool: level %d holds cell codes that no level may hold\n", level);
     return EXIT_USAGE;
   }
-  if (a.positional.size() == 1) {
-    fwrite(text, 1, size_t(n), stdout);
-    return fflush(stdout) == 0 ? EXIT_OK : EXIT_USAGE;
-  }
-  const std::string& path = a.positional[1];
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) {
-    fprintf(stderr, "burrowkin-tool: cannot create %s: %s\n", path.c_str(), strerror(errno));
-    return EXIT_USAGE;
-  }
-  bool ok = fwrite(text, 1, size_t(n), f) == size_t(n);
-  ok = (fclose(f) == 0) && ok;
-  if (!ok) {
-    fprintf(stderr, "burrowkin-tool: cannot write %s\n", path.c_str());
-    return EXIT_USAGE;
-  }
-  return EXIT_OK;
+  return write_text(a.positional.size() == 1 ? nullptr : &a.positional[1], text, size_t(n));
 }
 
 bool read_text_file(const std::string& path, std::string* out) {
@@ -417,6 +430,52 @@ int cmd_verify(const Args& a) {
   return failed == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
+// --- movie ---------------------------------------------------------------------------
+
+int cmd_movie(const Args& a) {
+  int level = 0;
+  if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "movie needs LEVEL [FILE]");
+  if (!parse_level(a.positional[0], true, &level))
+    return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
+  if (!open_store(a, level == 0)) return EXIT_USAGE;
+  static uint8_t bytes[MOVIE_CAPACITY];
+  int length = BUILTIN_MOVIE_LENGTH;
+  if (level == 0) {
+    memcpy(bytes, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
+  } else {
+    length = read_record(2 * level - 1, bytes, MOVIE_CAPACITY);
+    if (length < 0) {
+      fprintf(stderr, "burrowkin-tool: cannot read %s (code %d)\n", a.store.c_str(), length);
+      return EXIT_USAGE;
+    }
+    if (length == 0) {
+      fprintf(stderr, "burrowkin-tool: level %d has no movie\n", level);
+      return EXIT_FAILED;
+    }
+  }
+  // 21 header bytes and whole pairs, or the text would not stand for the record.
+  if (length < MOVIE_HEADER + 2 || (length - MOVIE_HEADER) % 2) {
+    fprintf(stderr, "burrowkin-tool: the movie of level %d is damaged (%d bytes)\n", level, length);
+    return EXIT_USAGE;
+  }
+  // Twelve pairs of at most 8 characters a line, and the header lines.
+  static char text[MOVIE_CAPACITY * 5 + 128];
+  int n = format_movie_text(bytes, length, text, sizeof text);
+  // What the text cannot hold (a line break in the name, a pair of 0 ticks)
+  // would not read back the same; the name ends at its first zero byte.
+  char* zero = static_cast<char*>(memchr(bytes + 4, 0, 16));
+  if (zero) memset(zero, 0, size_t(reinterpret_cast<char*>(bytes) + 20 - zero));
+  static uint8_t back[MOVIE_CAPACITY];
+  char error[128] = "too long";
+  int got = n < 0 ? -1 : parse_movie_text(text, back, MOVIE_CAPACITY, error, sizeof error);
+  if (got != length || memcmp(back, bytes, size_t(length)) != 0) {
+    if (got == length) snprintf(error, sizeof error, "the name does not read back the same");
+    fprintf(stderr, "burrowkin-tool: the movie of level %d cannot be written as text: %s\n", level, error);
+    return EXIT_USAGE;
+  }
+  return write_text(a.positional.size() == 1 ? nullptr : &a.positional[1], text, size_t(n));
+}
+
 // --- render ------------------------------------------------------------------------
 
 int cmd_render(const Args& a) {
@@ -471,8 +530,20 @@ int cmd_solve(const Args& a) {
     fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
     return EXIT_FAILED;
   }
-  if (!a.write) return EXIT_OK;
   std::string name = a.name_given ? a.name : "solver";
+  if (!a.save.empty()) {
+    // The movie as the store would hold it, in the text form of content/movies.
+    std::vector<uint8_t> bytes = result.movie;
+    uint32_t score = uint32_t(result.result.score);
+    for (int k = 0; k < 4; k++) bytes[size_t(k)] = uint8_t(score >> (8 * k));
+    memset(bytes.data() + 4, 0, 16);
+    memcpy(bytes.data() + 4, name.data(), std::min<size_t>(16, name.size()));
+    static char text[MOVIE_CAPACITY * 5 + 128];
+    int n = format_movie_text(bytes.data(), int(bytes.size()), text, sizeof text);
+    int status = n < 0 ? EXIT_USAGE : write_text(&a.save, text, size_t(n));
+    if (status != EXIT_OK) return status;
+  }
+  if (!a.write) return EXIT_OK;
   if (!write_solution(level, result, name.c_str(), &why)) {
     fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
     return EXIT_USAGE;
@@ -498,13 +569,16 @@ int main(int argc, char** argv) {
   // Options that the command does not take are mistakes, not silently ignored.
   const std::string& c = a.command;
   if (a.force && c != "import") return usage_error("--force is an option of import, not of %s", c.c_str());
-  if ((a.write || a.name_given || a.seconds > 0 || a.phase >= 0 || a.beam > 0) && c != "solve")
-    return usage_error("--write, --name, --seconds, --phase and --beam are options of solve, not of %s",
+  if ((a.write || a.name_given || a.seconds > 0 || a.phase >= 0 || a.beam > 0 || !a.save.empty()) &&
+      c != "solve")
+    return usage_error("--write, --save, --name, --seconds, --phase and --beam are options of solve, not of %s",
                        c.c_str());
-  if (a.name_given && !a.write) return usage_error("%s", "--name names the player of a movie that --write stores");
+  if (a.name_given && !a.write && a.save.empty())
+    return usage_error("%s", "--name names the player of a movie that --write or --save keeps");
   if (c == "list") return cmd_list(a);
   if (c == "export") return cmd_export(a);
   if (c == "import") return cmd_import(a);
+  if (c == "movie") return cmd_movie(a);
   if (c == "render") return cmd_render(a);
   if (c == "replay") return cmd_replay(a);
   if (c == "verify") return cmd_verify(a);

@@ -1,29 +1,47 @@
 // The automatic solver.
 //
-// How it searches. Every state is a whole run (RunSnapshot) taken at a
-// decision point: the hero aligned on a cell, carried and free to act. A move
-// (run_macro) holds one Action until the next decision point: walking,
-// climbing or hanging until the next cell, digging until the tick on which
-// the hero may act again, or waiting a few ticks; a fall belongs to the move
-// that began it. Every tick goes through headless_frame, so the enemies, the
-// holes and the clock run the game's own code and no rule exists twice here.
+// Moves. Every state is a whole run taken at a decision point: the hero
+// aligned on a cell, carried and free to act. A move (run_macro) holds one
+// Action until the next decision point: walking, climbing or hanging until
+// the next cell, digging until the tick on which the hero may act again, or
+// waiting a few ticks; a fall belongs to the move that began it. Every tick
+// goes through headless_frame, so the enemies, the holes and the clock run
+// the game's own code and no rule exists twice here.
 //
-// The search is a beam over game time: states are filed by their tick count
-// in slices of BUCKET_TICKS, the slices are worked through in time order,
-// and of each slice only the `beam` best states are expanded. Every starting
-// phase gives one root, so the phase is chosen like any other move. States
-// are merged by a hash of everything the rules read (field, actors, holes,
-// score apart from the clock, phase): a state met again later is dropped.
+// Search. A beam over game time: states are filed by their tick count in
+// slices of SLICE_TICKS, the slices are worked through in time order, and of
+// each slice only the `beam` best states are expanded by every move. Every
+// starting phase is a root, so the phase is chosen like any other move (it
+// picks the flashing object and the hidden monster's release). States are
+// merged by a hash of everything the rules read; one met again later is
+// dropped. A narrow beam of 250 gives a first answer within seconds; then
+// the beam is searched with widths 8000, 16000, ... while time is left
+// (narrower beams lose the runs that lead the enemies around before
+// digging). Every escape found bounds the later rounds, whose states that
+// cannot beat it are dropped at once; the first wide round ignores the
+// narrow one's answer, which only stands in until it has a better one.
 //
-// A state's worth is the score it could still reach (the objects left, the
-// flashing bonus while the flashing object is still the first, the hidden
-// monster's prize while it can still be had) less the time a greedy tour
-// would take: to the flashing object first, then from each target to the
-// nearest next one, then to the escape. Tour distances come from a map of
-// moves between cells built once per level by running the same moves from
-// every cell with the enemies taken out. Escaped runs are kept by score,
-// then by ticks; states that cannot beat the best escape are dropped, and the
-// search ends when no state is left or a limit is reached.
+// Ranking. A state's upper bound is its score plus everything it could still
+// collect (the objects left, the flashing bonus while the flashing object may
+// still be the first, the prize while the monster can still give it), so
+// trapping or killing an enemy costs its 10000 points at once. Its worth is
+// that bound less the points that the time still to go will cost. A slice
+// keeps no more than a share of its places for one kind of progress (objects
+// left, flashing bonus open, prize stage, penalties) or one hero cell, so a
+// hope that proves false (a bonus that cannot be had after all) does not
+// crowd out the runs that give it up, and a crowd of runs that differ only
+// in the enemies' steps does not crowd out other routes.
+//
+// The time to go. A greedy tour: the flashing object first while it can be,
+// then always the nearest target (object, prize, the place to dig a hidden
+// monster's brick), then the escape. Distances come from a rough sketch of
+// the hero's moves over the cells (walk, climb, hang, fall) with staircases:
+// going down through k bricks needs, on the row above them and on each of
+// the k rows, a run of open cells one wider than the row below, so every
+// hole dug in the right place, while it stays open, shortens the estimate by
+// one dig. The first leg is measured on the field as it stands (cached by
+// field and hero cell); the later legs on the field as the level starts.
+// The sketch only ranks states: it never decides what happens in a run.
 #include "tools/tool/solver.h"
 #include "tools/tool/tool.h"
 
@@ -41,11 +59,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <queue>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -54,24 +71,9 @@ namespace {
 constexpr int WAIT_TICKS = 8;
 constexpr int MACRO_MAX_TICKS = 400;   // the longest fall is 15 rows of 12 ticks
 constexpr int DIG_LAST_LOCKED = 23;    // the dig timer before the tick that acts again
-constexpr int BUCKET_TICKS = 12;       // one cell's walk
-constexpr int FAR = 3000;              // tour length of a target that cannot be reached
-constexpr int EXIT_NODE = MAP_CELLS;   // the escape, as a node of the move map
-constexpr int NODES = MAP_CELLS + 1;
 constexpr int MOVIE_SPARE = 8;         // recordings this close to full are not reproducible
-constexpr double TICK_COST = 100.0 / 60.0;   // points a tick costs in the first 100 seconds
-constexpr int HIDDEN_CHASE_TICKS = 240;      // guess: luring the monster into a hole
-constexpr int CARRIED_OBJECT_TICKS = 120;    // guess: an object an enemy will put down
 
-constexpr int DIG_COST = 30;                 // a dig and the steps around it
-
-constexpr int HOLE_USEFUL_TICKS = 300;      // a hole older than this closes before it helps
-
-constexpr int OBJECT_POINTS = 250;
-constexpr int FLASHING_EXTRA = 8000 - OBJECT_POINTS;
-constexpr int PRIZE_POINTS = 10000;
-
-static_assert(BUCKET_TICKS > 0 && WAIT_TICKS > 0, "moves take time");
+static_assert(WAIT_TICKS > 0, "a wait takes time");
 
 const int MACRO_ACTION[MACRO_COUNT] = {ACTION_UP,       ACTION_DOWN,      ACTION_LEFT,
                                        ACTION_RIGHT,    ACTION_DIG_LEFT,  ACTION_DIG_RIGHT,
@@ -80,14 +82,6 @@ const int MACRO_ACTION[MACRO_COUNT] = {ACTION_UP,       ACTION_DOWN,      ACTION
 bool aligned(const Actor& a) { return x_align_step[a.x] == 0 && y_align_step[a.y] == 0; }
 
 RunSnapshot peek_state;
-
-// The cells a move passes through aligned, for the map of moves.
-struct PassLog {
-  int cell[MACRO_MAX_TICKS];
-  int tick[MACRO_MAX_TICKS];
-  int count;
-};
-PassLog* pass_log = nullptr;
 
 MacroEnd step(int action, int* ticks) {
   headless_frame(action);
@@ -127,10 +121,6 @@ MacroEnd run_macro(int macro, int* ticks) {
     if (*ticks >= MACRO_MAX_TICKS) return MACRO_INVALID;
     int px = h.x, py = h.y;
     if ((e = step(action, ticks)) != MACRO_DECISION) return e;
-    if (pass_log && aligned(h) && pass_log->count < MACRO_MAX_TICKS) {
-      pass_log->cell[pass_log->count] = cell_at(h.x, h.y);
-      pass_log->tick[pass_log->count++] = *ticks;
-    }
     bool falling = h.flags & ACTOR_FALLING;
     if (macro != MACRO_WAIT && h.x == px && h.y == py && !falling)
       return (*ticks > 1 && aligned(h)) ? MACRO_DECISION : MACRO_INVALID;
@@ -152,187 +142,265 @@ MacroEnd run_macro(int macro, int* ticks) {
 
 namespace {
 
-// --- The map of moves -----------------------------------------------------------
+// --- The sketch of the hero's moves -----------------------------------------------
 
-struct Edge {
-  int to;
-  int cost;
-};
+constexpr int UNIT_TICKS = 12;       // a cell's walk, climb or fall
+constexpr int DIG_UNITS = 3;         // one dig of a staircase and the steps around it
+constexpr int MAX_DEPTH = 7;         // the deepest staircase looked for
+constexpr int HOLE_LASTS = 300;      // an open hole older than this is brick again to the estimate
+constexpr uint16_t UNREACHED = 0xFFFF;
+constexpr int FAR_UNITS = 400;       // a target the sketch sees no way to
+constexpr int RING = 256;            // above the dearest single step of the sketch
+constexpr int QUEUE_ENTRIES = 16384;
 
-struct MoveMap {
-  std::vector<Edge> reverse[NODES];   // reverse[v]: edges u -> v, stored as (u, cost)
-};
-
-// Dijkstra toward the sources over the reversed edges: dist[u] is the cost
-// from u to the nearest source.
-void distances_to(const MoveMap& m, const std::vector<int>& sources, int32_t* dist, int16_t* nearest) {
-  for (int i = 0; i < NODES; i++) {
-    dist[i] = FAR;
-    if (nearest) nearest[i] = -1;
-  }
-  using Item = std::pair<int32_t, int>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
-  for (int s : sources) {
-    dist[s] = 0;
-    if (nearest) nearest[s] = int16_t(s);
-    open.push({0, s});
-  }
-  while (!open.empty()) {
-    auto [d, v] = open.top();
-    open.pop();
-    if (d != dist[v]) continue;
-    for (const Edge& e : m.reverse[v]) {
-      int32_t nd = d + e.cost;
-      if (nd < dist[e.to]) {
-        dist[e.to] = nd;
-        if (nearest) nearest[e.to] = nearest[v];
-        open.push({nd, e.to});
-      }
-    }
-  }
-}
+static_assert(DIG_UNITS * (MAX_DEPTH + 1) * (MAX_DEPTH + 2) / 2 + 2 * MAX_DEPTH + 1 < RING,
+              "the bucket ring holds the dearest staircase");
 
 bool visible(int cell) {
   int r = cell / MAP_COLUMNS, c = cell % MAP_COLUMNS;
   return r >= 1 && r <= FIELD_ROWS && c >= 2 && c < 2 + FIELD_COLUMNS;
 }
 
-// Runs every move from every cell with the enemies taken out. With revealed
-// set, the escape ladders stand and no object is left. Digging through brick
-// takes several moves in a row with holes open, more than one probe can
-// show; so the probes run with every brick a ladder, and a move into a brick
-// costs a dig, downward or sideways (nobody digs upward).
-void build_move_map(const RunSnapshot& start, bool revealed, MoveMap* m) {
-  static RunSnapshot base, placed;
-  restore_run(&start);
-  for (int k = 0; k < enemies.enemy_count; k++) {
-    const Actor& e = enemies.enemy[k];
-    field.occupancy[cell_at(e.x, e.y)] &= uint8_t(~e.bit);
+struct Sketch {
+  uint8_t code[MAP_CELLS];
+  uint8_t toll[MAP_CELLS];                       // extra units to enter a cell near an enemy
+  uint8_t bricks[MAP_ROWS][FIELD_COLUMNS + 1];   // per row, bricks left of visible column k
+  uint8_t walls[MAP_ROWS][FIELD_COLUMNS + 1];    // cells no staircase can pass
+};
+
+void make_sketch(const uint8_t* map, const HoleState& hs, Sketch* s) {
+  memcpy(s->code, map, MAP_CELLS);
+  memset(s->toll, 0, MAP_CELLS);
+  for (const Hole& o : hs.hole) {
+    if (o.timer == 0 || o.cell < 0 || o.cell >= MAP_CELLS) continue;
+    uint8_t& c = s->code[o.cell];
+    if (o.timer < 25 && c == CELL_SOLID) c = CELL_OPEN_HOLE;          // being dug
+    else if (o.timer > HOLE_LASTS && c == CELL_OPEN_HOLE) c = CELL_BRICK;   // about to close
   }
-  enemies.enemy_count = 0;
-  scoring.hidden_brick_count = 0;   // no monster out of a probe's dig
-  tick_state.awaiting_first_move = 0;
-  if (revealed) {
-    scoring.objects_left = 0;
-    reveal_escape_ladders();
+  for (int r = 0; r < MAP_ROWS; r++) {
+    s->bricks[r][0] = s->walls[r][0] = 0;
+    for (int k = 0; k < FIELD_COLUMNS; k++) {
+      int code = s->code[r * MAP_COLUMNS + 2 + k];
+      s->bricks[r][k + 1] = uint8_t(s->bricks[r][k] + (code == CELL_BRICK));
+      s->walls[r][k + 1] = uint8_t(s->walls[r][k] + (code == CELL_SOLID || code == CELL_BORDER));
+    }
   }
-  // A brick under d - 1 others needs a staircase of holes about d wide.
-  int brick[MAP_CELLS] = {};
-  for (int c = 0; c < MAP_CELLS; c++)
-    if (visible(c) && field.map[c] == CELL_BRICK) brick[c] = 1 + (c >= MAP_COLUMNS ? brick[c - MAP_COLUMNS] : 0);
-  for (int c = 0; c < MAP_CELLS; c++)
-    if (brick[c]) field.map[c] = CELL_LADDER;
-  save_run(&base);
-  for (int c = 0; c < MAP_CELLS; c++) {
-    if (!visible(c)) continue;
-    restore_run(&base);
-    Actor& h = hero_state.hero;
-    field.occupancy[cell_at(h.x, h.y)] &= uint8_t(~h.bit);
-    h.x = cell_x(c);
-    h.y = cell_y(c);
-    h.flags = 0;
-    h.timer = 0;
-    h.grace_dir = -1;
-    field.occupancy[c] |= h.bit;
-    save_run(&placed);
-    int t = 0;
-    if (step(ACTION_NONE, &t) != MACRO_DECISION || (h.flags & ACTOR_FALLING)) continue;
-    static const int plan[6][2] = {{MACRO_UP, -1},       {MACRO_DOWN, -1},
-                                   {MACRO_LEFT, -1},     {MACRO_RIGHT, -1},
-                                   {MACRO_DIG_LEFT, MACRO_LEFT}, {MACRO_DIG_RIGHT, MACRO_RIGHT}};
-    auto add_edge = [&](int from, int to, int cost) {
-      if (to == from) return;
-      if (to != EXIT_NODE && brick[to]) {
-        if (to / MAP_COLUMNS < from / MAP_COLUMNS) return;
-        cost += DIG_COST * brick[to];
+}
+
+bool passable(int code) { return in_set(PASSABLE_CODES, code); }
+bool down_passable(int code) { return passable(code) || code == CELL_TRAP; }
+
+// The fewest bricks in a run of `width` cells of `row` that covers visible
+// column `col` and holds no wall; -1 when there is none.
+int fewest_bricks(const Sketch& s, int row, int col, int width) {
+  if (row < 1 || row > FIELD_ROWS || width > FIELD_COLUMNS) return -1;
+  int best = -1;
+  for (int a = std::max(0, col - width + 1); a <= std::min(col, FIELD_COLUMNS - width); a++) {
+    if (s.walls[row][a + width] != s.walls[row][a]) continue;
+    int n = s.bricks[row][a + width] - s.bricks[row][a];
+    if (best < 0 || n < best) best = n;
+  }
+  return best;
+}
+
+// Costs in units of a cell's walk from `from` to every cell.
+void sketch_distances(const Sketch& s, int from, uint16_t* d, bool dig) {
+  static int16_t head[RING];
+  static int16_t entry_cell[QUEUE_ENTRIES];
+  static int16_t entry_next[QUEUE_ENTRIES];
+  for (int i = 0; i < MAP_CELLS; i++) d[i] = UNREACHED;
+  if (!visible(from)) return;
+  for (int16_t& h : head) h = -1;
+  int entries = 0, pending = 0;
+  auto relax = [&](int cell, int cost) {
+    if (cost > 0) cost += s.toll[cell];
+    if (!visible(cell) || cost >= d[cell] || entries >= QUEUE_ENTRIES) return;
+    d[cell] = uint16_t(cost);
+    entry_cell[entries] = int16_t(cell);
+    entry_next[entries] = head[cost % RING];
+    head[cost % RING] = int16_t(entries++);
+    pending++;
+  };
+  relax(from, 0);
+  const uint8_t* code = s.code;
+  for (int now = 0; pending > 0; now++) {
+    int16_t& h = head[now % RING];
+    while (h >= 0) {
+      int e = h;
+      h = entry_next[e];
+      pending--;
+      int c = entry_cell[e];
+      if (d[c] != now) continue;
+      int below = code[c + MAP_COLUMNS];
+      bool carried = in_set(SUPPORT_CODES, below) || code[c] == CELL_LADDER || code[c] == CELL_BAR;
+      if (!carried) {
+        if (down_passable(below)) relax(c + MAP_COLUMNS, now + 1);
+        continue;
       }
-      m->reverse[to].push_back({from, cost});
-    };
-    static PassLog log;
-    for (const auto& p : plan) {
-      restore_run(&placed);
-      int cost = 0, used = 0;
-      MacroEnd e = run_macro(p[0], &used);
-      cost += used;
-      if (e == MACRO_DECISION && p[1] >= 0) {
-        log.count = 0;
-        pass_log = &log;
-        e = run_macro(p[1], &used);
-        pass_log = nullptr;
-        for (int k = 0; k < log.count; k++) log.tick[k] += cost;
-        cost += used;
-      } else if (e == MACRO_DECISION) {
-        // Run it again to see the cells on the way: objects are taken there.
-        restore_run(&placed);
-        log.count = 0;
-        pass_log = &log;
-        run_macro(p[0], &used);
-        pass_log = nullptr;
-      } else {
-        log.count = 0;
-      }
-      int to = -1;
-      if (e == MACRO_ESCAPED) to = EXIT_NODE;
-      else if (e == MACRO_DECISION) to = cell_at(h.x, h.y);
-      if (to < 0 || to == c) continue;
-      add_edge(c, to, cost);
-      // Cells passed on the way (mostly falling) reach the same end.
-      for (int k = 0; k < log.count; k++) {
-        int p2 = log.cell[k];
-        if (p2 == c || p2 == to || (k > 0 && log.cell[k - 1] == p2)) continue;
-        add_edge(c, p2, log.tick[k]);
-        add_edge(p2, to, cost - log.tick[k]);
+      if (passable(code[c - 1])) relax(c - 1, now + 1);
+      if (passable(code[c + 1])) relax(c + 1, now + 1);
+      if (code[c] == CELL_LADDER && passable(code[c - MAP_COLUMNS])) relax(c - MAP_COLUMNS, now + 1);
+      if (down_passable(below)) relax(c + MAP_COLUMNS, now + 1);
+      if (below != CELL_BRICK || !dig) continue;
+      // Staircases down through the bricks below, to the open cell under them.
+      int row = c / MAP_COLUMNS, col = c % MAP_COLUMNS - 2;
+      for (int j = 1; j <= MAX_DEPTH && row + j < FIELD_ROWS; j++) {
+        int x = c + MAP_COLUMNS * j;
+        if (code[x] != CELL_BRICK && code[x] != CELL_OPEN_HOLE) break;
+        int land = code[x + MAP_COLUMNS];
+        if (land == CELL_BRICK || land == CELL_OPEN_HOLE) continue;
+        if (!down_passable(land)) break;
+        int digs = 0;
+        for (int i = 0; i <= j && digs >= 0; i++) {
+          int n = fewest_bricks(s, row + i, col, i == 0 ? j + 1 : j - i + 1);
+          digs = n < 0 ? -1 : digs + n;
+        }
+        if (digs >= 0) relax(x + MAP_COLUMNS, now + DIG_UNITS * digs + 2 * j + 1);
+        break;
       }
     }
   }
 }
 
+// Distance tables of the field as it stands, kept by what they were made from.
+constexpr int CACHE_SLOTS = 8192;
+struct DistanceCache {
+  uint64_t key[CACHE_SLOTS];
+  uint16_t d[CACHE_SLOTS][MAP_CELLS];
+};
+DistanceCache* caches[3];   // the hero's ways, the enemies' ways, the hero's ways past the enemies
+long cache_hits = 0, cache_misses = 0;
+
+uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+uint64_t sketch_key(const Sketch& s) {
+  uint64_t h = 0x243F6A8885A308D3ull;
+  for (int i = 0; i + 8 <= MAP_CELLS; i += 8) {
+    uint64_t v;
+    memcpy(&v, s.code + i, 8);
+    h = mix(h, v);
+  }
+  uint32_t tail = 0;
+  memcpy(&tail, s.code + (MAP_CELLS & ~7), MAP_CELLS & 7);
+  return mix(h, tail);
+}
+
+// The table for key in cache n; *fresh is set when it must be filled.
+uint16_t* cached(int n, uint64_t key, bool* fresh) {
+  if (!caches[n]) caches[n] = static_cast<DistanceCache*>(calloc(1, sizeof(DistanceCache)));
+  DistanceCache* c = caches[n];
+  key |= 1;   // 0 marks an empty slot
+  size_t slot = size_t(key >> 20) % CACHE_SLOTS;
+  *fresh = c->key[slot] != key;
+  if (*fresh) cache_misses++;
+  else cache_hits++;
+  c->key[slot] = key;
+  return c->d[slot];
+}
+
+constexpr int CUT_OFF_TOLL = 20;   // units for a cell an enemy reaches before the hero
+constexpr int ENEMY_PACE = 3;      // enemies walk two cells in the time the hero walks three
+
+// The hero's distances from `from`, where a cell that an enemy reaches
+// before the hero could costs a toll: a way past the enemies is dearer than
+// a way around them.
+const uint16_t* distances_now(int from) {
+  static Sketch s;
+  make_sketch(field.map, holes, &s);
+  uint64_t map_key = sketch_key(s);
+  int sources[MAX_ENEMIES];
+  int n = 0;
+  uint64_t enemy_key = mix(map_key, 0x51ED27);
+  for (int k = 0; k < enemies.enemy_count; k++) {
+    const Actor& e = enemies.enemy[k];
+    if (e.flags & ACTOR_RESPAWNING) continue;
+    int c = cell_at(e.x, e.y);
+    if (e.flags & ACTOR_TRAPPED) {
+      if (e.timer < 100) continue;   // a while yet before it climbs out
+      c -= MAP_COLUMNS;
+    }
+    if (!visible(c)) continue;
+    enemy_key = mix(enemy_key, uint64_t(c));
+    sources[n++] = c;
+  }
+  bool fresh;
+  uint16_t* mine = cached(0, mix(map_key, uint64_t(from)), &fresh);
+  if (fresh) sketch_distances(s, from, mine, true);
+  if (n == 0) return mine;
+  uint16_t* past = cached(2, mix(enemy_key, uint64_t(from) + 1000), &fresh);
+  if (!fresh) return past;
+  uint16_t* theirs = cached(1, enemy_key, &fresh);
+  if (fresh) {
+    // Enemies do not dig: their ways are the sketch's without staircases.
+    static uint16_t one[MAP_CELLS];
+    sketch_distances(s, sources[0], theirs, false);
+    for (int k = 1; k < n; k++) {
+      sketch_distances(s, sources[k], one, false);
+      for (int c = 0; c < MAP_CELLS; c++) theirs[c] = std::min(theirs[c], one[c]);
+    }
+  }
+  for (int c = 0; c < MAP_CELLS; c++)
+    if (theirs[c] != UNREACHED && mine[c] != UNREACHED && 2 * mine[c] >= ENEMY_PACE * theirs[c])
+      s.toll[c] = CUT_OFF_TOLL;
+  sketch_distances(s, from, past, true);
+  return past;
+}
+
 // --- Judging a state -------------------------------------------------------------
 
-struct Guide {
-  std::vector<int32_t> to_cell;   // to_cell[t * NODES + u]: cost from u to cell t
-  int32_t to_exit[NODES];
-  int32_t to_dig[NODES];          // to the nearest place to dig a hidden-enemy brick
-  int16_t dig_spot[NODES];
-  bool has_dig_spots = false;
-};
+constexpr int OBJECT_POINTS = 250;
+constexpr int FLASHING_EXTRA = 8000 - OBJECT_POINTS;
+constexpr int PRIZE_POINTS = 10000;
+constexpr int PENALTY_POINTS = 10000;
+constexpr int TIMED_TICKS = 6000;              // the clock costs points for 100 game seconds
+constexpr double TICK_POINTS = 100.0 / 60.0;
+constexpr int CARRIED_OBJECT_TICKS = 90;       // guess: an object an enemy will put down somewhere
+constexpr int RELEASE_TICKS = 24 + 150;        // guess: dig the brick, then lure the monster
+constexpr int LURE_TICKS = 150;                // guess: lead the monster into a hole
+constexpr int LAID_TRAP_TICKS = 30;            // ... when one lies open beside its way
 
+// Tables of the level at its start.
+struct Guide {
+  std::vector<uint16_t> to_cell;   // to_cell[from * MAP_CELLS + to], in units
+  std::vector<uint16_t> to_exit;   // from a cell to the escape once the ladders stand
+};
 Guide guide;
 
-int32_t dist(int target, int from) {
-  if (from < 0 || from >= NODES || target < 0 || target >= MAP_CELLS) return FAR;
-  return guide.to_cell[size_t(target) * NODES + size_t(from)];
+int exit_units(const Sketch& s, const uint16_t* d) {
+  int best = UNREACHED;
+  for (int c = FIRST_FIELD_CELL; c < FIRST_FIELD_CELL + FIELD_COLUMNS; c++)
+    if (s.code[c] == CELL_LADDER && d[c] != UNREACHED) best = std::min(best, d[c] + 1);
+  return best;
 }
 
 void build_guide(const RunSnapshot& start) {
-  static MoveMap plain, revealed;
-  for (auto& v : plain.reverse) v.clear();
-  for (auto& v : revealed.reverse) v.clear();
-  build_move_map(start, false, &plain);
-  build_move_map(start, true, &revealed);
-  guide.to_cell.assign(size_t(MAP_CELLS) * NODES, FAR);
-  std::vector<int32_t> d(NODES);
-  for (int t = 0; t < MAP_CELLS; t++) {
-    if (!visible(t)) continue;
-    distances_to(plain, {t}, d.data(), nullptr);
-    std::copy(d.begin(), d.end(), guide.to_cell.begin() + long(t) * NODES);
+  static Sketch plain, revealed;
+  static HoleState none;
+  make_sketch(start.field.map, none, &plain);
+  uint8_t map[MAP_CELLS];
+  memcpy(map, start.field.map, MAP_CELLS);
+  for (int c = 0; c < MAP_CELLS; c++)
+    if (start.field.stored_layout[c] == CELL_ESCAPE_LADDER) map[c] = CELL_LADDER;
+  make_sketch(map, none, &revealed);
+  guide.to_cell.assign(size_t(MAP_CELLS) * MAP_CELLS, UNREACHED);
+  guide.to_exit.assign(MAP_CELLS, UNREACHED);
+  std::vector<uint16_t> d(MAP_CELLS);
+  for (int c = 0; c < MAP_CELLS; c++) {
+    if (!visible(c)) continue;
+    sketch_distances(plain, c, guide.to_cell.data() + size_t(c) * MAP_CELLS, true);
+    sketch_distances(revealed, c, d.data(), true);
+    guide.to_exit[c] = uint16_t(exit_units(revealed, d.data()));
   }
-  distances_to(revealed, {EXIT_NODE}, guide.to_exit, nullptr);
-  // A hidden-enemy brick b is dug from b - 29 (dig right) or b - 27 (dig left).
-  std::vector<int> spots;
-  for (int k = 0; k < start.scoring.hidden_brick_count; k++) {
-    int b = start.scoring.hidden_bricks[k];
-    for (int s : {b - 29, b - 27})
-      if (visible(s)) spots.push_back(s);
-  }
-  guide.has_dig_spots = !spots.empty();
-  distances_to(plain, spots, guide.to_dig, guide.dig_spot);
 }
 
 struct Worth {
-  double upper;   // the best score this state could still end with
-  double eval;    // upper less the estimated time to go
-  int32_t kind;   // objects left, flashing bonus open, prize stage: states alike in these compete
+  float upper;    // the best score this state could still end with
+  float eval;     // upper less the points the time to go will cost
+  int32_t kind;   // states alike in progress share a part of a slice
+  int32_t togo;   // the estimated ticks to go
 };
 
 Worth judge() {
@@ -340,262 +408,364 @@ Worth judge() {
   const ScoreState& s = scoring;
   int here = cell_at(h.x, h.y);
 
+  // Targets: the objects on the field, the prize, and the stages before it.
   int targets[MAP_CELLS];
-  int target_count = 0;
+  int extra_units[MAP_CELLS];
+  int count = 0;
   bool prize_on_map = false;
   for (int i = FIRST_FIELD_CELL; i < MAP_CELLS; i++) {
     int code = field.map[i];
-    if (code == CELL_OBJECT) targets[target_count++] = i;
-    if (code == CELL_PRIZE) {
-      targets[target_count++] = i;
-      prize_on_map = true;
+    if (code == CELL_OBJECT || code == CELL_PRIZE) {
+      extra_units[count] = 0;
+      targets[count++] = i;
     }
+    if (code == CELL_PRIZE) prize_on_map = true;
   }
   int carried = 0;
-  bool monster_out = false, monster_carries = false;
-  int monster_wait = 0;
+  const Actor* monster = nullptr;
   for (int k = 0; k < enemies.enemy_count; k++) {
     const Actor& e = enemies.enemy[k];
-    if (e.flags & ACTOR_HIDDEN) {
-      monster_out = true;
-      monster_carries = e.flags & ACTOR_CARRYING;
-      // Trapped in the brick it came out of: it climbs out at 111 acting ticks.
-      if ((e.flags & ACTOR_TRAPPED) && e.timer < 111) monster_wait = (111 - e.timer) * 3 / 2;
-    } else if (e.flags & ACTOR_CARRYING) {
-      carried++;
-    }
+    if (e.flags & ACTOR_HIDDEN) monster = &e;
+    else if (e.flags & ACTOR_CARRYING) carried++;
   }
-
   bool flashing_open = s.flashing_state == 0 && s.flashing.cell >= 0;
-  // Stages of the hidden monster's prize: 0 lost or none, 1 still in a brick,
-  // 2 out and carrying, 3 lying on the field.
-  int hidden_stage = 0;
+  // The prize: 0 lost or none, 1 still in a brick, 2 carried by the monster, 3 on the field.
+  int stage = 0;
+  int extra_ticks = CARRIED_OBJECT_TICKS * carried;
   if (s.hidden_state == 0) {
-    if (prize_on_map) hidden_stage = 3;
-    else if (monster_out && monster_carries) hidden_stage = 2;
-    else if (!monster_out && s.hidden_brick_count > 0 && guide.has_dig_spots) hidden_stage = 1;
-  }
-
-  double upper = s.score + OBJECT_POINTS * double(s.objects_left) + (flashing_open ? FLASHING_EXTRA : 0) +
-                 (hidden_stage ? PRIZE_POINTS : 0);
-
-  // The greedy tour.
-  double tour = 0;
-  int cur = here;
-  int first_target = flashing_open ? s.flashing.cell : -1;
-  if (first_target < 0) {
-    int32_t best_d = FAR + 1;
-    for (int k = 0; k < target_count; k++)
-      if (dist(targets[k], here) < best_d) {
-        best_d = dist(targets[k], here);
-        first_target = targets[k];
+    if (prize_on_map) {
+      stage = 3;
+    } else if (monster && (monster->flags & ACTOR_CARRYING)) {
+      stage = 2;
+      // The prize will be dropped near the monster: go there.
+      int m = cell_at(monster->x, monster->y);
+      if (monster->flags & ACTOR_TRAPPED) m -= MAP_COLUMNS;
+      extra_units[count] = 0;
+      targets[count++] = m;
+      // A hole open beside the monster's way (its row, a few cells off) is a trap laid.
+      int mrow = monster->y, mx = monster->x;
+      if (monster->flags & ACTOR_TRAPPED) mrow -= 24;
+      bool laid = false;
+      for (const Hole& o : holes.hole)
+        if (o.timer > 0 && o.timer < 200 && field.map[o.cell] == CELL_OPEN_HOLE &&
+            cell_y(o.cell) == mrow + 24 && std::abs(cell_x(o.cell) - mx) <= 72)
+          laid = true;
+      extra_ticks += laid ? LAID_TRAP_TICKS : LURE_TICKS;
+    } else if (!monster && s.hidden_brick_count > 0) {
+      // Dug from beside the cell above the brick.
+      for (int k = 0; k < s.hidden_brick_count && k < MAX_HIDDEN_BRICKS; k++) {
+        int b = s.hidden_bricks[k];
+        for (int spot : {b - MAP_COLUMNS - 1, b - MAP_COLUMNS + 1})
+          if (visible(spot) && count < MAP_CELLS) {
+            stage = 1;
+            extra_units[count] = 2;
+            targets[count++] = spot;
+          }
       }
-  }
-  // Holes on the way down to it: the estimate takes each brick as still to
-  // dig, so the holes of a staircase earn back their digging time.
-  if (first_target >= 0) {
-    int tr = first_target / MAP_COLUMNS, tc = first_target % MAP_COLUMNS;
-    for (const Hole& o : holes.hole) {
-      if (o.timer == 0 || o.timer > HOLE_USEFUL_TICKS) continue;
-      int hr = o.cell / MAP_COLUMNS, hc = o.cell % MAP_COLUMNS;
-      if (hr < tr && std::abs(hc - tc) <= tr - hr) tour -= DIG_COST;
+      if (stage == 1) extra_ticks += RELEASE_TICKS;
     }
   }
+  bool upper_prize = stage > 0;
+
+  const uint16_t* now = distances_now(here);
+  int tour = 0;
+  int cur = here;
+  bool first = true;
+  auto leg = [&](int to) -> int {
+    int d = first ? now[to] : guide.to_cell[size_t(cur) * MAP_CELLS + size_t(to)];
+    return d == UNREACHED ? FAR_UNITS : d;
+  };
   bool done[MAP_CELLS] = {};
-  int left = target_count;
+  bool dig_spots_open = stage == 1;
+  int left = count;
   if (flashing_open) {
-    tour += dist(s.flashing.cell, cur);
+    tour += leg(s.flashing.cell);
     cur = s.flashing.cell;
-    for (int k = 0; k < target_count; k++)
+    first = false;
+    for (int k = 0; k < count; k++)
       if (targets[k] == s.flashing.cell) {
         done[k] = true;
         left--;
       }
   }
-  bool dig_pending = hidden_stage == 1;
-  while (left > 0 || dig_pending) {
-    int best = -1;
-    int32_t best_d = FAR + 1;
-    for (int k = 0; k < target_count; k++) {
+  while (left > 0) {
+    int best = -1, best_d = 0;
+    for (int k = 0; k < count; k++) {
       if (done[k]) continue;
-      int32_t d = dist(targets[k], cur);
-      if (d < best_d) {
-        best_d = d;
+      bool spot = stage == 1 && extra_units[k] > 0;
+      if (spot && !dig_spots_open) continue;
+      int d = leg(targets[k]) + extra_units[k];
+      if (best < 0 || d < best_d) {
         best = k;
+        best_d = d;
       }
     }
-    if (dig_pending && cur >= 0 && guide.to_dig[cur] < best_d) {
-      tour += guide.to_dig[cur];
-      cur = guide.dig_spot[cur];
-      dig_pending = false;
-      continue;
-    }
-    if (best < 0) {
-      tour += FAR;
-      dig_pending = false;
-      continue;
-    }
+    if (best < 0) break;
     tour += best_d;
     cur = targets[best];
+    first = false;
     done[best] = true;
     left--;
+    if (stage == 1 && extra_units[best] > 0) {
+      // One dig spot is enough.
+      dig_spots_open = false;
+      for (int k = 0; k < count; k++)
+        if (!done[k] && extra_units[k] > 0) {
+          done[k] = true;
+          left--;
+        }
+    }
   }
-  tour += (cur >= 0 && cur < NODES) ? guide.to_exit[cur] : FAR;
-  tour += CARRIED_OBJECT_TICKS * carried;
-  if (hidden_stage == 1) tour += 24 + 170 + HIDDEN_CHASE_TICKS;
-  if (hidden_stage == 2) tour += monster_wait + HIDDEN_CHASE_TICKS;
+  if (first && s.objects_left == 0) {
+    static Sketch sk;
+    make_sketch(field.map, holes, &sk);
+    int e = exit_units(sk, now);
+    tour += e == UNREACHED ? FAR_UNITS : e;
+  } else {
+    int e = guide.to_exit[size_t(cur)];
+    tour += e == UNREACHED ? FAR_UNITS : e;
+  }
 
-  double cost = s.time_bonus > 0 ? TICK_COST : 0.01;
-  int32_t kind = s.objects_left * 16 + (flashing_open ? 8 : 0) + hidden_stage;
-  return {upper, upper - cost * (tour + s.game_ticks), kind};
+  int togo = tour * UNIT_TICKS + extra_ticks;
+  double upper = s.score + OBJECT_POINTS * double(s.objects_left) + (flashing_open ? FLASHING_EXTRA : 0) +
+                 (upper_prize ? PRIZE_POINTS : 0);
+  int elapsed = std::min(s.game_ticks, TIMED_TICKS);
+  int end = std::min(s.game_ticks + togo, TIMED_TICKS);
+  double eval = upper - TICK_POINTS * (end - elapsed) - 0.01 * togo;
+  // The flashing object that the phase chose goes with the kind while it is open.
+  int chosen = flashing_open ? s.flashing.cell % 251 : 0;
+  int32_t kind = (((s.objects_left * 2 + (flashing_open ? 1 : 0)) * 4 + stage) * 4 + (s.penalties & 3)) * 256 + chosen;
+  return {float(upper), float(eval), kind, togo};
 }
 
 // --- States --------------------------------------------------------------------------
 
-uint64_t fnv(uint64_t h, const void* data, size_t n) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
 // Everything the rules read, apart from the clock and the recording.
 uint64_t state_hash() {
   uint64_t h = 1469598103934665603ull;
-  h = fnv(h, field.map, sizeof field.map);
+  auto add = [&](const void* data, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t v;
+      memcpy(&v, p + i, 8);
+      h = mix(h, v);
+    }
+    uint64_t v = 0;
+    memcpy(&v, p + i, n - i);
+    h = mix(h, v ^ n);
+  };
+  add(field.map, sizeof field.map);
   const Actor& a = hero_state.hero;
   int32_t hero[5] = {a.x, a.y, a.flags, a.grace_dir, a.timer};
-  h = fnv(h, hero, sizeof hero);
+  add(hero, sizeof hero);
   int32_t counts[2] = {enemies.enemy_count, enemies.schedule_index};
-  h = fnv(h, counts, sizeof counts);
+  add(counts, sizeof counts);
   for (int k = 0; k < enemies.enemy_count && k < MAX_ENEMIES; k++) {
     const Actor& e = enemies.enemy[k];
     int32_t v[6] = {e.x, e.y, e.flags, e.timer, e.hole, e.drop_delay};
-    h = fnv(h, v, sizeof v);
+    add(v, sizeof v);
   }
   for (const Hole& o : holes.hole) {
     int32_t v[2] = {o.cell, o.timer};
-    h = fnv(h, v, sizeof v);
+    add(v, sizeof v);
   }
   const ScoreState& s = scoring;
-  int32_t v[8] = {s.score + 100 * (100 - s.time_bonus), s.objects_left, s.flashing_state, s.hidden_state,
-                  s.penalties, s.hidden_brick_count, s.flashing.cell, tick_state.phase};
-  h = fnv(h, v, sizeof v);
-  h = fnv(h, s.hidden_bricks, sizeof s.hidden_bricks);
+  int32_t v[9] = {s.score + 100 * (100 - s.time_bonus), s.objects_left, s.flashing_state, s.hidden_state,
+                  s.penalties, s.hidden_brick_count, s.flashing.cell, tick_state.phase, s.time_bonus > 0};
+  add(v, sizeof v);
+  add(s.hidden_bricks, sizeof s.hidden_bricks);
   return h;
 }
 
-struct Node {
-  RunSnapshot snap;
+// A run state without its movie buffer: the search rebuilds the recording
+// from the moves at the end, so only the pair being recorded is kept.
+constexpr size_t BUFFER_AT = offsetof(RunSnapshot, movie) + offsetof(MovieState, movie_buffer);
+constexpr size_t AFTER_BUFFER = BUFFER_AT + MOVIE_CAPACITY;
+constexpr size_t TAIL_BYTES = sizeof(RunSnapshot) - AFTER_BUFFER;
+constexpr size_t PACKED_BYTES = BUFFER_AT + TAIL_BYTES + 3;
+static_assert(MOVIE_HEADER == 21, "the phase byte is at 20");
+
+RunSnapshot work;      // the state being expanded, in full
+RunSnapshot packing;   // a child on its way into the store
+
+void pack_current(uint8_t* out) {
+  save_run(&packing);
+  const uint8_t* w = reinterpret_cast<const uint8_t*>(&packing);
+  memcpy(out, w, BUFFER_AT);
+  memcpy(out + BUFFER_AT, w + AFTER_BUFFER, TAIL_BYTES);
+  int cursor = packing.movie.movie_cursor;
+  out[PACKED_BYTES - 3] = packing.movie.movie_buffer[20];
+  out[PACKED_BYTES - 2] = cursor < MOVIE_CAPACITY ? packing.movie.movie_buffer[cursor] : 0;
+  out[PACKED_BYTES - 1] = cursor + 1 < MOVIE_CAPACITY ? packing.movie.movie_buffer[cursor + 1] : 0;
+}
+
+// Unpacks into `work`; restore_run(&work) then makes it the current run.
+void unpack(const uint8_t* in) {
+  uint8_t* w = reinterpret_cast<uint8_t*>(&work);
+  memcpy(w, in, BUFFER_AT);
+  memcpy(w + AFTER_BUFFER, in + BUFFER_AT, TAIL_BYTES);
+  int cursor = work.movie.movie_cursor;
+  work.movie.movie_buffer[20] = in[PACKED_BYTES - 3];
+  if (cursor >= 0 && cursor < MOVIE_CAPACITY) work.movie.movie_buffer[cursor] = in[PACKED_BYTES - 2];
+  if (cursor >= 0 && cursor + 1 < MOVIE_CAPACITY) work.movie.movie_buffer[cursor + 1] = in[PACKED_BYTES - 1];
+}
+
+struct Meta {
+  int32_t slot;    // packed state
+  int32_t trail;   // the move that led here
   int32_t ticks;
-  double upper;
-  double eval;
-  uint64_t hash;
+  float eval;
+  float upper;
   int32_t kind;
-  bool root;
+  int32_t cell;
+  uint64_t hash;
 };
 
+struct Step {
+  int32_t parent;   // -1 at a root, whose move is its phase
+  uint8_t move;
+};
+
+// Seen states: hash -> fewest ticks met. A lossy table: a state pushed out
+// is merely searched once more.
+constexpr size_t SEEN_SLOTS = size_t(1) << 22;
+struct SeenEntry {
+  uint64_t hash;
+  int32_t ticks;
+};
+
+constexpr int SLICE_TICKS = 12;   // one cell's walk
+
 struct Search {
-  std::vector<std::unique_ptr<Node>> pool;
-  std::vector<int> free_ids;
-  std::vector<std::vector<int>> buckets;
-  std::unordered_map<uint64_t, int32_t> seen;   // hash -> fewest ticks met
+  std::vector<uint8_t> store;      // packed states, PACKED_BYTES each
+  std::vector<int32_t> free_slots;
+  std::vector<std::vector<Meta>> buckets;
+  std::vector<Step> steps;
+  std::vector<SeenEntry> seen;
+  int beam = 0;
+  bool cut = false;   // the beam dropped a sound state: a wider one may find more
+  // The best escape.
   bool have_best = false;
   int best_score = 0;
   int best_ticks = 0;
-  RunSnapshot best;
-  int best_phase = 0;
-  int beam = 0;
+  int32_t best_trail = -1;
+  double best_at = 0;
+  bool best_whole = false;   // nothing left out: flashing first, prize, no penalty
 
-  int take() {
-    if (!free_ids.empty()) {
-      int id = free_ids.back();
-      free_ids.pop_back();
+  void reset(int width, int max_ticks) {
+    beam = width;
+    for (auto& b : buckets) std::vector<Meta>().swap(b);
+    buckets.assign(size_t(max_ticks / SLICE_TICKS + 2), {});
+    free_slots.clear();
+    store.clear();
+    store.shrink_to_fit();
+    steps.clear();
+    seen.assign(SEEN_SLOTS, SeenEntry{0, 0});
+  }
+  int32_t take() {
+    if (!free_slots.empty()) {
+      int32_t id = free_slots.back();
+      free_slots.pop_back();
       return id;
     }
-    pool.push_back(std::make_unique<Node>());
-    return int(pool.size()) - 1;
+    store.resize(store.size() + PACKED_BYTES);
+    return int32_t(store.size() / PACKED_BYTES - 1);
   }
-  void release(int id) { free_ids.push_back(id); }
+  uint8_t* slot(int32_t id) { return store.data() + size_t(id) * PACKED_BYTES; }
+  void release(int32_t id) { free_slots.push_back(id); }
 
-  bool hopeless(const Node& n) const {
+  SeenEntry& seen_at(uint64_t hash) { return seen[size_t(hash >> 7) & (SEEN_SLOTS - 1)]; }
+  bool stale(const Meta& m) {
+    SeenEntry& e = seen_at(m.hash);
+    return e.hash == m.hash && e.ticks < m.ticks;
+  }
+  bool hopeless(float upper, int ticks) const {
     if (!have_best) return false;
-    return n.upper < best_score || (n.upper == best_score && n.ticks >= best_ticks);
-  }
-  bool stale(const Node& n) const {
-    auto it = seen.find(n.hash);
-    return it != seen.end() && it->second < n.ticks;
+    return upper < best_score || (upper == best_score && ticks >= best_ticks);
   }
 
-  // Keeps at most keep of the sound states, best first. A share of the places
-  // goes to each kind of progress, so a hope that the estimate overrates
-  // (a bonus that cannot be reached after all) does not crowd out the runs
-  // that give it up and go on.
-  void select(std::vector<int>* ids, size_t keep) {
-    std::vector<int> sound;
-    for (int id : *ids) {
-      if (stale(*pool[id]) || hopeless(*pool[id])) release(id);
-      else sound.push_back(id);
+  // Keeps at most keep of the sound states, best first: a share of the
+  // places for each kind of progress and each hero cell, then the best of
+  // the rest.
+  void select(std::vector<Meta>* list, size_t keep) {
+    std::vector<Meta> sound;
+    sound.reserve(list->size());
+    for (const Meta& m : *list) {
+      if (stale(m) || hopeless(m.upper, m.ticks)) release(m.slot);
+      else sound.push_back(m);
     }
-    std::sort(sound.begin(), sound.end(), [&](int a, int b) { return pool[a]->eval > pool[b]->eval; });
+    auto better = [](const Meta& a, const Meta& b) { return a.eval > b.eval; };
+    std::sort(sound.begin(), sound.end(), better);
     if (sound.size() > keep) {
-      size_t share = std::max<size_t>(2, keep / 6);
-      std::unordered_map<int32_t, size_t> taken;
-      std::vector<int> chosen, rest;
-      for (int id : sound) {
-        size_t& t = taken[pool[id]->kind];
-        if (t < share && chosen.size() < keep) {
-          t++;
-          chosen.push_back(id);
-        } else {
-          rest.push_back(id);
+      // First the best few of every kind, then the best by worth with at
+      // most cell_share of one kind on one cell, then the rest by worth.
+      size_t reserve = std::max<size_t>(2, keep / 32);
+      size_t cell_share = std::max<size_t>(2, keep / 24);
+      std::unordered_map<int32_t, size_t> kinds;
+      std::unordered_map<int64_t, size_t> cells;
+      std::vector<char> taken(sound.size(), 0);
+      std::vector<Meta> chosen;
+      chosen.reserve(keep);
+      for (size_t i = 0; i < sound.size() && chosen.size() < keep; i++) {
+        size_t& k = kinds[sound[i].kind];
+        size_t& c = cells[int64_t(sound[i].cell) * (int64_t(1) << 32) + sound[i].kind];
+        if (k < reserve && c < cell_share) {
+          k++;
+          c++;
+          taken[i] = 1;
+          chosen.push_back(sound[i]);
         }
       }
-      for (int id : rest) {
-        if (chosen.size() < keep) chosen.push_back(id);
-        else release(id);
+      for (size_t i = 0; i < sound.size() && chosen.size() < keep; i++) {
+        if (taken[i]) continue;
+        size_t& c = cells[int64_t(sound[i].cell) * (int64_t(1) << 32) + sound[i].kind];
+        if (c < cell_share) {
+          c++;
+          taken[i] = 1;
+          chosen.push_back(sound[i]);
+        }
       }
-      std::sort(chosen.begin(), chosen.end(), [&](int a, int b) { return pool[a]->eval > pool[b]->eval; });
-      sound = std::move(chosen);
+      for (size_t i = 0; i < sound.size() && chosen.size() < keep; i++)
+        if (!taken[i]) {
+          taken[i] = 1;
+          chosen.push_back(sound[i]);
+        }
+      for (size_t i = 0; i < sound.size(); i++)
+        if (!taken[i]) release(sound[i].slot);
+      cut = true;
+      std::sort(chosen.begin(), chosen.end(), better);
+      sound.swap(chosen);
     }
-    *ids = std::move(sound);
+    list->swap(sound);
   }
 
-  // Files the current run state as a new node.
-  void add_current(bool root) {
+  // Files the current run state, reached by `move` from `parent`.
+  void add_current(int32_t parent, int move) {
     int ticks = scoring.game_ticks;
-    size_t b = size_t(ticks / BUCKET_TICKS);
+    size_t b = size_t(ticks / SLICE_TICKS);
     if (b >= buckets.size()) return;
     uint64_t hash = state_hash();
-    auto it = seen.find(hash);
-    if (it != seen.end() && it->second <= ticks && !root) return;
+    SeenEntry& e = seen_at(hash);
+    if (e.hash == hash && e.ticks <= ticks && parent >= 0) return;
     Worth w = judge();
-    Node probe;
-    probe.upper = w.upper;
-    probe.ticks = ticks;
-    if (hopeless(probe)) return;
-    seen[hash] = ticks;
-    int id = take();
-    Node& n = *pool[id];
-    save_run(&n.snap);
-    n.ticks = ticks;
-    n.upper = w.upper;
-    n.eval = w.eval;
-    n.hash = hash;
-    n.kind = w.kind;
-    n.root = root;
+    if (hopeless(w.upper, ticks)) return;
+    e.hash = hash;
+    e.ticks = ticks;
+    Meta m;
+    m.slot = take();
+    pack_current(slot(m.slot));
+    m.trail = int32_t(steps.size());
+    steps.push_back({parent, uint8_t(move)});
+    m.ticks = ticks;
+    m.eval = w.eval;
+    m.upper = w.upper;
+    m.kind = w.kind;
+    m.cell = cell_at(hero_state.hero.x, hero_state.hero.y);
+    m.hash = hash;
     auto& bucket = buckets[b];
-    bucket.push_back(id);
-    if (bucket.size() > size_t(8 * beam) + 64) select(&bucket, size_t(3 * beam));
-  }
-
-  void consider_escape(int phase) {
-    int score = scoring.score, ticks = scoring.game_ticks;
-    if (have_best && (score < best_score || (score == best_score && ticks >= best_ticks))) return;
-    have_best = true;
-    best_score = score;
-    best_ticks = ticks;
-    best_phase = phase;
-    save_run(&best);
+    bucket.push_back(m);
+    if (bucket.size() > size_t(3 * beam) + 64) select(&bucket, size_t(beam));
   }
 };
 
@@ -624,104 +794,176 @@ double since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// One round of the beam at one width; false when a limit stopped it.
+bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::steady_clock::time_point t0,
+                  long* expanded, bool trace) {
+  int first = std::clamp(limits.first_phase, 0, 23), last = std::clamp(limits.last_phase, first, 23);
+  for (int phase = first; phase <= last; phase++) {
+    if (!headless_begin(level, false, phase)) return true;
+    S.add_current(-1, phase);
+  }
+  for (size_t b = 0; b < S.buckets.size(); b++) {
+    size_t kept = 0;
+    while (!S.buckets[b].empty() && kept < size_t(S.beam)) {
+      std::vector<Meta> list;
+      list.swap(S.buckets[b]);
+      S.select(&list, size_t(S.beam) - kept);
+      static int every = getenv("BURK_SOLVER_TRACE") ? atoi(getenv("BURK_SOLVER_TRACE")) : 10;
+      if (trace && !list.empty() && kept == 0 && b % size_t(std::max(1, every)) == 0) {
+        const Meta& m = list[0];
+        unpack(S.slot(m.slot));
+        const ScoreState& sc = work.scoring;
+        const Actor& hh = work.hero_state.hero;
+        int c = cell_at(hh.x, hh.y);
+        fprintf(stderr,
+                "beam=%d t=%d states=%zu eval=%.0f upper=%.0f score=%d left=%d flash=%d hidden=%d pen=%d "
+                "at=r%d,c%d best=%d\n",
+                S.beam, m.ticks, list.size(), double(m.eval), double(m.upper), sc.score, sc.objects_left,
+                sc.flashing_state, sc.hidden_state, sc.penalties, c / MAP_COLUMNS, c % MAP_COLUMNS - 2,
+                S.best_score);
+      }
+      for (size_t k = 0; k < list.size(); k++) {
+        const Meta m = list[k];
+        bool out = since(t0) > limits.seconds || (limits.expansions > 0 && *expanded >= limits.expansions);
+        if (out && (*expanded & 63) == 0) {
+          for (size_t r = k; r < list.size(); r++) S.release(list[r].slot);
+          return false;
+        }
+        kept++;
+        ++*expanded;
+        unpack(S.slot(m.slot));
+        S.release(m.slot);
+        for (int mv = 0; mv < MACRO_COUNT; mv++) {
+          if (mv == MACRO_LATE_DIG_LEFT && !hidden_brick_beside(work, -1)) continue;
+          if (mv == MACRO_LATE_DIG_RIGHT && !hidden_brick_beside(work, +1)) continue;
+          restore_run(&work);
+          int ticks = 0;
+          MacroEnd e = run_macro(mv, &ticks);
+          if (movie.movie_cursor > MOVIE_CAPACITY - MOVIE_SPARE) continue;
+          if (e == MACRO_ESCAPED) {
+            int score = scoring.score, t = scoring.game_ticks;
+            if (!S.have_best || score > S.best_score || (score == S.best_score && t < S.best_ticks)) {
+              S.have_best = true;
+              S.best_score = score;
+              S.best_ticks = t;
+              S.best_trail = int32_t(S.steps.size());
+              S.steps.push_back({m.trail, uint8_t(mv)});
+              S.best_at = since(t0);
+              S.best_whole = scoring.flashing_state != 0 && scoring.hidden_state != 0 && scoring.penalties == 0;
+            }
+          } else if (e == MACRO_DECISION) {
+            S.add_current(m.trail, mv);
+          }
+        }
+      }
+    }
+    if (!S.buckets[b].empty()) S.cut = true;
+    for (const Meta& m : S.buckets[b]) S.release(m.slot);
+    std::vector<Meta>().swap(S.buckets[b]);
+  }
+  return true;
+}
+
 }  // namespace
+
+int estimate_ticks(int from, int to) {
+  if (!visible(from) || !visible(to)) return -1;
+  static Sketch s;
+  static uint16_t d[MAP_CELLS];
+  make_sketch(field.map, holes, &s);
+  sketch_distances(s, from, d, true);
+  return d[to] == UNREACHED ? -1 : d[to] * UNIT_TICKS;
+}
 
 bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
   auto t0 = std::chrono::steady_clock::now();
   *result = SolveResult{};
-  static Search search;
-  search = Search{};
-  Search& S = search;
-  S.beam = std::max(1, limits.beam);
-  S.buckets.resize(size_t(std::max(1, limits.max_ticks) / BUCKET_TICKS + 1));
-
-  int first = std::clamp(limits.first_phase, 0, 23), last = std::clamp(limits.last_phase, first, 23);
-  bool guided = false;
-  for (int phase = first; phase <= last; phase++) {
-    if (!headless_begin(level, false, phase)) {
-      result->seconds = since(t0);
-      return false;
-    }
-    if (!guided) {
-      static RunSnapshot start;
-      save_run(&start);
-      build_guide(start);
-      if (getenv("BURK_SOLVER_TRACE")) {
-        int here = cell_at(start.hero_state.hero.x, start.hero_state.hero.y);
-        for (int c = 0; c < MAP_CELLS; c++)
-          if (start.field.map[c] == CELL_OBJECT)
-            fprintf(stderr, "object %d,%d: %d ticks from the start\n", c / 28, c % 28 - 2, dist(c, here));
-        fprintf(stderr, "exit %d, dig %d, flashing %d\n", guide.to_exit[here], guide.to_dig[here], start.scoring.flashing.cell);
-      }
-      restore_run(&start);
-      guided = true;
-    }
-    S.add_current(true);
+  int first = std::clamp(limits.first_phase, 0, 23);
+  if (!headless_begin(level, false, first)) {
+    result->seconds = since(t0);
+    return false;
   }
+  static RunSnapshot start;
+  save_run(&start);
+  build_guide(start);
+  for (DistanceCache* c : caches)
+    if (c) memset(c->key, 0, sizeof c->key);
 
-  long expanded = 0;
-  // BURK_SOLVER_TRACE set: the best state of each slice on stderr, for tuning.
+  // BURK_SOLVER_TRACE=N: the best state of every Nth slice and each round on stderr, for tuning.
   bool trace = getenv("BURK_SOLVER_TRACE") != nullptr;
-  bool out_of_time = false;
-  for (size_t b = 0; b < S.buckets.size() && !out_of_time; b++) {
-    size_t kept = 0;
-    while (!S.buckets[b].empty() && kept < size_t(S.beam) && !out_of_time) {
-      std::vector<int> list;
-      list.swap(S.buckets[b]);
-      S.select(&list, size_t(S.beam) - kept);
-      if (trace && !list.empty() && kept == 0) {
-        const Node& n = *S.pool[list[0]];
-        const Actor& hh = n.snap.hero_state.hero;
-        fprintf(stderr, "t=%d states=%zu eval=%.0f upper=%.0f score=%d left=%d flash=%d hidden=%d pen=%d cell=%d,%d enemies=%d best=%d\n",
-                n.ticks, list.size(), n.eval, n.upper, n.snap.scoring.score, n.snap.scoring.objects_left,
-                n.snap.scoring.flashing_state, n.snap.scoring.hidden_state, n.snap.scoring.penalties,
-                cell_at(hh.x, hh.y) / 28, cell_at(hh.x, hh.y) % 28 - 2, n.snap.enemies.enemy_count, S.best_score);
-      }
-      for (size_t k = 0; k < list.size(); k++) {
-        int id = list[k];
-        if (out_of_time) {
-          S.release(id);
-          continue;
-        }
-        kept++;
-        expanded++;
-        const Node& node = *S.pool[id];
-        int phase = node.snap.movie.movie_buffer[20];
-        for (int m = 0; m < MACRO_COUNT; m++) {
-          if (m == MACRO_LATE_DIG_LEFT && !hidden_brick_beside(node.snap, -1)) continue;
-          if (m == MACRO_LATE_DIG_RIGHT && !hidden_brick_beside(node.snap, +1)) continue;
-          restore_run(&node.snap);
-          int ticks = 0;
-          MacroEnd e = run_macro(m, &ticks);
-          if (movie.movie_cursor > MOVIE_CAPACITY - MOVIE_SPARE) continue;
-          if (e == MACRO_ESCAPED) S.consider_escape(phase);
-          else if (e == MACRO_DECISION) S.add_current(false);
-        }
-        S.release(id);
-        if ((expanded & 63) == 0 &&
-            (since(t0) > limits.seconds || (limits.expansions > 0 && expanded >= limits.expansions)))
-          out_of_time = true;
-      }
+  static Search search;
+  Search& S = search;
+  S.have_best = false;
+  // The winning moves of the best round, kept across rounds.
+  std::vector<uint8_t> best_moves;
+  int best_phase = 0;
+  long expanded = 0;
+  // A narrow round first gives an answer within seconds; the wide round
+  // after it searches unbounded by that answer, as a round of its own.
+  bool quick = limits.beam <= 0 && limits.quick_beam > 0 && limits.quick_beam < limits.first_beam;
+  int width = limits.beam > 0 ? limits.beam : quick ? limits.quick_beam : std::max(1, limits.first_beam);
+  int idle_rounds = 0;
+  for (int round = 0;; round++) {
+    S.reset(width, std::max(1, limits.max_ticks));
+    bool fresh = quick && round == 1;
+    bool had = S.have_best;
+    int had_score = S.best_score, had_ticks = S.best_ticks;
+    bool had_whole = S.best_whole;
+    if (fresh) S.have_best = false;
+    S.best_trail = -1;
+    S.cut = false;
+    bool complete = search_round(S, level, limits, t0, &expanded, trace);
+    result->widest_beam = width;
+    bool better = S.best_trail >= 0 && (!had || S.best_score > had_score ||
+                                        (S.best_score == had_score && S.best_ticks < had_ticks));
+    if (better) {
+      std::vector<uint8_t> moves;
+      int32_t t = S.best_trail;
+      for (; S.steps[size_t(t)].parent >= 0; t = S.steps[size_t(t)].parent) moves.push_back(S.steps[size_t(t)].move);
+      best_phase = S.steps[size_t(t)].move;
+      std::reverse(moves.begin(), moves.end());
+      best_moves = moves;
+      result->found_seconds = S.best_at;
+      idle_rounds = 0;
+    } else {
+      S.have_best = had;
+      S.best_score = had_score;
+      S.best_ticks = had_ticks;
+      S.best_whole = had_whole;
+      if (round > 0) idle_rounds++;
     }
-    for (int id : S.buckets[b]) S.release(id);
-    S.buckets[b].clear();
-    std::vector<int>().swap(S.buckets[b]);
+    if (trace)
+      fprintf(stderr, "round beam=%d done=%d best=%d ticks=%d expanded=%ld at %.1fs\n", width, complete,
+              S.best_score, S.best_ticks, expanded, since(t0));
+    if (!complete || limits.beam > 0 || width >= limits.last_beam) break;
+    // A round that dropped nothing has seen every state a wider one would.
+    if (!S.cut) break;
+    // Two wider beams found no faster way to a run that leaves nothing out,
+    // or four found nothing better at all: enough.
+    if (idle_rounds >= (S.best_whole ? 2 : 4)) break;
+    width = fresh || !quick || round > 0 ? width * 2 : std::max(1, limits.first_beam);
   }
-
+  if (trace) fprintf(stderr, "estimate caches: %ld hits, %ld misses\n", cache_hits, cache_misses);
+  S.reset(1, 1);
+  std::vector<SeenEntry>().swap(S.seen);
   result->expanded = expanded;
   result->seconds = since(t0);
   if (!S.have_best) return false;
-  restore_run(&S.best);
+
+  // The recording, rebuilt by the same moves from the start.
+  headless_begin(level, false, best_phase);
+  MacroEnd e = MACRO_DECISION;
+  for (uint8_t mv : best_moves) {
+    int ticks = 0;
+    e = run_macro(mv, &ticks);
+    if (e != MACRO_DECISION) break;
+  }
+  if (e != MACRO_ESCAPED || scoring.score != S.best_score || scoring.game_ticks != S.best_ticks) return false;
   result->solved = true;
-  result->phase = S.best_phase;
+  result->phase = best_phase;
   result->result = result_now(level, OUTCOME_ESCAPED);
   int length = movie.movie_cursor + 2;
   result->movie.assign(movie.movie_buffer, movie.movie_buffer + length);
-  // Free the search's memory before anything else runs.
-  S.pool.clear();
-  S.pool.shrink_to_fit();
-  S.free_ids.clear();
-  std::unordered_map<uint64_t, int32_t>().swap(S.seen);
   return true;
 }
 

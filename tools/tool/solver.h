@@ -8,9 +8,12 @@
 #include <vector>
 
 struct SolveLimits {
-  double seconds = 120;       // wall-clock budget of the search
-  long expansions = 4000000;  // states expanded at most
-  int beam = 240;             // states kept per slice of game time
+  double seconds = 300;       // wall-clock budget of the search
+  long expansions = 0;        // states expanded at most; 0: no bound
+  int beam = 0;               // one beam width only; 0: widen from first_beam while time is left
+  int quick_beam = 250;       // a first answer within seconds
+  int first_beam = 8000;      // narrower beams lose the runs that lead the enemies around
+  int last_beam = 64000;      // widening stops after this width
   int max_ticks = 15000;      // longest run searched (250 game seconds)
   int first_phase = 0;        // starting phases tried
   int last_phase = 23;
@@ -21,7 +24,9 @@ struct SolveResult {
   ReplayResult result{};      // of the best run found
   int phase = 0;
   long expanded = 0;
-  double seconds = 0;
+  double seconds = 0;         // of the whole search
+  double found_seconds = 0;   // when the best run was found
+  int widest_beam = 0;        // the widest beam searched (completely or until the limits)
   std::vector<uint8_t> movie; // the recording: phase byte and pairs (score and name not yet set)
 };
 
@@ -37,7 +42,7 @@ bool check_solution(int level, const SolveResult& result, std::string* why);
 // player name into its header, record 2n - 1), then replays it from the store.
 bool write_solution(int level, const SolveResult& result, const char* name, std::string* why);
 
-// --- The search's moves, for the benchmark -----------------------------------------
+// --- The search's moves and estimate, for the benchmark and the tests ----------------
 
 enum Macro {
   MACRO_UP,
@@ -57,3 +62,7 @@ enum MacroEnd { MACRO_INVALID, MACRO_DECISION, MACRO_DEAD, MACRO_ESCAPED };
 // Runs one move on the current run state from a decision point to the next
 // one (the hero aligned, carried and free to act); *ticks gets the ticks used.
 MacroEnd run_macro(int macro, int* ticks);
+
+// The estimate's ticks from cell `from` to cell `to` on the current run state
+// (digging counted as the staircase it needs); -1 when it sees no way.
+int estimate_ticks(int from, int to);
