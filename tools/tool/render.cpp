@@ -123,13 +123,7 @@ int render_level(int level, const std::string& png_path) {
   frame_counter = 0;
   run_active = true;
   begin_run();
-  draw_field();
-  // The first frame: status line and sprites, as the frame step draws them.
-  status_text();
-  status_refresh();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
+  show_run_start();   // the field, status line and sprites, as a run starts
   std::string why;
   bool ok = write_png(png_path, &why);
   if (!ok) fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
