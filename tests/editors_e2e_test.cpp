@@ -30,23 +30,9 @@ namespace {
 
 std::string data_dir() { return burk_test::binary_dir() + "/data"; }
 
-void mouse_move(int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.x = Uint16(x);
-  e.motion.y = Uint16(y);
-  SDL_PushEvent(&e);
-}
+void mouse_move(int x, int y) { screen_test::push_mouse_move(x, y); }
 
-void mouse_button(int button, bool down, int x, int y) {
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.button = Uint8(button);
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.button.x = Uint16(x);
-  e.button.y = Uint16(y);
-  SDL_PushEvent(&e);
-}
+void mouse_button(int button, bool down, int x, int y) { screen_test::push_mouse_button(button, down, x, y); }
 
 void frame() {
   screen_test::push_tick();

@@ -151,6 +151,24 @@ inline void tap_key(int sym) {
   push_key(sym, false);
 }
 
+inline void push_mouse_move(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = Uint16(x);
+  e.motion.y = Uint16(y);
+  SDL_PushEvent(&e);
+}
+
+inline void push_mouse_button(int button, bool down, int x, int y) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = Uint8(button);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = Uint16(x);
+  e.button.y = Uint16(y);
+  SDL_PushEvent(&e);
+}
+
 inline void push_tick() {
   SDL_Event e{};
   e.type = SDL_USEREVENT;
