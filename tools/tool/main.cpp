@@ -248,18 +248,26 @@ int write_text(const std::string* path, const char* text, size_t n) {
 
 // --- export / import -------------------------------------------------------------
 
-int cmd_export(const Args& a) {
-  int level = 0;
-  if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "export needs LEVEL [FILE]");
-  if (!parse_level(a.positional[0], true, &level))
+// The level named by a command's first argument (0 to 400), with its store
+// opened and its layout read. Gives -1 to go on, or the exit status.
+int open_level(const Args& a, int* level, uint8_t* packed) {
+  if (!parse_level(a.positional[0], true, level))
     return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
-  if (!open_store(a, level == 0)) return EXIT_USAGE;
-  uint8_t packed[PACKED_LEVEL_SIZE];
+  if (!open_store(a, *level == 0)) return EXIT_USAGE;
   std::string why;
-  if (!read_layout(level, packed, &why)) {
+  if (!read_layout(*level, packed, &why)) {
     fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
     return EXIT_USAGE;
   }
+  return -1;
+}
+
+int cmd_export(const Args& a) {
+  int level = 0;
+  if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "export needs LEVEL [FILE]");
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  const int status = open_level(a, &level, packed);
+  if (status >= 0) return status;
   char text[FIELD_ROWS * (FIELD_COLUMNS + 1) + 1];
   int n = format_level_text(packed, text, sizeof text);
   if (n < 0) {
@@ -376,15 +384,9 @@ bool escaped_with_stored_score(const ReplayResult& r) {
 int cmd_replay(const Args& a) {
   int level = 0;
   if (a.positional.size() != 1) return usage_error("%s", "replay needs LEVEL");
-  if (!parse_level(a.positional[0], true, &level))
-    return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
-  if (!open_store(a, level == 0)) return EXIT_USAGE;
   uint8_t packed[PACKED_LEVEL_SIZE];
-  std::string why;
-  if (!read_layout(level, packed, &why)) {
-    fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
-    return EXIT_USAGE;
-  }
+  const int status = open_level(a, &level, packed);
+  if (status >= 0) return status;
   ReplayResult r;
   if (!replay_level(level, &r)) {
     fprintf(stderr, "burrowkin-tool: level %d has no movie\n", level);
@@ -481,15 +483,9 @@ int cmd_movie(const Args& a) {
 int cmd_render(const Args& a) {
   int level = 0;
   if (a.positional.size() != 2) return usage_error("%s", "render needs LEVEL FILE.png");
-  if (!parse_level(a.positional[0], true, &level))
-    return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
-  if (!open_store(a, level == 0)) return EXIT_USAGE;
   uint8_t packed[PACKED_LEVEL_SIZE];
-  std::string why;
-  if (!read_layout(level, packed, &why)) {
-    fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
-    return EXIT_USAGE;
-  }
+  const int status = open_level(a, &level, packed);
+  if (status >= 0) return status;
   return render_level(level, a.positional[1]);
 }
 
