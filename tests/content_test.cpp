@@ -199,7 +199,9 @@ TEST(ContentTest, EditorButtonsLookTheSameInEverySetAndShowSelection) {
               << "button " << b << " colour " << int(p) << " differs in " << SET_FILES[k];
         }
       // Buttons 14 and 15 cannot be clicked, so they are never selected.
-      if (b < 14) EXPECT_GT(swapped, 0) << "button " << b << " shows no selection in " << SET_FILES[k];
+      if (b < 14) {
+        EXPECT_GT(swapped, 0) << "button " << b << " shows no selection in " << SET_FILES[k];
+      }
     }
   }
 }

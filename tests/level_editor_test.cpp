@@ -28,23 +28,7 @@ namespace {
 
 using screen_test::pixel;
 
-void put32(std::string& s, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) s += char(v >> shift);
-}
-
-// A store file; an empty string is an absent record.
-std::string make_store(const std::vector<std::string>& records) {
-  std::string s = "BURK";
-  put32(s, uint32_t(records.size()));
-  uint32_t at = uint32_t(8 + 8 * records.size());
-  for (const std::string& r : records) {
-    put32(s, r.empty() ? 0 : at);
-    put32(s, uint32_t(r.size()));
-    at += uint32_t(r.size());
-  }
-  for (const std::string& r : records) s += r;
-  return s;
-}
+using burk_test::make_store;
 
 // 15 text rows (padded) packed into a layout.
 std::string packed_text(const std::string& text) {

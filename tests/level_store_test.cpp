@@ -38,19 +38,7 @@ uint32_t get32(const std::string& s, size_t at) {
   return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
 }
 
-// A packed store; an empty string is an absent record.
-std::string make_store(const std::vector<std::string>& records) {
-  std::string s = "BURK";
-  put32(s, uint32_t(records.size()));
-  uint32_t at = uint32_t(8 + 8 * records.size());
-  for (const std::string& r : records) {
-    put32(s, r.empty() ? 0 : at);
-    put32(s, uint32_t(r.size()));
-    at += uint32_t(r.size());
-  }
-  for (const std::string& r : records) s += r;
-  return s;
-}
+using burk_test::make_store;
 
 // A store from a raw directory and data area, for hostile cases.
 std::string raw_store(uint32_t count, const std::vector<Entry>& dir, const std::string& data) {

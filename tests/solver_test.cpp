@@ -16,20 +16,8 @@
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-ToolRun tool(const std::vector<std::string>& args) {
-  std::string cmd = "'" + burk_test::binary_dir() + "/burrowkin-tool'";
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  cmd += " >tool.out 2>tool.err";
-  int raw = system(cmd.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, burk_test::read_file("tool.out"),
-          burk_test::read_file("tool.err")};
-}
+using burk_test::ToolRun;
+ToolRun tool(const std::vector<std::string>& args) { return burk_test::run_tool(args); }
 
 std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 

@@ -20,24 +20,9 @@
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
+using burk_test::ToolRun;
 // Runs the tool in the current directory with stdout and stderr in files.
-ToolRun tool(const std::vector<std::string>& args) {
-  std::string cmd = "'" + burk_test::binary_dir() + "/burrowkin-tool'";
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  cmd += " >tool.out 2>tool.err";
-  int raw = system(cmd.c_str());
-  ToolRun r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = burk_test::read_file("tool.out");
-  r.err = burk_test::read_file("tool.err");
-  return r;
-}
+ToolRun tool(const std::vector<std::string>& args) { return burk_test::run_tool(args); }
 
 std::string fixture(const char* name) { return burk_test::source_dir() + "/tests/fixtures/" + name; }
 

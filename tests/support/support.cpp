@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <limits.h>
 
@@ -44,6 +46,31 @@ bool write_file(const std::string& path, const std::string& bytes) {
   if (!out) return false;
   out << bytes;
   return bool(out);
+}
+
+static void put32(std::string& s, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
+}
+
+std::string make_store(const std::vector<std::string>& records) {
+  std::string s = "BURK";
+  put32(s, uint32_t(records.size()));
+  uint32_t at = uint32_t(8 + 8 * records.size());
+  for (const std::string& r : records) {
+    put32(s, r.empty() ? 0 : at);
+    put32(s, uint32_t(r.size()));
+    at += uint32_t(r.size());
+  }
+  for (const std::string& r : records) s += r;
+  return s;
+}
+
+ToolRun run_tool(const std::vector<std::string>& args) {
+  std::string cmd = "'" + binary_dir() + "/burrowkin-tool'";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  cmd += " >tool.out 2>tool.err";
+  int raw = system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("tool.out"), read_file("tool.err")};
 }
 
 }  // namespace burk_test

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: temporary directories, fixtures, running the game.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace burk_test {
 
@@ -16,5 +17,17 @@ std::string binary_dir();   // the build directory
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 bool write_file(const std::string& path, const std::string& bytes);
+
+// A level store file holding the given records in order (empty = absent),
+// with the data packed right after the directory.
+std::string make_store(const std::vector<std::string>& records);
+
+// burrowkin-tool run in the current directory, its output kept in files.
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+ToolRun run_tool(const std::vector<std::string>& args);
 
 }  // namespace burk_test
