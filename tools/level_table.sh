@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prints the Markdown table of the shipped levels: each level's own title line
-# from content/levels and its master movie's time and score from masters.bkl.
+# from content/levels, its enemies and special cells, and its master movie's
+# time and score from masters.bkl.
 #   tools/level_table.sh BUILD_DIR            print the table
 #   tools/level_table.sh BUILD_DIR --readme   rewrite the table in README.md
 #   tools/level_table.sh BUILD_DIR --check    fail when README.md is out of date
@@ -8,9 +9,21 @@ set -euo pipefail
 build=${1:?usage: tools/level_table.sh BUILD_DIR [--readme|--check]}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+# The special cells a level uses, in the order a player meets them.
+features() {
+  local cells f=()
+  cells=$(grep -v '^;' "$1")
+  [[ $cells == *X* ]] && f+=("false bricks")
+  [[ $cells == *S* ]] && f+=("escape ladders")
+  [[ $cells == *'*'* ]] && f+=("flashing object")
+  [[ $cells == *%* ]] && f+=("hidden monster")
+  local IFS=,
+  echo "${f[*]:-}" | sed 's/,/, /g'
+}
+
 table() {
-  echo "| Level | About | Master time | Master score |"
-  echo "|---:|---|---:|---:|"
+  echo "| Level | About | Enemies | Features | Master time | Master score |"
+  echo "|---:|---|---:|---|---:|---:|"
   "$build/burrowkin-tool" list --store "$build/data/masters.bkl" |
   while read -r line; do
     level=$(sed -n 's/^level=\([0-9]*\).*/\1/p' <<<"$line")
@@ -18,7 +31,8 @@ table() {
     score=$(sed -n 's/.* score=\([^ ]*\).*/\1/p' <<<"$line")
     file=$(printf '%s/content/levels/%03d.txt' "$root" "$level")
     title=$(sed -n '1s/^; *//p' "$file")
-    echo "| $level | ${title//|//} | ${time:-none} | ${score:-} |"
+    enemies=$(sed -n 's/.* enemies=\([0-9]*\).*/\1/p' <<<"$line")
+    echo "| $level | ${title//|//} | ${enemies:-0} | $(features "$file") | ${time:-none} | ${score:-} |"
   done
 }
 
