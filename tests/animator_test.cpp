@@ -25,6 +25,7 @@
 #include "shell/modes.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
+#include "tests/editor_input.h"
 #include "tests/screen_text.h"
 #include "tests/support/support.h"
 
@@ -61,19 +62,10 @@ void made_up_rows(int y, uint8_t* out) {
 
 // --- Events ----------------------------------------------------------------
 
-void mouse_move(int x, int y) { screen_test::push_mouse_move(x, y); }
-
-void mouse_button(int button, bool down, int x, int y) { screen_test::push_mouse_button(button, down, x, y); }
-
-void frame() {
-  screen_test::push_tick();
-  ASSERT_FALSE(frame_step());
-}
-
-void tap(int key) {
-  screen_test::tap_key(key);
-  frame();
-}
+using editor_input::frame;
+using editor_input::mouse_button;
+using editor_input::mouse_move;
+using editor_input::tap;
 
 void chord(int modifier, int key) {
   screen_test::push_key(modifier, true);

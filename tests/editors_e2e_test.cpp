@@ -23,6 +23,7 @@
 #include "shell/level_store.h"
 #include "shell/modes.h"
 #include "shell/startup.h"
+#include "tests/editor_input.h"
 #include "tests/screen_text.h"
 #include "tests/support/support.h"
 
@@ -30,23 +31,13 @@ namespace {
 
 std::string data_dir() { return burk_test::binary_dir() + "/data"; }
 
-void mouse_move(int x, int y) { screen_test::push_mouse_move(x, y); }
-
-void mouse_button(int button, bool down, int x, int y) { screen_test::push_mouse_button(button, down, x, y); }
-
-void frame() {
-  screen_test::push_tick();
-  ASSERT_FALSE(frame_step());
-}
-
-void tap(int key) {
-  screen_test::tap_key(key);
-  frame();
-}
-
-int cx(int c) { return 32 + 24 * c + 12; }
-int cy(int r) { return 60 + 24 * r + 12; }
-int cell(int c, int r) { return MAP_COLUMNS * (r + 1) + c + 2; }
+using editor_input::frame;
+using editor_input::mouse_button;
+using editor_input::mouse_move;
+using editor_input::tap;
+using editor_input::cell;
+using editor_input::cx;
+using editor_input::cy;
 
 void stroke(const std::vector<std::pair<int, int>>& cells) {
   mouse_button(1, true, cx(cells[0].first), cy(cells[0].second));

@@ -21,6 +21,7 @@
 #include "shell/modes.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
+#include "tests/editor_input.h"
 #include "tests/screen_text.h"
 #include "tests/support/support.h"
 
@@ -48,28 +49,17 @@ std::string record(int index) {
   return n > 0 ? std::string(reinterpret_cast<char*>(buffer), size_t(n)) : std::string();
 }
 
-void mouse_move(int x, int y) { screen_test::push_mouse_move(x, y); }
-
-void mouse_button(int button, bool down, int x, int y) { screen_test::push_mouse_button(button, down, x, y); }
-
-void frame() {
-  screen_test::push_tick();
-  ASSERT_FALSE(frame_step());
-}
+using editor_input::frame;
+using editor_input::mouse_button;
+using editor_input::mouse_move;
+using editor_input::tap;
+using editor_input::cell;
+using editor_input::cx;
+using editor_input::cy;
 
 void frames(int n) {
   for (int i = 0; i < n; ++i) frame();
 }
-
-void tap(int key) {
-  screen_test::tap_key(key);
-  frame();
-}
-
-// Screen centre of visible cell (c, r).
-int cx(int c) { return 32 + 24 * c + 12; }
-int cy(int r) { return 60 + 24 * r + 12; }
-int cell(int c, int r) { return MAP_COLUMNS * (r + 1) + c + 2; }
 
 // Every field tile is solid in colour 10 + cell code, whatever its variant;
 // shadows are transparent, so a cell's centre shows its code.

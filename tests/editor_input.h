@@ -1,0 +1,31 @@
+// Drives the game through SDL's own queue: one pushed tick is one frame.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "play/field.h"
+#include "shell/startup.h"
+#include "tests/screen_text.h"
+
+namespace editor_input {
+
+inline void mouse_move(int x, int y) { screen_test::push_mouse_move(x, y); }
+
+inline void mouse_button(int button, bool down, int x, int y) { screen_test::push_mouse_button(button, down, x, y); }
+
+inline void frame() {
+  screen_test::push_tick();
+  ASSERT_FALSE(frame_step());
+}
+
+inline void tap(int key) {
+  screen_test::tap_key(key);
+  frame();
+}
+
+// Screen centre of the level editor's visible cell (c, r), and its map cell.
+inline int cx(int c) { return 32 + 24 * c + 12; }
+inline int cy(int r) { return 60 + 24 * r + 12; }
+inline int cell(int c, int r) { return MAP_COLUMNS * (r + 1) + c + 2; }
+
+}  // namespace editor_input
