@@ -62,10 +62,7 @@ void made_up_rows(int y, uint8_t* out) {
 
 // --- Events ----------------------------------------------------------------
 
-using editor_input::frame;
-using editor_input::mouse_button;
-using editor_input::mouse_move;
-using editor_input::tap;
+using namespace editor_input;
 
 void chord(int modifier, int key) {
   screen_test::push_key(modifier, true);

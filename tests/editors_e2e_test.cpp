@@ -31,13 +31,7 @@ namespace {
 
 std::string data_dir() { return burk_test::binary_dir() + "/data"; }
 
-using editor_input::frame;
-using editor_input::mouse_button;
-using editor_input::mouse_move;
-using editor_input::tap;
-using editor_input::cell;
-using editor_input::cx;
-using editor_input::cy;
+using namespace editor_input;
 
 void stroke(const std::vector<std::pair<int, int>>& cells) {
   mouse_button(1, true, cx(cells[0].first), cy(cells[0].second));

@@ -49,13 +49,7 @@ std::string record(int index) {
   return n > 0 ? std::string(reinterpret_cast<char*>(buffer), size_t(n)) : std::string();
 }
 
-using editor_input::frame;
-using editor_input::mouse_button;
-using editor_input::mouse_move;
-using editor_input::tap;
-using editor_input::cell;
-using editor_input::cx;
-using editor_input::cy;
+using namespace editor_input;
 
 void frames(int n) {
   for (int i = 0; i < n; ++i) frame();
