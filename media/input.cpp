@@ -86,6 +86,10 @@ static int joystick_button_key(int button) {
   return SDLK_SPACE;
 }
 
+void count_tick() {
+  if (pending_ticks < 1) pending_ticks++;
+}
+
 int pump_events() {
   int quit = 0;
   SDL_Event event;
@@ -128,7 +132,7 @@ int pump_events() {
         quit = 1;
         break;
       case SDL_USEREVENT:
-        if (pending_ticks < 1) pending_ticks++;
+        count_tick();
         break;
       default:
         break;

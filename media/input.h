@@ -6,6 +6,9 @@ constexpr int KEY_LIST_SIZE = 128;
 constexpr int JOY_DEAD_ZONE = 3280;
 
 int pump_events();                  // 1 when SDL_QUIT arrived
+// One tick of the frame clock (or an SDL_USEREVENT): pending_ticks grows
+// by one while it is below 1, so at most one tick is ever pending.
+void count_tick();
 void record_key(int symbol, int down);
 void clear_presses();
 int key_held(int symbol);

@@ -207,19 +207,34 @@ int burrowkin_main(int argc, char** argv) {
 
 static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-bool frame_step() {
-  frame_counter++;
-  if (pending_ticks >= 1) pending_ticks = 0;
-  clear_presses();
-  do {
-    SDL_Delay(Uint32(frame_wait_ms));
-    if (pump_events()) return true;
-    if ((key_held(SDLK_LALT) || key_held(SDLK_RALT)) && (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
-      stop_all_effects();
-      return true;
-    }
-  } while (paused || pending_ticks < 1);
+// The frame clock: a deadline every TICK_MS on SDL_GetTicks. One sleep per
+// frame instead of SDL's timer thread, which wakes every millisecond.
+static Uint32 next_tick_at;
+constexpr int MAX_CATCH_UP = 64;   // ticks counted after a stall: more than the 51 of the first frame
 
+// Sleeps to the next deadline and counts every deadline passed as one tick,
+// as a 20 ms timer would have posted them; after a stall the clock keeps
+// its phase. Without the clock (tests push their ticks) it sleeps
+// frame_wait_ms.
+static void wait_for_tick() {
+  if (!timer_running) {
+    SDL_Delay(Uint32(frame_wait_ms));
+    return;
+  }
+  Uint32 now = SDL_GetTicks();
+  int32_t ahead = int32_t(next_tick_at - now);
+  if (ahead > 0) {
+    SDL_Delay(Uint32(ahead));
+    now = SDL_GetTicks();
+  }
+  if (int32_t(now - next_tick_at) < 0) return;
+  Uint32 passed = (now - next_tick_at) / TICK_MS + 1;
+  for (Uint32 k = 0; k < passed && k < Uint32(MAX_CATCH_UP); k++) count_tick();
+  next_tick_at += passed * TICK_MS;
+}
+
+// The frame's drawing and presenting, once its tick has come.
+static void run_frame() {
   pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
   pointer_clicks = (mouse_clicked(1) ? 1 : 0) + (mouse_clicked(3) ? 2 : 0);
   pointer_x = clamp(mouse_x(), 12, 628);
@@ -237,6 +252,8 @@ bool frame_step() {
   save_under_sprites();
   draw_sprites();
 
+  // One call to the window for the whole frame.
+  begin_present();
   if (full_update_pending) {
     clear_dirty();
     full_update_pending = false;
@@ -248,31 +265,35 @@ bool frame_step() {
       update_rect(32, 24, 576, 12);
     }
   }
+  end_present();
 
   if (current_mode) current_mode();
   if (key_pressed(SDLK_SYSREQ)) capture_screen();
-  return false;
 }
 
-Uint32 timer_callback(Uint32 interval) {
-  SDL_Event event;
-  memset(&event, 0, sizeof event);
-  event.type = SDL_USEREVENT;
-  SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0);
-  return interval;
+bool frame_step() {
+  frame_counter++;
+  if (pending_ticks >= 1) pending_ticks = 0;
+  clear_presses();
+  do {
+    wait_for_tick();
+    if (pump_events()) return true;
+    if ((key_held(SDLK_LALT) || key_held(SDLK_RALT)) && (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
+      stop_all_effects();
+      return true;
+    }
+  } while (paused || pending_ticks < 1);
+  run_frame();
+  return false;
 }
 
 void start_frame_timer() {
   if (timer_running) return;
   timer_running = true;
-  SDL_SetTimer(TICK_MS, timer_callback);
+  next_tick_at = SDL_GetTicks() + TICK_MS;
 }
 
-void stop_frame_timer() {
-  if (!timer_running) return;
-  timer_running = false;
-  SDL_SetTimer(0, nullptr);
-}
+void stop_frame_timer() { timer_running = false; }
 
 void exit_handler() {
   stop_all_effects();
