@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up a Debian 12 machine for Burrowkin, builds the game and its data,
 # then plays it (./build.sh play) or runs the whole test suite (./build.sh test).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture reader and writer: ByteRun1 both ways, the file layout, hostile
 // files, the search for a picture and the screen capture.
 #include <gtest/gtest.h>
