@@ -76,7 +76,7 @@ Wait wait_for_key() {
 }  // namespace
 
 void draw_menu() {
-  erase_sprites();
+  erase_sprites(game_run);
   clear_screen();
   text_y = 130;
   char name_line[40];

@@ -98,13 +98,13 @@ void show_tally() {
 }  // namespace
 
 void advance_level(bool passed, int step) {
-  release_sprites();
+  release_sprites(game_run);
   if (passed) show_tally();
   current_level += step;
   if (!load_level(current_level)) {
     current_level = 1;
     load_level(current_level);
   }
-  begin_run();
+  begin_game_run();
   show_run_start();
 }
