@@ -97,9 +97,66 @@ static int print_and_return(const char* text, int status) {
   return status;
 }
 
+// The long words the help text names, each turned in place into its short
+// form before getopt sees the line: "--level 9" and "--level=9" become "-l" 9
+// and "-l9". Only exact words count; a word that is the argument of -c, -l or
+// -L stays as it is, and nothing after "--" is touched.
+struct LongOption {
+  const char* word;
+  char letter;
+  bool takes_argument;
+};
+static const LongOption LONG_OPTIONS[] = {
+    {"help", 'h', false},  {"version", 'v', false}, {"window", 'w', false},
+    {"stuck", 's', false}, {"config", 'c', true},   {"level", 'l', true},
+};
+
+// Rewrites argv[i] when it is one of the long words; true when the word (in
+// its long or short spelling) wants the next word as its argument.
+static bool shorten_long_option(char* word) {
+  if (word[0] != '-') return false;
+  if (word[1] != '-') {
+    // A short cluster: the letter that takes the rest, or the next word.
+    for (const char* p = word + 1; *p; ++p)
+      if (*p == 'c' || *p == 'l' || *p == 'L') return p[1] == 0;
+    return false;
+  }
+  for (const LongOption& o : LONG_OPTIONS) {
+    size_t n = strlen(o.word);
+    if (strncmp(word + 2, o.word, n) != 0) continue;
+    char end = word[2 + n];
+    if (end == 0) {
+      word[0] = '-';
+      word[1] = o.letter;
+      word[2] = 0;
+      return o.takes_argument;
+    }
+    if (end == '=' && o.takes_argument && word[3 + n] != 0) {
+      // "--level=9" to "-l9": the value moves left over the word.
+      word[1] = o.letter;
+      memmove(word + 2, word + 3 + n, strlen(word + 3 + n) + 1);
+      return false;
+    }
+  }
+  return false;
+}
+
+static void shorten_long_options(int argc, char** argv) {
+  bool argument_next = false;
+  for (int i = 1; i < argc && argv[i]; ++i) {
+    if (argument_next) {
+      argument_next = false;
+      continue;
+    }
+    if (strcmp(argv[i], "--") == 0) return;
+    argument_next = shorten_long_option(argv[i]);
+  }
+}
+
 int parse_options(int argc, char** argv) {
   opterr = 0;
   optind = 0;   // glibc: start over, also after an earlier parse
+  shorten_long_options(argc, argv);
   int c;
   while ((c = getopt(argc, argv, "hvwsqc:l:L:")) != -1) {
     switch (c) {
