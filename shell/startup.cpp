@@ -15,7 +15,9 @@
 #include "play/holes.h"
 #include "play/scoring.h"
 #include "play/tick.h"
+#include "shell/level_names.h"
 #include "shell/modes.h"
+#include "shell/notice.h"
 #include "shell/user_files.h"
 
 #include <cstdio>
@@ -204,6 +206,7 @@ static void reset_start_state() {
   paused = false;
   frame_counter = 0;
   pointer_x = pointer_y = pointer_buttons = pointer_clicks = 0;
+  notice_cancel();
 }
 
 void choose_player_name() {
@@ -233,6 +236,7 @@ int start_up(int argc, char** argv) {
   build_glyph_table();
   choose_player_name();
   build_play_tables();
+  read_level_names();
   clear_sprites();
   clear_dirty();
   reset_screen_palette();
@@ -262,6 +266,21 @@ int burrowkin_main(int argc, char** argv) {
   return 0;
 }
 
+// The picture is taken first, so the words that name it are not in it.
+static void capture_and_tell() {
+  char name[32];
+  bool written = capture_screen(name, sizeof name) == 0;
+  char text[64];
+  if (current_mode == level_editor_mode) {
+    // The editor's words are on its top line; the bottom is its palette.
+    snprintf(text, sizeof text, "screen saved as %s", name);
+    level_editor_message(written ? text : "could not save the screen");
+  } else {
+    snprintf(text, sizeof text, "SCREEN SAVED: %s", name);
+    notice_show(written ? text : "SCREEN NOT SAVED", NOTICE_FRAMES);
+  }
+}
+
 static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 bool frame_step() {
@@ -275,6 +294,7 @@ bool frame_step() {
       stop_all_effects();
       return true;
     }
+    notice_pause(paused);
   } while (paused || pending_ticks < 1);
 
   pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
@@ -307,7 +327,9 @@ bool frame_step() {
   }
 
   if (current_mode) current_mode();
-  if (key_pressed(SDLK_SYSREQ)) capture_screen();
+  // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
+  if (key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT)) capture_and_tell();
+  notice_step();
   return false;
 }
 
