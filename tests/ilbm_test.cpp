@@ -27,7 +27,13 @@ std::string be16(int v) { return {char(v >> 8), char(v)}; }
 std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string hex(const char* s) {
   std::string out;
-  for (unsigned v; sscanf(s, " %2x", &v) == 1; s += 3) out += char(v);
+  unsigned v;
+  int used = 0;
+  // Steps by what sscanf consumed, so the last byte never reads past the end.
+  while (sscanf(s, " %2x%n", &v, &used) == 1) {
+    out += char(v);
+    s += used;
+  }
   return out;
 }
 
