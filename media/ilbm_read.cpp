@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ILBM reader: FORM ILBM with BMHD, CMAP and a BODY into 8-bit pixels.
 //
 // Pictures are files players share, so every field is checked against the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ILBM reader: FORM ILBM with BMHD, CMAP and a BODY (stored or ByteRun1) into 8-bit pixels.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture reader and writer: ByteRun1 both ways, the file layout, hostile
 // files, the search for a picture and the screen capture.
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ std::string hex(const char* s) {
   std::string out;
   unsigned v;
   int used = 0;
-  while (sscanf(s, " %2x%n", &v, &used) == 1) {   // stops at the end, never reads past it
+  // Steps by what sscanf consumed, so the last byte never reads past the end.
+  while (sscanf(s, " %2x%n", &v, &used) == 1) {
     out += char(v);
     s += used;
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our pictures against netpbm's own ILBM code: what we write, ilbmtoppm
 // decodes to our pixels and colours; what ppmtoilbm writes, we read.
 #include <gtest/gtest.h>

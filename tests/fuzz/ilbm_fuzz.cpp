@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any file at all: the reader reads it or gives one of its three messages,
 // and what it reads fits its buffers.
 #include <cstdint>
