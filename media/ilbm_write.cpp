@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ILBM writer, screen capture and saving a graphics set.
 //
 // A picture goes to "<path>.new" first and replaces the file only once it
@@ -174,7 +175,7 @@ int write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* 
   position = 0;
   output_used = 0;
   write_failed = false;
-  plane_bytes = (w + 7) / 8;
+  plane_bytes = (w + 15) / 16 * 2;   // whole words, as ILBM rows are; 320 and 640 are already
   out_fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (out_fd < 0) return 1;
 

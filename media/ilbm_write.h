@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ILBM writer, screen capture and saving a graphics set.
 #pragma once
 #include <cstddef>

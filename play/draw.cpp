@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Play-field drawing, sprites, the dirty-square queue, status lines, text helpers.
 #include "play/draw.h"
 

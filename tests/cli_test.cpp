@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line, run on the real program: standard output bytes and exit
 // status. Options that start the game are run in an empty directory, where
 // the start stops at the user-file set-up (no level store to copy) or, with

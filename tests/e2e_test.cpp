@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game, end to end: start_up and frame_step run as in the real
 // program under the dummy drivers, in a fresh working directory with the game
 // data; the tests feed timer ticks, keys and the mouse through SDL's own event

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level stores, written with the game's own record code:
 // levels.bkl holds the layouts only (a new player starts unsolved),
 // masters.bkl the layouts and the master movies.
