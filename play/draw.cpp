@@ -241,17 +241,21 @@ void draw_field(const Run& run) {
   draw_tile(608, 420, 80);
   draw_tile(8, 420, 78);
 
-  if (run.active) {
-    text_y = 444;
-    draw_centred_line("                          ");
-    text_y = 444;
-    char line[40];
-    if (run.in_control)
-      snprintf(line, sizeof line, "PLAYER:%s", player_name);
-    else
-      snprintf(line, sizeof line, "PRESS SPACE FOR MENU");
-    draw_centred_line(line);
-  }
+  if (run.active) draw_bottom_line(run, nullptr);
+}
+
+void draw_bottom_line(const Run& run, const char* text) {
+  text_y = 444;
+  draw_centred_line("                          ");
+  text_y = 444;
+  char line[40];
+  if (text)
+    snprintf(line, sizeof line, "%s", text);
+  else if (run.in_control)
+    snprintf(line, sizeof line, "PLAYER:%s", player_name);
+  else
+    snprintf(line, sizeof line, "PRESS SPACE FOR MENU");
+  draw_centred_line(line);
 }
 
 void redraw_cell(const Run& run, int cell) {

@@ -21,6 +21,9 @@ void release_sprites(Run& run);
 int pose_of(const Run& run, const Actor& actor);
 
 void draw_field(const Run& run);
+// The centred words under the field: text (at most 26 characters), or with
+// null the run's own: the player's name, or how to reach the menu.
+void draw_bottom_line(const Run& run, const char* text);
 void redraw_cell(const Run& run, int cell);
 void draw_cell_tile(int cell, int tile);
 
