@@ -175,7 +175,7 @@ int write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* 
   position = 0;
   output_used = 0;
   write_failed = false;
-  plane_bytes = (w + 7) / 8;
+  plane_bytes = (w + 15) / 16 * 2;   // whole words, as ILBM rows are; 320 and 640 are already
   out_fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (out_fd < 0) return 1;
 
@@ -247,19 +247,23 @@ void set_row_source(int y, uint8_t* out) {
     memset(out, 0, SET_WIDTH);
 }
 
-void capture_screen() {
+int capture_screen(char* written, size_t written_size) {
   char name[32];
   struct stat st;
+  int result = 1;
+  if (written && written_size) written[0] = 0;
   // Any existing entry counts as taken, readable or not: the rename below
   // would otherwise replace a file that only failed to open.
   for (int n = 0; n < INT_MAX; ++n) {
     snprintf(name, sizeof name, "cap%03d.lbm", n);
     if (lstat(name, &st) != 0) {
-      write_ilbm(name, SCREEN_WIDTH, SCREEN_HEIGHT, screen_row_source, current_palette);
+      result = write_ilbm(name, SCREEN_WIDTH, SCREEN_HEIGHT, screen_row_source, current_palette);
+      if (result == 0 && written && written_size) snprintf(written, written_size, "%s", name);
       break;
     }
   }
   screen_unlock();
+  return result;
 }
 
 int save_gfx_set() {
