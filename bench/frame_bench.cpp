@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One whole frame of the demonstration as the game runs it: frame_step with
 // its event pump, game tick, holes, clock, status line, sprites and the
 // presentation of the changed squares, under SDL's dummy video driver.

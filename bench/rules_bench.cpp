@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Headless game play: the built-in movie on level 0, frame by frame
 // (game_tick, holes_tick, clock_tick), as replays and the solver run it.
 #include "play/hero.h"

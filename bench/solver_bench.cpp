@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The solver's inner loop: copying and restoring a whole run, expanding one
 // state by every move, judging a state, and the search itself on level 0.
 #include <benchmark/benchmark.h>

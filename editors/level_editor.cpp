@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level editor game mode: paint the field with the mouse, pick cell codes,
 // move between level numbers, load, check and write levels.
 #include "editors/level_editor.h"

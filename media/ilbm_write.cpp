@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ILBM writer, screen capture and saving a graphics set.
 //
 // A picture goes to "<path>.new" first and replaces the file only once it
@@ -171,7 +172,7 @@ static void write_picture(int w, int h, RowSource source, const uint8_t* cmap) {
   position = 0;
   output_used = 0;
   write_failed = false;
-  plane_bytes = (w + 7) / 8;
+  plane_bytes = (w + 15) / 16 * 2;   // whole words, as ILBM rows are; 320 and 640 are already
 
   put_id("FORM");
   begin_chunk();
@@ -272,19 +273,24 @@ void set_row_source(int y, uint8_t* out) {
     memset(out, 0, SET_WIDTH);
 }
 
-void capture_screen() {
+int capture_screen(char* written, size_t written_size) {
   char name[32];
   struct stat st;
-  // Any existing entry counts as taken, readable or not: the rename below
-  // would otherwise replace a file that only failed to open.
+  int result = 1;
+  if (written && written_size) written[0] = 0;
+  // Any existing entry counts as taken, readable or not, a link included;
+  // the capture is created exclusively all the same.
   for (int n = 0; n < INT_MAX; ++n) {
     snprintf(name, sizeof name, "cap%03d.lbm", n);
-    // Taken meanwhile: the next number.
-    if (lstat(name, &st) != 0 &&
-        write_new_ilbm(name, SCREEN_WIDTH, SCREEN_HEIGHT, screen_row_source, current_palette) != 3)
+    if (lstat(name, &st) != 0) {
+      result = write_new_ilbm(name, SCREEN_WIDTH, SCREEN_HEIGHT, screen_row_source, current_palette);
+      if (result == 3) continue;   // taken meanwhile: the next number
+      if (result == 0 && written && written_size) snprintf(written, written_size, "%s", name);
       break;
+    }
   }
   screen_unlock();
+  return result;
 }
 
 int save_gfx_set() {

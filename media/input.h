@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Input: held and pressed keys, mouse, joysticks folded into keys, timer ticks.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound: five effects, converted once, mixed by SDL's audio thread.
 #include "media/sound.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Play-field drawing, sprites, the dirty-square queue, status lines, text helpers.
 #include "play/draw.h"
 
@@ -261,17 +262,21 @@ void draw_field() {
   draw_tile(608, 420, 80);
   draw_tile(8, 420, 78);
 
-  if (run_active) {
-    text_y = 444;
-    draw_centred_line("                          ");
-    text_y = 444;
-    char line[40];
-    if (player_in_control)
-      snprintf(line, sizeof line, "PLAYER:%s", player_name);
-    else
-      snprintf(line, sizeof line, "PRESS SPACE FOR MENU");
-    draw_centred_line(line);
-  }
+  if (run_active) draw_bottom_line(nullptr);
+}
+
+void draw_bottom_line(const char* text) {
+  text_y = 444;
+  draw_centred_line("                          ");
+  text_y = 444;
+  char line[40];
+  if (text)
+    snprintf(line, sizeof line, "%s", text);
+  else if (player_in_control)
+    snprintf(line, sizeof line, "PLAYER:%s", player_name);
+  else
+    snprintf(line, sizeof line, "PRESS SPACE FOR MENU");
+  draw_centred_line(line);
 }
 
 void redraw_cell(int cell) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Play-field drawing, sprites, the dirty-square queue, status lines, text helpers.
 #pragma once
 #include "play/actor.h"
@@ -38,6 +39,9 @@ void release_sprites();
 int pose_of(const Actor& actor);
 
 void draw_field();
+// The centred words under the field: text (at most 26 characters), or with
+// null the run's own: the player's name, or how to reach the menu.
+void draw_bottom_line(const char* text);
 void redraw_cell(int cell);
 void draw_cell_tile(int cell, int tile);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Enemies: the movement schedule, route planning, trapping and re-entry.
 #pragma once
 #include "play/actor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The play field: cell codes, the LevelMap and its companions, geometry tables.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hero: one tick of movement, digging, collecting, being caught, escaping.
 #include "play/hero.h"
 #include "media/sound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Holes: digging, open, refilling and brick again.
 #include "play/holes.h"
 #include "media/sound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Score, run clock, objects, the flashing object, the hidden monster, penalties.
 #include "play/scoring.h"
 #include "media/display.h"

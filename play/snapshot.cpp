@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Copies every per-run module state in one go.
 #include "play/snapshot.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A whole run's state, copied and restored in one go (replays, solver).
 #pragma once
 #include "play/field.h"

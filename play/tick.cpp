@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Starting a run and one game tick.
 #include "play/tick.h"
 #include "media/input.h"

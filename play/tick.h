@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Starting a run and one game tick.
 #pragma once
 #include <cstdint>

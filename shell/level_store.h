@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level store: one record file holding every layout and movie.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Menu screen, one-line text entry (player name) and key remapping.
 #pragma once
 

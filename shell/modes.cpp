@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Game modes: menu, demo and play, entering and leaving runs, take-over.
 #include "shell/modes.h"
 
@@ -14,6 +15,7 @@
 #include "shell/level_store.h"
 #include "shell/menu.h"
 #include "shell/movie.h"
+#include "shell/notice.h"
 #include "shell/startup.h"
 #include "shell/tally.h"
 #include "shell/user_files.h"
@@ -94,6 +96,7 @@ void show_run_start() {
   save_under_sprites();
   draw_sprites();
   update_screen();
+  notice_level();
 }
 
 void enter_demo_mode() {
@@ -118,6 +121,7 @@ void enter_play_mode() {
 }
 
 void end_run() {
+  notice_cancel();
   stop_all_effects();
   release_sprites();
   run_active = false;
@@ -134,6 +138,7 @@ void restart_run() {
   save_under_sprites();
   draw_sprites();
   update_screen();
+  notice_level();
 }
 
 void first_unsolved_level() {
@@ -183,6 +188,7 @@ void take_over() {
   tick_state.awaiting_first_move = 1;
   player_in_control = true;
   current_mode = play_mode;
+  notice_show("YOU HAVE CONTROL NOW", NOTICE_FRAMES);
 }
 
 void menu_mode() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Game modes: menu, demo and play, entering and leaving runs, take-over.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up, command line, frame loop and the orderly ways out of the program.
 #include "shell/startup.h"
 
@@ -15,7 +16,9 @@
 #include "play/holes.h"
 #include "play/scoring.h"
 #include "play/tick.h"
+#include "shell/level_names.h"
 #include "shell/modes.h"
+#include "shell/notice.h"
 #include "shell/user_files.h"
 
 #include <cstdio>
@@ -97,9 +100,66 @@ static int print_and_return(const char* text, int status) {
   return status;
 }
 
+// The long words the help text names, each turned in place into its short
+// form before getopt sees the line: "--level 9" and "--level=9" become "-l" 9
+// and "-l9". Only exact words count; a word that is the argument of -c, -l or
+// -L stays as it is, and nothing after "--" is touched.
+struct LongOption {
+  const char* word;
+  char letter;
+  bool takes_argument;
+};
+static const LongOption LONG_OPTIONS[] = {
+    {"help", 'h', false},  {"version", 'v', false}, {"window", 'w', false},
+    {"stuck", 's', false}, {"config", 'c', true},   {"level", 'l', true},
+};
+
+// Rewrites argv[i] when it is one of the long words; true when the word (in
+// its long or short spelling) wants the next word as its argument.
+static bool shorten_long_option(char* word) {
+  if (word[0] != '-') return false;
+  if (word[1] != '-') {
+    // A short cluster: the letter that takes the rest, or the next word.
+    for (const char* p = word + 1; *p; ++p)
+      if (*p == 'c' || *p == 'l' || *p == 'L') return p[1] == 0;
+    return false;
+  }
+  for (const LongOption& o : LONG_OPTIONS) {
+    size_t n = strlen(o.word);
+    if (strncmp(word + 2, o.word, n) != 0) continue;
+    char end = word[2 + n];
+    if (end == 0) {
+      word[0] = '-';
+      word[1] = o.letter;
+      word[2] = 0;
+      return o.takes_argument;
+    }
+    if (end == '=' && o.takes_argument && word[3 + n] != 0) {
+      // "--level=9" to "-l9": the value moves left over the word.
+      word[1] = o.letter;
+      memmove(word + 2, word + 3 + n, strlen(word + 3 + n) + 1);
+      return false;
+    }
+  }
+  return false;
+}
+
+static void shorten_long_options(int argc, char** argv) {
+  bool argument_next = false;
+  for (int i = 1; i < argc && argv[i]; ++i) {
+    if (argument_next) {
+      argument_next = false;
+      continue;
+    }
+    if (strcmp(argv[i], "--") == 0) return;
+    argument_next = shorten_long_option(argv[i]);
+  }
+}
+
 int parse_options(int argc, char** argv) {
   opterr = 0;
   optind = 0;   // glibc: start over, also after an earlier parse
+  shorten_long_options(argc, argv);
   int c;
   while ((c = getopt(argc, argv, "hvwsqc:l:L:")) != -1) {
     switch (c) {
@@ -147,6 +207,7 @@ static void reset_start_state() {
   paused = false;
   frame_counter = 0;
   pointer_x = pointer_y = pointer_buttons = pointer_clicks = 0;
+  notice_cancel();
 }
 
 void choose_player_name() {
@@ -176,6 +237,7 @@ int start_up(int argc, char** argv) {
   build_glyph_table();
   choose_player_name();
   build_play_tables();
+  read_level_names();
   clear_sprites();
   clear_dirty();
   reset_screen_palette();
@@ -205,6 +267,21 @@ int burrowkin_main(int argc, char** argv) {
   return 0;
 }
 
+// The picture is taken first, so the words that name it are not in it.
+static void capture_and_tell() {
+  char name[32];
+  bool written = capture_screen(name, sizeof name) == 0;
+  char text[64];
+  if (current_mode == level_editor_mode) {
+    // The editor's words are on its top line; the bottom is its palette.
+    snprintf(text, sizeof text, "screen saved as %s", name);
+    level_editor_message(written ? text : "could not save the screen");
+  } else {
+    snprintf(text, sizeof text, "SCREEN SAVED: %s", name);
+    notice_show(written ? text : "SCREEN NOT SAVED", NOTICE_FRAMES);
+  }
+}
+
 static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 bool frame_step() {
@@ -218,6 +295,7 @@ bool frame_step() {
       stop_all_effects();
       return true;
     }
+    notice_pause(paused);
   } while (paused || pending_ticks < 1);
 
   pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
@@ -250,7 +328,9 @@ bool frame_step() {
   }
 
   if (current_mode) current_mode();
-  if (key_pressed(SDLK_SYSREQ)) capture_screen();
+  // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
+  if (key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT)) capture_and_tell();
+  notice_step();
   return false;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up, command line, frame loop and the orderly ways out of the program.
 #pragma once
 #include <SDL/SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // User directory, data search path, configuration file, player name and log.
 #include "shell/user_files.h"
 #include "shell/safe_files.h"
@@ -169,7 +170,9 @@ static_assert(CONFIG_KEY_COUNT == 10, "six keys and four graphics sets");
 static void apply_value(const ConfigKey& k, const char* value) {
   if (k.parser == PARSE_TEXT) {
     // Longer names than a set name holds are cut.
-    snprintf(k.text, SET_NAME_MAX + 1, "%s", value);
+    size_t n = strnlen(value, SET_NAME_MAX);
+    memcpy(k.text, value, n);
+    k.text[n] = 0;
     return;
   }
   unsigned int v = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // User directory, data search path, configuration file, player name and log.
 #pragma once
 #include <cstddef>

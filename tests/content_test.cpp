@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's own data, as the builder makes it from content/: every file is
 // there and loads, the art holds every tile play draws, and every level
 // passes the level rules and survives the text round trip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Play-field drawing: sprite slots and their order, poses, the field with its
 // shading, the dirty queue, the status line, the text helpers, and the
 // picture of level 0 at the start of a run against a stored reference.

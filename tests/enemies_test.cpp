@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Enemies: route choice, the movement schedule, blocking, trapping, climbing
 // out, carrying, re-entry and the hidden enemy.
 #include "rules_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The play field: tables, artwork variants, loading and converting layouts.
 #include "rules_fixture.h"
 #include "shell/level_store.h"

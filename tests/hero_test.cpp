@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hero's tick: support, moves, climbing, bars, digging, grace walk,
 // collecting, being caught and escaping.
 #include "rules_fixture.h"

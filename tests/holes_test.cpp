@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Holes: the life of a hole, the dig abort, burying, the hidden enemy's bricks.
 #include "rules_fixture.h"
 

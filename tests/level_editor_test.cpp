@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level editor driven by real SDL mouse and key events through the frame
 // loop, on the dummy display with a made-up tile set: the screen, the level
 // store and the messages are read back.

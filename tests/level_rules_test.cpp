@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The six level rules, their order and the right-Alt relaxation.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level store on real files: layout of the rewrite, result codes, and
 // damaged or hostile stores that must be refused without being touched.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shipped level set: every level passes the level rules, has a way out,
 // and no two levels are near-copies of each other (mirror images included).
 #include <gtest/gtest.h>

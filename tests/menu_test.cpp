@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu screen, one-line text entry and key remapping, driven through
 // SDL's event queue by a helper thread while the modal screens wait.
 #include <gtest/gtest.h>

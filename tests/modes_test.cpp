@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Game modes: which level a demonstration shows, the key tables of the menu,
 // demo and play modes, restarts, the level keys and the take-over's cut of
 // the re-read movie.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small text levels for the rule tests: start a run on one, step it, look
 // at cells by their row and column in the text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Score, clock, objects, the flashing object, the prize, penalties, the
 // escape ladders.
 #include "rules_fixture.h"

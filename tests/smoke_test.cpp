@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The build links: every module is present.
 #include <gtest/gtest.h>
 #include "play/snapshot.h"

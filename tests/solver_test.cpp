@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The solver, run through burrowkin-tool: small levels with known outcomes,
 // and the movie it writes replaying to exactly the result it printed; and
 // its estimate of the way through bricks, which guides the search.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound: effects found on the search path, converted once to 11025 Hz
 // unsigned 8-bit mono, and mixed by the callback.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Level stores for tests: built in memory from text levels and movie bytes.
 #pragma once
 #include "play/field.h"

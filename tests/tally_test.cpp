@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level-complete tally: its lines read back from the screen while it
 // waits, the better and tie rules, storing the run, the keys that go on,
 // and the level that follows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game tick: choosing the action, the frozen start, the phase, the order
 // of hero and enemies.
 #include "rules_fixture.h"

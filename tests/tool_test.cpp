@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // burrowkin-tool run as a process: the store subcommands, their refusals
 // and exit statuses, and the round trip of a layout through its text.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // User files on real directories: first start, the configuration reader,
 // paths, the file copy, the player name and the log.
 #include <gtest/gtest.h>

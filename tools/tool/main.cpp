@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // burrowkin-tool: the designers' command-line tool for level stores.
 #include "tools/tool/solver.h"
 #include "tools/tool/tool.h"

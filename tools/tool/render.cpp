@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // render: the level as a run starts, drawn by the game's own code onto an
 // 8-bit surface under the dummy video driver, written as PNG.
 #include "tools/tool/tool.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The automatic solver.
 //
 // Moves. Every state is a whole run taken at a decision point: the hero

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // burrowkin-tool: the store path, the store check and the level reader.
 #include "tools/tool/tool.h"
 
