@@ -207,7 +207,8 @@ static bool rewrite(int store, int temp, const Directory& d, const StoreChange* 
     removed[n_removed++] = {d.entry[2 * i], d.entry[2 * i + 1]};
     removed_bytes += d.entry[2 * i + 1];
   }
-  std::sort(removed, removed + n_removed, [](const Range& x, const Range& y) { return x.offset < y.offset; });
+  for (int k = 1; k < n_removed; k++)   // a handful: insertion sort
+    for (int j = k; j > 0 && removed[j].offset < removed[j - 1].offset; j--) std::swap(removed[j], removed[j - 1]);
 
   // Kept records move up by the directory's growth and down by every removed
   // record in front of them.
