@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up a Debian 12 machine for Burrowkin, builds the game and its data,
 # then plays it (./build.sh play) or runs the whole test suite (./build.sh test).
 set -euo pipefail
@@ -32,26 +33,40 @@ case "${1:-play}" in
     exec ./burrowkin -w "$@"
     ;;
   test)
+    # ./build.sh test [preset...]: the Release build players get and the
+    # ASan+UBSan build, each with the whole suite, then every fuzz target
+    # for a fixed short time. Named presets (release, debug, asan-ubsan)
+    # run just those suites.
+    shift || true
     install_packages
-    # The suite runs under AddressSanitizer and UndefinedBehaviorSanitizer.
-    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DBURK_SANITIZE=ON -DBURK_BENCH=OFF
-    cmake --build build-test -j "$jobs"
-    (cd build-test && ctest --output-on-failure -j "$jobs")
-    # The picture reader's fuzzer, a fixed short run.
-    if [ -f tests/fuzz/CMakeLists.txt ]; then
-      CXX=clang++ CC=clang cmake -S tests/fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DBURK_ROOT="$PWD"
-      cmake --build build-fuzz -j "$jobs"
-      ./build-fuzz/run_fuzzers.sh
-    fi
+    presets=("$@")
+    [ ${#presets[@]} -gt 0 ] || presets=(release asan-ubsan fuzz)
+    for preset in "${presets[@]}"; do
+      cmake --preset "$preset"
+      cmake --build --preset "$preset" -j "$jobs"
+      if [ "$preset" = fuzz ]; then
+        ./build-fuzz/run_fuzzers.sh
+      else
+        ctest --preset "$preset" -j "$jobs"
+      fi
+    done
+    ;;
+  fuzz)
+    # ./build.sh fuzz [seconds] [target...]: a longer fuzzing run.
+    shift || true
+    install_packages
+    cmake --preset fuzz
+    cmake --build --preset fuzz -j "$jobs"
+    ./build-fuzz/run_fuzzers.sh "$@"
     ;;
   bench)
     install_packages
-    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBURK_TESTS=OFF -DBURK_BENCH=ON
-    cmake --build build-bench -j "$jobs"
+    cmake --preset bench
+    cmake --build --preset bench -j "$jobs"
     for b in build-bench/bench/*_bench; do "$b"; done
     ;;
   *)
-    echo "usage: ./build.sh play [game options] | test | bench" >&2
+    echo "usage: ./build.sh play [game options] | test [preset...] | fuzz [seconds] [target...] | bench" >&2
     exit 2
     ;;
 esac

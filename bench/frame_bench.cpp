@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One whole frame of the demonstration as the game runs it: frame_step with
 // its event pump, game tick, holes, clock, status line, sprites and the
 // presentation of the changed squares, under SDL's dummy video driver.
 // The figure that matters is median_us: the median time of one frame, to be
 // set against the 20 ms a frame may take.
+#include "shell/game_run.h"
 #include "media/input.h"
 #include "shell/modes.h"
 #include "shell/startup.h"

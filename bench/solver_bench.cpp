@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The solver's inner loop: copying and restoring a whole run, expanding one
 // state by every move, judging a state, and the search itself on level 0.
 #include <benchmark/benchmark.h>
 
 // The tool's sources are not part of the core library.
+#include "shell/game_run.h"
 #include "tools/tool/solver.cpp"
 #include "tools/tool/store.cpp"
 

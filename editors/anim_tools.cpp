@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics editor's drawing tools.
 #include "editors/anim_tools.h"
 

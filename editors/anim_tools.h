@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics editor's drawing tools: brushes, lines, rectangles, flood fill,
 // the custom brush, mirroring, rotating and undo on 24 x 24 tiles.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics editor (animator) game mode: repaint the tiles of the four
 // graphics sets and their colour maps.
 #include "editors/animator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics editor (animator) game mode.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display: SDL start, the 8-bit mode, palette, tile cache and primitives.
 #include "media/display.h"
 

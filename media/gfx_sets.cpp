@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Graphics sets: four 320 x 200 pictures cut into tiles, merged into one palette.
 #include "media/gfx_sets.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Input: held and pressed keys, mouse, joysticks folded into keys, timer ticks.
 #include "media/input.h"
 
@@ -47,6 +48,7 @@ int key_pressed(int symbol) {
 
 int pressed_count() { return pressed_total; }
 int first_pressed() { return pressed_total ? pressed_keys[0] : 0; }
+int pressed_key(int i) { return i >= 0 && i < pressed_total ? pressed_keys[i] : 0; }
 int mouse_x() { return pointer_at_x; }
 int mouse_y() { return pointer_at_y; }
 
@@ -84,10 +86,6 @@ static int joystick_button_key(int button) {
   if (button == 0) return dig_left_key;
   if (button == 1 || button == 2) return dig_right_key;
   return SDLK_SPACE;
-}
-
-void count_tick() {
-  if (pending_ticks < 1) pending_ticks++;
 }
 
 int pump_events() {
@@ -132,11 +130,22 @@ int pump_events() {
         quit = 1;
         break;
       case SDL_USEREVENT:
-        count_tick();
+        add_tick();
         break;
       default:
         break;
     }
   }
   return quit;
+}
+
+void add_tick() {
+  if (pending_ticks < 1) pending_ticks++;
+}
+
+void take_tick_events() {
+  SDL_Event events[16];
+  int n;
+  while ((n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_EVENTMASK(SDL_USEREVENT))) > 0)
+    for (int i = 0; i < n; i++) add_tick();
 }

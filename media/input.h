@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Input: held and pressed keys, mouse, joysticks folded into keys, timer ticks.
 #pragma once
 #include <cstdint>
@@ -6,17 +7,17 @@ constexpr int KEY_LIST_SIZE = 128;
 constexpr int JOY_DEAD_ZONE = 3280;
 
 int pump_events();                  // 1 when SDL_QUIT arrived
-// One tick of the frame clock (or an SDL_USEREVENT): pending_ticks grows
-// by one while it is below 1, so at most one tick is ever pending.
-void count_tick();
 void record_key(int symbol, int down);
 void clear_presses();
 int key_held(int symbol);
 int key_pressed(int symbol);
 int pressed_count();
 int first_pressed();
+int pressed_key(int i);              // the i-th key pressed in this frame, or 0
 int mouse_x();
 int mouse_y();
 int mouse_held(int button);
 int mouse_clicked(int button);
+void add_tick();                    // one timer tick; at most one is pending
+void take_tick_events();            // the queued ticks only, other events stay queued
 void reset_input();                 // empty every list (start-up, tests)

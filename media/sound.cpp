@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound: five effects, converted once, mixed by SDL's audio thread.
 #include "media/sound.h"
 
@@ -180,6 +181,7 @@ void stop_all_effects() {
   if (sound_enabled) sound_stop_all();
 }
 
-void wait_effects() {
-  if (sound_enabled) sound_wait();
+bool effects_done(Uint32 started_ms) {
+  if (!sound_enabled) return true;
+  return SDL_GetTicks() - started_ms >= Uint32(WAIT_STEP_MS) && !any_playing();
 }

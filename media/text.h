@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text: the 8 x 12 font taken from the fixture set.
 #pragma once
 #include <cstdint>

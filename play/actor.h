@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Actor record shared by the hero and the enemies.
 #pragma once
 #include <cstdint>

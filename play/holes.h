@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Holes: digging, open, refilling and brick again.
 #pragma once
 #include <cstdint>
+
+struct Run;
 
 constexpr int HOLE_SLOTS = 20;
 
@@ -15,8 +18,7 @@ struct Hole {
 struct HoleState {
   Hole hole[HOLE_SLOTS];
 };
-extern HoleState holes;
 
-void clear_holes();
-void start_hole(int cell);
-void holes_tick();
+void clear_holes(Run& run);
+void start_hole(Run& run, int cell);
+void holes_tick(Run& run);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text form of a level layout (content/levels, the tool's export/import).
 #include "play/level_text.h"
 #include "play/field.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text form of a level layout: 15 lines of 24 characters, one per cell.
 //
 //   ' ' empty        '#' brick          '@' solid block    'H' ladder

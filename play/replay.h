@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Headless runs: the game's own rule code driven without a display, for
 // replays, tests, the tool and the solver.
 #pragma once

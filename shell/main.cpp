@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Entry point: everything lives in the core library so tests can drive it.
 #include "shell/startup.h"
 

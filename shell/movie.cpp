@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Movies: the movie buffer, playback, recording and storing a level's best run.
 #include "shell/movie.h"
 #include "play/scoring.h"
@@ -31,7 +32,6 @@ MovieState movie;
 
 constexpr int LEVEL_COUNT = 400;
 constexpr int LAST_ACTION = 6;
-constexpr int PHASES = 24;
 
 static_assert(MOVIE_CAPACITY == MOVIE_HEADER + 2 * 2047 + 1, "2047 whole pairs and a spare byte");
 static_assert((BUILTIN_MOVIE_LENGTH - MOVIE_HEADER) % 2 == 0, "whole pairs");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Movies: the movie buffer, playback, recording and storing a level's best run.
 #pragma once
 #include <cstdint>

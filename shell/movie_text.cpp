@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text form of a movie, so master movies can be read and reviewed.
 #include "shell/movie_text.h"
 #include "shell/movie.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text form of a movie (content/movies, the tool):
 //
 //   ; comments start with a semicolon

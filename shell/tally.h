@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Level-complete tally and every change of level in play mode.
 #pragma once
 

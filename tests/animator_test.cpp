@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics editor driven by real SDL mouse and key events through the
 // frame loop on the dummy display, with four small made-up graphics sets in
 // a temporary user directory: the screen, the sets in memory and the saved

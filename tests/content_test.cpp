@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's own data, as the builder makes it from content/: every file is
 // there and loads, the art holds every tile play draws, and every level
 // passes the level rules and survives the text round trip.
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/game_run.h"
 #include "editors/level_rules.h"
 #include "media/display.h"
 #include "media/ilbm_read.h"
@@ -245,7 +247,7 @@ TEST(ContentTest, EveryLevelPassesTheRulesAndRoundTrips) {
     ASSERT_EQ(parse_level_text(text.c_str(), packed, error, sizeof error), 0) << "level " << n << ": " << error;
     memset(field.map, CELL_BORDER, sizeof field.map);
     unpack_level(packed, field.map);
-    const char* rule = validate_level();
+    const char* rule = validate_level(field.map, false);
     EXPECT_EQ(rule, nullptr) << "level " << n << ": " << rule;
     char formatted[400];
     ASSERT_GT(format_level_text(packed, formatted, sizeof formatted), 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display: start-up, palette, and the exact pixels each primitive touches.
 #include <gtest/gtest.h>
 

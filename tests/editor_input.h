@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drives the game through SDL's own queue: one pushed tick is one frame.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A designer builds a level from nothing in the level editor, writes it,
 // presses Escape and plays it through to the tally at once: the whole game
 // from start-up, with the game data of the build and real SDL events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Graphics sets: loading with the configured name in messages, merging the
 // used colours into the screen palette, and the tile cache.
 #include <gtest/gtest.h>

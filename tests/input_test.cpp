@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Input: real SDL events pushed into SDL's queue and read back as key,
 // mouse, tick and pause state.
 #include <gtest/gtest.h>

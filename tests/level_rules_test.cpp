@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The six level rules, their order and the right-Alt relaxation.
 #include <gtest/gtest.h>
 
@@ -5,6 +6,8 @@
 
 #include <cstring>
 
+#include "shell/game_run.h"
+#include "editors/level_editor.h"
 #include "editors/level_rules.h"
 #include "media/input.h"
 #include "play/field.h"
@@ -31,7 +34,7 @@ void set_map(std::initializer_list<const char*> rows) {
 
 const char* check(std::initializer_list<const char*> rows) {
   set_map(rows);
-  return validate_level();
+  return validate_level(field.map, level_rules_relaxed());
 }
 
 struct RuleCase {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Every shipped master movie replays to escape with its stored score, so a
 # change to a rule that breaks a movie fails here, naming the level.
 # Arguments: build directory, source directory.

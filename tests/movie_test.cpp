@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Movies: the built-in movie, filling the buffer, playback, recording, storing.
 #include "rules_fixture.h"
 #include "shell/level_store.h"

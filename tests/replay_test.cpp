@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Headless replays of stored movies: outcomes, the end of a movie, bad input.
 #include "rules_fixture.h"
 #include "play/snapshot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test helpers that look at the real screen surface: reading text back by
 // matching the font's glyphs, a made-up font and tile set for tests that
 // run without the game data, and pushing events into SDL's queue.

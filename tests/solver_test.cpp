@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The solver, run through burrowkin-tool: small levels with known outcomes,
 // and the movie it writes replaying to exactly the result it printed; and
 // its estimate of the way through bricks, which guides the search.
 #include <gtest/gtest.h>
 
+#include "shell/game_run.h"
 #include "tests/support/support.h"
 
 // The tool's sources are not part of the core library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up, the frame loop and the ways out, with SDL's dummy drivers and
 // the game data from the build. The frame tests run in-process and feed the
 // loop with pushed SDL events instead of the timer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text: the glyph table, where glyphs sit in the tile cache, and the painted cell.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The game in a real X window under Xvfb: wait for the demonstration, press
 # Space, check from a screenshot that the menu shows, quit with Alt+x.
 # Arguments: the build directory and the source directory.

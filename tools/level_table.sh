@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Prints the Markdown table of the shipped levels: each level's own title line
 # from content/levels, its enemies and special cells, and its master movie's
 # time and score from masters.bkl.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the picture reader takes from the rest of the game, stubbed: the
 // fuzzer reads explicit paths only.
 #include "shell/user_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers shared by the tests: temporary directories, fixtures, running the game.
 #pragma once
 #include <string>

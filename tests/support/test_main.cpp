@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // main() of every test program: no display and no sound device are needed.
 #include <gtest/gtest.h>
 #include <cstdlib>

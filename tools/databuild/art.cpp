@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Graphics sets from text pixel maps.
 //
 // A set lives in content/art/<file stem>/: palette.txt gives one colour per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures from the text pixel maps under content/art (see art.cpp).
 #pragma once
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The data builder: makes the game's data directory from the text sources.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window icon: content/art/burk (a 32 x 32 block) written with SDL_SaveBMP.
 #include "tools/databuild/art.h"
 #include "tools/databuild/databuild.h"

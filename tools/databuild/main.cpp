@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // burrowkin-databuild CONTENT OUT [--preview DIR]
 // Makes the whole data directory OUT from the text sources under CONTENT.
 // With --preview it also writes each graphics set as a PPM picture for a look.

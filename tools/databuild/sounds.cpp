@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The five sound effects, synthesised: 11,025 Hz unsigned 8-bit mono WAV,
 // the game's own mixing format, so nothing needs converting at start-up.
 #include "tools/databuild/databuild.h"

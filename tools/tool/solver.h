@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The automatic solver: searches for a run that passes a level, driving the
 // game's own rule code through headless runs and run snapshots.
 #pragma once

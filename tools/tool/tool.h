@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // burrowkin-tool: shared pieces of the subcommands.
 #pragma once
 #include <cstdint>
