@@ -213,9 +213,17 @@ one_run() {
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)   ${seconds} s per run, screen $screen, game: ${game_args[*]}"
 for r in $(seq 1 "$runs"); do
   echo "run $r:"
-  one_run >"$work/run.txt" 2>&1
+  # A server that another Xvfb on this machine raced for, or a program that
+  # did not start: try again, three times at most.
+  for try in 1 2 3; do
+    one_run >"$work/run.txt" 2>&1 && break
+    echo "  (try $try failed: $(grep -m1 -i 'couldn\|ended' "$work/run.txt"))"
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    pids=()
+  done
   sed 's/^/  /' "$work/run.txt"
-  cat "$work/run.txt" >>"$work/all.txt"
+  grep ' cpu ' "$work/run.txt" >>"$work/all.txt"
 done
 if [ "$runs" -gt 1 ]; then
   echo "over $runs runs (min / median of the CPU share):"
@@ -226,6 +234,7 @@ if [ "$runs" -gt 1 ]; then
   if [ "$kgr" = 1 ]; then
     paste <(grep '^burrowkin ' "$work/all.txt" | awk '{ print $3 }') \
           <(grep '^kgoldrunner ' "$work/all.txt" | awk '{ print $3 }') |
-      awk '{ r[NR] = $1 / $2 } END { n = asort(r); printf "  ratio burrowkin/kgoldrunner per run: min %.2f  median %.2f  max %.2f\n", r[1], r[int((n + 1) / 2)], r[n] }'
+      awk '$2 > 0 { print $1 / $2 }' | sort -g |
+      awk '{ r[NR] = $1 } END { if (NR) printf "  ratio burrowkin/kgoldrunner per run: min %.2f  median %.2f  max %.2f\n", r[1], r[int((NR + 1) / 2)], r[NR] }'
   fi
 fi

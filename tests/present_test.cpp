@@ -8,6 +8,7 @@
 #include "play/draw.h"
 #include "play/field.h"
 #include "screen_text.h"
+#include "shell/game_run.h"
 #include "shell/modes.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -134,7 +135,7 @@ TEST(Present, LevelZeroDemonstrationAtFixedTicks) {
   build_glyph_table();
   srand(1);   // the artwork variants
   build_play_tables();
-  clear_sprites();
+  clear_sprites(game_run);
   clear_dirty();
   reset_input();
   snprintf(player_name, sizeof player_name, "tester");
