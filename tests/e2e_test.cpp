@@ -99,11 +99,6 @@ std::string store_of(const std::string& level_one_movie) {
 
 std::string data_dir() { return burk_test::binary_dir() + "/data"; }
 
-bool queue_empty() {
-  SDL_Event e;
-  return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
-}
-
 // Keys held by the test, changed by events.
 struct Keys {
   int held = 0;
@@ -142,24 +137,6 @@ struct EffectWatch {
     stop = true;
     t.join();
   }
-};
-
-// Takes a picture of the tally when it shows and goes on with Space.
-struct TallyWatch {
-  Picture picture;
-  std::thread t;
-  TallyWatch()
-      : t([this] {
-          if (!wait_until([] { return read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL"; },
-                          60000))
-            return;
-          picture = take_picture();
-          tap_key(SDLK_SPACE);
-        }) {}
-  void join() {
-    if (t.joinable()) t.join();
-  }
-  ~TallyWatch() { join(); }
 };
 
 struct Game : ::testing::Test {
@@ -207,24 +184,19 @@ struct Game : ::testing::Test {
     ASSERT_FALSE(frame_step());
   }
 
-  // One frame: a timer tick, then the program's own frame step.
+  // One frame: a timer tick, then the program's own frame step. While the
+  // game waits for an effect to end, frames come at the timer's pace.
   void frame() {
+    if (modal_screen && !modal_reads_input) SDL_Delay(20);
     push_tick();
     ASSERT_FALSE(frame_step());
   }
-  // A frame whose key press opens a modal screen; the helper thread (started
-  // once the key is queued) feeds that screen one key at a time.
+  // A key that opens a modal screen, then that screen's keys, a frame each.
   void modal_frame(int trigger, const std::vector<int>& taps) {
-    tap_key(trigger);
-    push_tick();
-    std::thread feeder([&taps] {
-      for (int sym : taps) {
-        wait_until(queue_empty);
-        tap_key(sym);
-      }
-    });
-    ASSERT_FALSE(frame_step());
-    feeder.join();
+    press(trigger);
+    ASSERT_NE(modal_screen, nullptr);
+    for (int sym : taps) press(sym);
+    EXPECT_EQ(modal_screen, nullptr) << "the screen closed";
   }
   void frames(int n) {
     for (int k = 0; k < n; ++k) frame();
@@ -233,6 +205,10 @@ struct Game : ::testing::Test {
     tap_key(sym);
     frame();
   }
+  // Frames until the wait for an effect is over, at most 10 s of them.
+  void effect_wait_ends() {
+    for (int f = 0; f < 500 && modal_screen; ++f) frame();
+  }
 
   std::string top_line() { return read_text(32, 24, 72); }
   std::string bottom_line() { return read_line(0, 444); }
@@ -240,17 +216,22 @@ struct Game : ::testing::Test {
   std::string bottom_words() { return trim(read_text(216, 444, NOTICE_WIDTH)); }
   std::string hint_line() { return read_line(0, HINT_Y); }
 
-  // Plays level one by the script until the level changes (the tally comes
-  // and goes in between); gives the tally's picture.
+  // Plays level one by the script until the level changes; the tally comes
+  // in between, its picture is taken and Space goes on.
   Picture solve_level_one(Keys& keys) {
-    TallyWatch tally;
+    Picture picture;
     for (int f = 0; f < 2000 && current_level == 1; ++f) {
+      if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
+        keys.hold(0);
+        picture = take_picture();
+        press(SDLK_SPACE);
+        continue;
+      }
       keys.hold(key_for(script_action()));
       frame();
     }
     keys.hold(0);
-    tally.join();
-    return tally.picture;
+    return picture;
   }
 };
 
@@ -285,9 +266,11 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
 
   EffectWatch victory(EFFECT_VICTORY);
   int last_ticks = 0, last_score = 0;
-  for (int f = 0; f < 4500; ++f) {
-    last_ticks = scoring.game_ticks;
-    last_score = scoring.score;
+  for (int f = 0; f < 4700; ++f) {
+    if (!modal_screen) {   // not while the victory effect is waited for
+      last_ticks = scoring.game_ticks;
+      last_score = scoring.score;
+    }
     frame();
     if (scoring.game_ticks < last_ticks) break;   // a new demonstration began
   }
@@ -489,7 +472,8 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   for (; f < 600 && !death.seen; ++f) frame();
   keys.hold(0);
   EXPECT_TRUE(death.seen) << "caught within " << f << " frames";
-  EXPECT_FALSE(effect_playing(EFFECT_DEATH)) << "the frame waited for the effect to end";
+  effect_wait_ends();
+  EXPECT_FALSE(effect_playing(EFFECT_DEATH)) << "the game waited for the effect to end";
   EXPECT_EQ(hero_state.hero.x, start_x);
   EXPECT_EQ(hero_state.caught, 0);
   EXPECT_EQ(current_level, 3);
