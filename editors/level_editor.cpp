@@ -128,13 +128,19 @@ void write_level() {
   }
   uint8_t packed[PACKED_LEVEL_SIZE];
   pack_level(field.map, packed);
-  if (write_record(record, packed, PACKED_LEVEL_SIZE) != 0) {
-    level_editor_message("could not write level");
+  // The old movie was played on the old layout: it goes in the same
+  // rewrite, so the store never holds the new layout with the old movie.
+  int result = write_level_layout(current_level, packed);
+  if (result < 0) {
+    level_editor_message(result == STORE_READ_ONLY    ? "could not write level: store is read-only"
+                         : result == STORE_DAMAGED    ? "could not write level: store is damaged"
+                         : result == STORE_TEMP_IN_WAY ? "could not write level: levels.new in the way"
+                                                       : "could not write level");
     return;
   }
-  // The old movie was played on the old layout.
-  if (write_record(record + 1, nullptr, 0) != 0) {
-    level_editor_message("could not delete movie");
+  if (result == LAYOUT_STORED_MOVIE_DELETED) {
+    level_editor_message("level saved, old movie deleted");
+    ed.level_modified = false;
     return;
   }
   level_editor_message("level saved");

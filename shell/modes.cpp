@@ -188,12 +188,15 @@ void take_over() {
   // Playback counted the pairs down; the stored movie gives them back.
   int length = read_record(movie_record(current_level), buffer, MOVIE_CAPACITY);
   if (length < MOVIE_HEADER) return;   // the store changed under us: keep demonstrating
+  // Playback ends at the last whole pair; a damaged record's odd byte after
+  // it was never played and must not shift the recording off its pairs.
+  const int whole = length - (length - MOVIE_HEADER) % 2;
 
-  if (cursor >= length) {
+  if (cursor >= whole) {
     // The movie had run out and the hero has stood still since; those ticks
     // are recorded too, or the stored run would not replay the same.
-    cursor = length < MOVIE_CAPACITY - 3 ? length : MOVIE_CAPACITY - 3;
-    int idle = scoring.game_ticks - movie_steps(buffer, length);
+    cursor = whole < MOVIE_CAPACITY - 3 ? whole : MOVIE_CAPACITY - 3;
+    int idle = scoring.game_ticks - movie_steps(buffer, whole);
     while (idle > 0 && cursor + 3 < MOVIE_CAPACITY) {
       int n = idle < 255 ? idle : 255;
       buffer[cursor] = static_cast<uint8_t>(n);

@@ -36,5 +36,7 @@ constexpr int COPY_READ_ERROR = -4;
 // Messages longer than LOG_LINE_SIZE - 1 are cut and end in "...".
 constexpr int LOG_LINE_SIZE = 2 * PATH_SIZE + 128;
 void log_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Closes the log, so the next message starts a fresh one (tests, the tool).
+// Closes the log, so the next message starts a fresh one (tests).
 void close_log();
+// No log from here on: the tool reports on its own output instead.
+void disable_log();

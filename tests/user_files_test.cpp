@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <cstring>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,8 +178,8 @@ TEST_F(UserFiles, ReadConfigCases) {
       {"15 letters is still a keyword", "abcdefghijklmno=1\nupkey=111\n", 0x111, ""},
       {"zero byte ends the file", std::string("upkey=111\n\0background=b\n", 25), 0x111, ""},
       {"long value cut to 255", "background=" + long_name + "\n", 0, std::string(255, 'x')},
-      {"line ending at byte 1023 applies", sized(1023, "upkey=111\n"), 0x111, ""},
-      {"line ending past byte 1023 is lost", sized(1024, "upkey=111\n"), 0, ""},
+      {"line ending at byte 4095 applies", sized(4095, "upkey=111\n"), 0x111, ""},
+      {"line ending past byte 4095 is lost", sized(4096, "upkey=111\n"), 0, ""},
   };
   ASSERT_EQ(mkdir("burk", 0700), 0);
   for (const Case& c : cases) {
@@ -252,9 +254,28 @@ TEST_F(UserFiles, CopyFileResults) {
   EXPECT_EQ(copy_file("missing", "dst2"), -1);
   EXPECT_FALSE(exists("dst2"));
   EXPECT_EQ(copy_file("src", "no/such/dst"), -2);
-  EXPECT_EQ(copy_file("src", "/dev/full"), -3);
+  // Only new files are made: nothing already there is written through.
+  EXPECT_EQ(copy_file("src", "dst"), -2);
+  EXPECT_EQ(copy_file("src", "/dev/full"), -2);
+  ASSERT_EQ(symlink("victim", "link"), 0);
+  EXPECT_EQ(copy_file("src", "link"), -2);
+  EXPECT_FALSE(exists("victim"));
+  // Only regular files are copied: a directory or a FIFO never blocks.
   ASSERT_EQ(mkdir("adir", 0700), 0);
-  EXPECT_EQ(copy_file("adir", "dst3"), COPY_READ_ERROR);   // opens, but cannot be read
+  EXPECT_EQ(copy_file("adir", "dst3"), -1);
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  EXPECT_EQ(copy_file("fifo", "dst4"), -1);
+  // A short write (file size limit) is -3.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int result = copy_file("src", "dst5");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result, -3);
 }
 
 TEST_F(UserFiles, PlayerNameFile) {

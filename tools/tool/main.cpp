@@ -201,8 +201,8 @@ int cmd_list(const Args& a) {
     int got = read_record(2 * n - 2, packed, sizeof packed);
     int mgot = read_record(2 * n - 1, movie_bytes, MOVIE_CAPACITY);
     if (got < 0 || mgot < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s (code %d)\n", n, a.store.c_str(),
-              got < 0 ? got : mgot);
+      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
+              store_error_text(got < 0 ? got : mgot));
       return EXIT_USAGE;
     }
     if (got == 0 && mgot == 0) continue;
@@ -370,7 +370,7 @@ int cmd_import(const Args& a) {
   uint8_t old[PACKED_LEVEL_SIZE + 1];
   int got = read_record(2 * level - 2, old, sizeof old);
   if (got < 0) {
-    fprintf(stderr, "burrowkin-tool: cannot read %s (code %d)\n", a.store.c_str(), got);
+    fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(got));
     return EXIT_USAGE;
   }
   if (got > 0 && !a.force) {
@@ -378,16 +378,16 @@ int cmd_import(const Args& a) {
             a.store.c_str());
     return EXIT_FAILED;
   }
-  int r = write_record(2 * level - 2, packed, PACKED_LEVEL_SIZE);
-  if (r != 0) {
-    fprintf(stderr, "burrowkin-tool: could not write level %d (code %d)\n", level, r);
+  // The old movie was played on the old layout: it goes in the same rewrite.
+  int r = write_level_layout(level, packed);
+  if (r < 0) {
+    fprintf(stderr, "burrowkin-tool: level %d was not stored, %s is unchanged: %s\n", level, a.store.c_str(),
+            store_error_text(r));
     return EXIT_USAGE;
   }
-  // The old movie was played on the old layout.
-  r = write_record(2 * level - 1, nullptr, 0);
-  if (r != 0) {
-    fprintf(stderr, "burrowkin-tool: could not delete the movie of level %d (code %d)\n", level, r);
-    return EXIT_USAGE;
+  if (r == LAYOUT_STORED_MOVIE_DELETED) {
+    printf("level %d stored in %s; its old movie was deleted\n", level, a.store.c_str());
+    return EXIT_OK;
   }
   printf("level %d stored in %s\n", level, a.store.c_str());
   return EXIT_OK;
@@ -425,8 +425,8 @@ int cmd_verify(const Args& a) {
     int layout = read_record(2 * n - 2, probe, 1);
     int m = read_record(2 * n - 1, probe, MOVIE_HEADER);
     if (layout < 0 || m < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s (code %d)\n", n, a.store.c_str(),
-              layout < 0 ? layout : m);
+      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
+              store_error_text(layout < 0 ? layout : m));
       return EXIT_USAGE;
     }
     if (layout == 0 && m == 0) continue;
@@ -465,7 +465,7 @@ int cmd_movie(const Args& a) {
   } else {
     length = read_record(2 * level - 1, bytes, MOVIE_CAPACITY);
     if (length < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read %s (code %d)\n", a.store.c_str(), length);
+      fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(length));
       return EXIT_USAGE;
     }
     if (length == 0) {
@@ -569,6 +569,9 @@ int cmd_solve(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The tool reports on its own output; it leaves no BURKINFO.LOG in
+  // whatever directory it is run from.
+  disable_log();
   Args a;
   int status = parse_args(argc, argv, &a);
   if (status >= 0) return status;
