@@ -3,6 +3,7 @@
 // and exit statuses, and the round trip of a layout through its text.
 #include <gtest/gtest.h>
 
+#include "shell/game_run.h"
 #include "play/field.h"
 #include "play/level_text.h"
 #include "shell/level_store.h"

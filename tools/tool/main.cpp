@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // burrowkin-tool: the designers' command-line tool for level stores.
+#include "shell/game_run.h"
 #include "tools/tool/solver.h"
 #include "tools/tool/tool.h"
 #include "burk_version.h"
@@ -344,10 +345,10 @@ int cmd_import(const Args& a) {
     fprintf(stderr, "burrowkin-tool: %s:%d: %s\n", a.positional[1].c_str(), line, error);
     return EXIT_USAGE;
   }
-  // The rules read the LevelMap, as in the editor.
-  memset(field.map, CELL_BORDER, sizeof field.map);
-  unpack_level(packed, field.map);
-  if (const char* rule = validate_level()) {
+  uint8_t map[MAP_CELLS];
+  memset(map, CELL_BORDER, sizeof map);
+  unpack_level(packed, map);
+  if (const char* rule = validate_level(map, false)) {
     fprintf(stderr, "burrowkin-tool: %s: %s\n", a.positional[1].c_str(), rule);
     return EXIT_FAILED;
   }
