@@ -109,7 +109,7 @@ void number_keys() {
 
 void write_level() {
   ed.number_entry = false;
-  if (const char* broken = validate_level()) {
+  if (const char* broken = validate_level(field.map, level_rules_relaxed())) {
     level_editor_message(broken);
     return;
   }
@@ -148,6 +148,8 @@ void write_level() {
 }
 
 }  // namespace
+
+bool level_rules_relaxed() { return key_held(SDLK_RALT) != 0; }
 
 void fill_level_map(uint8_t* map, int code) {
   for (int i = 0; i < MAP_CELLS; ++i) {
@@ -200,7 +202,7 @@ void level_editor_init() {
 
 void level_editor_draw_screen() {
   clear_screen();
-  draw_field();
+  draw_field(game_run);
   level_editor_show_status();
   for (int i = 0; i < LEVEL_PALETTE_CODES; ++i) draw_tile(129 + PALETTE_STEP * i, 451, i);
   frame_palette_code(ed.selected_cell_code, COLOUR_WHITE);
@@ -238,7 +240,7 @@ void level_editor_step() {
 
   if (ed.field_redraw_count != 0) {
     --ed.field_redraw_count;
-    draw_field();
+    draw_field(game_run);
     update_screen();
   }
 
@@ -262,10 +264,10 @@ void level_editor_step() {
       if (field.map[cell] != value) {
         field.map[cell] = static_cast<uint8_t>(value);
         // The neighbours' shading depends on this cell.
-        redraw_cell(cell);
-        redraw_cell(cell + 1);
-        redraw_cell(cell + MAP_COLUMNS);
-        redraw_cell(cell + MAP_COLUMNS + 1);
+        redraw_cell(game_run, cell);
+        redraw_cell(game_run, cell + 1);
+        redraw_cell(game_run, cell + MAP_COLUMNS);
+        redraw_cell(game_run, cell + MAP_COLUMNS + 1);
         ed.level_modified = true;
       }
     }

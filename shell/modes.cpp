@@ -23,9 +23,6 @@
 #include <SDL/SDL.h>
 #include <cstring>
 
-bool run_active;
-bool player_in_control;
-
 namespace {
 
 constexpr int MAX_LEVEL = 400;
@@ -61,8 +58,8 @@ void hide_pointer() {
 
 // Shared by demo and play: a fresh run of the level now in the LevelMap.
 void start_run() {
-  erase_sprites();
-  begin_run();
+  erase_sprites(game_run);
+  begin_game_run();
   show_run_start();
 }
 
@@ -117,12 +114,12 @@ void play_start_level() {
 }  // namespace
 
 void show_run_start() {
-  draw_field();
-  status_text();
-  status_refresh();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
+  draw_field(game_run);
+  status_text(game_run);
+  status_refresh(game_run);
+  update_sprites(game_run);
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
   update_screen();
   notice_level();
 }
@@ -151,20 +148,20 @@ void enter_play_mode() {
 void end_run() {
   notice_cancel();
   stop_all_effects();
-  release_sprites();
+  release_sprites(game_run);
   run_active = false;
   restore_layout();
 }
 
 void restart_run() {
   clear_indicators();
-  release_sprites();
+  release_sprites(game_run);
   restore_layout();
-  begin_run();
-  draw_field();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
+  begin_game_run();
+  draw_field(game_run);
+  update_sprites(game_run);
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
   update_screen();
   notice_level();
 }

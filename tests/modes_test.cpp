@@ -54,7 +54,7 @@ struct ModesTest : ::testing::Test {
                  {movie_record(3), MOVIE_THREE}});
     open_test_display();
     build_play_tables();
-    clear_sprites();
+    clear_sprites(game_run);
     reset_input();
     sound_enabled = false;
     start_level = 1;

@@ -43,6 +43,7 @@
 // one dig. The first leg is measured on the field as it stands (cached by
 // field and hero cell); the later legs on the field as the level starts.
 // The sketch only ranks states: it never decides what happens in a run.
+#include "shell/game_run.h"
 #include "tools/tool/solver.h"
 #include "tools/tool/tool.h"
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // burrowkin-tool: the store path, the store check and the level reader.
+#include "shell/game_run.h"
 #include "tools/tool/tool.h"
 
 #include "play/field.h"
