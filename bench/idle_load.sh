@@ -159,7 +159,7 @@ one_run() {
   pids+=("$!"); names+=(burrowkin); pidof+=("$!"); xof+=("$xpid"); rtof+=("$work/game.rt")
   if [ "$kgr" = 1 ]; then
     start_x kgr
-    mkdir -p "$work/home" && chmod 700 "$work/home"
+    rm -rf "$work/home" && mkdir -p "$work/home" && chmod 700 "$work/home"
     : >"$work/kgr.rt"
     HOME=$work/home XDG_RUNTIME_DIR=$work/home DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb \
         BURK_RT_FILE=$work/kgr.rt LD_PRELOAD=$preload dbus-run-session -- \
