@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Input: held and pressed keys, mouse, joysticks folded into keys, timer ticks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int KEY_LIST_SIZE = 128;
@@ -17,4 +18,7 @@ int mouse_x();
 int mouse_y();
 int mouse_held(int button);
 int mouse_clicked(int button);
-void reset_input();                 // empty every list (start-up, tests)
+void reset_input();
+// The key's name as SDL gives it ("left ctrl", "a"), or its code in hex
+// when SDL has no name for it.
+void key_name(int symbol, char* out, size_t out_size);                 // empty every list (start-up, tests)

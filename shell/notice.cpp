@@ -3,6 +3,7 @@
 #include "shell/notice.h"
 
 #include "media/display.h"
+#include "media/text.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "shell/level_names.h"
