@@ -80,6 +80,34 @@ void to_level_editor() {
   level_editor_enter();
 }
 
+// The victory and death effects are heard to their end before the game goes
+// on; frames keep coming meanwhile, the keys wait in the queue.
+void (*after_effect)();
+Uint32 effect_started;
+
+void effect_wait_screen() {
+  if (!effects_done(effect_started)) return;
+  close_modal();
+  after_effect();
+}
+
+void play_then(int effect, void (*next)()) {
+  play_effect(effect);
+  if (!sound_enabled) {
+    next();
+    return;
+  }
+  after_effect = next;
+  effect_started = SDL_GetTicks();
+  open_modal(effect_wait_screen, false);
+}
+
+void next_demonstration() {
+  end_run();
+  current_level += 1;
+  enter_demo_mode();
+}
+
 void play_start_level() {
   current_mode = play_mode;
   current_level = start_level;
@@ -201,12 +229,12 @@ void menu_mode() {
   } else if (key_pressed(SDLK_F2)) {
     to_animator();
   } else if (key_pressed(SDLK_F5)) {
-    enter_player_name();
-    save_player_name();
-    show_menu();
+    enter_player_name([] {
+      save_player_name();
+      show_menu();
+    });
   } else if (key_pressed(SDLK_F10)) {
-    remap_keys();
-    show_menu();
+    remap_keys(show_menu);
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor();
   } else if (key_pressed(SDLK_F6)) {
@@ -251,13 +279,10 @@ void demo_mode() {
     enter_demo_mode();
   } else if (hero_state.escaped || next_level_key()) {
     stop_all_effects();
-    if (hero_state.escaped) {
-      play_effect(EFFECT_VICTORY);
-      wait_effects();
-    }
-    end_run();
-    current_level += 1;
-    enter_demo_mode();
+    if (hero_state.escaped)
+      play_then(EFFECT_VICTORY, next_demonstration);
+    else
+      next_demonstration();
   }
 }
 
@@ -274,17 +299,15 @@ void play_mode() {
     advance_level(hero_state.escaped != 0, -1);
   } else if (hero_state.escaped || next_level_key()) {
     stop_all_effects();
-    if (hero_state.escaped) {
-      play_effect(EFFECT_VICTORY);
-      wait_effects();
-    }
-    advance_level(hero_state.escaped != 0, +1);
+    if (hero_state.escaped)
+      play_then(EFFECT_VICTORY, [] { advance_level(true, +1); });
+    else
+      advance_level(false, +1);
   } else if (hero_state.caught || key_pressed(SDLK_k) || key_pressed(SDLK_LSHIFT)) {
     stop_all_effects();
-    if (hero_state.caught) {
-      play_effect(EFFECT_DEATH);
-      wait_effects();
-    }
-    restart_run();
+    if (hero_state.caught)
+      play_then(EFFECT_DEATH, restart_run);
+    else
+      restart_run();
   }
 }

@@ -42,6 +42,10 @@ bool timer_running;
 uint8_t frame_counter;
 int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
 int frame_wait_ms = 10;
+GameMode modal_screen;
+bool modal_reads_input;
+bool window_closing;
+bool quit_requested;
 
 constexpr int MAX_LEVEL = 400;
 // The timer's own step; the game speed decides which calls post a tick.
@@ -210,6 +214,8 @@ static void reset_start_state() {
   frame_counter = 0;
   pointer_x = pointer_y = pointer_buttons = pointer_clicks = 0;
   set_game_speed(NORMAL_SPEED);
+  modal_screen = nullptr;
+  modal_reads_input = window_closing = quit_requested = false;
   notice_cancel();
 }
 
@@ -287,20 +293,51 @@ static void capture_and_tell() {
 
 static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-bool frame_step() {
-  frame_counter++;
-  if (pending_ticks >= 1) pending_ticks = 0;
-  clear_presses();
-  do {
-    SDL_Delay(Uint32(frame_wait_ms));
-    if (pump_events()) return true;
-    if ((key_held(SDLK_LALT) || key_held(SDLK_RALT)) && (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
-      stop_all_effects();
-      return true;
-    }
-    notice_pause(paused);
-  } while (paused || pending_ticks < 1);
+void open_modal(GameMode step, bool reads_input) {
+  modal_screen = step;
+  modal_reads_input = reads_input;
+}
 
+void close_modal() {
+  modal_screen = nullptr;
+  modal_reads_input = false;
+}
+
+void frame_begin() {
+  // A modal screen stands in for a frame that has not ended yet: the run's
+  // phase counter stays where the game left it.
+  if (!modal_screen) frame_counter++;
+  if (pending_ticks >= 1) pending_ticks = 0;
+  quit_requested = false;
+  clear_presses();
+}
+
+FramePoll frame_poll() {
+  if (modal_screen && !modal_reads_input) {
+    // Waiting for the effects: the keys stay queued for what comes after.
+    take_tick_events();
+  } else if (pump_events()) {
+    if (modal_screen) {
+      window_closing = true;   // the screen ends as if cancelled
+      modal_screen();
+      window_closing = false;
+    }
+    return FramePoll::QUIT;
+  } else if (!modal_screen && (key_held(SDLK_LALT) || key_held(SDLK_RALT)) &&
+             (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
+    stop_all_effects();
+    return FramePoll::QUIT;
+  }
+  if (!modal_screen) notice_pause(paused);
+  // Pause holds the game, not a screen that is asking for keys.
+  return (paused && !modal_screen) || pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
+}
+
+bool frame_run() {
+  if (modal_screen) {
+    modal_screen();
+    return quit_requested;
+  }
   pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
   pointer_clicks = (mouse_clicked(1) ? 1 : 0) + (mouse_clicked(3) ? 2 : 0);
   pointer_x = clamp(mouse_x(), 12, 628);
@@ -334,7 +371,18 @@ bool frame_step() {
   // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
   if (key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT)) capture_and_tell();
   notice_step();
-  return false;
+  return quit_requested;
+}
+
+bool frame_step() {
+  frame_begin();
+  for (;;) {
+    SDL_Delay(Uint32(frame_wait_ms));
+    FramePoll got = frame_poll();
+    if (got == FramePoll::QUIT) return true;
+    if (got == FramePoll::READY) break;
+  }
+  return frame_run();
 }
 
 // Touched by the timer thread only, once the timer runs.

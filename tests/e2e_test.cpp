@@ -101,11 +101,6 @@ std::string store_of(const std::string& level_one_movie) {
 
 std::string data_dir() { return burk_test::binary_dir() + "/data"; }
 
-bool queue_empty() {
-  SDL_Event e;
-  return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
-}
-
 // Keys held by the test, changed by events.
 struct Keys {
   int held = 0;
@@ -144,24 +139,6 @@ struct EffectWatch {
     stop = true;
     t.join();
   }
-};
-
-// Takes a picture of the tally when it shows and goes on with Space.
-struct TallyWatch {
-  Picture picture;
-  std::thread t;
-  TallyWatch()
-      : t([this] {
-          if (!wait_until([] { return read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL"; },
-                          60000))
-            return;
-          picture = take_picture();
-          tap_key(SDLK_SPACE);
-        }) {}
-  void join() {
-    if (t.joinable()) t.join();
-  }
-  ~TallyWatch() { join(); }
 };
 
 struct Game : ::testing::Test {
@@ -209,24 +186,19 @@ struct Game : ::testing::Test {
     ASSERT_FALSE(frame_step());
   }
 
-  // One frame: a timer tick, then the program's own frame step.
+  // One frame: a timer tick, then the program's own frame step. While the
+  // game waits for an effect to end, frames come at the timer's pace.
   void frame() {
+    if (modal_screen && !modal_reads_input) SDL_Delay(20);
     push_tick();
     ASSERT_FALSE(frame_step());
   }
-  // A frame whose key press opens a modal screen; the helper thread (started
-  // once the key is queued) feeds that screen one key at a time.
+  // A key that opens a modal screen, then that screen's keys, a frame each.
   void modal_frame(int trigger, const std::vector<int>& taps) {
-    tap_key(trigger);
-    push_tick();
-    std::thread feeder([&taps] {
-      for (int sym : taps) {
-        wait_until(queue_empty);
-        tap_key(sym);
-      }
-    });
-    ASSERT_FALSE(frame_step());
-    feeder.join();
+    press(trigger);
+    ASSERT_NE(modal_screen, nullptr);
+    for (int sym : taps) press(sym);
+    EXPECT_EQ(modal_screen, nullptr) << "the screen closed";
   }
   void frames(int n) {
     for (int k = 0; k < n; ++k) frame();
@@ -235,6 +207,10 @@ struct Game : ::testing::Test {
     tap_key(sym);
     frame();
   }
+  // Frames until the wait for an effect is over, at most 10 s of them.
+  void effect_wait_ends() {
+    for (int f = 0; f < 500 && modal_screen; ++f) frame();
+  }
 
   std::string top_line() { return read_text(32, 24, 72); }
   std::string bottom_line() { return read_line(0, 444); }
@@ -242,11 +218,18 @@ struct Game : ::testing::Test {
   std::string bottom_words() { return trim(read_text(216, 444, NOTICE_WIDTH)); }
   std::string hint_line() { return read_line(0, HINT_Y); }
 
-  // Plays level one by the script until the level changes (the tally comes
-  // and goes in between); gives the tally's picture.
+  // Plays level one by the script until the level changes; the tally comes
+  // in between, its picture is taken and Space goes on. next_frame, when
+  // given, runs each frame of play instead of frame().
   Picture solve_level_one(Keys& keys, const std::function<void()>& next_frame = {}) {
-    TallyWatch tally;
+    Picture picture;
     for (int f = 0; f < 2000 && current_level == 1; ++f) {
+      if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
+        keys.hold(0);
+        picture = take_picture();
+        press(SDLK_SPACE);
+        continue;
+      }
       keys.hold(key_for(script_action()));
       if (next_frame)
         next_frame();
@@ -254,8 +237,7 @@ struct Game : ::testing::Test {
         frame();
     }
     keys.hold(0);
-    tally.join();
-    return tally.picture;
+    return picture;
   }
 };
 
@@ -290,9 +272,11 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
 
   EffectWatch victory(EFFECT_VICTORY);
   int last_ticks = 0, last_score = 0;
-  for (int f = 0; f < 4500; ++f) {
-    last_ticks = scoring.game_ticks;
-    last_score = scoring.score;
+  for (int f = 0; f < 4700; ++f) {
+    if (!modal_screen) {   // not while the victory effect is waited for
+      last_ticks = scoring.game_ticks;
+      last_score = scoring.score;
+    }
     frame();
     if (scoring.game_ticks < last_ticks) break;   // a new demonstration began
   }
@@ -494,7 +478,8 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   for (; f < 600 && !death.seen; ++f) frame();
   keys.hold(0);
   EXPECT_TRUE(death.seen) << "caught within " << f << " frames";
-  EXPECT_FALSE(effect_playing(EFFECT_DEATH)) << "the frame waited for the effect to end";
+  effect_wait_ends();
+  EXPECT_FALSE(effect_playing(EFFECT_DEATH)) << "the game waited for the effect to end";
   EXPECT_EQ(hero_state.hero.x, start_x);
   EXPECT_EQ(hero_state.caught, 0);
   EXPECT_EQ(current_level, 3);
@@ -575,6 +560,50 @@ TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
   tap_key(SDLK_x);
   push_tick();
   EXPECT_TRUE(frame_step()) << "Alt+x ends the frame loop";
+}
+
+// Typing the name touches nothing but the name: its letters are no pause,
+// no full screen, no level or mode keys, also when one is let go only after
+// Return; then Space starts the game and its clock runs.
+TEST_F(Game, NameEntryChangesNothingButTheName) {
+  start(store_of(""), {"-q", "-l", "2"});
+  press(SDLK_SPACE);
+  ASSERT_EQ(current_mode, menu_mode);
+  const std::string config = burk_test::read_file("burk/burkrc");
+  const int level = current_level;
+  const uint32_t flags = screen->flags;
+  std::vector<int> keys(6, SDLK_BACKSPACE);
+  // One 'p' and one Pause typed, one 'p' held: three would-be toggles.
+  for (int k : {SDLK_p, SDLK_a, SDLK_m, SDLK_SPACE, SDLK_f, SDLK_q, SDLK_k, SDLK_PAUSE, SDLK_F6, SDLK_F8, SDLK_MINUS,
+                SDLK_F12})
+    keys.push_back(k);
+  press(SDLK_F5);
+  for (int k : keys) press(k);
+  ASSERT_NE(modal_screen, nullptr) << "still typing";
+  push_key(SDLK_p, true);   // one more, held across Return,
+  press(SDLK_RETURN);
+  ASSERT_FALSE(paused);
+  push_key(SDLK_p, false);  // let go on the menu
+  pump_events();            // (a paused frame would wait for ever)
+  ASSERT_FALSE(paused);
+  frame();
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(read_line(140, 162), "PLAYER:PAM FQK-P");
+  EXPECT_EQ(burk_test::read_file("burk/player.nam"), "PAM FQK-P" + std::string(7, '\0'));
+  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(current_level, level);
+  EXPECT_EQ(game_speed, NORMAL_SPEED);
+  EXPECT_EQ(burk_test::read_file("burk/burkrc"), config);
+  EXPECT_EQ(screen->flags, flags) << "no full-screen toggle";
+
+  press(SDLK_SPACE);
+  ASSERT_EQ(current_mode, play_mode);
+  Keys held;
+  held.hold(right_key);
+  frames(10);
+  held.hold(0);
+  EXPECT_EQ(scoring.game_ticks, 10) << "the clock runs";
+  EXPECT_EQ(bottom_words(), "PLAYER:PAM FQK-P");
 }
 
 // Pausing says so on the bottom line and puts the line back after; the

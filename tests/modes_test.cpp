@@ -61,6 +61,7 @@ struct ModesTest : ::testing::Test {
     snprintf(player_name, sizeof player_name, "tester");
   }
   void TearDown() override {
+    close_modal();
     if (run_active) end_run();
     burk_test::leave_temp_dir();
   }
@@ -69,14 +70,18 @@ struct ModesTest : ::testing::Test {
   }
 };
 
-// One frame's key presses, then the current mode's handler.
+// One frame's key presses, then the current mode's handler, or the modal
+// screen's step while one is open, as the frame loop calls them.
 void press(std::initializer_list<int> keys) {
   clear_presses();
   for (int k : keys) {
     record_key(k, 1);
     record_key(k, 0);
   }
-  current_mode();
+  if (modal_screen)
+    modal_screen();
+  else
+    current_mode();
 }
 
 void demo_of(int level) {
@@ -232,12 +237,9 @@ TEST_F(ModesTest, PreviousLevelKeyInThePassingFrameShowsTheTallyFirst) {
   hero_state.escaped = 1;
   movie.movie_buffer[21] = 3;
   movie.movie_buffer[22] = 4;
-  std::thread space([] {
-    wait_until([] { return read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL"; });
-    tap_key(SDLK_SPACE);
-  });
   press({SDLK_F7});
-  space.join();
+  EXPECT_EQ(read_centred("PRESS SPACE FOR NEXT LEVEL", 444), "PRESS SPACE FOR NEXT LEVEL");
+  press({SDLK_SPACE});
   EXPECT_EQ(current_level, 1);
   uint8_t stored[64];
   EXPECT_EQ(read_record(movie_record(2), stored, sizeof stored), 23) << "the passed level got the run";
