@@ -57,7 +57,7 @@ char key_character(int key, bool shift) {
 }  // namespace
 
 void draw_menu() {
-  erase_sprites();
+  erase_sprites(game_run);
   clear_screen();
   text_y = 130;
   char name_line[40];

@@ -173,7 +173,7 @@ void notice_step() {
   }
   if (--notice.frames_left > 0) return;
   if (notice.in_run) {
-    draw_bottom_line(nullptr);
+    draw_bottom_line(game_run, nullptr);
     update_rect(WORDS_X, NOTICE_Y, WORDS_W, TEXT_H);
     if (notice.hint[0]) wipe_hint_line();
   } else {

@@ -32,7 +32,6 @@ char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
 const char* levels_file_name = "levels.bkl";
 uint32_t video_flags = SDL_FULLSCREEN;
 bool sound_enabled = true;
-int current_level = 1;
 int start_level = 1;
 char player_name[PLAYER_NAME_LEN + 1];
 GameMode current_mode;
@@ -247,7 +246,7 @@ int start_up(int argc, char** argv) {
   choose_player_name();
   build_play_tables();
   read_level_names();
-  clear_sprites();
+  clear_sprites(game_run);
   clear_dirty();
   reset_screen_palette();
   for (int k = 0; k < GFX_SET_COUNT; k++) {
@@ -255,6 +254,11 @@ int start_up(int argc, char** argv) {
     if (error) {
       printf("%s\n", error);
       fflush(stdout);
+      // Standard output may go nowhere (a menu start): say where we looked.
+      char tried[4 * PATH_SIZE];
+      describe_search(set_file_names[k], 0, tried, sizeof tried);
+      int length = int(strcspn(error, "\n"));
+      fprintf(stderr, "burrowkin: %.*s (searched %s)\n", length, error, tried);
       return 1;
     }
     merge_set_colours(k);
@@ -343,17 +347,17 @@ bool frame_run() {
   pointer_x = clamp(mouse_x(), 12, 628);
   pointer_y = clamp(mouse_y(), 12, 468);
 
-  erase_sprites();
+  erase_sprites(game_run);
   animator_step();
   level_editor_step();
   game_tick();
-  holes_tick();
-  clock_tick();
-  if (run_active && scoring.status_dirty) status_text();
-  status_refresh();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
+  holes_tick(game_run);
+  clock_tick(game_run);
+  if (run_active && scoring.status_dirty) status_text(game_run);
+  status_refresh(game_run);
+  update_sprites(game_run);
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
 
   if (full_update_pending) {
     clear_dirty();

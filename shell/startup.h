@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up, command line, frame loop and the orderly ways out of the program.
 #pragma once
+#include "shell/game_run.h"
 #include <SDL/SDL.h>
 #include <cstdint>
 
@@ -14,7 +15,6 @@ extern char config_file_name[CONFIG_NAME_MAX + 1];
 extern const char* levels_file_name;   // "levels.bkl", or "masters.bkl" with -s
 extern uint32_t video_flags;           // SDL_FULLSCREEN, 0 with -w
 extern bool sound_enabled;
-extern int current_level;
 extern int start_level;
 extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
 extern GameMode current_mode;

@@ -71,12 +71,12 @@ std::string made_movie(int idle, int phase, const char* name) {
   memcpy(packed, packed_level(level_one()).data(), PACKED_LEVEL_SIZE);
   memset(field.map, CELL_BORDER, sizeof field.map);
   unpack_level(packed, field.map);
-  clear_sprites();
+  clear_sprites(game_run);
   current_level = 0;
   run_active = true;
   player_in_control = true;
   frame_counter = static_cast<uint8_t>(phase);
-  begin_run();
+  begin_game_run();
   for (int t = 0; t < 3000 && !hero_state.escaped; ++t)
     headless_frame(t == 0 ? ACTION_RIGHT : t <= idle ? ACTION_NONE : script_action());
   run_active = false;
