@@ -19,6 +19,7 @@
 #include "shell/level_names.h"
 #include "shell/modes.h"
 #include "shell/notice.h"
+#include "shell/speed.h"
 #include "shell/user_files.h"
 
 #include <cstdio>
@@ -46,7 +47,7 @@ bool window_closing;
 bool quit_requested;
 
 constexpr int MAX_LEVEL = 400;
-constexpr Uint32 TICK_MS = 20;
+// The timer's own step; the game speed decides which calls post a tick.
 
 static const char HELP_TEXT[] =
     "\n"
@@ -210,6 +211,7 @@ static void reset_start_state() {
   paused = false;
   frame_counter = 0;
   pointer_x = pointer_y = pointer_buttons = pointer_clicks = 0;
+  set_game_speed(NORMAL_SPEED);
   modal_screen = nullptr;
   modal_reads_input = window_closing = quit_requested = false;
   notice_cancel();
@@ -378,30 +380,20 @@ bool frame_run() {
   return quit_requested;
 }
 
-// The frame clock: a deadline every TICK_MS on SDL_GetTicks. One sleep per
-// frame instead of SDL's timer thread, which wakes every millisecond.
-static Uint32 next_tick_at;
-constexpr int MAX_CATCH_UP = 64;   // ticks counted after a stall: more than the 51 of the first frame
+// The frame clock runs on the main thread: one sleep per frame to the next
+// deadline, instead of SDL's timer thread, which wakes every millisecond.
+static FrameClock frame_clock;
 
-// Sleeps to the next deadline and counts every deadline passed as one tick,
-// as a 20 ms timer would have posted them; after a stall the clock keeps
-// its phase. Without the clock (tests push their ticks) it sleeps
-// frame_wait_ms.
+// Sleeps until the clock's next tick falls due and counts it. Without the
+// clock (tests push their ticks) it sleeps frame_wait_ms.
 static void wait_for_tick() {
   if (!timer_running) {
     SDL_Delay(Uint32(frame_wait_ms));
     return;
   }
-  Uint32 now = SDL_GetTicks();
-  int32_t ahead = int32_t(next_tick_at - now);
-  if (ahead > 0) {
-    SDL_Delay(Uint32(ahead));
-    now = SDL_GetTicks();
-  }
-  if (int32_t(now - next_tick_at) < 0) return;
-  Uint32 passed = (now - next_tick_at) / TICK_MS + 1;
-  for (Uint32 k = 0; k < passed && k < Uint32(MAX_CATCH_UP); k++) add_tick();
-  next_tick_at += passed * TICK_MS;
+  Uint32 wait = frame_clock_wait_ms(frame_clock, SDL_GetTicks());
+  if (wait) SDL_Delay(wait);
+  if (frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us())) add_tick();
 }
 
 bool frame_step() {
@@ -418,7 +410,8 @@ bool frame_step() {
 void start_frame_timer() {
   if (timer_running) return;
   timer_running = true;
-  next_tick_at = SDL_GetTicks() + TICK_MS;
+  frame_clock = FrameClock{};
+  frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us());
 }
 
 void stop_frame_timer() { timer_running = false; }
