@@ -49,7 +49,8 @@ case "${1:-play}" in
       cmake --preset "$preset"
       cmake --build --preset "$preset" -j "$jobs"
       if [ "$preset" = fuzz ]; then
-        ./build-fuzz/run_fuzzers.sh
+        # 15 s for each of the eight targets: two minutes in all.
+        ./build-fuzz/run_fuzzers.sh 15
       else
         ctest --preset "$preset" -j "$jobs"
       fi
