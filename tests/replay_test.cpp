@@ -79,7 +79,8 @@ TEST(Replay, SnapshotRestoresMidRun) {
   for (int i = 0; i < 2500; i++) headless_frame(0);
   static RunSnapshot mid;
   save_run(&mid);
-  while (!hero_state.escaped) headless_frame(0);
+  while (!hero_state.escaped && scoring.game_ticks < 10000) headless_frame(0);
+  ASSERT_TRUE(hero_state.escaped);
   int ticks = scoring.game_ticks, score = scoring.score;
   restore_run(&mid);
   // Scribble over the live state to be sure nothing outside the copy counts.

@@ -214,8 +214,15 @@ TEST_F(UserFiles, BuildPath) {
   EXPECT_STREQ(out, "./burk/a.lbm");
   ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 1));
   EXPECT_STREQ(out, "data/a.lbm");
+  // The installed data comes second; tests run with none.
+  EXPECT_FALSE(build_path(out, sizeof out, "a.lbm", 2));
+  unsetenv("BURK_TEST_DATA_DIR");
   ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 2));
-  EXPECT_STREQ(out, "/usr/local/games/burrowkin/a.lbm");
+  EXPECT_EQ(std::string(out), std::string(BURK_SYSTEM_DATA_DIR) + "/a.lbm");
+  setenv("BURK_TEST_DATA_DIR", "/some/data/", 1);
+  ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 2));
+  EXPECT_STREQ(out, "/some/data/a.lbm");
+  setenv("BURK_TEST_DATA_DIR", "", 1);
   EXPECT_FALSE(build_path(out, sizeof out, "a.lbm", 3));
   EXPECT_FALSE(build_path(out, sizeof out, "a.lbm", -1));
   // Too small: refused, never cut into a different name.
