@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// ILBM reader: FORM ILBM with BMHD, CMAP and a ByteRun1 BODY into 8-bit pixels.
+// ILBM reader: FORM ILBM with BMHD, CMAP and a BODY into 8-bit pixels.
 //
 // Pictures are files players share, so every field is checked against the
-// fixed buffers before it is used: a picture that does not fit is refused
-// as "not IFF" instead of being read past a buffer.
+// fixed buffers before it is used: a picture that does not fit, or that is
+// stored in a way this reader does not know, is refused as "not IFF"
+// instead of being read past a buffer or read as garbage.
 #include "media/ilbm_read.h"
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "shell/safe_files.h"
 #include "shell/user_files.h"
 
 uint8_t* picture_buffer;
@@ -26,6 +28,10 @@ constexpr int MAX_PLANES = 8;
 constexpr int MAX_ROW_BYTES = 128;   // 1,024 pixels
 constexpr int MAX_CMAP = 768;
 constexpr int MAX_BMHD = 256;
+constexpr int MASK_PLANE = 1;        // BMHD masking: a mask plane follows the colour planes
+constexpr int MASK_LASSO = 3;        // highest masking value known (2, 3 add no plane)
+constexpr int PACK_NONE = 0;         // BMHD compression: rows stored as they are
+constexpr int PACK_BYTERUN1 = 1;
 static_assert(MAX_ROW_BYTES * 8 <= PICTURE_BYTES, "one row must fit the picture buffer");
 static_assert(sizeof picture_cmap == MAX_CMAP, "CMAP limit is the colour map's size");
 
@@ -49,9 +55,12 @@ bool input_ended;
 
 int width;
 int height;
-int row_bytes;
-int planes;   // keeps its value from one picture to the next, as BMHD sets it
+int row_bytes;   // whole 16-bit words per plane row
+int planes;      // keeps its value from one picture to the next, as BMHD sets it
+bool has_mask_plane;
+int compression;
 uint8_t plane_rows[MAX_PLANES][MAX_ROW_BYTES];
+uint8_t mask_row[MAX_ROW_BYTES];
 int out_pos;
 
 int next_byte() {
@@ -134,16 +143,30 @@ void unpack_byterun1(int n, uint8_t* out) {
   }
 }
 
+// An uncompressed plane row; past the end of the file bytes read as 255,
+// as they do in a packed row.
+void read_plane_row(int n, uint8_t* out) {
+  for (int i = 0; i < n; ++i) out[i] = uint8_t(next_byte());
+}
+
+void next_plane_row(uint8_t* out) {
+  if (compression == PACK_NONE)
+    read_plane_row(row_bytes, out);
+  else
+    unpack_byterun1(row_bytes, out);
+}
+
+// The first width pixels of the row; the padding bits of the last word are
+// not part of the picture.
 void planes_to_chunky() {
   uint8_t* out = picture_buffer + out_pos;
-  for (int i = 0; i < row_bytes; ++i) {
-    for (int bit = 7; bit >= 0; --bit) {
-      int pixel = 0;
-      for (int p = 0; p < planes; ++p) pixel |= ((plane_rows[p][i] >> bit) & 1) << p;
-      *out++ = uint8_t(pixel);
-    }
+  for (int x = 0; x < width; ++x) {
+    int i = x >> 3, bit = 7 - (x & 7);
+    int pixel = 0;
+    for (int p = 0; p < planes; ++p) pixel |= ((plane_rows[p][i] >> bit) & 1) << p;
+    *out++ = uint8_t(pixel);
   }
-  out_pos += row_bytes * 8;
+  out_pos += width;
 }
 
 // BMHD: the geometry, checked against the buffers.
@@ -154,20 +177,26 @@ bool read_bmhd(uint64_t padded) {
   int w = bmhd[0] << 8 | bmhd[1];
   int h = bmhd[2] << 8 | bmhd[3];
   int p = bmhd[8];
-  int rb = (w + 7) / 8;
-  if (rb > MAX_ROW_BYTES || p > MAX_PLANES || long(h) * rb * 8 > PICTURE_BYTES) return false;
+  int masking = bmhd[9];
+  int packing = bmhd[10];
+  int rb = (w + 15) / 16 * 2;
+  if (rb > MAX_ROW_BYTES || p > MAX_PLANES || long(h) * w > PICTURE_BYTES) return false;
+  if (masking > MASK_LASSO || (packing != PACK_NONE && packing != PACK_BYTERUN1)) return false;
   width = w;
   height = h;
   planes = p;
   row_bytes = rb;
+  has_mask_plane = masking == MASK_PLANE;
+  compression = packing;
   return true;
 }
 
 // BODY: height rows of interleaved planes, appended at the output position.
 bool read_body() {
-  if (long(out_pos) + long(height) * row_bytes * 8 > PICTURE_BYTES) return false;
+  if (long(out_pos) + long(height) * width > PICTURE_BYTES) return false;
   for (int y = 0; y < height; ++y) {
-    for (int p = 0; p < planes; ++p) unpack_byterun1(row_bytes, plane_rows[p]);
+    for (int p = 0; p < planes; ++p) next_plane_row(plane_rows[p]);
+    if (has_mask_plane) next_plane_row(mask_row);
     planes_to_chunky();
   }
   return true;
@@ -181,6 +210,8 @@ const char* read_open_file() {
   next_u32();
   if (next_u32() != ID_ILBM) return ILBM_NOT_IFF;
   width = height = row_bytes = 0;
+  has_mask_plane = false;
+  compression = PACK_BYTERUN1;
   for (;;) {
     uint32_t chunk = next_u32();
     if (chunk == 0 || chunk == ID_END) break;
@@ -221,14 +252,18 @@ const char* read_ilbm(const char* name) {
   char path[PATH_SIZE];
   for (int k = 0;; ++k) {
     if (!build_path(path, sizeof path, name, k)) return ILBM_CANNOT_OPEN;
-    int fd = open(path, O_RDONLY);
+    // A FIFO or a device in the way is refused, never waited on.
+    int status = FILE_OK;
+    int fd = open_regular(path, &status);
     if (fd >= 0) return read_fd(fd);
+    if (status == FILE_NOT_REGULAR) return ILBM_CANNOT_OPEN;
   }
 }
 
 const char* read_ilbm_path(const char* path) {
   if (!have_buffer()) return ILBM_NO_MEMORY;
-  int fd = open(path, O_RDONLY);
+  int status = FILE_OK;
+  int fd = open_regular(path, &status);
   if (fd < 0) return ILBM_CANNOT_OPEN;
   return read_fd(fd);
 }

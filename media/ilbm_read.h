@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// ILBM reader: FORM ILBM with BMHD, CMAP and a ByteRun1 BODY into 8-bit pixels.
+// ILBM reader: FORM ILBM with BMHD, CMAP and a BODY (stored or ByteRun1) into 8-bit pixels.
 #pragma once
 #include <cstdint>
 

@@ -4,13 +4,14 @@
 
 #include "media/display.h"
 #include "media/input.h"
+#include "media/text.h"
 #include "play/draw.h"
+#include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
 #include <SDL/SDL.h>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -21,14 +22,6 @@ constexpr int EDIT_Y = 468;
 
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
-
-// A window-close request that arrives during a modal screen is put back for
-// the frame loop, and the screen ends as if cancelled.
-void repost_quit() {
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-}
 
 // The character a key gives in text entry, or 0.
 char key_character(int key, bool shift) {
@@ -61,22 +54,10 @@ char key_character(int key, bool shift) {
   }
 }
 
-enum class Wait { KEY, QUIT, NO_EVENTS };
-
-// Waits until a key went down; its symbol is then first_pressed().
-Wait wait_for_key() {
-  for (;;) {
-    clear_presses();
-    if (!SDL_WaitEvent(nullptr)) return Wait::NO_EVENTS;
-    if (pump_events()) return Wait::QUIT;
-    if (pressed_count() > 0) return Wait::KEY;
-  }
-}
-
 }  // namespace
 
 void draw_menu() {
-  erase_sprites();
+  erase_sprites(game_run);
   clear_screen();
   text_y = 130;
   char name_line[40];
@@ -90,12 +71,41 @@ void draw_menu() {
   draw_menu_line("F3        LEVEL EDITOR");
   draw_menu_line("F4        PLAY LEVEL 1, OR -L LEVEL");
   draw_menu_line("F5        CHANGE PLAYER NAME");
+  char speed_line[MENU_LINE_MAX + 1];
+  speed_menu_line(speed_line, sizeof speed_line);
+  draw_menu_line(speed_line);
   draw_menu_line("KP_MINUS  GO TO PREVIOUS LEVEL");
   draw_menu_line("KP_PLUS   GO TO NEXT LEVEL");
   draw_menu_line("F10       REMAP MOVEMENT KEYS");
   draw_menu_line("ESC       TOGGLE DEMO/PLAY MODES");
   draw_menu_line("F         TOGGLE FULLSCREEN MODE");
   draw_menu_line("ALT-X     EXIT GAME");
+  draw_menu_line("");
+  char keys_line[MENU_LINE_MAX + 1];
+  keys_menu_line(keys_line, sizeof keys_line);
+  draw_menu_line(keys_line);
+}
+
+void speed_menu_line(char* out, size_t out_size) {
+  // Every step, the chosen one between > and <.
+  int n = snprintf(out, out_size, "F6        GAME SPEED");
+  for (int p : SPEED_PERCENTS) {
+    if (n < 0 || size_t(n) >= out_size) break;
+    n += snprintf(out + n, out_size - size_t(n), p == game_speed ? " >%d<" : " %d", p);
+  }
+}
+
+void keys_menu_line(char* out, size_t out_size) {
+  char names[6][32];
+  const int keys[6] = {up_key, down_key, left_key, right_key, dig_left_key, dig_right_key};
+  for (int k = 0; k < 6; ++k) key_name(keys[k], names[k], sizeof names[k]);
+  char line[256];
+  snprintf(line, sizeof line, "MOVE      %s/%s/%s/%s  DIG %s/%s", names[0], names[1], names[2], names[3], names[4],
+           names[5]);
+  // Long key names are cut at the screen's edge.
+  char shown[256];
+  font_text(shown, sizeof shown, line);
+  snprintf(out, out_size, "%.*s", MENU_LINE_MAX, shown);
 }
 
 void show_menu() {
@@ -103,109 +113,153 @@ void show_menu() {
   update_screen();
 }
 
-void edit_text(char* text, int max_length, const char* prompt) {
-  if (!text || max_length < 0) return;
-  if (max_length > EDIT_MAX) max_length = EDIT_MAX;
-  if (!prompt) prompt = "";
-  char edited[EDIT_MAX + 1];
-  int length = static_cast<int>(strnlen(text, max_length));
-  memcpy(edited, text, length);
-  edited[length] = 0;
+namespace {
 
-  bool redraw = true;
-  for (;;) {
-    if (redraw) {
-      char line[160];
-      snprintf(line, sizeof line, "%s%s~ ", prompt, edited);
-      draw_text(line, EDIT_X, EDIT_Y, white_index);
-      update_screen();
-    }
-    redraw = false;
-    // The in-game wait first, then the key; with the keyboard gone, give up.
-    Wait got = wait_for_key();
-    if (got == Wait::QUIT) {
-      repost_quit();
+// The text being entered, one frame at a time.
+struct TextEntry {
+  char* target;
+  int max_length;
+  char edited[EDIT_MAX + 1];
+  int length;
+  char prompt[80];
+  ScreenDone then;
+};
+TextEntry entry;
+
+void draw_entry() {
+  char line[160];
+  snprintf(line, sizeof line, "%s%s~ ", entry.prompt, entry.edited);
+  draw_text(line, EDIT_X, EDIT_Y, white_index);
+  update_screen();
+}
+
+void end_screen(ScreenDone then) {
+  close_modal();
+  if (then) then();
+}
+
+void text_entry_screen() {
+  if (window_closing) return end_screen(entry.then);
+  bool changed = false;
+  // Every key of the frame in order: fast typing loses nothing.
+  for (int i = 0; i < pressed_count(); ++i) {
+    int key = pressed_key(i);
+    if (key == SDLK_x && alt_held()) {
+      quit_requested = true;
       return;
     }
-    if (got == Wait::NO_EVENTS) return;
-    int key = first_pressed();
-    if (key == SDLK_x && alt_held()) exit(0);
-    if (key == SDLK_ESCAPE) return;
+    if (key == SDLK_ESCAPE) return end_screen(entry.then);
     if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
       // Zero-padded to the full length: the name file holds exactly those bytes.
-      memcpy(text, edited, length);
-      if (length < max_length) memset(text + length, 0, max_length - length);
+      memcpy(entry.target, entry.edited, entry.length);
+      if (entry.length < entry.max_length)
+        memset(entry.target + entry.length, 0, entry.max_length - entry.length);
       char blank[80];
       snprintf(blank, sizeof blank, "%-72s", "");
       draw_text(blank, 0, EDIT_Y, white_index);
-      return;
+      return end_screen(entry.then);
     }
     if (key == SDLK_BACKSPACE) {
-      if (length > 0) {
-        edited[--length] = 0;
-        redraw = true;
+      if (entry.length > 0) {
+        entry.edited[--entry.length] = 0;
+        changed = true;
       }
       continue;
     }
     char c = key_character(key, shift_held());
-    if (c && length < max_length) {
-      edited[length++] = c;
-      edited[length] = 0;
-      redraw = true;
+    if (c && entry.length < entry.max_length) {
+      entry.edited[entry.length++] = c;
+      entry.edited[entry.length] = 0;
+      changed = true;
     }
   }
+  if (changed) draw_entry();
 }
 
-void enter_player_name() { edit_text(player_name, PLAYER_NAME_LEN, "Enter name:"); }
+struct RemapStep {
+  const char* prompt;
+  int* binding;
+};
+const RemapStep remap_steps[] = {
+    {"key for moving up", &up_key},          {"key for moving down", &down_key},
+    {"key for moving left", &left_key},      {"key for moving right", &right_key},
+    {"key for digging left", &dig_left_key}, {"key for digging right", &dig_right_key},
+};
+constexpr int REMAP_COUNT = sizeof remap_steps / sizeof remap_steps[0];
+static_assert(REMAP_COUNT == 6, "six keys are remapped");
 
-bool ask_key(const char* prompt, int* binding) {
+struct Remapping {
+  int step;
+  int saved[REMAP_COUNT];
+  ScreenDone then;
+};
+Remapping remapping;
+
+void ask_key() {
   char text[80];
   text_x = 140;
-  snprintf(text, sizeof text, "Press %s:", prompt ? prompt : "");
+  snprintf(text, sizeof text, "Press %s:", remap_steps[remapping.step].prompt);
   draw_text_at_cursor(text);
   update_screen();
-  Wait got = wait_for_key();
-  if (got == Wait::QUIT) {
-    repost_quit();
-    return true;
-  }
-  if (got == Wait::NO_EVENTS) return true;
-  int key = first_pressed();
-  if (key == SDLK_ESCAPE) return true;
-  *binding = key;
-  snprintf(text, sizeof text, "%x", static_cast<unsigned>(key));
-  draw_text_at_cursor(text);
-  text_y += 16;
-  update_screen();
-  return false;
 }
 
-void remap_keys() {
-  struct Step {
-    const char* prompt;
-    int* binding;
-  };
-  const Step steps[] = {
-      {"key for moving up", &up_key},       {"key for moving down", &down_key},
-      {"key for moving left", &left_key},   {"key for moving right", &right_key},
-      {"key for digging left", &dig_left_key}, {"key for digging right", &dig_right_key},
-  };
-  static_assert(sizeof steps / sizeof steps[0] == 6, "six keys are remapped");
-  int saved[6];
-  for (int k = 0; k < 6; ++k) saved[k] = *steps[k].binding;
+void cancel_remapping() {
+  for (int k = 0; k < REMAP_COUNT; ++k) *remap_steps[k].binding = remapping.saved[k];
+  end_screen(remapping.then);
+}
 
+// One key per frame, the first that went down: Alt+x binds Alt.
+void remap_screen() {
+  if (window_closing) return cancel_remapping();
+  if (pressed_count() == 0) return;
+  int key = first_pressed();
+  if (key == SDLK_ESCAPE) return cancel_remapping();
+  *remap_steps[remapping.step].binding = key;
+  // The key's name, for the player, and its code, as burkrc keeps it.
+  char name[32], text[64], shown[64];
+  key_name(key, name, sizeof name);
+  snprintf(text, sizeof text, " %s (%x)", name, static_cast<unsigned>(key));
+  font_text(shown, sizeof shown, text);
+  draw_text_at_cursor(shown);
+  text_y += 16;
+  update_screen();
+  if (++remapping.step < REMAP_COUNT) return ask_key();
+  char path[PATH_SIZE];
+  config_path(path, sizeof path);
+  write_config(path);
+  end_screen(remapping.then);
+}
+
+}  // namespace
+
+void edit_text(char* text, int max_length, const char* prompt, ScreenDone then) {
+  if (!text || max_length < 0) {
+    if (then) then();
+    return;
+  }
+  if (max_length > EDIT_MAX) max_length = EDIT_MAX;
+  entry.target = text;
+  entry.max_length = max_length;
+  entry.length = static_cast<int>(strnlen(text, max_length));
+  memcpy(entry.edited, text, entry.length);
+  entry.edited[entry.length] = 0;
+  snprintf(entry.prompt, sizeof entry.prompt, "%s", prompt ? prompt : "");
+  entry.then = then;
+  draw_entry();
+  open_modal(text_entry_screen, true);
+}
+
+void enter_player_name(ScreenDone then) { edit_text(player_name, PLAYER_NAME_LEN, "Enter name:", then); }
+
+void remap_keys(ScreenDone then) {
+  remapping.step = 0;
+  remapping.then = then;
+  for (int k = 0; k < REMAP_COUNT; ++k) remapping.saved[k] = *remap_steps[k].binding;
   clear_screen();
   text_x = 140;
   text_y = 160;
   draw_text_at_cursor("Remapping keys, press Escape to cancel");
   text_y += 32;
-  for (const Step& step : steps) {
-    if (ask_key(step.prompt, step.binding)) {
-      for (int k = 0; k < 6; ++k) *steps[k].binding = saved[k];
-      return;
-    }
-  }
-  char path[PATH_SIZE];
-  config_path(path, sizeof path);
-  write_config(path);
+  ask_key();
+  open_modal(remap_screen, true);
 }

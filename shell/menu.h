@@ -2,9 +2,20 @@
 // Menu screen, one-line text entry (player name) and key remapping.
 #pragma once
 
+#include <cstddef>
+
+constexpr int MENU_LINE_MAX = (640 - 140) / 8;   // characters from x 140 to the edge
+
 void draw_menu();
+// The menu's lines for the game speed (F6) and the movement and dig keys.
+void speed_menu_line(char* out, size_t out_size);
+void keys_menu_line(char* out, size_t out_size);
 void show_menu();
-void enter_player_name();
-void edit_text(char* text, int max_length, const char* prompt);
-void remap_keys();
-bool ask_key(const char* prompt, int* binding);   // true: Escape cancelled
+
+// Name entry and key remapping are modal screens: each call draws the screen,
+// opens it and returns; `then` runs once it is done, cancelled or not (not
+// when Alt+x ends the program).
+using ScreenDone = void (*)();
+void enter_player_name(ScreenDone then);
+void edit_text(char* text, int max_length, const char* prompt, ScreenDone then);
+void remap_keys(ScreenDone then);   // Escape restores all six bindings

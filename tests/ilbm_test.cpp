@@ -44,9 +44,9 @@ std::string chunk(const char* id, const std::string& body) {
   if (body.size() & 1) c += '\0';
   return c;
 }
-std::string bmhd(int w, int h, int planes) {
-  return chunk("BMHD", be16(w) + be16(h) + be16(0) + be16(0) + char(planes) + hex("00 01 00") +
-                           be16(0) + hex("00 00") + be16(w) + be16(h));
+std::string bmhd(int w, int h, int planes, int masking = 0, int compression = 1) {
+  return chunk("BMHD", be16(w) + be16(h) + be16(0) + be16(0) + char(planes) + char(masking) + char(compression) +
+                           char(0) + be16(0) + hex("00 00") + be16(w) + be16(h));
 }
 std::string form(const std::string& chunks) { return "FORM" + be32(uint32_t(4 + chunks.size())) + "ILBM" + chunks; }
 
@@ -111,7 +111,7 @@ TEST(ReadIlbm, DecodesPlanesAndPackets) {
     int width, height;
     Bytes pixels;   // then the marking 0x77 of the earlier picture
   } cases[] = {
-      {"plane 0 and plane 2 make 5", form(bmhd(8, 1, 3) + chunk("BODY", hex("00 80 00 00 00 80"))), 8, 1,
+      {"plane 0 and plane 2 make 5", form(bmhd(8, 1, 3) + chunk("BODY", hex("01 80 00 FF 00 01 80 00"))), 8, 1,
        {5, 0, 0, 0, 0, 0, 0, 0}},
       {"-128 is no packet", form(bmhd(8, 1, 1) + chunk("BODY", hex("80 80 00 FF"))), 8, 1,
        {1, 1, 1, 1, 1, 1, 1, 1}},
@@ -120,8 +120,19 @@ TEST(ReadIlbm, DecodesPlanesAndPackets) {
       {"the end of the file sets every bit", form(bmhd(8, 1, 8) + chunk("BODY", hex("00 0F"))), 8, 1,
        {254, 254, 254, 254, 255, 255, 255, 255}},
       {"no planes give colour 0", form(bmhd(8, 1, 0) + chunk("BODY", "")), 8, 1, {0, 0, 0, 0, 0, 0, 0, 0}},
-      {"rows are (w + 7) / 8 bytes, not even", form(bmhd(9, 2, 1) + chunk("BODY", hex("01 FF 80 01 00 00"))), 9,
-       2, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"rows are whole words, only the width kept",
+       form(bmhd(17, 2, 1, 0, 0) + chunk("BODY", hex("FF FF 80 FF 00 00 7F FF"))), 17, 2,
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"a packed row of an odd width", form(bmhd(9, 2, 1) + chunk("BODY", hex("01 FF 80 FF 00"))), 9, 2,
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"a mask plane is skipped",
+       form(bmhd(8, 2, 2, 1, 0) + chunk("BODY", hex("F0 00 33 00 FF FF 0F 00 AA 00 00 00"))), 8, 2,
+       {1, 1, 3, 3, 0, 0, 2, 2, 2, 0, 2, 0, 3, 1, 3, 1}},
+      {"transparent colour adds no plane", form(bmhd(8, 1, 1, 2, 0) + chunk("BODY", hex("81 00"))), 8, 1,
+       {1, 0, 0, 0, 0, 0, 0, 1}},
+      {"nor does a lasso; a stored row cut by the end sets every bit",
+       form(bmhd(16, 1, 1, 3, 0) + "BODY" + be32(1) + hex("00")), 16, 1,
+       {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
       {"odd and unknown chunks are skipped with their pad",
        form(chunk("CRNG", "abc") + chunk("CMAP", "xyz") + bmhd(8, 1, 1) + chunk("ANNO", "q") +
             chunk("BODY", hex("00 C3"))),
@@ -168,6 +179,10 @@ TEST(ReadIlbm, RefusesWhatDoesNotFit) {
       {"not an ILBM", "FORM" + be32(4) + "8SVX", ILBM_NOT_IFF},
       {"1,025 pixels wide", form(bmhd(1025, 1, 8)), ILBM_NOT_IFF},
       {"nine planes", form(bmhd(8, 1, 9)), ILBM_NOT_IFF},
+      {"compression 2", form(bmhd(8, 1, 1, 0, 2)), ILBM_NOT_IFF},
+      {"masking 4", form(bmhd(8, 1, 1, 4)), ILBM_NOT_IFF},
+      {"the chunky PBM form", "FORM" + be32(4 + 28 + 10) + "PBM " + bmhd(8, 1, 8) + chunk("BODY", "01234567"),
+       ILBM_NOT_IFF},
       {"64,320 pixels", form(bmhd(320, 201, 8)), ILBM_NOT_IFF},
       {"1,024 x 63", form(bmhd(1024, 63, 1)), ILBM_NOT_IFF},
       {"1,024 x 62", form(bmhd(1024, 62, 1)), nullptr},
@@ -243,12 +258,7 @@ TEST(WriteIlbm, ReadsBackTheSamePixelsAndColours) {
     ASSERT_EQ(read_ilbm_path("rt.lbm"), nullptr) << w;
     EXPECT_EQ(picture_width(), w);
     EXPECT_EQ(picture_height(), h);
-    int stored = (w + 7) / 8 * 8;
-    for (int y = 0; y < h; ++y) {
-      Bytes want(source_pixels.begin() + y * w, source_pixels.begin() + (y + 1) * w);
-      want.resize(size_t(stored), 0);   // the last plane byte's spare bits are 0
-      ASSERT_EQ(Bytes(picture_buffer + y * stored, picture_buffer + (y + 1) * stored), want) << w << " row " << y;
-    }
+    EXPECT_EQ(Bytes(picture_buffer, picture_buffer + w * h), source_pixels) << w;
     EXPECT_EQ(Bytes(picture_cmap, picture_cmap + 768), palette);
 
     std::string file = read_file("rt.lbm");

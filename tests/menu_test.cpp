@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The menu screen, one-line text entry and key remapping, driven through
-// SDL's event queue by a helper thread while the modal screens wait.
+// SDL's event queue and the frame loop, as the game runs them.
 #include <gtest/gtest.h>
 
 #include "media/display.h"
@@ -14,7 +14,6 @@
 
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 using namespace screen_test;
@@ -40,23 +39,21 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   return a;
 }
 
-bool queue_empty() {
-  SDL_Event e;
-  return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
+// Each key with the ones that follow it within its frame go into the queue,
+// then one frame runs.
+void feed(const std::vector<Key>& keys) {
+  for (size_t i = 0; i < keys.size();) {
+    do {
+      push_key(keys[i].sym, keys[i].down);
+      ++i;
+    } while (i < keys.size() && !keys[i].after_last);
+    push_tick();
+    ASSERT_FALSE(frame_step());
+  }
 }
 
-// Runs the modal screen while a helper thread feeds the keys one at a time,
-// each once the screen has taken the one before.
-void feed(const std::vector<Key>& keys, const std::function<void()>& modal) {
-  std::thread feeder([&] {
-    for (const Key& k : keys) {
-      if (k.after_last) wait_until(queue_empty);
-      push_key(k.sym, k.down);
-    }
-  });
-  modal();
-  feeder.join();
-}
+int done_calls;
+void count_done() { ++done_calls; }
 
 struct MenuTest : ::testing::Test {
   void SetUp() override {
@@ -70,11 +67,17 @@ struct MenuTest : ::testing::Test {
     snprintf(config_file_name, sizeof config_file_name, "burkrc");
     set_default_config();
     paused = false;
+    pending_ticks = 0;
+    frame_wait_ms = 0;
+    done_calls = 0;
   }
-  void TearDown() override { burk_test::leave_temp_dir(); }
+  void TearDown() override {
+    close_modal();
+    burk_test::leave_temp_dir();
+  }
 };
 
-TEST_F(MenuTest, MenuShowsItsFifteenLines) {
+TEST_F(MenuTest, MenuShowsItsLines) {
   snprintf(player_name, sizeof player_name, "sixteen letters!");
   show_menu();
   const char* lines[] = {"SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)",
@@ -86,12 +89,15 @@ TEST_F(MenuTest, MenuShowsItsFifteenLines) {
                          "F3        LEVEL EDITOR",
                          "F4        PLAY LEVEL 1, OR -L LEVEL",
                          "F5        CHANGE PLAYER NAME",
+                         "F6        GAME SPEED 50 60 70 80 >100< 125",
                          "KP MINUS  GO TO PREVIOUS LEVEL",   // '_' is not in the font
                          "KP PLUS   GO TO NEXT LEVEL",
                          "F10       REMAP MOVEMENT KEYS",
                          "ESC       TOGGLE DEMO/PLAY MODES",
                          "F         TOGGLE FULLSCREEN MODE",
-                         "ALT-X     EXIT GAME"};
+                         "ALT-X     EXIT GAME",
+                         "",
+                         "MOVE      UP/DOWN/LEFT/RIGHT  DIG LEFT CTRL/LEFT ALT"};
   int y = 130;
   for (const char* line : lines) {
     EXPECT_EQ(read_line(140, y), line) << "y " << y;
@@ -99,6 +105,26 @@ TEST_F(MenuTest, MenuShowsItsFifteenLines) {
     y += 16;
   }
   EXPECT_EQ(read_line(0, y), "");
+}
+
+// The keys' line follows the bindings and stops at the screen's edge.
+TEST_F(MenuTest, KeysLineNamesTheBoundKeys) {
+  struct Case {
+    int keys[6];
+    const char* shown;
+  } cases[] = {
+      {{SDLK_w, SDLK_s, SDLK_a, SDLK_d, SDLK_z, SDLK_c}, "MOVE      W/S/A/D  DIG Z/C"},
+      {{SDLK_KP8, SDLK_KP2, SDLK_KP4, SDLK_KP6, SDLK_RSHIFT, SDLK_RCTRL},
+       "MOVE      (8)/(2)/(4)/(6)  DIG RIGHT SHIFT/RIGHT CTRL"},
+      {{SDLK_RSHIFT, SDLK_RSHIFT, SDLK_RSHIFT, SDLK_RSHIFT, SDLK_RSHIFT, 0},
+       "MOVE      RIGHT SHIFT/RIGHT SHIFT/RIGHT SHIFT/RIGHT SHIFT  DIG"},
+  };
+  for (const Case& c : cases) {
+    int* bindings[6] = {&up_key, &down_key, &left_key, &right_key, &dig_left_key, &dig_right_key};
+    for (int k = 0; k < 6; ++k) *bindings[k] = c.keys[k];
+    show_menu();
+    EXPECT_EQ(read_line(140, 130 + 16 * 17), c.shown);
+  }
 }
 
 TEST_F(MenuTest, TextEntryMapsKeysToCharacters) {
@@ -138,23 +164,19 @@ TEST_F(MenuTest, TextEntryMapsKeysToCharacters) {
     snprintf(text, sizeof text, "%s", c.start);
     size_t length = strlen(text);
     memset(text + length + 1, 'q', c.limit - length - 1);   // stale bytes behind the terminator
-    std::string shown;
-    const Key* last = &c.keys[c.keys.size() - 2];   // the key that ends the entry
-    std::thread feeder([&] {
-      for (const Key& k : c.keys) {
-        wait_until(queue_empty);
-        if (&k == last) {
-          wait_until([&] { return read_line(140, 468) == c.shown; });
-          shown = read_line(140, 468);
-        }
-        push_key(k.sym, k.down);
-      }
-    });
-    edit_text(text, c.limit, "Enter name:");
-    feeder.join();
+    edit_text(text, c.limit, "Enter name:", count_done);
+    EXPECT_EQ(modal_screen != nullptr, true);
+    // The key that ends the entry comes with its release in the last frame.
+    feed(std::vector<Key>(c.keys.begin(), c.keys.end() - 2));
+    std::string shown = read_line(140, 468);
+    EXPECT_EQ(done_calls, 0);
+    feed(std::vector<Key>(c.keys.end() - 2, c.keys.end()));
+    EXPECT_EQ(modal_screen, nullptr) << c.start;
+    EXPECT_EQ(done_calls, 1) << c.start;
+    done_calls = 0;
     EXPECT_STREQ(text, c.result) << c.start;
     EXPECT_EQ(shown, c.shown) << c.start;
-    if (last->sym != SDLK_ESCAPE) {
+    if (c.keys[c.keys.size() - 2].sym != SDLK_ESCAPE) {
       for (int i = static_cast<int>(strlen(c.result)); i < c.limit; ++i) EXPECT_EQ(text[i], 0) << "zero padding";
       EXPECT_EQ(read_line(0, 468), "") << "Return wipes the line";
     }
@@ -162,21 +184,30 @@ TEST_F(MenuTest, TextEntryMapsKeysToCharacters) {
   paused = false;   // the 'p' releases above toggled it
 }
 
+TEST_F(MenuTest, FastTypingKeepsEveryKeyAndAWindowCloseCancels) {
+  char text[17] = "ab";
+  edit_text(text, 16, "Enter name:", count_done);
+  feed({{SDLK_c, true}, {SDLK_d, true, false}, {SDLK_e, true, false}, {SDLK_c, false}});
+  EXPECT_EQ(read_line(140, 468), "ENTER NAME:ABCDE~") << "three keys in one frame";
+  SDL_Event close{};
+  close.type = SDL_QUIT;
+  SDL_PushEvent(&close);
+  push_tick();
+  EXPECT_TRUE(frame_step()) << "the frame loop ends";
+  EXPECT_STREQ(text, "ab") << "cancelled";
+  EXPECT_EQ(done_calls, 1) << "what follows still runs";
+  EXPECT_EQ(modal_screen, nullptr);
+}
+
 TEST_F(MenuTest, AltXDuringNameEntryEndsTheProgram) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        std::thread keys([] {
-          wait_until(queue_empty);
-          push_key(SDLK_RALT, true);
-          wait_until(queue_empty);
-          push_key(SDLK_x, true);
-        });
-        keys.detach();
-        enter_player_name();
-        _exit(3);
-      },
-      ::testing::ExitedWithCode(0), "");
+  snprintf(player_name, sizeof player_name, "before");
+  enter_player_name(count_done);
+  feed({{SDLK_RALT, true}});
+  push_key(SDLK_x, true);
+  push_tick();
+  EXPECT_TRUE(frame_step()) << "the frame loop ends";
+  EXPECT_STREQ(player_name, "before");
+  EXPECT_EQ(done_calls, 0) << "nothing follows";
 }
 
 std::string config_text() { return burk_test::read_file("burk/burkrc"); }
@@ -187,18 +218,24 @@ TEST_F(MenuTest, RemappingAllSixWritesTheConfiguration) {
   // Alt+x binds Alt, the key that went down first; one key may take every action.
   std::vector<Key> keys = {{SDLK_LALT, true}, {SDLK_x, true, false}, {SDLK_x, false, false}, {SDLK_LALT, false}};
   keys = keys + taps({SDLK_w, SDLK_w, SDLK_w, SDLK_w, SDLK_w});
-  feed(keys, remap_keys);
+  remap_keys(count_done);
+  feed(keys);
+  EXPECT_EQ(done_calls, 1);
+  EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(up_key, SDLK_LALT);
   for (int k : {down_key, left_key, right_key, dig_left_key, dig_right_key}) EXPECT_EQ(k, SDLK_w);
   EXPECT_EQ(config_text(), std::string(DEFAULT_NAMES) +
                                "upkey=134\ndownkey=77\nleftkey=77\nrightkey=77\ndigleftkey=77\ndigrightkey=77\n");
   EXPECT_EQ(read_line(140, 160), "REMAPPING KEYS, PRESS ESCAPE TO CANCEL");
-  EXPECT_EQ(read_line(140, 192), "PRESS KEY FOR MOVING UP:134");
-  EXPECT_EQ(read_line(140, 192 + 16 * 5), "PRESS KEY FOR DIGGING RIGHT:77");
+  EXPECT_EQ(read_line(140, 192), "PRESS KEY FOR MOVING UP: LEFT ALT (134)");
+  EXPECT_EQ(read_line(140, 192 + 16 * 5), "PRESS KEY FOR DIGGING RIGHT: W (77)");
 }
 
 TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
-  feed(taps({SDLK_a, SDLK_b, SDLK_c, SDLK_ESCAPE}), remap_keys);
+  remap_keys(count_done);
+  feed(taps({SDLK_a, SDLK_b, SDLK_c, SDLK_ESCAPE}));
+  EXPECT_EQ(done_calls, 1);
+  EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(up_key, SDLK_UP);
   EXPECT_EQ(down_key, SDLK_DOWN);
   EXPECT_EQ(left_key, SDLK_LEFT);
@@ -206,7 +243,7 @@ TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
   EXPECT_EQ(dig_left_key, SDLK_LCTRL);
   EXPECT_EQ(dig_right_key, SDLK_LALT);
   EXPECT_EQ(config_text(), "") << "nothing written";
-  EXPECT_EQ(read_line(140, 192 + 16 * 2), "PRESS KEY FOR MOVING LEFT:63");
+  EXPECT_EQ(read_line(140, 192 + 16 * 2), "PRESS KEY FOR MOVING LEFT: C (63)");
   EXPECT_EQ(read_line(140, 192 + 16 * 3), "PRESS KEY FOR MOVING RIGHT:");
 }
 

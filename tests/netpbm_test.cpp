@@ -181,3 +181,85 @@ TEST(Netpbm, WeReadWhatPpmtoilbmWrites) {
   EXPECT_EQ(picture_height(), h);
   EXPECT_TRUE(expand(picture_buffer, w, w, h, picture_cmap) == rgb);
 }
+
+namespace {
+
+std::string pbm_text(int w, int h, const Bytes& bits) {
+  std::string s = "P1\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+  for (uint8_t b : bits) s += b ? "1 " : "0 ";
+  return s + "\n";
+}
+
+std::string colour_name(const uint8_t* rgb) {
+  char name[32];
+  snprintf(name, sizeof name, "rgb:%02x/%02x/%02x", rgb[0], rgb[1], rgb[2]);
+  return name;
+}
+
+}  // namespace
+
+// Pictures from another painter: every depth, packed and stored, with and
+// without a mask, widths on and off the 16-pixel word. Each reads to its
+// source's colours, or (deep pictures) is refused; none reads wrong.
+TEST(Netpbm, ReadsEveryKindPpmtoilbmWrites) {
+  TempDir dir;
+  enum Mask { NO_MASK, MASK_PLANE, TRANSPARENT, DEEP };
+  struct Case {
+    int planes, width;
+    bool packed;
+    Mask mask;
+  };
+  std::vector<Case> cases;
+  for (int planes = 1; planes <= 8; ++planes)
+    for (bool packed : {true, false})
+      for (int width : {16, 24, 40, 13}) cases.push_back({planes, width, packed, NO_MASK});
+  for (int planes : {1, 4, 8})
+    for (bool packed : {true, false})
+      for (int width : {320, 33}) cases.push_back({planes, width, packed, MASK_PLANE});
+  cases.push_back({3, 40, true, TRANSPARENT});
+  cases.push_back({8, 17, false, TRANSPARENT});
+  cases.push_back({24, 48, true, DEEP});
+
+  const Bytes palette = distinct_palette();
+  const int h = 7;
+  for (const Case& c : cases) {
+    std::string what = std::to_string(c.planes) + " planes, " + std::to_string(c.width) + " wide, " +
+                       (c.packed ? "packed" : "stored") + ", mask kind " + std::to_string(int(c.mask));
+    int colours = 1 << (c.planes < 8 ? c.planes : 8);
+    ASSERT_TRUE(burk_test::write_file("pal.ppm", ppm_text(colours, 1, Bytes(palette.begin(), palette.begin() + 3 * colours))));
+    Bytes pixels(size_t(c.width * h)), bits(size_t(c.width * h));
+    uint32_t noise = uint32_t(c.planes * 7919 + c.width);
+    for (int i = 0; i < c.width * h; ++i) {
+      noise = noise * 1103515245u + 12345u;
+      pixels[size_t(i)] = uint8_t((i / 5 % 2 ? noise >> 24 : i / 9) % uint32_t(colours));   // runs and noise
+      bits[size_t(i)] = uint8_t(noise >> 30 & 1);
+    }
+    Bytes rgb = expand(pixels.data(), c.width, c.width, h, palette.data());
+    ASSERT_TRUE(burk_test::write_file("src.ppm", ppm_text(c.width, h, rgb)));
+    ASSERT_TRUE(burk_test::write_file("mask.pbm", pbm_text(c.width, h, bits)));
+    std::string options = c.packed ? "-maxplanes 8 -compress" : "-maxplanes 8 -nocompress";
+    if (c.mask == DEEP) options += " -24force";
+    else options += " -map pal.ppm";
+    if (c.mask == MASK_PLANE) options += " -maskfile mask.pbm";
+    if (c.mask == TRANSPARENT) options += " -transparent " + colour_name(palette.data() + 3);
+    ASSERT_EQ(run("ppmtoilbm " + options + " src.ppm > theirs.lbm 2> ppmtoilbm.err"), 0)
+        << what << ": " << burk_test::read_file("ppmtoilbm.err");
+
+    std::string file = burk_test::read_file("theirs.lbm");   // the table makes what it says
+    size_t bmhd = file.find("BMHD");
+    ASSERT_NE(bmhd, std::string::npos) << what;
+    EXPECT_EQ(uint8_t(file[bmhd + 16]), c.planes) << what;
+    EXPECT_EQ(file[bmhd + 17], c.mask == MASK_PLANE ? 1 : c.mask == TRANSPARENT ? 2 : 0) << what;
+    EXPECT_EQ(file[bmhd + 18], c.packed ? 1 : 0) << what;
+
+    const char* result = read_ilbm_path("theirs.lbm");
+    if (c.mask == DEEP) {
+      EXPECT_EQ(result, ILBM_NOT_IFF) << what;
+      continue;
+    }
+    ASSERT_EQ(result, nullptr) << what;
+    EXPECT_EQ(picture_width(), c.width) << what;
+    EXPECT_EQ(picture_height(), h) << what;
+    EXPECT_TRUE(expand(picture_buffer, c.width, c.width, h, picture_cmap) == rgb) << what;
+  }
+}

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result && result != ILBM_NOT_IFF && result != ILBM_CANNOT_OPEN && result != ILBM_NO_MEMORY) abort();
   if (!result) {
     int w = picture_width(), h = picture_height();
-    if (w < 0 || w > 1024 || long((w + 7) / 8) * 8 * h > PICTURE_BYTES) abort();
+    if (w < 0 || w > 1024 || long(w) * h > PICTURE_BYTES) abort();
     // Both ends of the buffer, so ASan sees it is all there.
     volatile uint8_t ends = picture_buffer[0] ^ picture_buffer[PICTURE_BYTES - 1];
     (void)ends;
