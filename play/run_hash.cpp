@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The run-state checksum of the replay tracks.
 #include "play/run_hash.h"
-#include "play/enemies.h"
-#include "play/field.h"
-#include "play/hero.h"
-#include "play/holes.h"
-#include "play/scoring.h"
-#include "play/tick.h"
+#include "play/run.h"
 
 const char* const RUN_PART_NAMES[RUN_PARTS] = {"field", "hero", "enemies", "holes", "score", "phase"};
 
@@ -39,7 +34,13 @@ void add_actor(Fnv& f, const Actor& a) {
 
 }  // namespace
 
-RunHash hash_run() {
+RunHash hash_run(const Run& run) {
+  const FieldState& field = run.field;
+  const HeroState& hero_state = run.hero_state;
+  const EnemyState& enemies = run.enemies;
+  const HoleState& holes = run.holes;
+  const ScoreState& scoring = run.scoring;
+  const TickState& tick_state = run.tick_state;
   Fnv part[RUN_PARTS];
 
   for (int i = 0; i < MAP_CELLS; i++) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+struct Run;
+
 enum RunPart { PART_FIELD, PART_HERO, PART_ENEMIES, PART_HOLES, PART_SCORE, PART_PHASE, RUN_PARTS };
 extern const char* const RUN_PART_NAMES[RUN_PARTS];
 
@@ -12,8 +14,8 @@ struct RunHash {
   uint32_t all;   // the parts together
 };
 
-// The current run's state, hashed by value rather than by memory layout, so a
+// A run's state, hashed by value rather than by memory layout, so a
 // field that moves between structs hashes the same. Sprite slots, animation
 // of the flashing object and the status message are left out: they are
 // what the view shows, not the rules.
-RunHash hash_run();
+RunHash hash_run(const Run& run);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Run tracks: recording, text form and comparison.
 #include "shell/movie_track.h"
+#include "shell/game_run.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
 
@@ -30,7 +31,7 @@ struct Recording {
 
 void watch_tick(void* context) {
   Recording& r = *static_cast<Recording*>(context);
-  r.last = hash_run();
+  r.last = hash_run(game_run);
   if (r.tick > 0) {
     // One of the high 16 bits of each part, another every tick, so a part
     // that stays different shows within a few ticks.
