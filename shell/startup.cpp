@@ -251,6 +251,11 @@ int start_up(int argc, char** argv) {
     if (error) {
       printf("%s\n", error);
       fflush(stdout);
+      // Standard output may go nowhere (a menu start): say where we looked.
+      char tried[4 * PATH_SIZE];
+      describe_search(set_file_names[k], 0, tried, sizeof tried);
+      int length = int(strcspn(error, "\n"));
+      fprintf(stderr, "burrowkin: %.*s (searched %s)\n", length, error, tried);
       return 1;
     }
     merge_set_colours(k);

@@ -19,7 +19,8 @@ char set_file_names[4][SET_NAME_MAX + 1];
 int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
 
 static const char* data_path = "data:/usr/local/games/burrowkin";
-static const char* user_base = ".";
+// Room for the subdirectory and any file name after it in a PATH_SIZE path.
+static char user_base[PATH_SIZE / 2] = ".";
 static const char* user_sub = "burk";
 
 // The reader takes in the whole of the longest file the writer can write
@@ -48,6 +49,30 @@ bool build_path(char* out, size_t out_size, const char* name, int n) {
   bool ok = fits(snprintf(out, out_size, "%.*s%s%s", len, dir, slash, name), out_size);
   if (!ok) out[0] = 0;
   return ok;
+}
+
+bool set_user_base(const char* base) {
+  if (strlen(base) >= sizeof user_base) return false;
+  memcpy(user_base, base, strlen(base) + 1);
+  return true;
+}
+
+void describe_search(const char* name, int first, char* out, size_t out_size) {
+  if (out_size == 0) return;
+  out[0] = 0;
+  size_t used = 0;
+  char path[PATH_SIZE];
+  for (int n = first; build_path(path, sizeof path, name, n); n++) {
+    int w = snprintf(out + used, out_size - used, "%s%s", n > first ? ", " : "", path);
+    if (w < 0 || size_t(w) >= out_size - used) return;   // cut, still a string
+    used += size_t(w);
+  }
+}
+
+// Where "." is, for messages that must name the real place.
+static const char* working_dir(char* out, size_t out_size) {
+  if (!getcwd(out, out_size)) snprintf(out, out_size, "the working directory");
+  return out;
 }
 
 void config_path(char* out, size_t out_size) {
@@ -334,11 +359,16 @@ void save_player_name() {
 void set_up_user_files() {
   char user_dir[PATH_SIZE];
   snprintf(user_dir, sizeof user_dir, "%s/%s", user_base, user_sub);
+  char here[PATH_SIZE];
   struct stat st;
   if (stat(user_dir, &st) != 0) {
     log_message("No directory %s/!!! Setting one up...\n", user_dir);
     // Only the player's own files live there.
     if (mkdir(user_dir, 0700) != 0) {
+      // The log may be as unwritable as the directory: say it where it is seen.
+      int e = errno;
+      fprintf(stderr, "burrowkin: cannot create the user directory %s in %s: %s\n", user_dir,
+              working_dir(here, sizeof here), strerror(e));
       log_message("Failed to create directory %s, exiting\n", user_dir);
       fatal_exit(1);
     }
@@ -346,6 +376,7 @@ void set_up_user_files() {
 
   if (!build_path(levels_path, sizeof levels_path, levels_file_name, 0) ||
       !build_path(levels_temp_path, sizeof levels_temp_path, "levels.new", 0)) {
+    fprintf(stderr, "burrowkin: the path of the level store in %s is too long\n", user_dir);
     log_message("failed to copy\n");
     fatal_exit(1);
   }
@@ -362,8 +393,17 @@ void set_up_user_files() {
     log_message("Trying to copy %s...", user_dir);
     char source[PATH_SIZE];
     bool half_copied = false;
+    int create_errno = 0;
     for (int n = 0;; n++) {
       if (!build_path(source, sizeof source, levels_file_name, n)) {
+        char tried[4 * PATH_SIZE];
+        describe_search(levels_file_name, 1, tried, sizeof tried);
+        if (create_errno)
+          fprintf(stderr, "burrowkin: cannot create the level store %s in %s: %s\n", levels_path,
+                  working_dir(here, sizeof here), strerror(create_errno));
+        else
+          fprintf(stderr, "burrowkin: no level store %s to copy into %s; looked for %s (in %s)\n",
+                  levels_file_name, user_dir, tried, working_dir(here, sizeof here));
         log_message("failed to copy\n");
         // A half-copied store would pass for a real one at the next start.
         // Only our own copy goes: a store we merely could not open (a link
@@ -373,6 +413,7 @@ void set_up_user_files() {
       }
       int result = copy_file(source, levels_path);
       if (result == 0) break;
+      if (result == -2) create_errno = errno;
       if (result == -3 || result == COPY_READ_ERROR) half_copied = true;
     }
     log_message("...copied.\n");
@@ -391,6 +432,9 @@ void set_up_user_files() {
     log_message("No %s, setting one up...\n", path);
     set_default_config();
     if (!write_config(path)) {
+      int e = errno;
+      fprintf(stderr, "burrowkin: cannot create the configuration file %s in %s: %s\n", path,
+              working_dir(here, sizeof here), strerror(e));
       log_message("Couldn't create %s\n", path);
       fatal_exit(1);
     }

@@ -15,6 +15,13 @@ extern int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
 // False when there is no n-th directory (or the path does not fit).
 bool build_path(char* out, size_t out_size, const char* name, int n);
 void config_path(char* out, size_t out_size);
+// The base of the user directory ("." unless a tool points it elsewhere):
+// the user directory is base/burk. False, changing nothing, when the base
+// is too long to leave room for the file names.
+bool set_user_base(const char* base);
+// Every path build_path gives for name from n = first on, in search order, ", " between them
+// (cut to fit), for messages that say where a file was looked for.
+void describe_search(const char* name, int first, char* out, size_t out_size);
 void set_up_user_files();
 void read_config();
 bool write_config(const char* path);

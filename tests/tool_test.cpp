@@ -12,6 +12,7 @@
 #include "shell/user_files.h"
 #include "tests/support/support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -303,6 +304,33 @@ TEST_F(Tool, RendersTheLevelAsARunStarts) {
   EXPECT_GT(png.size(), 4000u);
 
   EXPECT_EQ(tool({"render", "0", "no-such-dir/x.png"}).status, 2);
+}
+
+// Without --store the tool works on the store of the burrowkin command in
+// ~/.burrowkin and takes the graphics sets from there first. It never makes
+// a store there: an empty one would keep the game from copying its levels.
+TEST_F(Tool, DefaultsAreThePlayersDirectory) {
+  ToolRun r = tool({"import", "1", fixture("needs_dig.txt")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no store " + dir + "/.burrowkin/burk/levels.bkl yet"), std::string::npos) << r.err;
+  struct stat st;
+  EXPECT_NE(stat(".burrowkin/burk/levels.bkl", &st), 0);
+
+  ASSERT_EQ(mkdir(".burrowkin", 0700), 0);
+  ASSERT_EQ(mkdir(".burrowkin/burk", 0700), 0);
+  make_builtin_store(".burrowkin/burk/levels.bkl");
+  EXPECT_EQ(tool({"list"}).out.rfind("level=1 ", 0), 0u);
+
+  ASSERT_TRUE(burk_test::write_file(".burrowkin/burk/burkrc", "background=nosuch.lbm\n"));
+  r = tool({"render", "1", "x.png"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("(searched " + dir + "/.burrowkin/burk/nosuch.lbm, data/nosuch.lbm"), std::string::npos)
+      << r.err;
+
+  r = tool({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("burrowkin-tool ", 0), 0u) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '.'), 2) << r.out;
 }
 
 // A tool run bounded in time: a command that would wait on a FIFO fails.

@@ -107,8 +107,10 @@ TEST_F(UserFiles, FirstStartSetsUpEverything) {
 }
 
 TEST_F(UserFiles, FatalSetUpFailures) {
-  // No store anywhere: nothing half-copied is left behind.
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  // No store anywhere: nothing half-copied is left behind, and standard
+  // error names the places searched (the log may be as unwritable).
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+              "burrowkin: no level store levels.bkl to copy into ./burk; looked for data/levels.bkl, ");
   EXPECT_FALSE(exists("burk/levels.bkl"));
   close_log();
   std::string log = read_file("BURKINFO.LOG");
@@ -135,7 +137,8 @@ TEST_F(UserFiles, FatalSetUpFailures) {
 
   make_data();
   snprintf(config_file_name, sizeof config_file_name, "no/such");
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+              "burrowkin: cannot create the configuration file ./burk/no/such in .*: No such file or directory");
   EXPECT_NE(read_file("BURKINFO.LOG").find("Couldn't create ./burk/no/such\n"), std::string::npos);
 }
 
@@ -144,7 +147,8 @@ TEST_F(UserFiles, UserDirectoryThatCannotBeMade) {
   char here[4096];
   ASSERT_TRUE(getcwd(here, sizeof here));
   ASSERT_EQ(rmdir(here), 0);
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+              "burrowkin: cannot create the user directory ./burk in .*: No such file or directory");
 }
 
 TEST_F(UserFiles, ReadConfigCases) {
@@ -226,6 +230,15 @@ TEST_F(UserFiles, BuildPath) {
   EXPECT_FALSE(build_path(small, sizeof small, "abcdefgh", 0));
   EXPECT_FALSE(build_path(small, sizeof small, "abcdefgh", 1));
   EXPECT_STREQ(small, "");
+
+  // The same search, written out for messages; cut to the buffer.
+  char tried[PATH_SIZE];
+  describe_search("a.lbm", 0, tried, sizeof tried);
+  EXPECT_EQ(std::string(tried).rfind("./burk/a.lbm, data/a.lbm, ", 0), 0u) << tried;
+  describe_search("a.lbm", 1, tried, sizeof tried);
+  EXPECT_EQ(std::string(tried).rfind("data/a.lbm, ", 0), 0u) << tried;
+  describe_search("a.lbm", 0, small, sizeof small);
+  EXPECT_LT(strlen(small), sizeof small);
 }
 
 TEST_F(UserFiles, CopyFileResults) {

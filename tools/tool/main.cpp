@@ -3,6 +3,7 @@
 #include "shell/game_run.h"
 #include "tools/tool/solver.h"
 #include "tools/tool/tool.h"
+#include "burk_version.h"
 
 #include "editors/level_rules.h"
 #include "play/field.h"
@@ -11,6 +12,7 @@
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/movie_text.h"
+#include "shell/player_dir.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -29,6 +31,7 @@
 namespace {
 
 constexpr int LEVEL_COUNT = 400;
+// Inside the player's directory, where the burrowkin command keeps it.
 constexpr const char* DEFAULT_STORE = "burk/levels.bkl";
 // A level text is 15 short lines; anything this large is not one.
 constexpr long LEVEL_TEXT_MAX = 64 * 1024;
@@ -54,16 +57,22 @@ const char USAGE[] =
     "                             --seconds bounds the search (default 300), --phase fixes\n"
     "                             the starting phase, --beam searches one beam width only\n"
     "\n"
-    "  --store FILE               the level store (default burk/levels.bkl)\n"
+    "  --store FILE               the level store (default ~/.burrowkin/burk/levels.bkl,\n"
+    "                             the store the burrowkin command plays)\n"
     "  --help                     this text\n"
+    "  --version                  the version of this build\n"
+    "\n"
+    "Graphics sets (render) come from ~/.burrowkin/burk, then the game's data\n"
+    "directories.\n"
     "\n"
     "exit status: 0 success, 1 the result is not the one asked for, 2 bad arguments or files\n";
 
 struct Args {
   std::string command;
   std::vector<std::string> positional;
-  std::string store = DEFAULT_STORE;
+  std::string store;
   bool store_given = false;
+  bool version = false;
   bool force = false;
   bool write = false;
   bool help = false;
@@ -104,6 +113,8 @@ int parse_args(int argc, char** argv, Args* a) {
     };
     if (s == "--help" || s == "-h") {
       a->help = true;
+    } else if (s == "--version") {
+      a->version = true;
     } else if (s == "--store") {
       if (!value("--store", &a->store) || a->store.empty()) return usage_error("%s needs a file name", "--store");
       a->store_given = true;
@@ -344,6 +355,12 @@ int cmd_import(const Args& a) {
 
   bool missing = false;
   if (!open_store(a, true, &missing)) return EXIT_USAGE;
+  if (missing && !a.store_given) {
+    // An empty store there would keep the game from copying its levels.
+    fprintf(stderr, "burrowkin-tool: there is no store %s yet; start the game once with burrowkin, "
+            "or name a store with --store FILE\n", a.store.c_str());
+    return EXIT_USAGE;
+  }
   if (missing) {
     if (!create_empty_store(a.store)) {
       fprintf(stderr, "burrowkin-tool: cannot create %s: %s\n", a.store.c_str(), strerror(errno));
@@ -563,8 +580,26 @@ int main(int argc, char** argv) {
     fputs(USAGE, stdout);
     return EXIT_OK;
   }
+  if (a.version) {
+    printf("burrowkin-tool %s\n", BURK_VERSION);
+    return EXIT_OK;
+  }
   if (a.command.empty()) {
     fputs(USAGE, stderr);
+    return EXIT_USAGE;
+  }
+  // The player's directory is the user directory: its store by default, its
+  // configuration and edited graphics sets before the game's data.
+  char home[PATH_SIZE], why[PATH_SIZE + 128];
+  bool have_home = player_dir_path(home, sizeof home, why, sizeof why);
+  if (have_home && !set_user_base(home)) {
+    snprintf(why, sizeof why, "the path of the player's directory is too long: %.200s...", home);
+    have_home = false;
+  }
+  if (have_home) {
+    if (!a.store_given) a.store = std::string(home) + "/" + DEFAULT_STORE;
+  } else if (!a.store_given) {
+    fprintf(stderr, "burrowkin-tool: %s; name the store with --store FILE\n", why);
     return EXIT_USAGE;
   }
   // Options that the command does not take are mistakes, not silently ignored.

@@ -107,7 +107,10 @@ int render_level(int level, const std::string& png_path) {
   reset_screen_palette();
   for (int k = 0; k < GFX_SET_COUNT; k++) {
     if (const char* error = load_gfx_set(k)) {
-      fprintf(stderr, "burrowkin-tool: graphics set %d: %s\n", k, error);
+      char tried[4 * PATH_SIZE];
+      describe_search(set_file_names[k], 0, tried, sizeof tried);
+      fprintf(stderr, "burrowkin-tool: graphics set %d: %.*s (searched %s)\n", k, int(strcspn(error, "\n")),
+              error, tried);
       leave(EXIT_USAGE);
     }
     merge_set_colours(k);
