@@ -19,6 +19,7 @@
 #include "shell/level_names.h"
 #include "shell/modes.h"
 #include "shell/notice.h"
+#include "shell/speed.h"
 #include "shell/user_files.h"
 
 #include <cstdio>
@@ -46,7 +47,8 @@ bool window_closing;
 bool quit_requested;
 
 constexpr int MAX_LEVEL = 400;
-constexpr Uint32 TICK_MS = 20;
+// The timer's own step; the game speed decides which calls post a tick.
+constexpr Uint32 TIMER_STEP_MS = 10;
 
 static const char HELP_TEXT[] =
     "\n"
@@ -210,6 +212,7 @@ static void reset_start_state() {
   paused = false;
   frame_counter = 0;
   pointer_x = pointer_y = pointer_buttons = pointer_clicks = 0;
+  set_game_speed(NORMAL_SPEED);
   modal_screen = nullptr;
   modal_reads_input = window_closing = quit_requested = false;
   notice_cancel();
@@ -384,7 +387,11 @@ bool frame_step() {
   return frame_run();
 }
 
+// Touched by the timer thread only, once the timer runs.
+static FrameClock timer_clock;
+
 Uint32 timer_callback(Uint32 interval) {
+  if (!frame_clock_tick(timer_clock, SDL_GetTicks(), current_frame_period_us())) return interval;
   SDL_Event event;
   memset(&event, 0, sizeof event);
   event.type = SDL_USEREVENT;
@@ -395,7 +402,8 @@ Uint32 timer_callback(Uint32 interval) {
 void start_frame_timer() {
   if (timer_running) return;
   timer_running = true;
-  SDL_SetTimer(TICK_MS, timer_callback);
+  timer_clock = FrameClock{};
+  SDL_SetTimer(TIMER_STEP_MS, timer_callback);
 }
 
 void stop_frame_timer() {

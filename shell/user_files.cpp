@@ -2,6 +2,7 @@
 // User directory, data search path, configuration file, player name and log.
 #include "shell/user_files.h"
 #include "shell/safe_files.h"
+#include "shell/speed.h"
 #include "shell/startup.h"
 
 #include <SDL/SDL.h>
@@ -168,11 +169,11 @@ int copy_file(const char* source, const char* destination) {
 
 // --- Configuration ---------------------------------------------------------------
 
-enum ConfigParser { PARSE_HEX, PARSE_TEXT };
+enum ConfigParser { PARSE_HEX, PARSE_TEXT, PARSE_SPEED };
 
 struct ConfigKey {
   const char* keyword;
-  int* key;        // PARSE_HEX
+  int* key;        // PARSE_HEX, PARSE_SPEED
   char* text;      // PARSE_TEXT
   ConfigParser parser;
 };
@@ -188,11 +189,19 @@ static const ConfigKey config_keys[] = {
     {"hero", nullptr, set_file_names[1], PARSE_TEXT},
     {"enemy", nullptr, set_file_names[2], PARSE_TEXT},
     {"hidden", nullptr, set_file_names[3], PARSE_TEXT},
+    {"speed", &game_speed, nullptr, PARSE_SPEED},
 };
 constexpr int CONFIG_KEY_COUNT = int(sizeof config_keys / sizeof config_keys[0]);
-static_assert(CONFIG_KEY_COUNT == 10, "six keys and four graphics sets");
+static_assert(CONFIG_KEY_COUNT == 11, "six keys, four graphics sets and the speed");
+constexpr int SET_KEYS_END = 10;   // the ten lines every file has
 
 static void apply_value(const ConfigKey& k, const char* value) {
+  if (k.parser == PARSE_SPEED) {
+    // Decimal percent; a value that is no step leaves the speed as it is.
+    int percent = 0;
+    if (sscanf(value, "%d", &percent) == 1) set_game_speed(percent);
+    return;
+  }
   if (k.parser == PARSE_TEXT) {
     // Longer names than a set name holds are cut.
     size_t n = strnlen(value, SET_NAME_MAX);
@@ -207,6 +216,7 @@ static void apply_value(const ConfigKey& k, const char* value) {
 }
 
 void set_default_config() {
+  set_game_speed(NORMAL_SPEED);
   up_key = SDLK_UP;
   down_key = SDLK_DOWN;
   left_key = SDLK_LEFT;
@@ -316,7 +326,7 @@ static bool replace_file(const char* path, const void* bytes, size_t n) {
 bool write_config(const char* path) {
   char text[CONFIG_WRITE_MAX + 1];
   int used = 0;
-  for (int k = 6; k < CONFIG_KEY_COUNT; k++) {
+  for (int k = 6; k < SET_KEYS_END; k++) {
     int n = snprintf(text + used, sizeof text - size_t(used), "%s=%.*s\n", config_keys[k].keyword, SET_NAME_MAX,
                      config_keys[k].text);
     if (n < 0 || n >= int(sizeof text) - used) return false;
@@ -325,6 +335,12 @@ bool write_config(const char* path) {
   for (int k = 0; k < 6; k++) {
     int n = snprintf(text + used, sizeof text - size_t(used), "%s=%x\n", config_keys[k].keyword,
                      unsigned(*config_keys[k].key));
+    if (n < 0 || n >= int(sizeof text) - used) return false;
+    used += n;
+  }
+  // Only when changed, so a file with the defaults stays the ten lines.
+  if (game_speed != NORMAL_SPEED) {
+    int n = snprintf(text + used, sizeof text - size_t(used), "speed=%d\n", game_speed);
     if (n < 0 || n >= int(sizeof text) - used) return false;
     used += n;
   }

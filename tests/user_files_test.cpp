@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/startup.h"
+#include "shell/speed.h"
 #include "shell/user_files.h"
 #include "tests/support/support.h"
 
@@ -212,6 +213,37 @@ TEST_F(UserFiles, WrittenConfigReadsBack) {
   EXPECT_STREQ(set_file_names[0], "redbrick.lbm");
   EXPECT_STREQ(set_file_names[2], "mine.lbm");
   EXPECT_FALSE(write_config("no/such/dir/burkrc"));
+}
+
+// The speed line: decimal percent, one of the steps; files from before it
+// (without the line) play at normal speed.
+TEST_F(UserFiles, SpeedLine) {
+  ASSERT_EQ(mkdir("burk", 0700), 0);
+  struct Case {
+    const char* text;
+    int speed;
+  } cases[] = {
+      {"upkey=111\n", NORMAL_SPEED},   {"speed=50\n", 50},    {"SPEED=125\n", 125},
+      {"speed=70\nspeed=60\n", 60},    {"speed=71\n", NORMAL_SPEED}, {"speed=fast\n", NORMAL_SPEED},
+      {"speed=0x50\n", NORMAL_SPEED},  {"speed=80", NORMAL_SPEED},    // no line feed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(write_file("burk/burkrc", c.text));
+    set_game_speed(NORMAL_SPEED);
+    read_config();
+    EXPECT_EQ(game_speed, c.speed);
+  }
+  set_default_config();
+  set_game_speed(60);
+  ASSERT_TRUE(write_config("burk/burkrc"));
+  const std::string text = read_file("burk/burkrc");
+  EXPECT_EQ(text.substr(text.size() - 9), "speed=60\n") << "after the ten lines";
+  set_game_speed(NORMAL_SPEED);
+  read_config();
+  EXPECT_EQ(game_speed, 60);
+  set_default_config();
+  EXPECT_EQ(game_speed, NORMAL_SPEED);
 }
 
 TEST_F(UserFiles, BuildPath) {
