@@ -136,6 +136,18 @@ void disable_log() {
 
 // --- Copy ----------------------------------------------------------------------
 
+// Copies in to out; 0, -3 (short write) or COPY_READ_ERROR.
+static int copy_fd(int in, int out) {
+  uint8_t chunk[COPY_CHUNK];
+  for (;;) {
+    ssize_t got = read(in, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return COPY_READ_ERROR;
+    if (got == 0) return 0;
+    if (!write_all(out, chunk, size_t(got))) return -3;
+  }
+}
+
 int copy_file(const char* source, const char* destination) {
   int status = FILE_OK;
   int in = open_regular(source, &status);
@@ -147,24 +159,37 @@ int copy_file(const char* source, const char* destination) {
     close(in);
     return -2;
   }
-  int result = 0;
-  uint8_t chunk[COPY_CHUNK];
-  for (;;) {
-    ssize_t got = read(in, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      result = COPY_READ_ERROR;
-      break;
-    }
-    if (got == 0) break;
-    if (!write_all(out, chunk, size_t(got))) {
-      result = -3;
-      break;
-    }
-  }
+  int result = copy_fd(in, out);
   close(in);
   if (close(out) != 0 && result == 0) result = -3;
   return result;
+}
+
+// The first start's copy of the store goes through levels.new, so a crash
+// half-way never leaves half a store that would pass for a whole one.
+// copy_file's results; -2 also when anything at all is at the store's name.
+static int copy_store(const char* source) {
+  int status = FILE_OK;
+  int in = open_regular(source, &status);
+  if (in < 0) return -1;
+  struct stat old;
+  if (check_replaceable(levels_path, &old) != FILE_OK || old.st_mode != 0) {
+    close(in);
+    errno = EEXIST;
+    return -2;
+  }
+  Replacement r;
+  if (begin_replace(&r, levels_path, levels_temp_path, nullptr, 0600) != FILE_OK) {
+    close(in);
+    return -2;
+  }
+  int result = copy_fd(in, r.fd);
+  close(in);
+  if (result != 0) {
+    abandon_replace(&r);
+    return result;
+  }
+  return finish_replace(&r) == FILE_OK ? 0 : -3;
 }
 
 // --- Configuration ---------------------------------------------------------------
@@ -408,7 +433,6 @@ void set_up_user_files() {
     log_message("No %s, setting one up...\n", levels_path);
     log_message("Trying to copy %s...", user_dir);
     char source[PATH_SIZE];
-    bool half_copied = false;
     int create_errno = 0;
     for (int n = 0;; n++) {
       if (!build_path(source, sizeof source, levels_file_name, n)) {
@@ -421,16 +445,11 @@ void set_up_user_files() {
           fprintf(stderr, "burrowkin: no level store %s to copy into %s; looked for %s (in %s)\n",
                   levels_file_name, user_dir, tried, working_dir(here, sizeof here));
         log_message("failed to copy\n");
-        // A half-copied store would pass for a real one at the next start.
-        // Only our own copy goes: a store we merely could not open (a link
-        // to a disk not mounted, no read permission) is the player's.
-        if (half_copied) unlink(levels_path);
         fatal_exit(1);
       }
-      int result = copy_file(source, levels_path);
+      int result = copy_store(source);
       if (result == 0) break;
       if (result == -2) create_errno = errno;
-      if (result == -3 || result == COPY_READ_ERROR) half_copied = true;
     }
     log_message("...copied.\n");
   } else {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 #include "tests/fuzz/fuzz_dir.h"
@@ -13,6 +14,7 @@ namespace {
 
 struct Values {
   int keys[6];
+  int speed;
   char names[4][SET_NAME_MAX + 1];
 };
 
@@ -20,6 +22,7 @@ Values now() {
   Values v;
   int* keys[6] = {&up_key, &down_key, &left_key, &right_key, &dig_left_key, &dig_right_key};
   for (int k = 0; k < 6; k++) v.keys[k] = *keys[k];
+  v.speed = game_speed;
   memcpy(v.names, set_file_names, sizeof v.names);
   return v;
 }
@@ -27,6 +30,7 @@ Values now() {
 void clear() {
   up_key = down_key = left_key = right_key = dig_left_key = dig_right_key = 0;
   memset(set_file_names, 0, sizeof set_file_names);
+  set_game_speed(NORMAL_SPEED);
 }
 
 }  // namespace
@@ -48,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   clear();
   read_config();
   const Values back = now();
-  if (memcmp(read.keys, back.keys, sizeof read.keys) != 0) abort();
+  if (memcmp(read.keys, back.keys, sizeof read.keys) != 0 || read.speed != back.speed) abort();
   for (int k = 0; k < 4; k++)
     if (strcmp(read.names[k], back.names[k]) != 0) abort();
   return 0;
