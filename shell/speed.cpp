@@ -6,7 +6,7 @@
 
 int game_speed = NORMAL_SPEED;
 
-// Read by the timer thread, set by the main thread.
+// The frame clock's period, set with the speed.
 static std::atomic<uint32_t> period_us{NORMAL_FRAME_US};
 
 bool is_speed_step(int percent) {
@@ -33,6 +33,12 @@ void set_game_speed(int percent) {
 }
 
 uint32_t current_frame_period_us() { return period_us; }
+
+uint32_t frame_clock_wait_ms(const FrameClock& clock, uint32_t now_ms) {
+  if (!clock.started) return 0;
+  uint64_t now_us = clock.now_us + uint64_t(uint32_t(now_ms - clock.last_ms)) * 1000;
+  return now_us >= clock.due_us ? 0 : uint32_t((clock.due_us - now_us + 999) / 1000);
+}
 
 bool frame_clock_tick(FrameClock& clock, uint32_t now_ms, uint32_t period) {
   if (!clock.started) {

@@ -33,5 +33,7 @@ struct FrameClock {
 // Advances the clock to now_ms (a wrapping millisecond count); true when a
 // tick fell due.
 bool frame_clock_tick(FrameClock& clock, uint32_t now_ms, uint32_t period_us);
-// The period the timer thread uses now.
+// Milliseconds from now_ms until the next tick falls due (0 when it has).
+uint32_t frame_clock_wait_ms(const FrameClock& clock, uint32_t now_ms);
+// The period the clock uses now.
 uint32_t current_frame_period_us();

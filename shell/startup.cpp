@@ -48,7 +48,6 @@ bool quit_requested;
 
 constexpr int MAX_LEVEL = 400;
 // The timer's own step; the game speed decides which calls post a tick.
-constexpr Uint32 TIMER_STEP_MS = 10;
 
 static const char HELP_TEXT[] =
     "\n"
@@ -359,6 +358,8 @@ bool frame_run() {
   save_under_sprites(game_run);
   draw_sprites(game_run);
 
+  // One call to the window for the whole frame.
+  begin_present();
   if (full_update_pending) {
     clear_dirty();
     full_update_pending = false;
@@ -370,6 +371,7 @@ bool frame_run() {
       update_rect(32, 24, 576, 12);
     }
   }
+  end_present();
 
   if (current_mode) current_mode();
   // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
@@ -378,10 +380,26 @@ bool frame_run() {
   return quit_requested;
 }
 
+// The frame clock runs on the main thread: one sleep per frame to the next
+// deadline, instead of SDL's timer thread, which wakes every millisecond.
+static FrameClock frame_clock;
+
+// Sleeps until the clock's next tick falls due and counts it. Without the
+// clock (tests push their ticks) it sleeps frame_wait_ms.
+static void wait_for_tick() {
+  if (!timer_running) {
+    SDL_Delay(Uint32(frame_wait_ms));
+    return;
+  }
+  Uint32 wait = frame_clock_wait_ms(frame_clock, SDL_GetTicks());
+  if (wait) SDL_Delay(wait);
+  if (frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us())) add_tick();
+}
+
 bool frame_step() {
   frame_begin();
   for (;;) {
-    SDL_Delay(Uint32(frame_wait_ms));
+    wait_for_tick();
     FramePoll got = frame_poll();
     if (got == FramePoll::QUIT) return true;
     if (got == FramePoll::READY) break;
@@ -389,30 +407,14 @@ bool frame_step() {
   return frame_run();
 }
 
-// Touched by the timer thread only, once the timer runs.
-static FrameClock timer_clock;
-
-Uint32 timer_callback(Uint32 interval) {
-  if (!frame_clock_tick(timer_clock, SDL_GetTicks(), current_frame_period_us())) return interval;
-  SDL_Event event;
-  memset(&event, 0, sizeof event);
-  event.type = SDL_USEREVENT;
-  SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0);
-  return interval;
-}
-
 void start_frame_timer() {
   if (timer_running) return;
   timer_running = true;
-  timer_clock = FrameClock{};
-  SDL_SetTimer(TIMER_STEP_MS, timer_callback);
+  frame_clock = FrameClock{};
+  frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us());
 }
 
-void stop_frame_timer() {
-  if (!timer_running) return;
-  timer_running = false;
-  SDL_SetTimer(0, nullptr);
-}
+void stop_frame_timer() { timer_running = false; }
 
 void exit_handler() {
   stop_all_effects();
