@@ -44,15 +44,9 @@ bool headless_begin(int level, bool demo, int phase) {
 }
 
 void headless_frame(int action) {
-  if (run_active) {
-    if (player_in_control) {
-      if (game_tick_with(game_run, action)) record_action(action);
-    } else {
-      game_tick();
-    }
-  }
-  holes_tick(game_run);
-  clock_tick(game_run);
+  if (!run_active) return;
+  if (!player_in_control) action = next_movie_action();
+  if (step(game_run, action).acted && player_in_control) record_action(action);
 }
 
 bool replay_level(int level, ReplayResult* out) {

@@ -350,8 +350,6 @@ bool frame_run() {
   animator_step();
   level_editor_step();
   game_tick();
-  holes_tick(game_run);
-  clock_tick(game_run);
   if (run_active && scoring.status_dirty) status_text(game_run);
   status_refresh(game_run);
   update_sprites(game_run);
