@@ -2,12 +2,15 @@
 // The display: SDL start, the 8-bit mode, palette, tile cache and primitives.
 #include "media/display.h"
 
-#include "shell/startup.h"
-#include "shell/user_files.h"
+#include "base/fatal.h"
+#include "base/log.h"
+#include "base/paths.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+uint32_t video_flags = SDL_FULLSCREEN;
 
 SDL_Surface* screen;
 uint8_t screen_palette[768];
@@ -102,7 +105,7 @@ static void open_joysticks() {
   SDL_JoystickEventState(SDL_ENABLE);
 }
 
-void display_init() {
+void display_init(void (*at_exit)()) {
   reset_screen_palette();
   if (!alloc_display_buffers()) {
     printf("No memory\n");
@@ -112,7 +115,7 @@ void display_init() {
     fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     fatal_exit(1);
   }
-  atexit(exit_handler);
+  if (at_exit) atexit(at_exit);
   set_window_icon();
   SDL_WM_SetCaption("SdlBurrowkin", "SdlBurrowkin");
   SDL_Surface* surface =

@@ -22,8 +22,10 @@ extern uint8_t black_index;
 extern uint8_t white_index;
 extern uint8_t* tile_cache;          // TILE_SLOTS * TILE_BYTES
 extern uint8_t* under_store;         // UNDER_SLOTS * TILE_BYTES
+extern uint32_t video_flags;         // SDL_FULLSCREEN, 0 in a window
 
-void display_init();
+// Opens SDL and the window; at_exit (the program's orderly ending) runs at exit.
+void display_init(void (*at_exit)());
 // Allocates tile_cache and under_store; false when memory is short.
 bool alloc_display_buffers();
 void free_display_buffers();

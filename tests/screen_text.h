@@ -131,7 +131,7 @@ inline void open_test_display() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     video_flags = 0;
-    display_init();
+    display_init(exit_handler);
   }
   install_test_palette();
   memset(tile_cache, 0, TILE_SLOTS * TILE_BYTES);

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// main() of every test program: no display and no sound device are needed.
+// main() of every test program: no display and no sound device are needed;
+// the editors are registered with the shell as the game's main() does.
+#include "editors/editors.h"
+
 #include <gtest/gtest.h>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  register_editors();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
