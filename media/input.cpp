@@ -2,6 +2,7 @@
 // Input: held and pressed keys, mouse, joysticks folded into keys, timer ticks.
 #include "media/input.h"
 
+#include "media/display.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -111,6 +112,13 @@ static int joystick_button_key(int button) {
   return SDLK_SPACE;
 }
 
+// Events give window pixels; the game works in its own.
+static void set_pointer(int x, int y) {
+  if (screen) window_to_game(&x, &y);
+  pointer_at_x = x;
+  pointer_at_y = y;
+}
+
 int pump_events() {
   int quit = 0;
   SDL_Event event;
@@ -129,18 +137,15 @@ int pump_events() {
         }
         break;
       case SDL_MOUSEMOTION:
-        pointer_at_x = event.motion.x;
-        pointer_at_y = event.motion.y;
+        set_pointer(event.motion.x, event.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
-        pointer_at_x = event.button.x;
-        pointer_at_y = event.button.y;
+        set_pointer(event.button.x, event.button.y);
         buttons_held |= button_bit(event.button.button);
         buttons_clicked |= button_bit(event.button.button);
         break;
       case SDL_MOUSEBUTTONUP:
-        pointer_at_x = event.button.x;
-        pointer_at_y = event.button.y;
+        set_pointer(event.button.x, event.button.y);
         buttons_held &= ~button_bit(event.button.button);
         break;
       case SDL_JOYAXISMOTION:

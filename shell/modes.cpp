@@ -245,7 +245,7 @@ void menu_mode() {
     write_config(path);
     show_menu();
   }
-  if (key_pressed(SDLK_f) && screen) SDL_WM_ToggleFullScreen(screen);
+  if (key_pressed(SDLK_f) && screen) toggle_full_screen();
 }
 
 void demo_mode() {

@@ -31,6 +31,7 @@
 char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
 const char* levels_file_name = "levels.bkl";
 uint32_t video_flags = SDL_FULLSCREEN;
+int window_scale_option;
 bool sound_enabled = true;
 int start_level = 1;
 char player_name[PLAYER_NAME_LEN + 1];
@@ -47,7 +48,6 @@ bool window_closing;
 bool quit_requested;
 
 constexpr int MAX_LEVEL = 400;
-// The timer's own step; the game speed decides which calls post a tick.
 
 static const char HELP_TEXT[] =
     "\n"
@@ -62,6 +62,7 @@ static const char HELP_TEXT[] =
     "\n"
     "-w, --window  Run burrowkin in a window instead of full screen.\n"
     "\n"
+
     "-l 125,\n"
     "--level 125   Start the game on level 125. Press F4 when the\n"
     "              game starts to jump to this level.  The maximum\n"
@@ -81,6 +82,7 @@ static const char HELP_TEXT[] =
 
 static const char VERSION_TEXT[] = "\nSDL Burrowkin version 1.4.5.2 (11/23/2010)\n\n";
 static const char LEVEL_TEXT[] = "\nLevel numbers must be numeric, ranging from 1 to 400\n\n";
+static const char SCALE_TEXT[] = "\nThe scale must be a whole number from 1 to 8\n\n";
 static const char CONFIG_NAME_TEXT[] =
     "\nConfiguration file names may be at most 255 characters long\n\n";
 
@@ -116,6 +118,7 @@ struct LongOption {
 static const LongOption LONG_OPTIONS[] = {
     {"help", 'h', false},  {"version", 'v', false}, {"window", 'w', false},
     {"stuck", 's', false}, {"config", 'c', true},   {"level", 'l', true},
+    {"scale", 'S', true},
 };
 
 // Rewrites argv[i] when it is one of the long words; true when the word (in
@@ -125,7 +128,7 @@ static bool shorten_long_option(char* word) {
   if (word[1] != '-') {
     // A short cluster: the letter that takes the rest, or the next word.
     for (const char* p = word + 1; *p; ++p)
-      if (*p == 'c' || *p == 'l' || *p == 'L') return p[1] == 0;
+      if (*p == 'c' || *p == 'l' || *p == 'L' || *p == 'S') return p[1] == 0;
     return false;
   }
   for (const LongOption& o : LONG_OPTIONS) {
@@ -165,7 +168,7 @@ int parse_options(int argc, char** argv) {
   optind = 0;   // glibc: start over, also after an earlier parse
   shorten_long_options(argc, argv);
   int c;
-  while ((c = getopt(argc, argv, "hvwsqc:l:L:")) != -1) {
+  while ((c = getopt(argc, argv, "hvwsqc:l:L:S:")) != -1) {
     switch (c) {
       case 'h':
         return print_and_return(HELP_TEXT, 0);
@@ -184,6 +187,10 @@ int parse_options(int argc, char** argv) {
         // A cut name would quietly open some other file; refuse instead.
         if (strlen(optarg) > size_t(CONFIG_NAME_MAX)) return print_and_return(CONFIG_NAME_TEXT, 1);
         snprintf(config_file_name, sizeof config_file_name, "%s", optarg);
+        break;
+      case 'S':
+        if (optarg[0] < '1' || optarg[0] > '8' || optarg[1] != 0) return print_and_return(SCALE_TEXT, 1);
+        window_scale_option = optarg[0] - '0';
         break;
       case 'l':
       case 'L': {
@@ -205,6 +212,7 @@ static void reset_start_state() {
   snprintf(config_file_name, sizeof config_file_name, "burkrc");
   levels_file_name = "levels.bkl";
   video_flags = SDL_FULLSCREEN;
+  window_scale_option = 0;
   sound_enabled = true;
   current_level = start_level = 1;
   pending_ticks = -50;
@@ -429,8 +437,8 @@ void exit_handler() {
   fflush(nullptr);
   stop_frame_timer();
   if (sound_enabled) sound_close();
+  display_close();   // later drawing must be a no-op
   SDL_Quit();
-  screen = nullptr;   // the surface went with SDL; later drawing must be a no-op
   free_resources();
 }
 

@@ -14,6 +14,7 @@ constexpr int PLAYER_NAME_LEN = 16;
 extern char config_file_name[CONFIG_NAME_MAX + 1];
 extern const char* levels_file_name;   // "levels.bkl", or "masters.bkl" with -s
 extern uint32_t video_flags;           // SDL_FULLSCREEN, 0 with -w
+extern int window_scale_option;        // --scale 1 to 8; 0 picks the largest that fits
 extern bool sound_enabled;
 extern int start_level;
 extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
