@@ -51,16 +51,23 @@ if [ "$ox" -gt 0 ] || [ "$oy" -gt 0 ]; then
   # f on the menu: a window of the largest scale, then back; Escape returns
   # to the demonstration.
   sleep 1.5
-  xdotool key space sleep 0.5 key f sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name '^SdlBurrowkin$' | head -1)")"
-  [ "$WIDTH" = $((640 * n)) ] && [ "$HEIGHT" = $((480 * n)) ] || fail "f gave a ${WIDTH}x$HEIGHT window"
-  window=$(xdotool search --name '^SdlBurrowkin$' | head -1)
+  xdotool key space sleep 0.5
+  # The window is made anew; the key goes to it once it has the focus.
+  toggle() {   # the size f should give
+    local try
+    for try in 1 2 3 4 5; do
+      window=$(xdotool search --name '^SdlBurrowkin$' | head -1)
+      xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+      xdotool key f sleep 1
+      window=$(xdotool search --name '^SdlBurrowkin$' | head -1)
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && return 0
+    done
+    return 1
+  }
+  toggle $((640 * n)) $((480 * n)) || fail "f gave a ${WIDTH}x$HEIGHT window"
+  toggle "$want_w" "$want_h" || fail "f again gave ${WIDTH}x$HEIGHT"
   xdotool windowfocus "$window" 2>/dev/null
-  xdotool key f sleep 1
-  window=$(xdotool search --name '^SdlBurrowkin$' | head -1)
-  xdotool windowfocus "$window" 2>/dev/null
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  [ "$WIDTH" = "$want_w" ] && [ "$HEIGHT" = "$want_h" ] || fail "f again gave ${WIDTH}x$HEIGHT"
   xdotool key Escape
   import -window root shot.png
   [ "$(convert shot.png -crop "${ox}x$HEIGHT+$X+$Y" +repage -format '%[fx:maxima]' info:)" = 0 ] ||
