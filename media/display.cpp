@@ -2,13 +2,17 @@
 // The display: SDL start, the 8-bit mode, palette, tile cache and primitives.
 #include "media/display.h"
 
-#include "shell/startup.h"
-#include "shell/safe_files.h"
-#include "shell/user_files.h"
+#include "base/fatal.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/safe_files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+uint32_t video_flags = SDL_FULLSCREEN;
+int window_scale_option;
 
 SDL_Surface* screen;
 uint8_t screen_palette[768];
@@ -189,7 +193,7 @@ SDL_Surface* open_window(bool full) {
 
 }  // namespace
 
-void display_init() {
+void display_init(void (*at_exit)()) {
   reset_screen_palette();
   if (!alloc_display_buffers()) {
     printf("No memory\n");
@@ -199,7 +203,7 @@ void display_init() {
     fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     fatal_exit(1);
   }
-  atexit(exit_handler);
+  if (at_exit) atexit(at_exit);
   set_window_icon();
   SDL_WM_SetCaption("SdlBurrowkin", "SdlBurrowkin");
   // Before the first mode is set this is the desktop.
