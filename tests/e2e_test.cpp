@@ -207,9 +207,10 @@ struct Game : ::testing::Test {
     tap_key(sym);
     frame();
   }
-  // Frames until the wait for an effect is over, at most 10 s of them.
+  // Frames until the wait for an effect is over, at most a minute of them:
+  // the effect plays in real time, slower on a busy machine.
   void effect_wait_ends() {
-    for (int f = 0; f < 500 && modal_screen; ++f) frame();
+    for (int f = 0; f < 3000 && modal_screen; ++f) frame();
   }
 
   std::string top_line() { return read_text(32, 24, 72); }
@@ -272,7 +273,8 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
 
   EffectWatch victory(EFFECT_VICTORY);
   int last_ticks = 0, last_score = 0;
-  for (int f = 0; f < 4700; ++f) {
+  // The movie's ticks, then up to a minute of frames for the victory effect.
+  for (int f = 0; f < 4392 + 3000; ++f) {
     if (!modal_screen) {   // not while the victory effect is waited for
       last_ticks = scoring.game_ticks;
       last_score = scoring.score;

@@ -6,13 +6,10 @@
 
 #include <SDL/SDL.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -124,19 +121,13 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   EXPECT_EQ(field.map[cell(3, 13)], CELL_EMPTY);       // the object is taken
   EXPECT_EQ(field.map[cell(4, 0)], CELL_LADDER);       // and the escape ladders are out
 
-  // Up the ladder and out; the tally waits for Space, pressed from here.
-  std::atomic<bool> tapping{true};
-  std::thread presser([&tapping] {
-    while (tapping) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      screen_test::tap_key(SDLK_SPACE);
-    }
-  });
+  // Up the ladder and out; Space on the tally, which waits for it.
   screen_test::push_key(SDLK_UP, true);
-  for (int i = 0; i < 600 && current_level == 330; ++i) frame();
+  for (int i = 0; i < 600 && current_level == 330; ++i) {
+    if (modal_screen && modal_reads_input) screen_test::tap_key(SDLK_SPACE);
+    frame();
+  }
   screen_test::push_key(SDLK_UP, false);
-  tapping = false;
-  presser.join();
   EXPECT_NE(current_level, 330);
   // The run was the level's first, so it is stored as the level's movie.
   const std::string movie = record(2 * 330 - 1);

@@ -41,13 +41,14 @@ mode_t mode_of(const char* path) {
 }
 
 // Runs check in a child process; true when it returned true within about
-// five seconds (bounded by polls, not by a timed assertion of speed).
+// half a minute (bounded by polls, not by a timed assertion of speed: what
+// fails is a check that hangs on the FIFO, not a slow machine).
 bool finishes_and_holds(const std::function<bool()>& check) {
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) _exit(check() ? 0 : 1);
   int status = 0;
-  for (int poll = 0; poll < 500; poll++) {
+  for (int poll = 0; poll < 3000; poll++) {
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     usleep(10000);
   }

@@ -100,11 +100,15 @@ export HOME=$tmp/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 ln -s "$root/share/games/burrowkin" "$HOME/.burrowkin/data"
 "$root/games/burrowkin" -w -q >"$tmp/game.out" 2>"$tmp/game.err" &
 game=$!
-for _ in $(seq 100); do
-  [ -f "$HOME/.burrowkin/burk/burkrc" ] || ! kill -0 $game 2>/dev/null && break
-  sleep 0.1
-done
-sleep 1
+# SIGTERM once SDL has taken it over (bit 15 of the caught signals): it then
+# ends the game the normal way; earlier it would end it at once.
+catches_term() {
+  local mask
+  mask=$(awk '/^SigCgt:/ { print $2 }' /proc/$game/status 2>/dev/null)
+  [ -n "$mask" ] && [ $((0x$mask >> 14 & 1)) = 1 ]
+}
+deadline=$((SECONDS + 60))
+until catches_term || ! kill -0 $game 2>/dev/null || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
 kill -TERM $game 2>/dev/null || true
 status=0
 wait $game || status=$?

@@ -183,9 +183,10 @@ inline void push_tick() {
   SDL_PushEvent(&e);
 }
 
-// Waits (at most two seconds) until the condition holds; for a helper thread
-// watching a modal screen that blocks the main thread.
-inline bool wait_until(const std::function<bool()>& condition, int ms = 2000) {
+// Waits until the condition holds; for a helper thread watching a modal
+// screen that blocks the main thread. The bound only stops a test whose
+// condition never comes; a busy machine may well be slow to show it.
+inline bool wait_until(const std::function<bool()>& condition, int ms = 60000) {
   for (int waited = 0; waited < ms; waited += 2) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

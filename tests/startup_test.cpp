@@ -71,9 +71,8 @@ TEST_F(GameDir, RunsAndEndsOnQuitRequest) {
     std::filesystem::remove_all("burk");
     Child c = start_game({"-w", extra});
     ASSERT_GT(c.pid, 0);
-    // Wait until the set-up is done and the frames are running.
-    for (int i = 0; i < 100 && access("burk/burkrc", F_OK) != 0; i++) usleep(50000);
-    usleep(1500000);
+    // Once SDL has taken over SIGTERM; earlier it would end the game at once.
+    EXPECT_TRUE(burk_test::await_handler(c.pid, SIGTERM, 60));
     kill(c.pid, SIGTERM);
     std::string out;
     EXPECT_EQ(finish(c, &out), 0);

@@ -32,31 +32,18 @@ printf 'leak:libX11\nleak:libxcb\nleak:libSDL\n' >lsan.supp
 LSAN_OPTIONS="suppressions=$work/lsan.supp" SDL_AUDIODRIVER=dummy "$game" -w -q >out.txt 2>err.txt &
 pid=$!
 
-window=$(timeout 10 xdotool search --sync --name '^SdlBurrowkin$' | head -1)
-[ -n "$window" ] || fail "no window"
-eval "$(xdotool getwindowgeometry --shell "$window")"   # X, Y, WIDTH, HEIGHT
+. "$(dirname "$0")/support/xwindow.sh"
+find_window || fail "no window"
 [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "window is ${WIDTH}x$HEIGHT"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-
-# The brightest value (0 to 1) of an area of the game's screen in a shot.
-brightest() {   # shot x y w h
-  convert "$1" -crop "$4x$5+$((X + $2))+$((Y + $3))" +repage -colorspace Gray -format '%[fx:maxima]' info:
-}
-dark() { awk -v v="$1" 'BEGIN { exit !(v == 0) }'; }
-lit() { awk -v v="$1" 'BEGIN { exit !(v > 0.5) }'; }
 
 # The demonstration: the frame around the field is drawn (the first frame
 # comes after about a second).
-for try in $(seq 1 50); do
-  import -window root demo.png
-  lit "$(brightest demo.png 8 36 24 24)" && break
-  sleep 0.2
-done
-lit "$(brightest demo.png 8 36 24 24)" || fail "no demonstration on the screen"
+await_screen demo.png area_lit demo.png 8 36 24 24 || fail "no demonstration on the screen"
 
+# The menu is up once its last line is drawn and the frame is gone.
+menu_up() { area_lit menu.png 140 354 360 12 && area_dark menu.png 8 36 24 24; }
 xdotool key space
-sleep 0.5
-import -window root menu.png
+await_screen menu.png menu_up
 
 # The menu: the field and its frame are gone, the fifteen lines start at
 # (140, 130), 16 pixels apart, lines 2 and 4 empty, and black between them.
@@ -74,17 +61,7 @@ for k in $(seq 0 14); do
 done
 dark "$(brightest menu.png 0 0 136 480)" || fail "text left of x 140"
 
-# Held as a player holds it: Alt down across the frame in which x comes.
-xdotool keydown alt
-sleep 0.1
-xdotool key x
-sleep 0.1
-xdotool keyup alt
-for try in $(seq 1 50); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 $pid 2>/dev/null && fail "the game did not end on Alt+x"
+quit_with_alt_x $pid || fail "the game did not end on Alt+x"
 wait $pid
 status=$?
 [ $status = 0 ] || fail "exit status $status"

@@ -34,42 +34,22 @@ printf 'leak:libX11\nleak:libxcb\nleak:libSDL\n' >lsan.supp
 USER=tester LSAN_OPTIONS="suppressions=$work/lsan.supp" SDL_AUDIODRIVER=dummy "$game" -w -q >out.txt 2>err.txt &
 pid=$!
 
-window=$(timeout 10 xdotool search --sync --name '^SdlBurrowkin$' | head -1)
-[ -n "$window" ] || fail "no window"
-eval "$(xdotool getwindowgeometry --shell "$window")"   # X, Y, WIDTH, HEIGHT
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+. "$(dirname "$0")/support/xwindow.sh"
+find_window || fail "no window"
 
 # An area of the game's screen in a shot, as its own picture.
 crop() {   # shot x y w h out
   convert "$1" -crop "$4x$5+$((X + $2))+$((Y + $3))" +repage "$6"
 }
-brightest() {   # shot x y w h
-  convert "$1" -crop "$4x$5+$((X + $2))+$((Y + $3))" +repage -colorspace Gray -format '%[fx:maxima]' info:
-}
-lit() { awk -v v="$1" 'BEGIN { exit !(v > 0.5) }'; }
-differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
 
-for try in $(seq 1 50); do
-  import -window root demo.png
-  lit "$(brightest demo.png 8 36 24 24)" && break
-  sleep 0.2
-done
-lit "$(brightest demo.png 8 36 24 24)" || fail "no demonstration on the screen"
+await_screen demo.png area_lit demo.png 8 36 24 24 || fail "no demonstration on the screen"
 
-# Waits (at most 10 s) until the area is lit, or dark with "dark".
+# Waits until the area is lit, or dark with "dark".
 wait_for() {   # lit|dark x y w h
-  for try in $(seq 1 50); do
-    import -window root now.png
-    v=$(brightest now.png "$2" "$3" "$4" "$5")
-    if [ "$1" = lit ]; then lit "$v" && return 0; else awk -v v="$v" 'BEGIN { exit !(v == 0) }' && return 0; fi
-    sleep 0.2
-  done
-  return 1
+  local how=$1
+  shift
+  await_screen now.png "area_$how" now.png "$@"
 }
-
-# The first frame runs about a second after the first picture; keys that
-# come before it all fall into that one frame.
-sleep 1.2
 
 # The menu, then the name: "tester" rubbed out, "pam" typed, Return.
 xdotool key space
@@ -85,46 +65,27 @@ keep named.png menu-after-name.png
 # Space starts the first unsolved level; the right key held, the clock runs.
 xdotool key space
 wait_for lit 8 36 24 24 || fail "Space started no game"
-sleep 0.3
-import -window root start.png
+await_still start.png 32 24 576 12
 keep start.png level-start.png
 crop start.png 32 24 576 12 status1.png
 xdotool keydown Right
-running=no
-for try in $(seq 1 40); do
-  sleep 0.25
-  import -window root run2.png
-  crop run2.png 32 24 576 12 status2.png
-  differ status1.png status2.png && { running=yes; break; }
-done
+clock_moved() { crop run2.png 32 24 576 12 status2.png && ! same status1.png status2.png; }
+await_screen run2.png clock_moved
+running=$?
 xdotool keyup Right
-[ $running = yes ] || fail "the clock on the status line does not run: paused?"
+[ $running = 0 ] || fail "the clock on the status line does not run: paused?"
 
 # PrtSc: cap000.lbm in the working directory, named on the bottom line.
 crop run2.png 216 444 208 12 words1.png
 xdotool key Print
-for try in $(seq 1 25); do
-  [ -s cap000.lbm ] && break
-  sleep 0.2
-done
-[ -s cap000.lbm ] || fail "Print wrote no cap000.lbm"
+await test -s cap000.lbm || fail "Print wrote no cap000.lbm"
 [ "$(head -c 4 cap000.lbm)" = FORM ] || fail "cap000.lbm is no IFF file"
-sleep 0.3
-import -window root captured.png
+told() { crop captured.png 216 444 208 12 words2.png && ! same words1.png words2.png; }
+await_screen captured.png told
 keep captured.png capture-words.png
-crop captured.png 216 444 208 12 words2.png
-differ words1.png words2.png || fail "the bottom line does not tell of the capture"
+told || fail "the bottom line does not tell of the capture"
 
-xdotool keydown alt
-sleep 0.1
-xdotool key x
-sleep 0.1
-xdotool keyup alt
-for try in $(seq 1 50); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 $pid 2>/dev/null && fail "the game did not end on Alt+x"
+quit_with_alt_x $pid || fail "the game did not end on Alt+x"
 wait $pid
 status=$?
 [ $status = 0 ] || fail "exit status $status"

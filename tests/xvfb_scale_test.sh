@@ -40,52 +40,59 @@ LSAN_OPTIONS="suppressions=$work/lsan.supp" SDL_AUDIODRIVER=dummy "$build/burrow
 pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
 fail() { echo "FAIL ($tag): $*"; cat out.txt err.txt; exit 1; }
-window=$(timeout 20 xdotool search --sync --name '^SdlBurrowkin$' | head -1)
-[ -n "$window" ] || fail "no window"
-eval "$(xdotool getwindowgeometry --shell "$window")"
+. "$XWINDOW_SH"
+find_window || fail "no window"
 [ "$WIDTH" = "$want_w" ] && [ "$HEIGHT" = "$want_h" ] || fail "window is ${WIDTH}x$HEIGHT, not ${want_w}x$want_h"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 # Where the picture lies in the window: the borders of full screen around it.
 ox=$(((WIDTH - 640 * n) / 2)) oy=$(((HEIGHT - 480 * n) / 2))
+# An area of the game's picture (game pixels, the picture centred in the
+# window) lit, or dark.
+game_area() {   # lit|dark shot x y w h
+  local X=$((X + (WIDTH - 640 * n) / 2)) Y=$((Y + (HEIGHT - 480 * n) / 2))
+  "area_$1" "$2" $(($3 * n)) $(($4 * n)) $(($5 * n)) $(($6 * n))
+}
+game_lit() { game_area lit "$@"; }
+game_dark() { game_area dark "$@"; }
+menu_shown() { game_dark "$1" 8 36 24 24 && game_lit "$1" 140 130 360 12; }
+await_screen shot.png game_lit shot.png 8 36 24 24 || fail "no demonstration"
 if [ "$ox" -gt 0 ] || [ "$oy" -gt 0 ]; then
   # f on the menu: a window of the largest scale, then back; Escape returns
   # to the demonstration.
-  sleep 1.5
-  xdotool key space sleep 0.5
-  # The window is made anew; the key goes to it once it has the focus.
+  xdotool key space
+  await_screen shot.png menu_shown shot.png || fail "no menu"
+  # The window is made anew; the key goes to it once it has the focus and
+  # shows the menu. A key that found no window is pressed again, after a
+  # long wait for it.
+  sized() {   # w h
+    window=$(xdotool search --name '^SdlBurrowkin$' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]
+  }
   toggle() {   # the size f should give
     local try
-    for try in 1 2 3 4 5; do
+    for try in 1 2 3; do
       window=$(xdotool search --name '^SdlBurrowkin$' | head -1)
       xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
-      xdotool key f sleep 1
-      window=$(xdotool search --name '^SdlBurrowkin$' | head -1)
-      eval "$(xdotool getwindowgeometry --shell "$window")"
-      [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && return 0
+      xdotool key f
+      WAIT_LIMIT=15 await sized "$1" "$2" && await_screen shot.png menu_shown shot.png && return 0
     done
     return 1
   }
   toggle $((640 * n)) $((480 * n)) || fail "f gave a ${WIDTH}x$HEIGHT window"
   toggle "$want_w" "$want_h" || fail "f again gave ${WIDTH}x$HEIGHT"
-  xdotool windowfocus "$window" 2>/dev/null
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
   xdotool key Escape
-  import -window root shot.png
+  await_screen shot.png game_lit shot.png 8 36 24 24 || fail "Escape did not go back to the demonstration"
   [ "$(convert shot.png -crop "${ox}x$HEIGHT+$X+$Y" +repage -format '%[fx:maxima]' info:)" = 0 ] ||
     fail "the left border is not black"
 fi
 X=$((X + ox)) Y=$((Y + oy)) WIDTH=$((640 * n)) HEIGHT=$((480 * n))
 xdotool mousemove --window "$window" $((ox + 300 * n)) $((oy + 200 * n))
-sleep 1
 xdotool key F3
-# The editor is up when its palette column (x 592 on) is drawn.
-for try in $(seq 1 50); do
-  sleep 0.2
-  import -window root shot.png
-  convert shot.png -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage -sample "640x480!" "$work/$tag.png"
-  [ "$(convert "$work/$tag.png" -crop 48x400+592+40 +repage -format '%[fx:maxima]' info:)" != 0 ] && break
-done
-sleep 0.5   # the editor's first frames settle
-import -window root shot.png
+# The editor is up when its help line is drawn above the status line (the
+# frame's right edge, under x 592 on, is lit in the demonstration too).
+await_screen shot.png area_lit shot.png 0 $((4 * n)) $((640 * n)) $((16 * n)) || fail "no level editor"
+await_still shot.png   # the editor's first frames settle
 convert shot.png -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage -sample "640x480!" "$work/$tag.png"
 # Each block of n x n window pixels holds one colour: scaling up what was
 # sampled gives the window back.
@@ -96,16 +103,22 @@ if [ "$n" = 2 ]; then
   # A click on the brick of the palette takes it, and a click on the empty
   # cell (5, 3) of level 1's field paints it; only that cell changes.
   cx=$((32 + 24 * 5 + 12)) cy=$((60 + 24 * 3 + 12))
-  press() { xdotool mousemove --window "$window" "$1" "$2" sleep 0.1 mousedown 1 sleep 0.2 mouseup 1 sleep 0.2; }
-  press $((ox + 172 * n)) $((oy + 462 * n))
-  press $((ox + cx * n)) $((oy + cy * n))
-  sleep 0.3
-  xdotool mousemove --window "$window" $((ox + 300 * n)) $((oy + 200 * n))   # the cursor back where it was
-  sleep 0.7
-  import -window root painted.png
-  convert painted.png -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage -sample "640x480!" painted-small.png
   area() { convert "$1" -crop "$2" +repage "$3"; }
   area "$work/$tag.png" 24x24+$((cx - 12))+$((cy - 12)) cell-before.png
+  small() { convert "$1" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage -sample "640x480!" "$2"; }
+  xdotool mousemove --window "$window" $((ox + 172 * n)) $((oy + 462 * n)) mousedown 1 sleep 0.1 mouseup 1
+  # The cell is painted while the button is held: it stays down until the
+  # cell shows it, however late the frame.
+  xdotool mousemove --window "$window" $((ox + cx * n)) $((oy + cy * n)) mousedown 1
+  cell_painted() {
+    small painted.png painted-small.png && area painted-small.png 24x24+$((cx - 12))+$((cy - 12)) cell-after.png &&
+      ! same cell-before.png cell-after.png
+  }
+  await_screen painted.png cell_painted
+  xdotool mouseup 1
+  xdotool mousemove --window "$window" $((ox + 300 * n)) $((oy + 200 * n))   # the cursor back where it was
+  await_still painted.png
+  small painted.png painted-small.png
   area painted-small.png 24x24+$((cx - 12))+$((cy - 12)) cell-after.png
   changed=$(compare -metric AE cell-before.png cell-after.png null: 2>&1)
   [ "$changed" != 0 ] || fail "the click at scale 2 painted nothing"
@@ -115,12 +128,12 @@ if [ "$n" = 2 ]; then
   [ "$(compare -metric AE rest-before.png rest-after.png null: 2>&1)" = 0 ] || fail "the click changed more than its cell"
   echo "($tag: the click painted $changed pixels of the cell)"
 fi
-xdotool keydown alt sleep 0.1 key x sleep 0.1 keyup alt
-for try in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "did not end on Alt+x"
+quit_with_alt_x $pid || fail "did not end on Alt+x"
 exit 0
 EOF
 
+XWINDOW_SH=$(cd "$(dirname "$0")" && pwd)/support/xwindow.sh
+export XWINDOW_SH
 run() {   # screen tag w h n options...
   local screen=$1
   shift

@@ -151,4 +151,27 @@ int finish_program(Child c, std::string* out, int seconds) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
+// The caught-signal mask is the "SigCgt:" line of /proc/<pid>/status, in hex.
+static bool catches(int pid, int signal) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/status", pid);
+  FILE* f = fopen(path, "r");
+  if (!f) return false;
+  char line[256];
+  unsigned long long mask = 0;
+  bool found = false;
+  while (!found && fgets(line, sizeof line, f)) found = sscanf(line, "SigCgt: %llx", &mask) == 1;
+  fclose(f);
+  return found && signal >= 1 && signal <= 64 && (mask >> (signal - 1) & 1) != 0;
+}
+
+bool await_handler(int pid, int signal, int seconds) {
+  const long deadline = now_ms() + 1000L * seconds;
+  while (!catches(pid, signal)) {
+    if (now_ms() >= deadline || kill(pid, 0) != 0) return false;
+    usleep(10000);
+  }
+  return true;
+}
+
 }  // namespace burk_test

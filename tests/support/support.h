@@ -43,5 +43,8 @@ Child start_program(const std::string& program, const std::vector<std::string>& 
 // the given seconds in all; one still running then is killed. Returns its exit
 // status, or 1000 + the signal that ended it.
 int finish_program(Child child, std::string* out, int seconds);
+// Waits until the process has a handler for the signal (SDL's start-up
+// installs one for SIGTERM); false if it ended or had none within the seconds.
+bool await_handler(int pid, int signal, int seconds);
 
 }  // namespace burk_test
