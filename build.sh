@@ -9,8 +9,9 @@ packages=(cmake g++ make pkg-config libsdl1.2-dev libgtest-dev libbenchmark-dev
           libpng-dev netpbm imagemagick sox xvfb xdotool xauth clang libclang-rt-14-dev)
 
 install_packages() {
-  local missing=() p
-  for p in "${packages[@]}"; do
+  local missing=() p wanted=("${packages[@]}")
+  if [ $# -gt 0 ]; then wanted=("$@"); fi
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -44,6 +45,10 @@ case "${1:-play}" in
     for preset in "${presets[@]}"; do
       cmake --preset "$preset"
       cmake --build --preset "$preset" -j "$jobs"
+      # The browser test runs when ./build.sh web made the page: keep it current.
+      if [ "$preset" = release ] && [ -f build-web-obj/CMakeCache.txt ]; then
+        NODE_PATH=/usr/share/nodejs cmake --build build-web-obj -j "$jobs"
+      fi
       if [ "$preset" = fuzz ]; then
         ./build-fuzz/run_fuzzers.sh
       else
@@ -58,6 +63,22 @@ case "${1:-play}" in
     cmake --preset fuzz
     cmake --build --preset fuzz -j "$jobs"
     ./build-fuzz/run_fuzzers.sh "$@"
+    ;;
+  web)
+    # The browser build: the desktop Release build makes the game data,
+    # emcc the game; the browser test's Chromium and puppeteer-core come too.
+    install_packages
+    install_packages emscripten chromium
+    command -v npm >/dev/null || install_packages npm
+    cmake --preset release
+    cmake --build --preset release -j "$jobs" --target gamedata
+    # Debian's emcc needs Debian's acorn for its optimiser.
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S . -B build-web-obj -DCMAKE_BUILD_TYPE=Release -DBURK_TESTS=OFF -DBURK_BENCH=OFF \
+      -DBURK_DATA_DIR="$PWD/build-release/data" -DBURK_WEB_DIR="$PWD/build-web"
+    cmake --build build-web-obj -j "$jobs"
+    (cd web/test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
+    echo "The game's page is build-web/index.html; serve the folder, e.g. python3 -m http.server -d build-web"
     ;;
   bench)
     install_packages

@@ -106,6 +106,7 @@ void display_init() {
     fatal_exit(5);
   }
   attach_surface(surface);
+  clear_screen();   // not every SDL hands out a black surface (the browser's does not)
   SDL_ShowCursor(SDL_DISABLE);
   open_joysticks();
 }

@@ -226,6 +226,7 @@ int write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* 
     unlink(temp);
     return 2;
   }
+  note_file_written();
   return 0;
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int MAX_LEVEL = 400;
-constexpr int LINE_MAX = 512;
+constexpr int WORDS_LINE_MAX = 512;
 
 struct LevelWords {
   bool present;
@@ -44,7 +44,7 @@ void copy_trimmed(char* out, int max, const char* from, const char* to) {
 int read_file(const char* path) {
   FILE* f = fopen(path, "r");
   if (!f) return 0;
-  char line[LINE_MAX];
+  char line[WORDS_LINE_MAX];
   int count = 0;
   while (fgets(line, sizeof line, f)) {
     size_t n = strlen(line);

@@ -253,5 +253,6 @@ int write_record(int index, const uint8_t* data, int length) {
     return STORE_CANNOT_OPEN;
   }
   flush_store_directory();
+  note_file_written();
   return 0;
 }

@@ -386,7 +386,7 @@ Uint32 timer_callback(Uint32 interval) {
   SDL_Event event;
   memset(&event, 0, sizeof event);
   event.type = SDL_USEREVENT;
-  SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0);
+  SDL_PushEvent(&event);
   return interval;
 }
 

@@ -25,6 +25,16 @@ constexpr int CONFIG_READ_MAX = 1023;
 constexpr int KEYWORD_MAX = 15;
 constexpr int COPY_CHUNK = 1024;
 
+static bool files_written;
+
+void note_file_written() { files_written = true; }
+
+bool take_file_writes() {
+  bool written = files_written;
+  files_written = false;
+  return written;
+}
+
 // --- Paths -------------------------------------------------------------------
 
 static bool fits(int written, size_t out_size) { return written >= 0 && size_t(written) < out_size; }
@@ -240,6 +250,7 @@ bool write_config(const char* path) {
   for (int k = 0; k < 6; k++) fprintf(f, "%s=%x\n", config_keys[k].keyword, unsigned(*config_keys[k].key));
   bool ok = !ferror(f);
   if (fclose(f) != 0) ok = false;
+  note_file_written();
   return ok;
 }
 
@@ -267,6 +278,7 @@ void save_player_name() {
   ssize_t put = write(fd, name, PLAYER_NAME_LEN);
   (void)put;
   close(fd);
+  note_file_written();
 }
 
 // --- Start-up --------------------------------------------------------------------
@@ -310,6 +322,7 @@ void set_up_user_files() {
       if (result == -3 || result == COPY_READ_ERROR) half_copied = true;
     }
     log_message("...copied.\n");
+    note_file_written();
   } else {
     close(fd);
   }

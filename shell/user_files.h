@@ -28,6 +28,12 @@ constexpr int COPY_READ_ERROR = -4;
 // Appends to BURKINFO.LOG, opened (emptied) by the first message of a run.
 // Messages longer than LOG_LINE_SIZE - 1 are cut and end in "...".
 constexpr int LOG_LINE_SIZE = 2 * PATH_SIZE + 128;
+// Every write of a player's file (store, configuration, name, graphics set,
+// capture) is noted; the browser build saves its user directory after a
+// frame that wrote one.
+void note_file_written();
+bool take_file_writes();   // true once per batch of writes
+
 void log_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Closes the log, so the next message starts a fresh one (tests, the tool).
 void close_log();
