@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up a Debian 12 machine for Burrowkin, builds the game and its data,
-# then plays it (./build.sh play) or runs the whole test suite (./build.sh test).
+# then plays it (./build.sh play) or runs the whole test suite (./build.sh test);
+# ./build.sh web builds the game for the browser into build-web/.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make pkg-config libsdl1.2-dev libgtest-dev libbenchmark-dev
-          libpng-dev netpbm imagemagick sox xvfb xdotool xauth clang libclang-rt-14-dev)
+# What building and playing need; the test and tool chain comes on top for
+# ./build.sh test, the packaging tools for ./build.sh package.
+play_packages=(cmake g++ make pkg-config libsdl1.2-dev libpng-dev)
+test_packages=(libgtest-dev libbenchmark-dev netpbm imagemagick sox xvfb xdotool xauth
+               clang libclang-rt-14-dev desktop-file-utils appstream lintian dpkg-dev file)
+package_packages=(dpkg-dev file lintian)
+# ./build.sh web: the compiler and the browser its test drives (npm if there is none).
+web_packages=(emscripten chromium)
 
 install_packages() {
-  local missing=() p wanted=("${packages[@]}")
-  if [ $# -gt 0 ]; then wanted=("$@"); fi
-  for p in "${wanted[@]}"; do
+  local missing=() p
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -27,7 +33,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "${1:-play}" in
   play)
     shift || true
-    install_packages
+    install_packages "${play_packages[@]}"
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBURK_TESTS=OFF -DBURK_BENCH=OFF
     cmake --build build -j "$jobs"
     cd build
@@ -39,7 +45,7 @@ case "${1:-play}" in
     # for a fixed short time. Named presets (release, debug, asan-ubsan)
     # run just those suites.
     shift || true
-    install_packages
+    install_packages "${play_packages[@]}" "${test_packages[@]}"
     presets=("$@")
     [ ${#presets[@]} -gt 0 ] || presets=(release asan-ubsan fuzz)
     for preset in "${presets[@]}"; do
@@ -50,7 +56,8 @@ case "${1:-play}" in
         NODE_PATH=/usr/share/nodejs cmake --build build-web-obj -j "$jobs"
       fi
       if [ "$preset" = fuzz ]; then
-        ./build-fuzz/run_fuzzers.sh
+        # 15 s for each of the eight targets: two minutes in all.
+        ./build-fuzz/run_fuzzers.sh 15
       else
         ctest --preset "$preset" -j "$jobs"
       fi
@@ -59,7 +66,7 @@ case "${1:-play}" in
   fuzz)
     # ./build.sh fuzz [seconds] [target...]: a longer fuzzing run.
     shift || true
-    install_packages
+    install_packages "${play_packages[@]}" clang libclang-rt-14-dev
     cmake --preset fuzz
     cmake --build --preset fuzz -j "$jobs"
     ./build-fuzz/run_fuzzers.sh "$@"
@@ -67,8 +74,7 @@ case "${1:-play}" in
   web)
     # The browser build: the desktop Release build makes the game data,
     # emcc the game; the browser test's Chromium and puppeteer-core come too.
-    install_packages
-    install_packages emscripten chromium
+    install_packages "${play_packages[@]}" "${web_packages[@]}"
     command -v npm >/dev/null || install_packages npm
     cmake --preset release
     cmake --build --preset release -j "$jobs" --target gamedata
@@ -81,13 +87,28 @@ case "${1:-play}" in
     echo "The game's page is build-web/index.html; serve the folder, e.g. python3 -m http.server -d build-web"
     ;;
   bench)
-    install_packages
+    install_packages "${play_packages[@]}" libbenchmark-dev
     cmake --preset bench
     cmake --build --preset bench -j "$jobs"
     for b in build-bench/bench/*_bench; do "$b"; done
     ;;
+  package)
+    # A .deb for /usr (data under /usr/share/games/burrowkin), checked by lintian.
+    install_packages "${play_packages[@]}" "${package_packages[@]}"
+    # Debian's own compiler and linker flags, all hardening, on top of Release.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+          -DBURK_TESTS=OFF -DBURK_BENCH=OFF \
+          -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+          -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+    cmake --build build-package -j "$jobs"
+    (cd build-package && cpack -G DEB)
+    deb=$(ls build-package/burrowkin_*.deb)
+    lintian --fail-on error "$deb"
+    echo "Package: $deb"
+    ;;
   *)
-    echo "usage: ./build.sh play [game options] | test [preset...] | fuzz [seconds] [target...] | bench" >&2
+    echo "usage: ./build.sh play [game options] | test [preset...] | fuzz [seconds] [target...] | bench | package | web" >&2
     exit 2
     ;;
 esac

@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 // The tool's sources are not part of the core library.
+#include "shell/game_run.h"
 #include "tools/tool/solver.cpp"
 #include "tools/tool/store.cpp"
 
-#include "play/snapshot.h"
 
 namespace {
 
@@ -31,19 +31,18 @@ void BM_CopyAndRestoreRun(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyAndRestoreRun);
 
-// The search keeps its states without the movie buffer.
-void BM_PackAndUnpackRun(benchmark::State& state) {
+// A search state: the run and the pair its recording is at.
+void BM_KeepAndResumeNode(benchmark::State& state) {
   start_level0();
-  static uint8_t packed[PACKED_BYTES];
+  static Node node;
   for (auto _ : state) {
-    pack_current(packed);
-    unpack(packed);
-    restore_run(&work);
+    keep_current(&node);
+    resume(node);
     benchmark::ClobberMemory();
   }
-  state.counters["bytes"] = double(PACKED_BYTES);
+  state.counters["bytes"] = double(sizeof(Node));
 }
-BENCHMARK(BM_PackAndUnpackRun);
+BENCHMARK(BM_KeepAndResumeNode);
 
 void BM_ExpandState(benchmark::State& state) {
   start_level0();

@@ -34,10 +34,24 @@ static bool lock_failed;
 
 static SDL_Color sdl_colours[256];
 
+// What the window shows now, in palette indices: a square handed to a frame's
+// present whose pixels equal it is not sent again, so a figure that did not
+// move or change costs the X server nothing.
+static uint8_t* shown;
+
+// The areas of one frame, gathered between begin_present and end_present.
+constexpr int PRESENT_MAX = 80;   // the 64 queued squares, the status lines and some to spare
+static SDL_Rect batch[PRESENT_MAX];
+static int batch_count;
+static bool batching;
+static bool batch_whole;
+static PresentStats last_stats;
+
 bool alloc_display_buffers() {
   if (!under_store) under_store = static_cast<uint8_t*>(malloc(size_t(UNDER_SLOTS) * TILE_BYTES));
   if (!tile_cache) tile_cache = static_cast<uint8_t*>(malloc(size_t(TILE_SLOTS) * TILE_BYTES));
-  return under_store && tile_cache;
+  if (!shown) shown = static_cast<uint8_t*>(malloc(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT));
+  return under_store && tile_cache && shown;
 }
 
 void free_display_buffers() {
@@ -45,6 +59,8 @@ void free_display_buffers() {
   tile_cache = nullptr;
   free(under_store);
   under_store = nullptr;
+  free(shown);
+  shown = nullptr;
 }
 
 static void attach_surface(SDL_Surface* surface) {
@@ -92,7 +108,7 @@ void display_init() {
     printf("No memory\n");
     fatal_exit(50);
   }
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
+  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
     fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     fatal_exit(1);
   }
@@ -274,16 +290,127 @@ void toggle_marker(int x, int y) {
 
 // --- Updates --------------------------------------------------------------------
 
+namespace {
+
+// Copies the area's pixels into `shown`; with `only_changed`, reports
+// whether any of them differed (and copies nothing when none did).
+bool take_shown(const SDL_Rect& r, bool only_changed) {
+  if (!shown || !pixel_base || lock_failed) return true;
+  const uint8_t* src = pixel_base + r.y * pitch + r.x;
+  uint8_t* dst = shown + r.y * SCREEN_WIDTH + r.x;
+  int row = 0;
+  if (only_changed) {
+    while (row < r.h && memcmp(dst + row * SCREEN_WIDTH, src + row * pitch, r.w) == 0) row++;
+    if (row == r.h) return false;
+  }
+  for (; row < r.h; row++) memcpy(dst + row * SCREEN_WIDTH, src + row * pitch, r.w);
+  return true;
+}
+
+long area(const SDL_Rect& r) { return long(r.w) * r.h; }
+
+SDL_Rect bounds(const SDL_Rect& a, const SDL_Rect& b) {
+  int x0 = a.x < b.x ? a.x : b.x, y0 = a.y < b.y ? a.y : b.y;
+  int x1 = a.x + a.w > b.x + b.w ? a.x + a.w : b.x + b.w;
+  int y1 = a.y + a.h > b.y + b.h ? a.y + a.h : b.y + b.h;
+  return SDL_Rect{Sint16(x0), Sint16(y0), Uint16(x1 - x0), Uint16(y1 - y0)};
+}
+
+long overlap(const SDL_Rect& a, const SDL_Rect& b) {
+  int w = (a.x + a.w < b.x + b.w ? a.x + a.w : b.x + b.w) - (a.x > b.x ? a.x : b.x);
+  int h = (a.y + a.h < b.y + b.h ? a.y + a.h : b.y + b.h) - (a.y > b.y ? a.y : b.y);
+  return w > 0 && h > 0 ? long(w) * h : 0;
+}
+
+bool touching(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
+// Clipped to the screen; false when nothing is left.
+bool clip(int x, int y, int w, int h, SDL_Rect* out) {
+  if (x < 0) w += x, x = 0;
+  if (y < 0) h += y, y = 0;
+  if (x + w > SCREEN_WIDTH) w = SCREEN_WIDTH - x;
+  if (y + h > SCREEN_HEIGHT) h = SCREEN_HEIGHT - y;
+  if (w <= 0 || h <= 0) return false;
+  *out = SDL_Rect{Sint16(x), Sint16(y), Uint16(w), Uint16(h)};
+  return true;
+}
+
+}  // namespace
+
+int merge_rects(SDL_Rect* rects, int count) {
+  bool joined = true;
+  while (joined) {
+    joined = false;
+    for (int i = 0; i < count && !joined; i++)
+      for (int j = i + 1; j < count && !joined; j++) {
+        if (!touching(rects[i], rects[j])) continue;
+        SDL_Rect both = bounds(rects[i], rects[j]);
+        if (area(both) > area(rects[i]) + area(rects[j]) - overlap(rects[i], rects[j])) continue;
+        rects[i] = both;
+        rects[j] = rects[--count];
+        joined = true;
+      }
+  }
+  return count;
+}
+
+void begin_present() {
+  batching = true;
+  batch_count = 0;
+  batch_whole = false;
+}
+
+void end_present() {
+  batching = false;
+  if (!screen) return;
+  if (batch_whole) {
+    batch_whole = false;
+    update_screen();
+    last_stats = PresentStats{1, long(SCREEN_WIDTH) * SCREEN_HEIGHT};
+    return;
+  }
+  screen_lock();   // the pixels are compared, so they must be there
+  int kept = 0;
+  for (int k = 0; k < batch_count; k++)
+    if (take_shown(batch[k], true)) batch[kept++] = batch[k];
+  screen_unlock();
+  kept = merge_rects(batch, kept);
+  last_stats = PresentStats{kept, 0};
+  for (int k = 0; k < kept; k++) last_stats.pixels += area(batch[k]);
+  if (kept) SDL_UpdateRects(screen, kept, batch);
+  batch_count = 0;
+}
+
+PresentStats last_present() { return last_stats; }
+
 void update_screen() {
   if (!screen) return;
+  if (batching) {
+    batch_whole = true;
+    return;
+  }
+  screen_lock();
+  take_shown(SDL_Rect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, false);
   screen_unlock();
   SDL_UpdateRect(screen, 0, 0, 0, 0);
 }
 
 void update_rect(int x, int y, int w, int h) {
-  if (!screen) return;
+  SDL_Rect r;
+  if (!screen || !clip(x, y, w, h, &r)) return;
+  if (batching) {
+    if (batch_count < PRESENT_MAX)
+      batch[batch_count++] = r;
+    else
+      batch_whole = true;
+    return;
+  }
+  screen_lock();
+  take_shown(r, false);
   screen_unlock();
-  SDL_UpdateRect(screen, x, y, Uint32(w), Uint32(h));
+  SDL_UpdateRect(screen, r.x, r.y, r.w, r.h);
 }
 
 void update_tile(int x, int y) { update_rect(x, y, TILE_SIZE, TILE_SIZE); }

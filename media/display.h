@@ -49,6 +49,21 @@ void frame_square(int x, int y, int size, int colour);
 void frame_rect(int x, int y, int w, int h, int colour);
 void toggle_marker(int x, int y);
 
+// Everything presented between these two reaches the window in one
+// SDL_UpdateRects call: areas whose pixels the window already shows are
+// dropped, the rest merged where that sends fewer pixels.
+void begin_present();
+void end_present();
+// Joins touching rectangles where their bounding box covers no more pixels
+// than they do apart (duplicates and contained ones go); gives the new count.
+int merge_rects(SDL_Rect* rects, int count);
+// What the last end_present handed to SDL.
+struct PresentStats {
+  int rects;
+  long pixels;
+};
+PresentStats last_present();
+
 void update_screen();
 void update_rect(int x, int y, int w, int h);
 void update_tile(int x, int y);

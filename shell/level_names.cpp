@@ -143,13 +143,3 @@ const char* level_hint(int level, const uint8_t* packed) {
   const LevelWords* w = words_for(level, packed);
   return w && w->hint[0] ? w->hint : nullptr;
 }
-
-void font_text(char* out, size_t out_size, const char* text) {
-  if (out_size == 0) return;
-  size_t n = 0;
-  for (const char* p = text ? text : ""; *p && n + 1 < out_size; ++p) {
-    if (*p == '\'') continue;
-    out[n++] = *p == ';' ? ',' : *p;
-  }
-  out[n] = 0;
-}

@@ -16,15 +16,13 @@
 #include "shell/menu.h"
 #include "shell/movie.h"
 #include "shell/notice.h"
+#include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/tally.h"
 #include "shell/user_files.h"
 
 #include <SDL/SDL.h>
 #include <cstring>
-
-bool run_active;
-bool player_in_control;
 
 namespace {
 
@@ -61,8 +59,8 @@ void hide_pointer() {
 
 // Shared by demo and play: a fresh run of the level now in the LevelMap.
 void start_run() {
-  erase_sprites();
-  begin_run();
+  erase_sprites(game_run);
+  begin_game_run();
   show_run_start();
 }
 
@@ -117,12 +115,12 @@ void play_start_level() {
 }  // namespace
 
 void show_run_start() {
-  draw_field();
-  status_text();
-  status_refresh();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
+  draw_field(game_run);
+  status_text(game_run);
+  status_refresh(game_run);
+  update_sprites(game_run);
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
   update_screen();
   notice_level();
 }
@@ -151,20 +149,20 @@ void enter_play_mode() {
 void end_run() {
   notice_cancel();
   stop_all_effects();
-  release_sprites();
+  release_sprites(game_run);
   run_active = false;
   restore_layout();
 }
 
 void restart_run() {
   clear_indicators();
-  release_sprites();
+  release_sprites(game_run);
   restore_layout();
-  begin_run();
-  draw_field();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
+  begin_game_run();
+  draw_field(game_run);
+  update_sprites(game_run);
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
   update_screen();
   notice_level();
 }
@@ -188,12 +186,15 @@ void take_over() {
   // Playback counted the pairs down; the stored movie gives them back.
   int length = read_record(movie_record(current_level), buffer, MOVIE_CAPACITY);
   if (length < MOVIE_HEADER) return;   // the store changed under us: keep demonstrating
+  // Playback ends at the last whole pair; a damaged record's odd byte after
+  // it was never played and must not shift the recording off its pairs.
+  const int whole = length - (length - MOVIE_HEADER) % 2;
 
-  if (cursor >= length) {
+  if (cursor >= whole) {
     // The movie had run out and the hero has stood still since; those ticks
     // are recorded too, or the stored run would not replay the same.
-    cursor = length < MOVIE_CAPACITY - 3 ? length : MOVIE_CAPACITY - 3;
-    int idle = scoring.game_ticks - movie_steps(buffer, length);
+    cursor = whole < MOVIE_CAPACITY - 3 ? whole : MOVIE_CAPACITY - 3;
+    int idle = scoring.game_ticks - movie_steps(buffer, whole);
     while (idle > 0 && cursor + 3 < MOVIE_CAPACITY) {
       int n = idle < 255 ? idle : 255;
       buffer[cursor] = static_cast<uint8_t>(n);
@@ -236,6 +237,13 @@ void menu_mode() {
     remap_keys(show_menu);
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor();
+  } else if (key_pressed(SDLK_F6)) {
+    // The next speed, kept at once, as the remapped keys are.
+    set_game_speed(next_speed(game_speed));
+    char path[PATH_SIZE];
+    config_path(path, sizeof path);
+    write_config(path);
+    show_menu();
   }
   if (key_pressed(SDLK_f) && screen) SDL_WM_ToggleFullScreen(screen);
 }

@@ -3,6 +3,7 @@
 #include "shell/notice.h"
 
 #include "media/display.h"
+#include "media/text.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "shell/level_names.h"
@@ -128,6 +129,9 @@ void notice_show(const char* text, int frames) {
 }
 
 void notice_level() {
+  // Whatever the last run showed ends with it.
+  if (notice.frames_left > 0 && notice.in_run && notice.hint[0]) wipe_hint_line();
+  notice = Notice{};
   uint8_t packed[PACKED_LEVEL_SIZE];
   pack_level(field.stored_layout, packed);
   const char* name = level_name(current_level, packed);
@@ -169,7 +173,7 @@ void notice_step() {
   }
   if (--notice.frames_left > 0) return;
   if (notice.in_run) {
-    draw_bottom_line(nullptr);
+    draw_bottom_line(game_run, nullptr);
     update_rect(WORDS_X, NOTICE_Y, WORDS_W, TEXT_H);
     if (notice.hint[0]) wipe_hint_line();
   } else {

@@ -19,6 +19,7 @@
 #include "shell/level_names.h"
 #include "shell/modes.h"
 #include "shell/notice.h"
+#include "shell/speed.h"
 #include "shell/user_files.h"
 
 #include <cstdio>
@@ -31,7 +32,6 @@ char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
 const char* levels_file_name = "levels.bkl";
 uint32_t video_flags = SDL_FULLSCREEN;
 bool sound_enabled = true;
-int current_level = 1;
 int start_level = 1;
 char player_name[PLAYER_NAME_LEN + 1];
 GameMode current_mode;
@@ -47,7 +47,7 @@ bool window_closing;
 bool quit_requested;
 
 constexpr int MAX_LEVEL = 400;
-constexpr Uint32 TICK_MS = 20;
+// The timer's own step; the game speed decides which calls post a tick.
 
 static const char HELP_TEXT[] =
     "\n"
@@ -211,6 +211,7 @@ static void reset_start_state() {
   paused = false;
   frame_counter = 0;
   pointer_x = pointer_y = pointer_buttons = pointer_clicks = 0;
+  set_game_speed(NORMAL_SPEED);
   modal_screen = nullptr;
   modal_reads_input = window_closing = quit_requested = false;
   notice_cancel();
@@ -244,7 +245,7 @@ int start_up(int argc, char** argv) {
   choose_player_name();
   build_play_tables();
   read_level_names();
-  clear_sprites();
+  clear_sprites(game_run);
   clear_dirty();
   reset_screen_palette();
   for (int k = 0; k < GFX_SET_COUNT; k++) {
@@ -252,6 +253,11 @@ int start_up(int argc, char** argv) {
     if (error) {
       printf("%s\n", error);
       fflush(stdout);
+      // Standard output may go nowhere (a menu start): say where we looked.
+      char tried[4 * PATH_SIZE];
+      describe_search(set_file_names[k], 0, tried, sizeof tried);
+      int length = int(strcspn(error, "\n"));
+      fprintf(stderr, "burrowkin: %.*s (searched %s)\n", length, error, tried);
       return 1;
     }
     merge_set_colours(k);
@@ -340,18 +346,18 @@ bool frame_run() {
   pointer_x = clamp(mouse_x(), 12, 628);
   pointer_y = clamp(mouse_y(), 12, 468);
 
-  erase_sprites();
+  erase_sprites(game_run);
   animator_step();
   level_editor_step();
   game_tick();
-  holes_tick();
-  clock_tick();
-  if (run_active && scoring.status_dirty) status_text();
-  status_refresh();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
+  if (run_active && scoring.status_dirty) status_text(game_run);
+  status_refresh(game_run);
+  update_sprites(game_run);
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
 
+  // One call to the window for the whole frame.
+  begin_present();
   if (full_update_pending) {
     clear_dirty();
     full_update_pending = false;
@@ -363,6 +369,7 @@ bool frame_run() {
       update_rect(32, 24, 576, 12);
     }
   }
+  end_present();
 
   if (current_mode) current_mode();
   // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
@@ -371,10 +378,26 @@ bool frame_run() {
   return quit_requested;
 }
 
+// The frame clock runs on the main thread: one sleep per frame to the next
+// deadline, instead of SDL's timer thread, which wakes every millisecond.
+static FrameClock frame_clock;
+
+// Sleeps until the clock's next tick falls due and counts it. Without the
+// clock (tests push their ticks) it sleeps frame_wait_ms.
+static void wait_for_tick() {
+  if (!timer_running) {
+    SDL_Delay(Uint32(frame_wait_ms));
+    return;
+  }
+  Uint32 wait = frame_clock_wait_ms(frame_clock, SDL_GetTicks());
+  if (wait) SDL_Delay(wait);
+  if (frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us())) add_tick();
+}
+
 bool frame_step() {
   frame_begin();
   for (;;) {
-    SDL_Delay(Uint32(frame_wait_ms));
+    wait_for_tick();
     FramePoll got = frame_poll();
     if (got == FramePoll::QUIT) return true;
     if (got == FramePoll::READY) break;
@@ -382,25 +405,14 @@ bool frame_step() {
   return frame_run();
 }
 
-Uint32 timer_callback(Uint32 interval) {
-  SDL_Event event;
-  memset(&event, 0, sizeof event);
-  event.type = SDL_USEREVENT;
-  SDL_PushEvent(&event);
-  return interval;
-}
-
 void start_frame_timer() {
   if (timer_running) return;
   timer_running = true;
-  SDL_SetTimer(TICK_MS, timer_callback);
+  frame_clock = FrameClock{};
+  frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us());
 }
 
-void stop_frame_timer() {
-  if (!timer_running) return;
-  timer_running = false;
-  SDL_SetTimer(0, nullptr);
-}
+void stop_frame_timer() { timer_running = false; }
 
 void exit_handler() {
   stop_all_effects();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up, command line, frame loop and the orderly ways out of the program.
 #pragma once
+#include "shell/game_run.h"
 #include <SDL/SDL.h>
 #include <cstdint>
 
@@ -14,7 +15,6 @@ extern char config_file_name[CONFIG_NAME_MAX + 1];
 extern const char* levels_file_name;   // "levels.bkl", or "masters.bkl" with -s
 extern uint32_t video_flags;           // SDL_FULLSCREEN, 0 with -w
 extern bool sound_enabled;
-extern int current_level;
 extern int start_level;
 extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
 extern GameMode current_mode;
@@ -24,7 +24,8 @@ extern bool timer_running;
 extern uint8_t frame_counter;
 extern int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
 
-// Milliseconds slept per wait step of frame_step (10; tests may set 0).
+// Milliseconds slept per wait step of frame_step while the frame clock is
+// not running (tests push their own ticks and set 0).
 extern int frame_wait_ms;
 
 // Parses the command line. Returns -1 to go on, otherwise the exit status
@@ -62,7 +63,6 @@ FramePoll frame_poll();
 bool frame_run();   // true: the program ends
 // The desktop's frame: the three parts with sleeps between the polls.
 bool frame_step();
-Uint32 timer_callback(Uint32 interval);
 void start_frame_timer();
 void stop_frame_timer();
 void exit_handler();

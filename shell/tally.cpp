@@ -44,7 +44,7 @@ void finish_advance() {
     current_level = 1;
     load_level(current_level);
   }
-  begin_run();
+  begin_game_run();
   show_run_start();
 }
 
@@ -100,7 +100,7 @@ void show_tally() {
 }  // namespace
 
 void advance_level(bool passed, int step) {
-  release_sprites();
+  release_sprites(game_run);
   level_step = step;
   if (passed) {
     show_tally();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // User directory, data search path, configuration file, player name and log.
 #include "shell/user_files.h"
+#include "shell/safe_files.h"
+#include "shell/speed.h"
 #include "shell/startup.h"
 
 #include <SDL/SDL.h>
@@ -18,22 +20,15 @@ char set_file_names[4][SET_NAME_MAX + 1];
 int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
 
 static const char* data_path = "data:/usr/local/games/burrowkin";
-static const char* user_base = ".";
+// Room for the subdirectory and any file name after it in a PATH_SIZE path.
+static char user_base[PATH_SIZE / 2] = ".";
 static const char* user_sub = "burk";
 
-constexpr int CONFIG_READ_MAX = 1023;
+// The reader takes in the whole of the longest file the writer can write
+// (checked below), so no setting is lost behind long set names.
+constexpr int CONFIG_READ_MAX = 4095;
 constexpr int KEYWORD_MAX = 15;
 constexpr int COPY_CHUNK = 1024;
-
-static bool files_written;
-
-void note_file_written() { files_written = true; }
-
-bool take_file_writes() {
-  bool written = files_written;
-  files_written = false;
-  return written;
-}
 
 // --- Paths -------------------------------------------------------------------
 
@@ -57,6 +52,30 @@ bool build_path(char* out, size_t out_size, const char* name, int n) {
   return ok;
 }
 
+bool set_user_base(const char* base) {
+  if (strlen(base) >= sizeof user_base) return false;
+  memcpy(user_base, base, strlen(base) + 1);
+  return true;
+}
+
+void describe_search(const char* name, int first, char* out, size_t out_size) {
+  if (out_size == 0) return;
+  out[0] = 0;
+  size_t used = 0;
+  char path[PATH_SIZE];
+  for (int n = first; build_path(path, sizeof path, name, n); n++) {
+    int w = snprintf(out + used, out_size - used, "%s%s", n > first ? ", " : "", path);
+    if (w < 0 || size_t(w) >= out_size - used) return;   // cut, still a string
+    used += size_t(w);
+  }
+}
+
+// Where "." is, for messages that must name the real place.
+static const char* working_dir(char* out, size_t out_size) {
+  if (!getcwd(out, out_size)) snprintf(out, out_size, "the working directory");
+  return out;
+}
+
 void config_path(char* out, size_t out_size) {
   snprintf(out, out_size, "%s/%s/%s", user_base, user_sub, config_file_name);
 }
@@ -64,9 +83,32 @@ void config_path(char* out, size_t out_size) {
 // --- Log -----------------------------------------------------------------------
 
 static int log_fd = -1;
+static bool log_disabled = false;
+static bool log_refused = false;
+
+// The log is emptied by the first message of a run: our own old log is
+// removed and a new one created exclusively, so a link or a FIFO put in its
+// place is never written through.
+static int open_log() {
+  const char* name = "BURKINFO.LOG";
+  int status = FILE_OK;
+  int fd = create_new_file(name, 0644, &status);
+  if (fd < 0 && status == FILE_IN_WAY) {
+    struct stat st;
+    if (lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+        unlink(name) == 0)
+      fd = create_new_file(name, 0644, &status);
+  }
+  if (fd < 0 && status == FILE_IN_WAY && !log_refused) {
+    log_refused = true;
+    fprintf(stderr, "BURKINFO.LOG is a link, a FIFO or another's file; the log is not written\n");
+  }
+  return fd;
+}
 
 void log_message(const char* format, ...) {
-  if (log_fd < 0) log_fd = open("BURKINFO.LOG", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (log_disabled) return;
+  if (log_fd < 0) log_fd = open_log();
   if (log_fd < 0) return;
   char line[LOG_LINE_SIZE];
   va_list args;
@@ -87,43 +129,76 @@ void close_log() {
   log_fd = -1;
 }
 
+void disable_log() {
+  close_log();
+  log_disabled = true;
+}
+
 // --- Copy ----------------------------------------------------------------------
 
-int copy_file(const char* source, const char* destination) {
-  int in = open(source, O_RDONLY);
-  if (in < 0) return -1;
-  int out = open(destination, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (out < 0) {
-    close(in);
-    return -2;
-  }
-  int result = 0;
+// Copies in to out; 0, -3 (short write) or COPY_READ_ERROR.
+static int copy_fd(int in, int out) {
   uint8_t chunk[COPY_CHUNK];
   for (;;) {
     ssize_t got = read(in, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      result = COPY_READ_ERROR;
-      break;
-    }
-    if (got == 0) break;
-    if (write(out, chunk, size_t(got)) != got) {
-      result = -3;
-      break;
-    }
+    if (got < 0) return COPY_READ_ERROR;
+    if (got == 0) return 0;
+    if (!write_all(out, chunk, size_t(got))) return -3;
   }
+}
+
+int copy_file(const char* source, const char* destination) {
+  int status = FILE_OK;
+  int in = open_regular(source, &status);
+  if (in < 0) return -1;
+  // The destination is new: nothing already there, a link least of all, is
+  // written through.
+  int out = create_new_file(destination, 0600, &status);
+  if (out < 0) {
+    close(in);
+    return -2;
+  }
+  int result = copy_fd(in, out);
   close(in);
   if (close(out) != 0 && result == 0) result = -3;
   return result;
 }
 
+// The first start's copy of the store goes through levels.new, so a crash
+// half-way never leaves half a store that would pass for a whole one.
+// copy_file's results; -2 also when anything at all is at the store's name.
+static int copy_store(const char* source) {
+  int status = FILE_OK;
+  int in = open_regular(source, &status);
+  if (in < 0) return -1;
+  struct stat old;
+  if (check_replaceable(levels_path, &old) != FILE_OK || old.st_mode != 0) {
+    close(in);
+    errno = EEXIST;
+    return -2;
+  }
+  Replacement r;
+  if (begin_replace(&r, levels_path, levels_temp_path, nullptr, 0600) != FILE_OK) {
+    close(in);
+    return -2;
+  }
+  int result = copy_fd(in, r.fd);
+  close(in);
+  if (result != 0) {
+    abandon_replace(&r);
+    return result;
+  }
+  return finish_replace(&r) == FILE_OK ? 0 : -3;
+}
+
 // --- Configuration ---------------------------------------------------------------
 
-enum ConfigParser { PARSE_HEX, PARSE_TEXT };
+enum ConfigParser { PARSE_HEX, PARSE_TEXT, PARSE_SPEED };
 
 struct ConfigKey {
   const char* keyword;
-  int* key;        // PARSE_HEX
+  int* key;        // PARSE_HEX, PARSE_SPEED
   char* text;      // PARSE_TEXT
   ConfigParser parser;
 };
@@ -139,11 +214,19 @@ static const ConfigKey config_keys[] = {
     {"hero", nullptr, set_file_names[1], PARSE_TEXT},
     {"enemy", nullptr, set_file_names[2], PARSE_TEXT},
     {"hidden", nullptr, set_file_names[3], PARSE_TEXT},
+    {"speed", &game_speed, nullptr, PARSE_SPEED},
 };
 constexpr int CONFIG_KEY_COUNT = int(sizeof config_keys / sizeof config_keys[0]);
-static_assert(CONFIG_KEY_COUNT == 10, "six keys and four graphics sets");
+static_assert(CONFIG_KEY_COUNT == 11, "six keys, four graphics sets and the speed");
+constexpr int SET_KEYS_END = 10;   // the ten lines every file has
 
 static void apply_value(const ConfigKey& k, const char* value) {
+  if (k.parser == PARSE_SPEED) {
+    // Decimal percent; a value that is no step leaves the speed as it is.
+    int percent = 0;
+    if (sscanf(value, "%d", &percent) == 1) set_game_speed(percent);
+    return;
+  }
   if (k.parser == PARSE_TEXT) {
     // Longer names than a set name holds are cut.
     size_t n = strnlen(value, SET_NAME_MAX);
@@ -158,6 +241,7 @@ static void apply_value(const ConfigKey& k, const char* value) {
 }
 
 void set_default_config() {
+  set_game_speed(NORMAL_SPEED);
   up_key = SDLK_UP;
   down_key = SDLK_DOWN;
   left_key = SDLK_LEFT;
@@ -173,7 +257,8 @@ void set_default_config() {
 void read_config() {
   char path[PATH_SIZE];
   config_path(path, sizeof path);
-  int fd = open(path, O_RDONLY);
+  int status = FILE_OK;
+  int fd = open_regular(path, &status);
   if (fd < 0) return;
   char text[CONFIG_READ_MAX + 1];
   int length = 0;
@@ -242,16 +327,49 @@ void read_config() {
   }
 }
 
+// Longest line: the longest keyword, "=", a set name or eight hex digits, "\n".
+constexpr int CONFIG_LINE_MAX = 11 + 1 + SET_NAME_MAX + 1;
+constexpr int CONFIG_WRITE_MAX = CONFIG_KEY_COUNT * CONFIG_LINE_MAX;
+static_assert(CONFIG_WRITE_MAX <= CONFIG_READ_MAX, "the reader takes in everything the writer writes");
+
+// Replaces path with the given bytes through path.new and one rename; false
+// when the file cannot be replaced safely or written whole.
+static bool replace_file(const char* path, const void* bytes, size_t n) {
+  char temp[PATH_SIZE];
+  if (snprintf(temp, sizeof temp, "%s.new", path) >= int(sizeof temp)) return false;
+  struct stat old;
+  if (check_replaceable(path, &old) != FILE_OK) return false;
+  Replacement r;
+  if (begin_replace(&r, path, temp, &old, 0600) != FILE_OK) return false;
+  if (!write_all(r.fd, bytes, n)) {
+    abandon_replace(&r);
+    return false;
+  }
+  return finish_replace(&r) == FILE_OK;
+}
+
 bool write_config(const char* path) {
-  FILE* f = fopen(path, "w");
-  if (!f) return false;
-  for (int k = 6; k < CONFIG_KEY_COUNT; k++)
-    fprintf(f, "%s=%s\n", config_keys[k].keyword, config_keys[k].text);
-  for (int k = 0; k < 6; k++) fprintf(f, "%s=%x\n", config_keys[k].keyword, unsigned(*config_keys[k].key));
-  bool ok = !ferror(f);
-  if (fclose(f) != 0) ok = false;
-  note_file_written();
-  return ok;
+  char text[CONFIG_WRITE_MAX + 1];
+  int used = 0;
+  for (int k = 6; k < SET_KEYS_END; k++) {
+    int n = snprintf(text + used, sizeof text - size_t(used), "%s=%.*s\n", config_keys[k].keyword, SET_NAME_MAX,
+                     config_keys[k].text);
+    if (n < 0 || n >= int(sizeof text) - used) return false;
+    used += n;
+  }
+  for (int k = 0; k < 6; k++) {
+    int n = snprintf(text + used, sizeof text - size_t(used), "%s=%x\n", config_keys[k].keyword,
+                     unsigned(*config_keys[k].key));
+    if (n < 0 || n >= int(sizeof text) - used) return false;
+    used += n;
+  }
+  // Only when changed, so a file with the defaults stays the ten lines.
+  if (game_speed != NORMAL_SPEED) {
+    int n = snprintf(text + used, sizeof text - size_t(used), "speed=%d\n", game_speed);
+    if (n < 0 || n >= int(sizeof text) - used) return false;
+    used += n;
+  }
+  return replace_file(path, text, size_t(used));
 }
 
 // --- Player name -------------------------------------------------------------------
@@ -259,7 +377,8 @@ bool write_config(const char* path) {
 void load_player_name() {
   char path[PATH_SIZE];
   if (!build_path(path, sizeof path, "player.nam", 0)) return;
-  int fd = open(path, O_RDONLY);
+  int status = FILE_OK;
+  int fd = open_regular(path, &status);
   if (fd < 0) return;
   ssize_t got = read(fd, player_name, PLAYER_NAME_LEN);
   (void)got;   // a short file replaces only what it has
@@ -273,12 +392,7 @@ void save_player_name() {
   // Zero bytes after the name, whatever the buffer held before.
   char name[PLAYER_NAME_LEN] = {};
   memcpy(name, player_name, strnlen(player_name, PLAYER_NAME_LEN));
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return;
-  ssize_t put = write(fd, name, PLAYER_NAME_LEN);
-  (void)put;
-  close(fd);
-  note_file_written();
+  replace_file(path, name, PLAYER_NAME_LEN);
 }
 
 // --- Start-up --------------------------------------------------------------------
@@ -286,11 +400,16 @@ void save_player_name() {
 void set_up_user_files() {
   char user_dir[PATH_SIZE];
   snprintf(user_dir, sizeof user_dir, "%s/%s", user_base, user_sub);
+  char here[PATH_SIZE];
   struct stat st;
   if (stat(user_dir, &st) != 0) {
     log_message("No directory %s/!!! Setting one up...\n", user_dir);
     // Only the player's own files live there.
     if (mkdir(user_dir, 0700) != 0) {
+      // The log may be as unwritable as the directory: say it where it is seen.
+      int e = errno;
+      fprintf(stderr, "burrowkin: cannot create the user directory %s in %s: %s\n", user_dir,
+              working_dir(here, sizeof here), strerror(e));
       log_message("Failed to create directory %s, exiting\n", user_dir);
       fatal_exit(1);
     }
@@ -298,28 +417,39 @@ void set_up_user_files() {
 
   if (!build_path(levels_path, sizeof levels_path, levels_file_name, 0) ||
       !build_path(levels_temp_path, sizeof levels_temp_path, "levels.new", 0)) {
+    fprintf(stderr, "burrowkin: the path of the level store in %s is too long\n", user_dir);
     log_message("failed to copy\n");
     fatal_exit(1);
   }
 
-  int fd = open(levels_path, O_RDONLY);
+  int status = FILE_OK;
+  int fd = open_regular(levels_path, &status);
+  if (fd < 0 && status == FILE_NOT_REGULAR) {
+    // Copying over it would not help: a FIFO or a device is not ours to replace.
+    log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", levels_path);
+    fatal_exit(1);
+  }
   if (fd < 0) {
     log_message("No %s, setting one up...\n", levels_path);
     log_message("Trying to copy %s...", user_dir);
     char source[PATH_SIZE];
-    bool half_copied = false;
+    int create_errno = 0;
     for (int n = 0;; n++) {
       if (!build_path(source, sizeof source, levels_file_name, n)) {
+        char tried[4 * PATH_SIZE];
+        describe_search(levels_file_name, 1, tried, sizeof tried);
+        if (create_errno)
+          fprintf(stderr, "burrowkin: cannot create the level store %s in %s: %s\n", levels_path,
+                  working_dir(here, sizeof here), strerror(create_errno));
+        else
+          fprintf(stderr, "burrowkin: no level store %s to copy into %s; looked for %s (in %s)\n",
+                  levels_file_name, user_dir, tried, working_dir(here, sizeof here));
         log_message("failed to copy\n");
-        // A half-copied store would pass for a real one at the next start.
-        // Only our own copy goes: a store we merely could not open (a link
-        // to a disk not mounted, no read permission) is the player's.
-        if (half_copied) unlink(levels_path);
         fatal_exit(1);
       }
-      int result = copy_file(source, levels_path);
+      int result = copy_store(source);
       if (result == 0) break;
-      if (result == -3 || result == COPY_READ_ERROR) half_copied = true;
+      if (result == -2) create_errno = errno;
     }
     log_message("...copied.\n");
     note_file_written();
@@ -329,11 +459,18 @@ void set_up_user_files() {
 
   char path[PATH_SIZE];
   config_path(path, sizeof path);
-  fd = open(path, O_RDONLY);
+  fd = open_regular(path, &status);
+  if (fd < 0 && status == FILE_NOT_REGULAR) {
+    log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", path);
+    fatal_exit(1);
+  }
   if (fd < 0) {
     log_message("No %s, setting one up...\n", path);
     set_default_config();
     if (!write_config(path)) {
+      int e = errno;
+      fprintf(stderr, "burrowkin: cannot create the configuration file %s in %s: %s\n", path,
+              working_dir(here, sizeof here), strerror(e));
       log_message("Couldn't create %s\n", path);
       fatal_exit(1);
     }

@@ -15,6 +15,13 @@ extern int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
 // False when there is no n-th directory (or the path does not fit).
 bool build_path(char* out, size_t out_size, const char* name, int n);
 void config_path(char* out, size_t out_size);
+// The base of the user directory ("." unless a tool points it elsewhere):
+// the user directory is base/burk. False, changing nothing, when the base
+// is too long to leave room for the file names.
+bool set_user_base(const char* base);
+// Every path build_path gives for name from n = first on, in search order, ", " between them
+// (cut to fit), for messages that say where a file was looked for.
+void describe_search(const char* name, int first, char* out, size_t out_size);
 void set_up_user_files();
 void read_config();
 bool write_config(const char* path);
@@ -28,12 +35,9 @@ constexpr int COPY_READ_ERROR = -4;
 // Appends to BURKINFO.LOG, opened (emptied) by the first message of a run.
 // Messages longer than LOG_LINE_SIZE - 1 are cut and end in "...".
 constexpr int LOG_LINE_SIZE = 2 * PATH_SIZE + 128;
-// Every write of a player's file (store, configuration, name, graphics set,
-// capture) is noted; the browser build saves its user directory after a
-// frame that wrote one.
-void note_file_written();
-bool take_file_writes();   // true once per batch of writes
 
 void log_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Closes the log, so the next message starts a fresh one (tests, the tool).
+// Closes the log, so the next message starts a fresh one (tests).
 void close_log();
+// No log from here on: the tool reports on its own output instead.
+void disable_log();

@@ -54,7 +54,7 @@ struct ModesTest : ::testing::Test {
                  {movie_record(3), MOVIE_THREE}});
     open_test_display();
     build_play_tables();
-    clear_sprites();
+    clear_sprites(game_run);
     reset_input();
     sound_enabled = false;
     start_level = 1;
@@ -301,6 +301,21 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
     record_action(ACTION_UP);
     EXPECT_EQ(movie.movie_buffer[cursor], 1);
     EXPECT_EQ(movie.movie_buffer[cursor + 1], ACTION_UP);
+    end_run();
+  }
+  // A damaged record of even length: its odd last byte was never played and
+  // the recording goes on at a pair boundary behind the whole pairs.
+  for (int played : {0, 3, 35, 40, 300}) {
+    write_store({{level_record(1), packed_level(LEVEL)}, {movie_record(1), MOVIE_ONE + char(7)}});
+    demo_of(1);
+    for (int k = 0; k < played; ++k) next_movie_action();
+    scoring.game_ticks = played;
+    press({SDLK_F12});
+    const int cursor = movie.movie_cursor;
+    EXPECT_EQ(cursor % 2, 1) << played;
+    EXPECT_GE(cursor, 21) << played;
+    EXPECT_EQ(movie_ticks(movie.movie_buffer, cursor), played) << "every tick played is kept, once";
+    EXPECT_EQ(movie.movie_buffer[cursor], 0);
     end_run();
   }
   // With its movie gone from the store, the demonstration just goes on.

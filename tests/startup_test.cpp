@@ -220,11 +220,22 @@ TEST_F(GameDir, FrameLoop) {
   push_key(SDL_KEYUP, SDLK_RALT);
   push_key(SDL_KEYUP, SDLK_F4);
 
-  // The timer posts the ticks by itself once started; starting twice is harmless.
+  // The frame clock gives the ticks by itself once started; starting twice
+  // is harmless. The first frame still needs 51 of them.
+  pending_ticks = -50;
+  Uint32 started = SDL_GetTicks();
   start_frame_timer();
   start_frame_timer();
   EXPECT_TRUE(timer_running);
+  frames = frame_counter;
   EXPECT_FALSE(frame_step());
+  EXPECT_GE(SDL_GetTicks() - started, 51u * 20 - 1);
+  EXPECT_EQ(pending_ticks, 1);
+  // After a stall the missed ticks are not caught up: one frame, one tick left.
+  SDL_Delay(200);
+  EXPECT_FALSE(frame_step());
+  EXPECT_EQ(uint8_t(frame_counter - frames), 2);
+  EXPECT_EQ(pending_ticks, 1);
   stop_frame_timer();
   stop_frame_timer();
   EXPECT_FALSE(timer_running);

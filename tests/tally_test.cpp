@@ -46,7 +46,7 @@ struct TallyTest : ::testing::Test {
     use_store_here();
     open_test_display();
     build_play_tables();
-    clear_sprites();
+    clear_sprites(game_run);
     reset_input();
     snprintf(player_name, sizeof player_name, "tester");
     pending_ticks = 0;
@@ -76,7 +76,7 @@ struct TallyTest : ::testing::Test {
     run_active = true;
     player_in_control = true;
     frame_counter = 7;
-    begin_run();
+    begin_game_run();
     scoring.score = score;
     scoring.game_seconds = seconds;
     scoring.game_ticks = ticks;

@@ -7,6 +7,8 @@
 #include "play/hero.h"
 #include "play/scoring.h"
 #include "shell/modes.h"
+#include "shell/safe_files.h"
+#include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -21,9 +23,7 @@
 
 namespace {
 
-constexpr double TICK_MS = 20;
-
-double next_tick_ms;
+FrameClock frame_clock;   // the desktop's clock, at the chosen game speed
 bool sound_started;
 bool manual_ticks;    // the test page gives the ticks one by one
 int frames_run;
@@ -71,10 +71,7 @@ void web_frame() {
   double start = emscripten_get_now();
   loop_calls++;
   // Ticks at the desktop's pace, at most one waiting: no catching up.
-  if (!manual_ticks && start >= next_tick_ms) {
-    add_tick();
-    next_tick_ms = start - next_tick_ms > TICK_MS ? start + TICK_MS : next_tick_ms + TICK_MS;
-  }
+  if (frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us()) && !manual_ticks) add_tick();
   FramePoll got = frame_poll();
   start_sound_on_first_key();
   bool ended = got == FramePoll::QUIT;
@@ -335,7 +332,7 @@ EMSCRIPTEN_KEEPALIVE void burk_start() {
   if (start_up(2, argv) >= 0) return;
   take_file_writes();
   save_user_files();   // a first start set the directory up
-  next_tick_ms = emscripten_get_now();
+  frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us());
   frame_begin();
   emscripten_set_main_loop(web_frame, 0, 0);
   EM_ASM(if (Module.onGameStart) Module.onGameStart(););

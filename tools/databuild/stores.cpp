@@ -142,9 +142,10 @@ bool build_stores(const std::string& content, const std::string& out) {
       ok = false;
       continue;
     }
-    memset(field.map, CELL_BORDER, sizeof field.map);
-    unpack_level(l.packed, field.map);
-    if (const char* rule = validate_level()) {
+    uint8_t map[MAP_CELLS];
+    memset(map, CELL_BORDER, sizeof map);
+    unpack_level(l.packed, map);
+    if (const char* rule = validate_level(map, false)) {
       fail(path, std::string("breaks the level rules: ") + rule);
       ok = false;
     }

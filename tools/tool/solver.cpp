@@ -6,7 +6,7 @@
 // Action until the next decision point: walking, climbing or hanging until
 // the next cell, digging until the tick on which the hero may act again, or
 // waiting a few ticks; a fall belongs to the move that began it. Every tick
-// goes through headless_frame, so the enemies, the holes and the clock run
+// goes through the rules' own step, so the enemies, the holes and the clock run
 // the game's own code and no rule exists twice here.
 //
 // Search. A beam over game time: states are filed by their tick count in
@@ -43,6 +43,7 @@
 // one dig. The first leg is measured on the field as it stands (cached by
 // field and hero cell); the later legs on the field as the level starts.
 // The sketch only ranks states: it never decides what happens in a run.
+#include "shell/game_run.h"
 #include "tools/tool/solver.h"
 #include "tools/tool/tool.h"
 
@@ -51,11 +52,11 @@
 #include "play/hero.h"
 #include "play/holes.h"
 #include "play/scoring.h"
-#include "play/snapshot.h"
 #include "play/tick.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/startup.h"
+#include "shell/safe_files.h"
 #include "shell/user_files.h"
 
 #include <algorithm>
@@ -82,10 +83,21 @@ const int MACRO_ACTION[MACRO_COUNT] = {ACTION_UP,       ACTION_DOWN,      ACTION
 
 bool aligned(const Actor& a) { return x_align_step[a.x] == 0 && y_align_step[a.y] == 0; }
 
-RunSnapshot peek_state;
+// The recording of the run being searched: only its length matters until
+// the winner's moves are played again into a real movie (recording true).
+MovieTail tail;
+bool recording = false;
+
+struct Peek {
+  Run run;
+  MovieTail tail;
+};
+Peek peek_state;
+MovieState peek_movie;   // while recording, the look ahead is taken back from the movie too
 
 MacroEnd step(int action, int* ticks) {
-  headless_frame(action);
+  if (recording) headless_frame(action);
+  else if (::step(game_run, action).acted) record_tail(tail, action);
   ++*ticks;
   if (hero_state.escaped) return MACRO_ESCAPED;
   if (hero_state.caught) return MACRO_DEAD;
@@ -130,12 +142,15 @@ MacroEnd run_macro(int macro, int* ticks) {
     if (!falling) return MACRO_DECISION;
     // Falling while aligned: a decision point only if the next tick carries
     // him. A falling tick ignores the command, so it may be kept.
-    save_run(&peek_state);
+    peek_state = Peek{game_run, tail};
+    if (recording) peek_movie = movie;
     int before = *ticks;
     e = step(action, ticks);
     if (e == MACRO_DECISION && (h.flags & ACTOR_FALLING)) continue;
     if (e == MACRO_DEAD && (h.flags & ACTOR_FALLING)) return e;
-    restore_run(&peek_state);
+    game_run = peek_state.run;
+    tail = peek_state.tail;
+    if (recording) movie = peek_movie;
     *ticks = before;
     return MACRO_DECISION;
   }
@@ -377,7 +392,7 @@ int exit_units(const Sketch& s, const uint16_t* d) {
   return best;
 }
 
-void build_guide(const RunSnapshot& start) {
+void build_guide(const Run& start) {
   static Sketch plain, revealed;
   static HoleState none;
   make_sketch(start.field.map, none, &plain);
@@ -579,37 +594,23 @@ uint64_t state_hash() {
   return h;
 }
 
-// A run state without its movie buffer: the search rebuilds the recording
-// from the moves at the end, so only the pair being recorded is kept.
-constexpr size_t BUFFER_AT = offsetof(RunSnapshot, movie) + offsetof(MovieState, movie_buffer);
-constexpr size_t AFTER_BUFFER = BUFFER_AT + MOVIE_CAPACITY;
-constexpr size_t TAIL_BYTES = sizeof(RunSnapshot) - AFTER_BUFFER;
-constexpr size_t PACKED_BYTES = BUFFER_AT + TAIL_BYTES + 3;
-static_assert(MOVIE_HEADER == 21, "the phase byte is at 20");
+// A state of the search: the run and the pair its recording is at.
+struct Node {
+  Run run;
+  MovieTail tail;
+};
 
-RunSnapshot work;      // the state being expanded, in full
-RunSnapshot packing;   // a child on its way into the store
+Node work;   // the state being expanded
 
-void pack_current(uint8_t* out) {
-  save_run(&packing);
-  const uint8_t* w = reinterpret_cast<const uint8_t*>(&packing);
-  memcpy(out, w, BUFFER_AT);
-  memcpy(out + BUFFER_AT, w + AFTER_BUFFER, TAIL_BYTES);
-  int cursor = packing.movie.movie_cursor;
-  out[PACKED_BYTES - 3] = packing.movie.movie_buffer[20];
-  out[PACKED_BYTES - 2] = cursor < MOVIE_CAPACITY ? packing.movie.movie_buffer[cursor] : 0;
-  out[PACKED_BYTES - 1] = cursor + 1 < MOVIE_CAPACITY ? packing.movie.movie_buffer[cursor + 1] : 0;
+void keep_current(Node* out) {
+  out->run = game_run;
+  out->tail = tail;
 }
 
-// Unpacks into `work`; restore_run(&work) then makes it the current run.
-void unpack(const uint8_t* in) {
-  uint8_t* w = reinterpret_cast<uint8_t*>(&work);
-  memcpy(w, in, BUFFER_AT);
-  memcpy(w + AFTER_BUFFER, in + BUFFER_AT, TAIL_BYTES);
-  int cursor = work.movie.movie_cursor;
-  work.movie.movie_buffer[20] = in[PACKED_BYTES - 3];
-  if (cursor >= 0 && cursor < MOVIE_CAPACITY) work.movie.movie_buffer[cursor] = in[PACKED_BYTES - 2];
-  if (cursor >= 0 && cursor + 1 < MOVIE_CAPACITY) work.movie.movie_buffer[cursor + 1] = in[PACKED_BYTES - 1];
+// Makes the node the current run.
+void resume(const Node& n) {
+  game_run = n.run;
+  tail = n.tail;
 }
 
 struct Meta {
@@ -639,7 +640,7 @@ struct SeenEntry {
 constexpr int SLICE_TICKS = 12;   // one cell's walk
 
 struct Search {
-  std::vector<uint8_t> store;      // packed states, PACKED_BYTES each
+  std::vector<Node> store;
   std::vector<int32_t> free_slots;
   std::vector<std::vector<Meta>> buckets;
   std::vector<Step> steps;
@@ -670,10 +671,10 @@ struct Search {
       free_slots.pop_back();
       return id;
     }
-    store.resize(store.size() + PACKED_BYTES);
-    return int32_t(store.size() / PACKED_BYTES - 1);
+    store.emplace_back();
+    return int32_t(store.size() - 1);
   }
-  uint8_t* slot(int32_t id) { return store.data() + size_t(id) * PACKED_BYTES; }
+  Node* slot(int32_t id) { return &store[size_t(id)]; }
   void release(int32_t id) { free_slots.push_back(id); }
 
   SeenEntry& seen_at(uint64_t hash) { return seen[size_t(hash >> 7) & (SEEN_SLOTS - 1)]; }
@@ -755,7 +756,7 @@ struct Search {
     e.ticks = ticks;
     Meta m;
     m.slot = take();
-    pack_current(slot(m.slot));
+    keep_current(slot(m.slot));
     m.trail = int32_t(steps.size());
     steps.push_back({parent, uint8_t(move)});
     m.ticks = ticks;
@@ -770,7 +771,7 @@ struct Search {
   }
 };
 
-bool hidden_brick_beside(const RunSnapshot& s, int dir) {
+bool hidden_brick_beside(const Run& s, int dir) {
   const Actor& h = s.hero_state.hero;
   int brick = cell_at(h.x, h.y) + dir + MAP_COLUMNS;
   for (int k = 0; k < s.scoring.hidden_brick_count && k < MAX_HIDDEN_BRICKS; k++)
@@ -801,6 +802,7 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
   int first = std::clamp(limits.first_phase, 0, 23), last = std::clamp(limits.last_phase, first, 23);
   for (int phase = first; phase <= last; phase++) {
     if (!headless_begin(level, false, phase)) return true;
+    tail = movie_tail();
     S.add_current(-1, phase);
   }
   for (size_t b = 0; b < S.buckets.size(); b++) {
@@ -812,9 +814,9 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
       static int every = getenv("BURK_SOLVER_TRACE") ? atoi(getenv("BURK_SOLVER_TRACE")) : 10;
       if (trace && !list.empty() && kept == 0 && b % size_t(std::max(1, every)) == 0) {
         const Meta& m = list[0];
-        unpack(S.slot(m.slot));
-        const ScoreState& sc = work.scoring;
-        const Actor& hh = work.hero_state.hero;
+        const Node& top = *S.slot(m.slot);
+        const ScoreState& sc = top.run.scoring;
+        const Actor& hh = top.run.hero_state.hero;
         int c = cell_at(hh.x, hh.y);
         fprintf(stderr,
                 "beam=%d t=%d states=%zu eval=%.0f upper=%.0f score=%d left=%d flash=%d hidden=%d pen=%d "
@@ -832,15 +834,15 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
         }
         kept++;
         ++*expanded;
-        unpack(S.slot(m.slot));
+        work = *S.slot(m.slot);
         S.release(m.slot);
         for (int mv = 0; mv < MACRO_COUNT; mv++) {
-          if (mv == MACRO_LATE_DIG_LEFT && !hidden_brick_beside(work, -1)) continue;
-          if (mv == MACRO_LATE_DIG_RIGHT && !hidden_brick_beside(work, +1)) continue;
-          restore_run(&work);
+          if (mv == MACRO_LATE_DIG_LEFT && !hidden_brick_beside(work.run, -1)) continue;
+          if (mv == MACRO_LATE_DIG_RIGHT && !hidden_brick_beside(work.run, +1)) continue;
+          resume(work);
           int ticks = 0;
           MacroEnd e = run_macro(mv, &ticks);
-          if (movie.movie_cursor > MOVIE_CAPACITY - MOVIE_SPARE) continue;
+          if (tail.cursor > MOVIE_CAPACITY - MOVIE_SPARE) continue;
           if (e == MACRO_ESCAPED) {
             int score = scoring.score, t = scoring.game_ticks;
             if (!S.have_best || score > S.best_score || (score == S.best_score && t < S.best_ticks)) {
@@ -954,11 +956,13 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
   // The recording, rebuilt by the same moves from the start.
   headless_begin(level, false, best_phase);
   MacroEnd e = MACRO_DECISION;
+  recording = true;
   for (uint8_t mv : best_moves) {
     int ticks = 0;
     e = run_macro(mv, &ticks);
     if (e != MACRO_DECISION) break;
   }
+  recording = false;
   if (e != MACRO_ESCAPED || scoring.score != S.best_score || scoring.game_ticks != S.best_ticks) return false;
   result->solved = true;
   result->phase = best_phase;
@@ -1042,8 +1046,12 @@ bool check_solution(int level, const SolveResult& found, std::string* why) {
   if (level == 0) return true;
 
   // As a demonstration, read back from a copy of the store.
+  // Termination signals wait until the directory is gone again.
+  sigset_t saved_signals;
+  hold_signals(&saved_signals);
   char dir[] = "/tmp/burk-solve-XXXXXX";
   if (!mkdtemp(dir)) {
+    release_signals(&saved_signals);
     *why = "cannot make a temporary directory";
     return false;
   }
@@ -1058,6 +1066,7 @@ bool check_solution(int level, const SolveResult& found, std::string* why) {
   unlink(store.c_str());
   unlink((std::string(dir) + "/levels.new").c_str());
   rmdir(dir);
+  release_signals(&saved_signals);
   snprintf(levels_path, sizeof levels_path, "%s", saved_path.c_str());
   snprintf(levels_temp_path, sizeof levels_temp_path, "%s", saved_temp.c_str());
   return ok;
