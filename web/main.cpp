@@ -274,6 +274,10 @@ void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
   present(screen, x, y, int(w), int(h));
 }
 
+void SDL_UpdateRects(SDL_Surface* screen, int numrects, SDL_Rect* rects) {
+  for (int i = 0; i < numrects; ++i) present(screen, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
+}
+
 // A new palette shows at once on the whole screen, as on the desktop.
 int SDL_SetColors(SDL_Surface* surface, const SDL_Color* colors, int firstcolor, int ncolors) {
   if (!colors || firstcolor < 0 || ncolors < 0 || firstcolor > 256 - ncolors) return 0;
