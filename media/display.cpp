@@ -3,6 +3,7 @@
 #include "media/display.h"
 
 #include "shell/startup.h"
+#include "shell/safe_files.h"
 #include "shell/user_files.h"
 
 #include <cstdio>
@@ -75,10 +76,10 @@ static void attach_surface(SDL_Surface* surface) {
 static void set_window_icon() {
   char path[PATH_SIZE];
   for (int k = 0; build_path(path, sizeof path, "burk.bmp", k); k++) {
-    FILE* f = fopen(path, "rb");
+    // A FIFO or a device by that name is passed over, never waited on.
+    FILE* f = fopen_regular(path);
     if (!f) continue;
-    fclose(f);
-    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromFP(f, 1), 1);
     if (icon) {
       SDL_WM_SetIcon(icon, nullptr);   // SDL copies what it needs
       SDL_FreeSurface(icon);

@@ -49,7 +49,7 @@ void headless_frame(int action) {
   if (step(game_run, action).acted && player_in_control) record_action(action);
 }
 
-bool replay_level(int level, ReplayResult* out) {
+bool replay_level(int level, ReplayResult* out, ReplayWatch watch, void* context) {
   *out = ReplayResult{};
   out->level = level;
   out->outcome = OUTCOME_UNFINISHED;
@@ -57,11 +57,13 @@ bool replay_level(int level, ReplayResult* out) {
   if (!begin(level, true, 0)) return false;
   out->stored_score = movie.best_score;
   int after = 0;
+  if (watch) watch(context);
   // Every frame takes one tick of the movie, so this ends within
   // 2047 pairs x 256 ticks.
   for (;;) {
     if (movie_exhausted() && after++ == AFTER_MOVIE_TICKS) break;
     headless_frame(0);
+    if (watch) watch(context);
     if (hero_state.escaped) {
       out->outcome = OUTCOME_ESCAPED;
       break;

@@ -25,7 +25,9 @@ bool headless_begin(int level, bool demo, int phase);
 // action instead of the keys), then holes_tick and clock_tick.
 void headless_frame(int action);
 // Replays the level's movie (level 0: the built-in one) to its end.
-// Returns false when the level or its movie cannot be read.
-bool replay_level(int level, ReplayResult* out);
+// Returns false when the level or its movie cannot be read. A watch, when
+// given, is called once the run has begun and after every frame.
+using ReplayWatch = void (*)(void* context);
+bool replay_level(int level, ReplayResult* out, ReplayWatch watch = nullptr, void* context = nullptr);
 // "level=0 outcome=escaped ticks=4392 score=43450 stored_score=43450 flashing=1 hidden=1 penalties=0"
 void format_replay(const ReplayResult& result, char* out, size_t out_size);

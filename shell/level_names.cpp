@@ -3,6 +3,7 @@
 #include "shell/level_names.h"
 
 #include "play/field.h"
+#include "shell/safe_files.h"
 #include "shell/user_files.h"
 
 #include <array>
@@ -42,7 +43,7 @@ void copy_trimmed(char* out, int max, const char* from, const char* to) {
 }
 
 int read_file(const char* path) {
-  FILE* f = fopen(path, "r");
+  FILE* f = fopen_regular(path);
   if (!f) return 0;
   char line[WORDS_LINE_MAX];
   int count = 0;
@@ -122,7 +123,7 @@ int read_level_names() {
   // The game's own list from the first data directory that has one, then
   // the player's own over it.
   for (int n = 1; build_path(path, sizeof path, LEVEL_NAMES_FILE, n); ++n) {
-    FILE* f = fopen(path, "r");
+    FILE* f = fopen_regular(path);
     if (!f) continue;
     fclose(f);
     read_file(path);

@@ -336,9 +336,15 @@ FramePoll frame_poll() {
   return (paused && !modal_screen) || pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
 }
 
+static bool capture_key() { return key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT); }
+
 bool frame_run() {
   if (modal_screen) {
+    GameMode shown = modal_screen;
     modal_screen();
+    // The tally or the name entry can be captured too, while it shows.
+    if (modal_screen == shown && capture_key()) capture_and_tell();
+    notice_step();
     return quit_requested;
   }
   pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
@@ -373,7 +379,7 @@ bool frame_run() {
 
   if (current_mode) current_mode();
   // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
-  if (key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT)) capture_and_tell();
+  if (capture_key()) capture_and_tell();
   notice_step();
   return quit_requested;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +20,16 @@ char levels_temp_path[PATH_SIZE];
 char set_file_names[4][SET_NAME_MAX + 1];
 int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
 
-static const char* data_path = "data:/usr/local/games/burrowkin";
+// The installed data, searched after ./data. The build sets it
+// (BURK_SYSTEM_DATA_DIR); tests put their own in its place through
+// BURK_TEST_DATA_DIR (empty: none), so nothing they run finds an installed copy.
+#ifndef BURK_SYSTEM_DATA_DIR
+#define BURK_SYSTEM_DATA_DIR "/usr/local/games/burrowkin"
+#endif
+static const char* system_data_dir() {
+  const char* test_dir = getenv("BURK_TEST_DATA_DIR");
+  return test_dir ? test_dir : BURK_SYSTEM_DATA_DIR;
+}
 // Room for the subdirectory and any file name after it in a PATH_SIZE path.
 static char user_base[PATH_SIZE / 2] = ".";
 static const char* user_sub = "burk";
@@ -38,16 +48,13 @@ bool build_path(char* out, size_t out_size, const char* name, int n) {
   if (out_size == 0 || n < 0) return false;
   out[0] = 0;
   if (n == 0) return fits(snprintf(out, out_size, "%s/%s/%s", user_base, user_sub, name), out_size);
-  const char* dir = data_path;
-  for (int k = 1; k < n; k++) {
-    dir = strchr(dir, ':');
-    if (!dir) return false;
-    dir++;
-  }
-  const char* end = strchr(dir, ':');
-  int len = end ? int(end - dir) : int(strlen(dir));
-  const char* slash = (len > 0 && dir[len - 1] == '/') ? "" : "/";
-  bool ok = fits(snprintf(out, out_size, "%.*s%s%s", len, dir, slash, name), out_size);
+  const char* const data_dirs[] = {"data", system_data_dir()};
+  if (n > int(sizeof data_dirs / sizeof data_dirs[0])) return false;
+  const char* dir = data_dirs[n - 1];
+  int len = int(strlen(dir));
+  if (len == 0) return false;
+  const char* slash = dir[len - 1] == '/' ? "" : "/";
+  bool ok = fits(snprintf(out, out_size, "%s%s%s", dir, slash, name), out_size);
   if (!ok) out[0] = 0;
   return ok;
 }

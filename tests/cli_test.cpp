@@ -48,35 +48,12 @@ struct Outcome {
   int status;
 };
 
-// Runs the game with these arguments in the current directory.
+// Runs the game with these arguments in the current directory; a run that
+// should have stopped at once is ended after 30 s.
 Outcome run_game(const std::vector<std::string>& args) {
-  std::string program = burk_test::binary_dir() + "/burrowkin";
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {"", -1};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    alarm(30);   // a run that should have stopped at once must not hang the suite
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
+  burk_test::Child child = burk_test::start_program(burk_test::binary_dir() + "/burrowkin", args);
   Outcome run{"", -1};
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, size_t(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  run.status = burk_test::finish_program(child, &run.out, 30);
   return run;
 }
 

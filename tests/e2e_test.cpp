@@ -672,6 +672,28 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
   EXPECT_EQ(bottom_line(), "");
 }
 
+// The tally can be captured while it shows; its own bottom line comes back.
+TEST_F(Game, CaptureOfTheTally) {
+  start(store_of(""), {"-q"});
+  press(SDLK_F1);
+  Keys keys;
+  for (int f = 0; f < 2000 && !modal_screen; ++f) {
+    keys.hold(key_for(script_action()));
+    frame();
+  }
+  keys.hold(0);
+  for (int f = 0; f < 500 && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) != "PRESS SPACE FOR NEXT LEVEL"; ++f) frame();
+  ASSERT_NE(modal_screen, nullptr);
+  press(SDLK_PRINT);
+  ASSERT_EQ(access("cap000.lbm", R_OK), 0);
+  EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP000.LBM");
+  frames(NOTICE_FRAMES);
+  EXPECT_EQ(bottom_words(), "PRESS SPACE FOR NEXT LEVEL");
+  press(SDLK_SPACE);
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(current_level, 2);
+}
+
 // The shipped levels have their names and hints: on the bottom line and the
 // line under it as a run begins, in play and in the demonstration.
 TEST_F(Game, LevelNameAndHintAsARunBegins) {

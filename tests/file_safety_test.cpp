@@ -7,6 +7,7 @@
 
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
+#include "shell/level_names.h"
 #include "shell/level_store.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
@@ -115,6 +116,7 @@ TEST_F(FileSafety, NothingWaitsOnAFifo) {
          log_message("lost\n");
          return true;
        }},
+      {"level names", "burk/levelnames.txt", [] { return read_level_names() >= 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

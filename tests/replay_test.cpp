@@ -81,7 +81,8 @@ TEST(Replay, SnapshotRestoresMidRun) {
   static MovieState mid_movie;
   save_run(&mid);
   mid_movie = movie;
-  while (!hero_state.escaped) headless_frame(0);
+  while (!hero_state.escaped && scoring.game_ticks < 10000) headless_frame(0);
+  ASSERT_TRUE(hero_state.escaped);
   int ticks = scoring.game_ticks, score = scoring.score;
   restore_run(&mid);
   movie = mid_movie;

@@ -35,44 +35,16 @@ int count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
+using burk_test::Child;
+
 // Starts the game in the current directory with stdout on a pipe.
-struct Child {
-  pid_t pid;
-  int out;
-};
-
 Child start_game(const std::vector<std::string>& args) {
-  std::string program = burk_test::binary_dir() + "/burrowkin";
-  int fds[2];
-  if (pipe(fds) != 0) return {-1, -1};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    alarm(60);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  return {pid, fds[0]};
+  return burk_test::start_program(burk_test::binary_dir() + "/burrowkin", args);
 }
 
-// Reads the rest of stdout and the exit status (signals as 1000 + number).
-int finish(Child c, std::string* out) {
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(c.out, buffer, sizeof buffer)) > 0) out->append(buffer, size_t(n));
-  close(c.out);
-  int status = 0;
-  waitpid(c.pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
+// Reads the rest of stdout and the exit status (signals as 1000 + number);
+// a game that has not ended within a minute is killed.
+int finish(Child c, std::string* out) { return burk_test::finish_program(c, out, 60); }
 
 class GameDir : public ::testing::Test {
  protected:

@@ -112,7 +112,7 @@ TEST_F(UserFiles, FatalSetUpFailures) {
   // No store anywhere: nothing half-copied is left behind, and standard
   // error names the places searched (the log may be as unwritable).
   EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
-              "burrowkin: no level store levels.bkl to copy into ./burk; looked for data/levels.bkl, ");
+              "burrowkin: no level store levels.bkl to copy into ./burk; looked for data/levels.bkl");
   EXPECT_FALSE(exists("burk/levels.bkl"));
   close_log();
   std::string log = read_file("BURKINFO.LOG");
@@ -253,8 +253,15 @@ TEST_F(UserFiles, BuildPath) {
   EXPECT_STREQ(out, "./burk/a.lbm");
   ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 1));
   EXPECT_STREQ(out, "data/a.lbm");
+  // The installed data comes second; tests run with none.
+  EXPECT_FALSE(build_path(out, sizeof out, "a.lbm", 2));
+  unsetenv("BURK_TEST_DATA_DIR");
   ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 2));
-  EXPECT_STREQ(out, "/usr/local/games/burrowkin/a.lbm");
+  EXPECT_EQ(std::string(out), std::string(BURK_SYSTEM_DATA_DIR) + "/a.lbm");
+  setenv("BURK_TEST_DATA_DIR", "/some/data/", 1);
+  ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 2));
+  EXPECT_STREQ(out, "/some/data/a.lbm");
+  setenv("BURK_TEST_DATA_DIR", "", 1);
   EXPECT_FALSE(build_path(out, sizeof out, "a.lbm", 3));
   EXPECT_FALSE(build_path(out, sizeof out, "a.lbm", -1));
   // Too small: refused, never cut into a different name.
@@ -266,12 +273,14 @@ TEST_F(UserFiles, BuildPath) {
 
   // The same search, written out for messages; cut to the buffer.
   char tried[PATH_SIZE];
+  setenv("BURK_TEST_DATA_DIR", "/some/data", 1);
   describe_search("a.lbm", 0, tried, sizeof tried);
-  EXPECT_EQ(std::string(tried).rfind("./burk/a.lbm, data/a.lbm, ", 0), 0u) << tried;
+  EXPECT_EQ(std::string(tried).rfind("./burk/a.lbm, data/a.lbm, /some/data/a.lbm", 0), 0u) << tried;
   describe_search("a.lbm", 1, tried, sizeof tried);
-  EXPECT_EQ(std::string(tried).rfind("data/a.lbm, ", 0), 0u) << tried;
+  EXPECT_EQ(std::string(tried).rfind("data/a.lbm, /some/data/a.lbm", 0), 0u) << tried;
   describe_search("a.lbm", 0, small, sizeof small);
   EXPECT_LT(strlen(small), sizeof small);
+  setenv("BURK_TEST_DATA_DIR", "", 1);
 }
 
 TEST_F(UserFiles, CopyFileResults) {
