@@ -125,10 +125,19 @@ constexpr long WAV_MAX_BYTES = 16 << 20;
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// The whole file, or null; the caller frees it.
-uint8_t* read_whole(const char* path, long* size) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return nullptr;
+// SDL_RWops over a FILE the game opened; type tells whether closing it
+// closes the file too.
+constexpr Uint32 RW_FILE = 0x42524b31;
+constexpr Uint32 RW_FILE_CLOSED_WITH = 0x42524b32;
+
+int close_file_rw(SDL_RWops* rw) {
+  if (rw->type == RW_FILE_CLOSED_WITH) fclose(static_cast<FILE*>(rw->hidden.unknown.data1));
+  free(rw);
+  return 0;
+}
+
+// The rest of an open file, or null; the caller frees it.
+uint8_t* read_whole(FILE* f, long* size) {
   uint8_t* bytes = nullptr;
   if (fseek(f, 0, SEEK_END) == 0) {
     long n = ftell(f);
@@ -141,7 +150,6 @@ uint8_t* read_whole(const char* path, long* size) {
       *size = n;
     }
   }
-  fclose(f);
   return bytes;
 }
 
@@ -165,21 +173,34 @@ Uint8 frame_u8(const Uint8* frame, SDL_AudioFormat format, int channels) {
 
 extern "C" {
 
+// Files opened by the game itself, read through their FILE.
+SDL_RWops* SDL_RWFromFP(void* fp, SDL_bool autoclose) {
+  if (!fp) return nullptr;
+  SDL_RWops* rw = static_cast<SDL_RWops*>(calloc(1, sizeof(SDL_RWops)));
+  if (!rw) return nullptr;
+  rw->type = autoclose ? RW_FILE_CLOSED_WITH : RW_FILE;
+  rw->hidden.unknown.data1 = fp;
+  rw->close = close_file_rw;
+  return rw;
+}
+
+// No window icon in a page: the picture is passed over.
+SDL_Surface* SDL_LoadBMP_RW(SDL_RWops* src, int freesrc) {
+  if (src && freesrc && src->close) src->close(src);
+  return nullptr;
+}
+
 // PCM WAV files of 8 or 16 bits, as the game's effects are.
 SDL_AudioSpec* SDL_LoadWAV_RW(SDL_RWops* src, int freesrc, SDL_AudioSpec* spec, Uint8** audio_buf,
                               Uint32* audio_len) {
-  char path[512] = "";
-  int named = EM_ASM_INT({
-    var r = SDL.rwops[$0];
-    if (!r || !r.filename) return 0;
-    stringToUTF8(r.filename, $1, $2);
-    return 1;
-  }, reinterpret_cast<intptr_t>(src), path, int(sizeof path));
-  if (freesrc) SDL_FreeRW(src);
+  FILE* f = src && (src->type == RW_FILE || src->type == RW_FILE_CLOSED_WITH)
+                ? static_cast<FILE*>(src->hidden.unknown.data1)
+                : nullptr;
   long size = 0;
-  uint8_t* file = named ? read_whole(path, &size) : nullptr;
+  uint8_t* file = f ? read_whole(f, &size) : nullptr;
+  if (src && freesrc && src->close) src->close(src);
   if (!file) {
-    SDL_SetError("cannot read %s", path);
+    SDL_SetError("cannot read the sound");
     return nullptr;
   }
   SDL_AudioSpec* result = nullptr;
@@ -210,7 +231,7 @@ SDL_AudioSpec* SDL_LoadWAV_RW(SDL_RWops* src, int freesrc, SDL_AudioSpec* spec, 
     }
   }
   free(file);
-  if (!result) SDL_SetError("%s is not a PCM WAV file", path);
+  if (!result) SDL_SetError("not a PCM WAV file");
   return result;
 }
 
