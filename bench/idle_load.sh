@@ -97,7 +97,7 @@ hz=$(getconf CLK_TCK)
 # Starts an X server; sets xpid and xdisplay.
 start_x() {
   local fdfile=$work/display.$1
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fdfile" >/dev/null 2>"$work/xvfb.$1.log" &
   xpid=$!
   pids+=("$xpid")
   for _ in $(seq 1 100); do
@@ -161,6 +161,7 @@ one_run() {
     start_x kgr
     rm -rf "$work/home" && mkdir -p "$work/home" && chmod 700 "$work/home"
     : >"$work/kgr.rt"
+    rm -f "$work/kgr.pid"
     HOME=$work/home XDG_RUNTIME_DIR=$work/home DISPLAY=$xdisplay QT_QPA_PLATFORM=xcb \
         BURK_RT_FILE=$work/kgr.rt LD_PRELOAD=$preload dbus-run-session -- \
         sh -c 'echo $$ >"$0"; exec kgoldrunner' "$work/kgr.pid" >"$work/kgr.out" 2>&1 </dev/null &
@@ -169,6 +170,7 @@ one_run() {
       [ -s "$work/kgr.pid" ] && break
       sleep 0.05
     done
+    pids+=("$(cat "$work/kgr.pid")")
     names+=(kgoldrunner); pidof+=("$(cat "$work/kgr.pid")"); xof+=("$xpid"); rtof+=("$work/kgr.rt")
   fi
   sleep "$warmup"
@@ -182,7 +184,7 @@ one_run() {
     sleep 1
   fi
   for i in "${!names[@]}"; do
-    kill -0 "${pidof[$i]}" 2>/dev/null || { echo "${names[$i]} ended early:"; cat "$work"/*.out; return 1; }
+    kill -0 "${pidof[$i]}" 2>/dev/null || { echo "${names[$i]} ended early ($xdisplay):"; cat "$work"/*.out "$work"/xvfb.*.log; return 1; }
   done
   local start end
   start=$(date +%s.%N)

@@ -2,13 +2,17 @@
 // The display: SDL start, the 8-bit mode, palette, tile cache and primitives.
 #include "media/display.h"
 
-#include "shell/startup.h"
-#include "shell/safe_files.h"
-#include "shell/user_files.h"
+#include "base/fatal.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/safe_files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+uint32_t video_flags = SDL_FULLSCREEN;
+int window_scale_option;
 
 SDL_Surface* screen;
 uint8_t screen_palette[768];
@@ -103,7 +107,93 @@ static void open_joysticks() {
   SDL_JoystickEventState(SDL_ENABLE);
 }
 
-void display_init() {
+namespace {
+
+// The window: the game's 640 x 480 picture at a whole scale, from the
+// palette, with black borders in full screen.
+SDL_Surface* window;
+int window_scale = 1;
+int window_x0, window_y0;   // where the picture starts in the window
+bool window_full;
+// On X11 the window's puts go out without SDL's XSync after each one: the
+// frame's only wake-up is then its sleep, not the wait for the server's
+// reply. The window is not locked for drawing either (that lock is only the
+// deferred XSync); the server had a whole frame to read the last put.
+bool window_async;
+int desktop_w, desktop_h;   // 0 when the driver does not say
+int native_bpp;
+Uint32 window_colours[256];   // the palette in the window's pixel format
+
+constexpr int MAX_SCALE = 8;
+// What a window leaves of the desktop for panels and its own frame.
+constexpr int DESKTOP_MARGIN_X = 64;
+constexpr int DESKTOP_MARGIN_Y = 96;
+
+// The largest whole scale whose picture fits w x h; 0 when none does.
+int fitting_scale(int w, int h) {
+  int n = 0;
+  while (n < MAX_SCALE && SCREEN_WIDTH * (n + 1) <= w && SCREEN_HEIGHT * (n + 1) <= h) n++;
+  return n;
+}
+
+void map_window_colours() {
+  if (!window || window->format->BitsPerPixel == 8) return;
+  for (int i = 0; i < 256; i++)
+    window_colours[i] = SDL_MapRGB(window->format, sdl_colours[i].r, sdl_colours[i].g, sdl_colours[i].b);
+}
+
+// Sets the window's mode: full screen at the desktop's own size, or a
+// window at the chosen scale. Never another display mode, except the
+// 640 x 480 one where the desktop's size is not known or too small.
+SDL_Surface* open_window(bool full) {
+  int n, w, h;
+  if (full) {
+    n = fitting_scale(desktop_w, desktop_h);
+    if (window_scale_option > 0 && window_scale_option < n) n = window_scale_option;
+    w = n ? desktop_w : SCREEN_WIDTH;
+    h = n ? desktop_h : SCREEN_HEIGHT;
+    if (!n) n = 1;
+  } else {
+    n = window_scale_option;
+    if (n > 0) {
+      int room = fitting_scale(desktop_w, desktop_h);   // never bigger than the screen
+      if (desktop_w > 0 && room < n) n = room;
+    } else {
+      n = fitting_scale(desktop_w - DESKTOP_MARGIN_X, desktop_h - DESKTOP_MARGIN_Y);
+    }
+    if (n < 1) n = 1;
+    w = SCREEN_WIDTH * n;
+    h = SCREEN_HEIGHT * n;
+  }
+  int bpp = native_bpp == 8 || native_bpp == 16 || native_bpp == 32 ? native_bpp : 32;
+  char driver[16] = "";
+  SDL_VideoDriverName(driver, sizeof driver);
+  const bool x11 = strcmp(driver, "x11") == 0;
+  Uint32 flags = SDL_SWSURFACE | (bpp == 8 ? SDL_HWPALETTE : 0) | (full ? SDL_FULLSCREEN : 0) |
+                 (x11 ? SDL_ASYNCBLIT : 0);
+  SDL_Surface* surface = SDL_SetVideoMode(w, h, bpp, flags);
+  if (!surface && full && (w != SCREEN_WIDTH || h != SCREEN_HEIGHT)) {
+    n = 1;
+    w = SCREEN_WIDTH;
+    h = SCREEN_HEIGHT;
+    surface = SDL_SetVideoMode(w, h, bpp, flags);
+  }
+  if (!surface) return nullptr;
+  window = surface;
+  window_full = full;
+  window_async = x11 && (surface->flags & SDL_ASYNCBLIT);
+  window_scale = n;
+  window_x0 = (surface->w - SCREEN_WIDTH * n) / 2;
+  window_y0 = (surface->h - SCREEN_HEIGHT * n) / 2;
+  if (window->format->BitsPerPixel == 8) SDL_SetColors(window, sdl_colours, 0, 256);
+  map_window_colours();
+  SDL_FillRect(window, nullptr, 0);   // the borders; the picture follows
+  return surface;
+}
+
+}  // namespace
+
+void display_init(void (*at_exit)()) {
   reset_screen_palette();
   if (!alloc_display_buffers()) {
     printf("No memory\n");
@@ -113,19 +203,80 @@ void display_init() {
     fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     fatal_exit(1);
   }
-  atexit(exit_handler);
+  if (at_exit) atexit(at_exit);
   set_window_icon();
   SDL_WM_SetCaption("SdlBurrowkin", "SdlBurrowkin");
-  SDL_Surface* surface =
-      SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, video_flags | SDL_HWPALETTE);
-  if (!surface) {
+  // Before the first mode is set this is the desktop.
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  desktop_w = info ? info->current_w : 0;
+  desktop_h = info ? info->current_h : 0;
+  native_bpp = info && info->vfmt ? info->vfmt->BitsPerPixel : 8;
+  if (screen) SDL_FreeSurface(screen);
+  screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 8, 0, 0, 0, 0);
+  if (!screen) {
+    printf("No memory\n");
+    fatal_exit(50);
+  }
+  attach_surface(screen);
+  memset(pixel_base, 0, size_t(pitch) * SCREEN_HEIGHT);
+  if (!open_window(video_flags & SDL_FULLSCREEN)) {
     fprintf(stderr, "Couldn't set display mode: %s\n", SDL_GetError());
     fatal_exit(5);
   }
-  attach_surface(surface);
-  clear_screen();   // not every SDL hands out a black surface (the browser's does not)
   SDL_ShowCursor(SDL_DISABLE);
   open_joysticks();
+}
+
+void display_close() {
+  if (screen) SDL_FreeSurface(screen);
+  screen = nullptr;
+  window = nullptr;   // SDL_Quit takes it
+  pixel_base = nullptr;
+}
+
+bool toggle_full_screen() {
+  if (!window) return false;
+  bool full = !window_full;
+  if (!open_window(full) && !open_window(!full)) {
+    fprintf(stderr, "Couldn't set display mode: %s\n", SDL_GetError());
+    fatal_exit(5);
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  update_screen();
+  return window_full == full;
+}
+
+bool display_set_scale(int n) {
+  if (!window || n < 0 || n > MAX_SCALE) return false;
+  int before = window_scale_option;
+  window_scale_option = n;
+  if (!open_window(window_full)) {
+    window_scale_option = before;
+    if (!open_window(window_full)) {
+      fprintf(stderr, "Couldn't set display mode: %s\n", SDL_GetError());
+      fatal_exit(5);
+    }
+    return false;
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  update_screen();
+  return true;
+}
+
+bool display_full_screen() { return window && window_full; }
+int display_scale() { return window_scale; }
+
+void window_to_game(int* x, int* y) {
+  int gx = *x - window_x0, gy = *y - window_y0;
+  gx = gx < 0 ? 0 : gx / window_scale;
+  gy = gy < 0 ? 0 : gy / window_scale;
+  *x = gx < SCREEN_WIDTH ? gx : SCREEN_WIDTH - 1;
+  *y = gy < SCREEN_HEIGHT ? gy : SCREEN_HEIGHT - 1;
+}
+
+void game_to_window(int* x, int* y) {
+  *x = window_x0 + *x * window_scale;
+  *y = window_y0 + *y * window_scale;
 }
 
 // --- Surface access ----------------------------------------------------------
@@ -201,6 +352,16 @@ void set_palette(const uint8_t* rgb) {
   }
   if (rgb != current_palette) memcpy(current_palette, rgb, sizeof current_palette);
   if (screen) SDL_SetColors(screen, sdl_colours, 0, 256);
+  if (window) {
+    // An 8-bit window changes colour by itself; any other is drawn anew.
+    if (window->format->BitsPerPixel == 8) {
+      SDL_SetColors(window, sdl_colours, 0, 256);
+    } else {
+      map_window_colours();
+      if (!batching) update_screen();
+      else batch_whole = true;
+    }
+  }
   black_index = uint8_t(nearest_colour(current_palette, 0, 0, 0));
   white_index = uint8_t(nearest_colour(current_palette, 255, 255, 255));
 }
@@ -338,6 +499,49 @@ bool clip(int x, int y, int w, int h, SDL_Rect* out) {
   return true;
 }
 
+// Draws the areas of the picture into the window, each game pixel a
+// scale x scale block in the window's colours, and hands them to SDL in
+// one call.
+void put_in_window(const SDL_Rect* rects, int count) {
+  if (!window || !pixel_base || count <= 0) return;
+  const bool lock = SDL_MUSTLOCK(window) && !window_async;
+  if (lock && SDL_LockSurface(window) < 0) return;
+  const int n = window_scale;
+  const int bytes = window->format->BytesPerPixel;
+  uint8_t* base = static_cast<uint8_t*>(window->pixels);
+  const int wpitch = window->pitch;
+  SDL_Rect out[PRESENT_MAX];
+  int used = 0;
+  for (int k = 0; k < count && used < PRESENT_MAX; k++) {
+    const SDL_Rect& r = rects[k];
+    const size_t row_bytes = size_t(r.w) * n * bytes;
+    for (int y = r.y; y < r.y + r.h; y++) {
+      const uint8_t* src = pixel_base + y * pitch + r.x;
+      uint8_t* dst = base + (window_y0 + y * n) * wpitch + (window_x0 + r.x * n) * bytes;
+      if (bytes == 1) {
+        if (n == 1)
+          memcpy(dst, src, r.w);
+        else
+          for (int x = 0; x < r.w; x++) memset(dst + x * n, src[x], size_t(n));
+      } else if (bytes == 2) {
+        uint16_t* d = reinterpret_cast<uint16_t*>(dst);
+        for (int x = 0; x < r.w; x++)
+          for (int i = 0; i < n; i++) *d++ = uint16_t(window_colours[src[x]]);
+      } else {
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst);
+        for (int x = 0; x < r.w; x++)
+          for (int i = 0; i < n; i++) *d++ = window_colours[src[x]];
+      }
+      for (int i = 1; i < n; i++) memcpy(dst + i * wpitch, dst, row_bytes);
+    }
+    out[used++] = SDL_Rect{Sint16(window_x0 + r.x * n), Sint16(window_y0 + r.y * n), Uint16(r.w * n),
+                           Uint16(r.h * n)};
+  }
+  if (lock) SDL_UnlockSurface(window);
+  SDL_UpdateRects(window, used, out);
+  if (window_async) SDL_PumpEvents();   // sends the puts now (it flushes the X output)
+}
+
 }  // namespace
 
 int merge_rects(SDL_Rect* rects, int count) {
@@ -380,7 +584,7 @@ void end_present() {
   kept = merge_rects(batch, kept);
   last_stats = PresentStats{kept, 0};
   for (int k = 0; k < kept; k++) last_stats.pixels += area(batch[k]);
-  if (kept) SDL_UpdateRects(screen, kept, batch);
+  put_in_window(batch, kept);
   batch_count = 0;
 }
 
@@ -392,10 +596,11 @@ void update_screen() {
     batch_whole = true;
     return;
   }
+  const SDL_Rect all{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
   screen_lock();
-  take_shown(SDL_Rect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, false);
+  take_shown(all, false);
   screen_unlock();
-  SDL_UpdateRect(screen, 0, 0, 0, 0);
+  put_in_window(&all, 1);
 }
 
 void update_rect(int x, int y, int w, int h) {
@@ -411,7 +616,7 @@ void update_rect(int x, int y, int w, int h) {
   screen_lock();
   take_shown(r, false);
   screen_unlock();
-  SDL_UpdateRect(screen, r.x, r.y, r.w, r.h);
+  put_in_window(&r, 1);
 }
 
 void update_tile(int x, int y) { update_rect(x, y, TILE_SIZE, TILE_SIZE); }

@@ -14,7 +14,9 @@ constexpr int COLOUR_BLACK = 256;   // colour codes of frame_square/frame_rect
 constexpr int COLOUR_WHITE = 257;
 
 // --- State owned by the display -------------------------------------------
-extern SDL_Surface* screen;          // null until a mode is set: drawing is then a no-op
+// The game's 640 x 480 8-bit picture; the window shows it scaled. Null
+// until the display starts: drawing is then a no-op.
+extern SDL_Surface* screen;
 extern uint8_t screen_palette[768];
 extern int screen_colour_count;
 extern uint8_t current_palette[768];
@@ -22,8 +24,25 @@ extern uint8_t black_index;
 extern uint8_t white_index;
 extern uint8_t* tile_cache;          // TILE_SLOTS * TILE_BYTES
 extern uint8_t* under_store;         // UNDER_SLOTS * TILE_BYTES
+extern uint32_t video_flags;         // SDL_FULLSCREEN, 0 in a window
+extern int window_scale_option;      // --scale 1 to 8; 0 picks the largest that fits
 
-void display_init();
+// Opens SDL and the window; at_exit (the program's orderly ending) runs at exit.
+void display_init(void (*at_exit)());
+// Frees the picture; the window goes with SDL_Quit (exit handler).
+void display_close();
+// Between a window and full screen at the desktop's size; the picture is
+// presented anew. False when the other kind could not be set.
+bool toggle_full_screen();
+// Sets window_scale_option and opens the window anew with it (tests,
+// benchmarks); false when that mode could not be set.
+bool display_set_scale(int n);
+bool display_full_screen();
+int display_scale();                     // the window's whole scale, 1 to 8
+// Window pixels to game pixels (clamped to the screen), and back to the
+// top-left window pixel of a game pixel.
+void window_to_game(int* x, int* y);
+void game_to_window(int* x, int* y);
 // Allocates tile_cache and under_store; false when memory is short.
 bool alloc_display_buffers();
 void free_display_buffers();

@@ -2,12 +2,16 @@
 // Input: held and pressed keys, mouse, joysticks folded into keys, timer ticks.
 #include "media/input.h"
 
-#include "shell/startup.h"
-#include "shell/user_files.h"
+#include "media/display.h"
+#include "base/log.h"
+#include "base/paths.h"
 
 #include <SDL/SDL.h>
 #include <cstdio>
 #include <cstring>
+
+int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
+bool paused;
 
 static int32_t held_keys[KEY_LIST_SIZE];
 static int held_count;
@@ -27,7 +31,9 @@ static_assert(KEY_LIST_SIZE == 128, "128 held and 128 pressed keys");
 static bool pause_swallowed[2];
 static bool is_pause_key(int symbol) { return symbol == SDLK_PAUSE || symbol == SDLK_p; }
 static int pause_slot(int symbol) { return symbol == SDLK_p ? 1 : 0; }
-static bool screen_takes_keys() { return modal_screen && modal_reads_input; }
+static bool no_screen_takes_keys() { return false; }
+bool (*screen_takes_keys)() = no_screen_takes_keys;
+int pending_ticks = -50;
 
 
 static int find_held(int symbol) {
@@ -111,6 +117,13 @@ static int joystick_button_key(int button) {
   return SDLK_SPACE;
 }
 
+// Events give window pixels; the game works in its own.
+static void set_pointer(int x, int y) {
+  if (screen) window_to_game(&x, &y);
+  pointer_at_x = x;
+  pointer_at_y = y;
+}
+
 int pump_events() {
   int quit = 0;
   SDL_Event event;
@@ -129,18 +142,15 @@ int pump_events() {
         }
         break;
       case SDL_MOUSEMOTION:
-        pointer_at_x = event.motion.x;
-        pointer_at_y = event.motion.y;
+        set_pointer(event.motion.x, event.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
-        pointer_at_x = event.button.x;
-        pointer_at_y = event.button.y;
+        set_pointer(event.button.x, event.button.y);
         buttons_held |= button_bit(event.button.button);
         buttons_clicked |= button_bit(event.button.button);
         break;
       case SDL_MOUSEBUTTONUP:
-        pointer_at_x = event.button.x;
-        pointer_at_y = event.button.y;
+        set_pointer(event.button.x, event.button.y);
         buttons_held &= ~button_bit(event.button.button);
         break;
       case SDL_JOYAXISMOTION:

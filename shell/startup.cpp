@@ -2,8 +2,6 @@
 // Start-up, command line, frame loop and the orderly ways out of the program.
 #include "shell/startup.h"
 
-#include "editors/animator.h"
-#include "editors/level_editor.h"
 #include "media/display.h"
 #include "media/gfx_sets.h"
 #include "media/ilbm_read.h"
@@ -11,7 +9,7 @@
 #include "media/input.h"
 #include "media/sound.h"
 #include "media/text.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "play/holes.h"
 #include "play/scoring.h"
@@ -21,6 +19,7 @@
 #include "shell/notice.h"
 #include "shell/speed.h"
 #include "shell/user_files.h"
+#include "shell/editor_hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,13 +29,9 @@
 
 char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
 const char* levels_file_name = "levels.bkl";
-uint32_t video_flags = SDL_FULLSCREEN;
-bool sound_enabled = true;
 int start_level = 1;
 char player_name[PLAYER_NAME_LEN + 1];
 GameMode current_mode;
-int pending_ticks = -50;
-bool paused;
 bool timer_running;
 uint8_t frame_counter;
 int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
@@ -47,7 +42,6 @@ bool window_closing;
 bool quit_requested;
 
 constexpr int MAX_LEVEL = 400;
-// The timer's own step; the game speed decides which calls post a tick.
 
 static const char HELP_TEXT[] =
     "\n"
@@ -62,6 +56,7 @@ static const char HELP_TEXT[] =
     "\n"
     "-w, --window  Run burrowkin in a window instead of full screen.\n"
     "\n"
+
     "-l 125,\n"
     "--level 125   Start the game on level 125. Press F4 when the\n"
     "              game starts to jump to this level.  The maximum\n"
@@ -81,6 +76,7 @@ static const char HELP_TEXT[] =
 
 static const char VERSION_TEXT[] = "\nSDL Burrowkin version 1.4.5.2 (11/23/2010)\n\n";
 static const char LEVEL_TEXT[] = "\nLevel numbers must be numeric, ranging from 1 to 400\n\n";
+static const char SCALE_TEXT[] = "\nThe scale must be a whole number from 1 to 8\n\n";
 static const char CONFIG_NAME_TEXT[] =
     "\nConfiguration file names may be at most 255 characters long\n\n";
 
@@ -116,6 +112,7 @@ struct LongOption {
 static const LongOption LONG_OPTIONS[] = {
     {"help", 'h', false},  {"version", 'v', false}, {"window", 'w', false},
     {"stuck", 's', false}, {"config", 'c', true},   {"level", 'l', true},
+    {"scale", 'S', true},
 };
 
 // Rewrites argv[i] when it is one of the long words; true when the word (in
@@ -125,7 +122,7 @@ static bool shorten_long_option(char* word) {
   if (word[1] != '-') {
     // A short cluster: the letter that takes the rest, or the next word.
     for (const char* p = word + 1; *p; ++p)
-      if (*p == 'c' || *p == 'l' || *p == 'L') return p[1] == 0;
+      if (*p == 'c' || *p == 'l' || *p == 'L' || *p == 'S') return p[1] == 0;
     return false;
   }
   for (const LongOption& o : LONG_OPTIONS) {
@@ -165,7 +162,7 @@ int parse_options(int argc, char** argv) {
   optind = 0;   // glibc: start over, also after an earlier parse
   shorten_long_options(argc, argv);
   int c;
-  while ((c = getopt(argc, argv, "hvwsqc:l:L:")) != -1) {
+  while ((c = getopt(argc, argv, "hvwsqc:l:L:S:")) != -1) {
     switch (c) {
       case 'h':
         return print_and_return(HELP_TEXT, 0);
@@ -184,6 +181,10 @@ int parse_options(int argc, char** argv) {
         // A cut name would quietly open some other file; refuse instead.
         if (strlen(optarg) > size_t(CONFIG_NAME_MAX)) return print_and_return(CONFIG_NAME_TEXT, 1);
         snprintf(config_file_name, sizeof config_file_name, "%s", optarg);
+        break;
+      case 'S':
+        if (optarg[0] < '1' || optarg[0] > '8' || optarg[1] != 0) return print_and_return(SCALE_TEXT, 1);
+        window_scale_option = optarg[0] - '0';
         break;
       case 'l':
       case 'L': {
@@ -205,6 +206,7 @@ static void reset_start_state() {
   snprintf(config_file_name, sizeof config_file_name, "burkrc");
   levels_file_name = "levels.bkl";
   video_flags = SDL_FULLSCREEN;
+  window_scale_option = 0;
   sound_enabled = true;
   current_level = start_level = 1;
   pending_ticks = -50;
@@ -236,11 +238,10 @@ int start_up(int argc, char** argv) {
   int status = parse_options(argc, argv);
   if (status >= 0) return status;
   set_up_user_files();
-  display_init();
+  display_init(exit_handler);
   if (sound_enabled && sound_init() != 0) sound_enabled = false;
   read_config();
-  animator_init();
-  level_editor_init();
+  init_editors();
   build_glyph_table();
   choose_player_name();
   build_play_tables();
@@ -284,10 +285,11 @@ static void capture_and_tell() {
   char name[32];
   bool written = capture_screen(name, sizeof name) == 0;
   char text[64];
-  if (current_mode == level_editor_mode) {
+  int editor = editor_in_mode(current_mode);
+  if (editor >= 0 && editor_hooks(editor).message) {
     // The editor's words are on its top line; the bottom is its palette.
     snprintf(text, sizeof text, "screen saved as %s", name);
-    level_editor_message(written ? text : "could not save the screen");
+    editor_hooks(editor).message(written ? text : "could not save the screen");
   } else {
     snprintf(text, sizeof text, "SCREEN SAVED: %s", name);
     notice_show(written ? text : "SCREEN NOT SAVED", NOTICE_FRAMES);
@@ -353,8 +355,7 @@ bool frame_run() {
   pointer_y = clamp(mouse_y(), 12, 468);
 
   erase_sprites(game_run);
-  animator_step();
-  level_editor_step();
+  step_editors();
   game_tick();
   if (run_active && scoring.status_dirty) status_text(game_run);
   status_refresh(game_run);
@@ -429,16 +430,20 @@ void exit_handler() {
   fflush(nullptr);
   stop_frame_timer();
   if (sound_enabled) sound_close();
+  display_close();   // later drawing must be a no-op
   SDL_Quit();
-  screen = nullptr;   // the surface went with SDL; later drawing must be a no-op
   free_resources();
 }
 
-void fatal_exit(int status) {
-  free_resources();
-  fflush(nullptr);
-  exit(status);
-}
+// The view shows the player's name under a player's run.
+static const bool name_shown = (shown_player_name = player_name, true);
+
+// While a modal screen reads keys, the pause key is its.
+static bool modal_takes_keys() { return modal_screen && modal_reads_input; }
+static const bool keys_hook_set = (screen_takes_keys = modal_takes_keys, true);
+
+// A fault anywhere below the shell frees the media buffers on its way out.
+static const bool fatal_cleanup_set = (set_fatal_cleanup(free_resources), true);
 
 void free_resources() {
   free_picture_buffer();

@@ -41,6 +41,7 @@ const char HELP[] =
     "              or playing time of the Masters!\n\n";
 const char VERSION[] = "\nSDL Burrowkin version 1.4.5.2 (11/23/2010)\n\n";
 const char LEVEL[] = "\nLevel numbers must be numeric, ranging from 1 to 400\n\n";
+const char SCALE[] = "\nThe scale must be a whole number from 1 to 8\n\n";
 const char NAME_TOO_LONG[] = "\nConfiguration file names may be at most 255 characters long\n\n";
 
 struct Outcome {
@@ -95,6 +96,11 @@ TEST(CommandLine, OutputAndStatus) {
       {{"-L", "-5"}, LEVEL, 1, false, ""},
       {{"-l", "7", "-L", "0"}, LEVEL, 1, false, ""},   // the later one counts
       {{"-c", std::string(256, 'c')}, NAME_TOO_LONG, 1, false, ""},
+      {{"--scale", "0"}, SCALE, 1, false, ""},
+      {{"--scale=9"}, SCALE, 1, false, ""},
+      {{"-S", "2x"}, SCALE, 1, false, ""},
+      {{"-S", ""}, SCALE, 1, false, ""},
+      {{"--scale"}, HELP, 0, false, ""},   // missing argument
       // Accepted: the start goes on and stops at the missing store.
       {{"-l", "400"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
       {{"-l400", "-wq"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
@@ -104,6 +110,7 @@ TEST(CommandLine, OutputAndStatus) {
       {{"--window", "--level", "400"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
       {{"--level=7", "-q"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
       {{"--stuck", "--level", "5"}, "", 1, false, "No ./burk/masters.bkl, setting one up...\n"},
+      {{"--scale", "8", "-S1", "--scale=3"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
       {{"-l", "--stuck"}, LEVEL, 1, false, ""},   // an argument, not an option
       {{"-sq", "-l", "5"}, "", 1, false, "No ./burk/masters.bkl, setting one up...\n"},
       // -c is taken inside ./burk; the later one counts; 255 characters pass whole.

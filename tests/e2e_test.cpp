@@ -8,10 +8,10 @@
 #include "media/display.h"
 #include "media/input.h"
 #include "media/sound.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "play/hero.h"
-#include "play/replay.h"
+#include "shell/replay.h"
 #include "play/scoring.h"
 #include "play/tick.h"
 #include "editors/level_editor.h"
@@ -571,7 +571,7 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   ASSERT_EQ(current_mode, menu_mode);
   const std::string config = burk_test::read_file("burk/burkrc");
   const int level = current_level;
-  const uint32_t flags = screen->flags;
+  const bool full = display_full_screen();
   std::vector<int> keys(6, SDLK_BACKSPACE);
   // One 'p' and one Pause typed, one 'p' held: three would-be toggles.
   for (int k : {SDLK_p, SDLK_a, SDLK_m, SDLK_SPACE, SDLK_f, SDLK_q, SDLK_k, SDLK_PAUSE, SDLK_F6, SDLK_F8, SDLK_MINUS,
@@ -594,7 +594,7 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   EXPECT_EQ(current_level, level);
   EXPECT_EQ(game_speed, NORMAL_SPEED);
   EXPECT_EQ(burk_test::read_file("burk/burkrc"), config);
-  EXPECT_EQ(screen->flags, flags) << "no full-screen toggle";
+  EXPECT_EQ(display_full_screen(), full) << "no full-screen toggle";
 
   press(SDLK_SPACE);
   ASSERT_EQ(current_mode, play_mode);

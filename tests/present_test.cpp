@@ -5,7 +5,7 @@
 #include "media/gfx_sets.h"
 #include "media/input.h"
 #include "media/text.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "screen_text.h"
 #include "shell/game_run.h"
@@ -114,6 +114,47 @@ TEST(Present, OnlyChangedSquaresAreSent) {
   update_tile(600, 400);
   end_present();
   EXPECT_EQ(last_present().pixels, long(SCREEN_WIDTH) * SCREEN_HEIGHT);
+}
+
+// At scale n every game pixel is an n x n block of the window in its
+// colour; the mouse maps back to the game pixel under it.
+TEST(Present, ScaledWindowShowsEveryPixelAsABlock) {
+  open_test_display();
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    uint8_t* row = screen_row(y);
+    for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = uint8_t(x * 3 + y * 5);
+  }
+  for (int n : {3, 2, 1}) {
+    ASSERT_TRUE(display_set_scale(n));
+    ASSERT_EQ(display_scale(), n);
+    fill_square(48, 48, 24, 7);   // and a frame's change
+    begin_present();
+    update_tile(48, 48);
+    end_present();
+    SDL_Surface* w = SDL_GetVideoSurface();
+    ASSERT_EQ(w->w, SCREEN_WIDTH * n);
+    ASSERT_EQ(w->h, SCREEN_HEIGHT * n);
+    ASSERT_EQ(w->format->BitsPerPixel, 8);   // the dummy driver's
+    int wrong = 0;
+    for (int y = 0; y < w->h; ++y)
+      for (int x = 0; x < w->w; ++x)
+        wrong += static_cast<const uint8_t*>(w->pixels)[y * w->pitch + x] != pixel(x / n, y / n);
+    EXPECT_EQ(wrong, 0) << "at scale " << n;
+
+    reset_input();
+    for (int dx : {0, n - 1}) {
+      int x = 100, y = 49;
+      game_to_window(&x, &y);
+      SDL_Event e{};
+      e.type = SDL_MOUSEMOTION;
+      e.motion.x = Uint16(x + dx);
+      e.motion.y = Uint16(y + dx);
+      SDL_PushEvent(&e);
+      pump_events();
+      EXPECT_EQ(mouse_x(), 100) << "scale " << n << " +" << dx;
+      EXPECT_EQ(mouse_y(), 49) << "scale " << n << " +" << dx;
+    }
+  }
 }
 
 TEST(Present, LevelZeroDemonstrationAtFixedTicks) {

@@ -3,7 +3,7 @@
 // paths, the file copy, the player name and the log.
 #include <gtest/gtest.h>
 
-#include "shell/safe_files.h"
+#include "base/safe_files.h"
 #include "shell/startup.h"
 #include "shell/speed.h"
 #include "shell/user_files.h"

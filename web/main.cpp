@@ -7,7 +7,7 @@
 #include "play/hero.h"
 #include "play/scoring.h"
 #include "shell/modes.h"
-#include "shell/safe_files.h"
+#include "base/safe_files.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -97,22 +97,28 @@ constexpr int CANVAS_MAX = 640 * 480;
 uint32_t screen_colours[256];        // RGBA as the canvas stores it
 uint32_t canvas_pixels[CANVAS_MAX];
 
+// Only the video surface is on the page; the game draws into its own
+// 8-bit picture and puts that into the window through the desktop's code.
 void present(SDL_Surface* s, int x, int y, int w, int h) {
-  if (!s || !s->pixels || s->w * s->h > CANVAS_MAX) return;
+  if (!s || s != SDL_GetVideoSurface() || !s->pixels || s->w * s->h > CANVAS_MAX) return;
   if (w == 0 && h == 0) {
     x = y = 0;
     w = s->w;
     h = s->h;
   }
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > s->w - w || y > s->h - h) return;
+  const int bytes = s->format ? s->format->BytesPerPixel : 1;
   for (int row = y; row < y + h; ++row) {
-    const uint8_t* from = static_cast<const uint8_t*>(s->pixels) + row * s->pitch + x;
+    const uint8_t* from = static_cast<const uint8_t*>(s->pixels) + row * s->pitch + x * bytes;
     uint32_t* to = canvas_pixels + row * s->w + x;
-    for (int i = 0; i < w; ++i) to[i] = screen_colours[from[i]];
+    if (bytes == 4)
+      memcpy(to, from, size_t(w) * 4);   // the compiler's SDL maps colours as the canvas stores them
+    else
+      for (int i = 0; i < w; ++i) to[i] = screen_colours[from[i]];
   }
   EM_ASM({
     var image = Module.screenImage;
-    if (!image || image.data.length === 0 || image.width !== $1)   // none yet, or memory moved
+    if (!image || image.data.length === 0 || image.width !== $1 || image.height !== $2)   // new, or memory moved
       image = Module.screenImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
     Module.canvas.getContext('2d').putImageData(image, 0, 0, $3, $4, $5, $6);
   }, canvas_pixels, s->w, s->h, x, y, w, h);
@@ -299,7 +305,8 @@ void SDL_UpdateRects(SDL_Surface* screen, int numrects, SDL_Rect* rects) {
   for (int i = 0; i < numrects; ++i) present(screen, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
 }
 
-// A new palette shows at once on the whole screen, as on the desktop.
+// One palette for the game's picture and the window (they are given the
+// same); a new one shows at once on the whole window, as on the desktop.
 int SDL_SetColors(SDL_Surface* surface, const SDL_Color* colors, int firstcolor, int ncolors) {
   if (!colors || firstcolor < 0 || ncolors < 0 || firstcolor > 256 - ncolors) return 0;
   for (int i = 0; i < ncolors; ++i) {
@@ -342,6 +349,7 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
 
 // The 8-bit screen and its colours as the canvas should show them.
 EMSCRIPTEN_KEEPALIVE const void* burk_screen_pixels() { return screen ? screen->pixels : nullptr; }
+EMSCRIPTEN_KEEPALIVE int burk_screen_pitch() { return screen ? screen->pitch : 0; }
 EMSCRIPTEN_KEEPALIVE const uint32_t* burk_screen_colours() { return screen_colours; }
 
 EMSCRIPTEN_KEEPALIVE void burk_manual_ticks(int on) { manual_ticks = on != 0; }

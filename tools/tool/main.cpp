@@ -8,7 +8,7 @@
 #include "editors/level_rules.h"
 #include "play/field.h"
 #include "play/level_text.h"
-#include "play/replay.h"
+#include "shell/replay.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/movie_text.h"

@@ -128,12 +128,15 @@ async function canvasRgb(page) {
 async function screenRgb(page) {
   const base64 = await page.evaluate(() => {
     const pixels = Module._burk_screen_pixels();
+    const pitch = Module._burk_screen_pitch();
     const colours = Module._burk_screen_colours();
     const heap = Module.HEAPU8;
     let text = '';
-    for (let i = 0; i < 640 * 480; i++) {
-      const c = colours + 4 * heap[pixels + i];
-      text += String.fromCharCode(heap[c], heap[c + 1], heap[c + 2]);
+    for (let y = 0; y < 480; y++) {
+      for (let x = 0; x < 640; x++) {
+        const c = colours + 4 * heap[pixels + y * pitch + x];
+        text += String.fromCharCode(heap[c], heap[c + 1], heap[c + 2]);
+      }
     }
     return btoa(text);
   });
