@@ -297,6 +297,30 @@ void SDL_MixAudio(Uint8* dst, const Uint8* src, Uint32 len, int volume) {
 int SDL_LockSurface(SDL_Surface*) { return 0; }
 void SDL_UnlockSurface(SDL_Surface*) {}
 
+// Fills the surface's own pixels (the compiler's SDL would paint its canvas
+// and look for a palette it was never given).
+int SDL_FillRect(SDL_Surface* dst, const SDL_Rect* rect, Uint32 color) {
+  if (!dst || !dst->pixels) return -1;
+  int x = 0, y = 0, w = dst->w, h = dst->h;
+  if (rect) {
+    x = rect->x < 0 ? 0 : rect->x;
+    y = rect->y < 0 ? 0 : rect->y;
+    w = (rect->x + rect->w > dst->w ? dst->w : rect->x + rect->w) - x;
+    h = (rect->y + rect->h > dst->h ? dst->h : rect->y + rect->h) - y;
+  }
+  if (w <= 0 || h <= 0) return 0;
+  const int bytes = dst->format ? dst->format->BytesPerPixel : 1;
+  for (int row = y; row < y + h; ++row) {
+    uint8_t* p = static_cast<uint8_t*>(dst->pixels) + row * dst->pitch + x * bytes;
+    if (bytes == 4)
+      for (int i = 0; i < w; ++i) memcpy(p + 4 * i, &color, 4);
+    else
+      memset(p, int(color & 0xFF), size_t(w) * size_t(bytes));
+  }
+  present(dst, x, y, w, h);
+  return 0;
+}
+
 void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
   present(screen, x, y, int(w), int(h));
 }

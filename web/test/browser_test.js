@@ -190,7 +190,10 @@ async function main() {
   try {
     const page = await browser.newPage();
     const problems = [];
-    page.on('pageerror', (error) => problems.push(String(error)));
+    page.on('pageerror', (error) => {
+      problems.push(String(error));
+      if (process.env.BURK_BROWSER_LOG) console.log('page error: ' + error);
+    });
     page.on('response', (response) => {
       if (response.status() >= 400 && process.env.BURK_BROWSER_LOG) console.log('page asked for ' + response.url());
     });
