@@ -10,7 +10,7 @@
 // (BURK_SYSTEM_DATA_DIR); tests put their own in its place through
 // BURK_TEST_DATA_DIR (empty: none), so nothing they run finds an installed copy.
 #ifndef BURK_SYSTEM_DATA_DIR
-#define BURK_SYSTEM_DATA_DIR "/usr/local/games/burrowkin"
+#define BURK_SYSTEM_DATA_DIR "/usr/local/share/games/burrowkin"
 #endif
 static const char* system_data_dir() {
   const char* test_dir = getenv("BURK_TEST_DATA_DIR");

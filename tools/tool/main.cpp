@@ -13,7 +13,7 @@
 #include "shell/movie.h"
 #include "shell/movie_text.h"
 #include "shell/movie_track.h"
-#include "shell/player_dir.h"
+#include "base/player_dir.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
