@@ -5,6 +5,7 @@
 #include "play/field.h"
 #include "base/safe_files.h"
 #include "shell/user_files.h"
+#include "shell/level_store.h"
 
 #include <array>
 #include <cstdio>
@@ -12,8 +13,8 @@
 
 namespace {
 
-constexpr int MAX_LEVEL = 400;
-constexpr int WORDS_LINE_MAX = 512;
+constexpr int MAX_LEVEL = LEVEL_COUNT;
+constexpr int WORDS_LINE_MAX = 512;   // LINE_MAX is a <limits.h> name on some systems
 
 struct LevelWords {
   bool present;

@@ -6,6 +6,7 @@
 // appended, then renames that over the store: a crash at any moment leaves
 // the old or the new store under its name, whole, never a mix.
 #include "shell/level_store.h"
+#include "play/field.h"
 #include "shell/movie.h"
 #include "base/safe_files.h"
 #include "shell/user_files.h"
@@ -337,9 +338,9 @@ int write_record(int index, const uint8_t* data, int length) {
 int write_level_layout(int level, const uint8_t* packed) {
   if (level < 1 || 2 * level > STORE_RECORDS) return STORE_BAD_INDEX;
   uint8_t probe[1];
-  int had_movie = read_record(2 * level - 1, probe, 1);
+  int had_movie = read_record(movie_record(level), probe, 1);
   // The movie goes first in the list so the layout is the last record written.
-  const StoreChange changes[2] = {{2 * level - 1, nullptr, 0}, {2 * level - 2, packed, 180}};
+  const StoreChange changes[2] = {{movie_record(level), nullptr, 0}, {layout_record(level), packed, PACKED_LEVEL_SIZE}};
   int result = write_records(changes, 2);
   if (result < 0) return result;
   return had_movie > 0 ? LAYOUT_STORED_MOVIE_DELETED : LAYOUT_STORED;
