@@ -300,8 +300,13 @@ int write_records(const StoreChange* changes, int n_changes) {
     return checked < 0 ? checked : store_code(replaceable, STORE_CANNOT_OPEN_FOR_WRITE);
   }
   int new_count = d.count;
-  for (int c = 0; c < n_changes; c++) new_count = std::max(new_count, changes[c].index + 1);
-  if (d.file_size + 8 * (new_count - d.count) + added > STORE_LARGEST_SIZE) {
+  int64_t dropped = 0;   // the old copies of the changed records
+  for (int c = 0; c < n_changes; c++) {
+    int i = changes[c].index;
+    new_count = std::max(new_count, i + 1);
+    if (i < d.count && d.entry[2 * i] != 0) dropped += d.entry[2 * i + 1];
+  }
+  if (d.file_size + 8 * (new_count - d.count) + added - dropped > STORE_LARGEST_SIZE) {
     close(store);
     return STORE_BAD_LENGTH;
   }
