@@ -176,10 +176,10 @@ int level_text_words(const char* text, char* out, size_t out_size, const char** 
 bool write_level_name(const char* path, int level, const uint8_t* packed, const char* words) {
   if (level < 1 || level > MAX_LEVEL || !words || strchr(words, '\n')) return false;
   // Every line the file may hold, plus the new one.
-  static char text[(MAX_LEVEL + 64) * LINE_MAX];
+  static char text[(MAX_LEVEL + 64) * WORDS_LINE_MAX];
   size_t used = 0;
   if (FILE* f = fopen_regular(path)) {
-    char line[LINE_MAX];
+    char line[WORDS_LINE_MAX];
     bool ok = true;
     while (ok && fgets(line, sizeof line, f)) {
       size_t n = strlen(line);
