@@ -3,11 +3,9 @@
 // state by every move, judging a state, and the search itself on level 0.
 #include <benchmark/benchmark.h>
 
-// The tool's sources are not part of the core library.
 #include "shell/game_run.h"
-#include "tools/tool/solver.cpp"
-#include "tools/tool/store.cpp"
-
+#include "shell/replay.h"
+#include "tools/tool/solver.h"
 
 namespace {
 
@@ -30,19 +28,6 @@ void BM_CopyAndRestoreRun(benchmark::State& state) {
   state.counters["bytes"] = double(sizeof(RunSnapshot));
 }
 BENCHMARK(BM_CopyAndRestoreRun);
-
-// A search state: the run and the pair its recording is at.
-void BM_KeepAndResumeNode(benchmark::State& state) {
-  start_level0();
-  static Node node;
-  for (auto _ : state) {
-    keep_current(&node);
-    resume(node);
-    benchmark::ClobberMemory();
-  }
-  state.counters["bytes"] = double(sizeof(Node));
-}
-BENCHMARK(BM_KeepAndResumeNode);
 
 void BM_ExpandState(benchmark::State& state) {
   start_level0();
@@ -68,14 +53,9 @@ void BM_JudgeState(benchmark::State& state) {
   start_level0();
   static RunSnapshot s;
   save_run(&s);
-  build_guide(s);
+  estimate_setup(s);
   restore_run(&s);
-  for (auto _ : state) {
-    if (state.range(0))
-      for (DistanceCache* c : caches)
-        if (c) memset(c->key, 0, sizeof c->key);
-    benchmark::DoNotOptimize(judge());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(estimate_worth(state.range(0) != 0));
 }
 BENCHMARK(BM_JudgeState)->Arg(0)->Arg(1);
 
