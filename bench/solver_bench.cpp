@@ -63,22 +63,17 @@ void BM_ExpandState(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpandState);
 
-// The estimate of one state: its tour over the targets, with the distance
-// tables made afresh (arg 1) or found in the caches (arg 0).
+// The estimate of one state: its tour over the targets, the first leg
+// searched on the field as it stands.
 void BM_JudgeState(benchmark::State& state) {
   start_level0();
   static RunSnapshot s;
   save_run(&s);
   build_guide(s);
   restore_run(&s);
-  for (auto _ : state) {
-    if (state.range(0))
-      for (DistanceCache* c : caches)
-        if (c) memset(c->key, 0, sizeof c->key);
-    benchmark::DoNotOptimize(judge());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(judge());
 }
-BENCHMARK(BM_JudgeState)->Arg(0)->Arg(1);
+BENCHMARK(BM_JudgeState);
 
 void BM_SearchLevel0(benchmark::State& state) {
   SolveLimits limits;

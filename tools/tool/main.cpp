@@ -71,6 +71,8 @@ struct Args {
   double seconds = -1;
   int phase = -1;
   int beam = -1;
+  long states = 0;
+  bool quiet = false;
   std::string save;
 };
 
@@ -136,6 +138,14 @@ int parse_args(int argc, char** argv, Args* a) {
       if (!value("--beam", &v) || !parse_int(v, 1, 100000, &b))
         return usage_error("--beam takes a width 1 to 100000, not \"%s\"", v.c_str());
       a->beam = int(b);
+    } else if (s == "--states") {
+      std::string v;
+      long n = 0;
+      if (!value("--states", &v) || !parse_int(v, 1, 2000000000, &n))
+        return usage_error("--states takes a count 1 to 2000000000, not \"%s\"", v.c_str());
+      a->states = n;
+    } else if (s == "--quiet") {
+      a->quiet = true;
     } else if (s.size() > 1 && s[0] == '-') {
       return usage_error("unknown option %s", s.c_str());
     } else if (a->command.empty()) {
@@ -509,6 +519,8 @@ int cmd_solve(const Args& a) {
   SolveLimits limits;
   if (a.seconds > 0) limits.seconds = a.seconds;
   if (a.beam > 0) limits.beam = a.beam;
+  if (a.states > 0) limits.expansions = a.states;
+  limits.progress = !a.quiet;
   if (a.phase >= 0) limits.first_phase = limits.last_phase = a.phase;
   SolveResult result;
   solve_level(level, limits, &result);
@@ -566,9 +578,10 @@ int main(int argc, char** argv) {
   // Options that the command does not take are mistakes, not silently ignored.
   const std::string& c = a.command;
   if (a.force && c != "import") return usage_error("--force is an option of import, not of %s", c.c_str());
-  if ((a.write || a.name_given || a.seconds > 0 || a.phase >= 0 || a.beam > 0 || !a.save.empty()) &&
+  if ((a.write || a.name_given || a.seconds > 0 || a.phase >= 0 || a.beam > 0 || !a.save.empty() ||
+       a.states > 0 || a.quiet) &&
       c != "solve")
-    return usage_error("--write, --save, --name, --seconds, --phase and --beam are options of solve, not of %s",
+    return usage_error("--write, --save, --name, --seconds, --phase, --beam, --states and --quiet are options of solve, not of %s",
                        c.c_str());
   if (a.name_given && !a.write && a.save.empty())
     return usage_error("%s", "--name names the player of a movie that --write or --save keeps");

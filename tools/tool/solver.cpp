@@ -40,8 +40,9 @@
 // going down through k bricks needs, on the row above them and on each of
 // the k rows, a run of open cells one wider than the row below, so every
 // hole dug in the right place, while it stays open, shortens the estimate by
-// one dig. The first leg is measured on the field as it stands (cached by
-// field and hero cell); the later legs on the field as the level starts.
+// one dig. The first leg is measured on the field as it stands (searched
+// only as far as the nearest target); the later legs on the field as the
+// level starts.
 // The sketch only ranks states: it never decides what happens in a run.
 #include "tools/tool/solver.h"
 #include "tools/tool/tool.h"
@@ -164,20 +165,23 @@ bool visible(int cell) {
 
 struct Sketch {
   uint8_t code[MAP_CELLS];
-  uint8_t toll[MAP_CELLS];                       // extra units to enter a cell near an enemy
   uint8_t bricks[MAP_ROWS][FIELD_COLUMNS + 1];   // per row, bricks left of visible column k
   uint8_t walls[MAP_ROWS][FIELD_COLUMNS + 1];    // cells no staircase can pass
 };
 
-void make_sketch(const uint8_t* map, const HoleState& hs, Sketch* s) {
+// The cells as the sketch sees them; the rows' counts come apart, since
+// only a search over a field not met before needs them.
+void sketch_codes(const uint8_t* map, const HoleState& hs, Sketch* s) {
   memcpy(s->code, map, MAP_CELLS);
-  memset(s->toll, 0, MAP_CELLS);
   for (const Hole& o : hs.hole) {
     if (o.timer == 0 || o.cell < 0 || o.cell >= MAP_CELLS) continue;
     uint8_t& c = s->code[o.cell];
     if (o.timer < 25 && c == CELL_SOLID) c = CELL_OPEN_HOLE;          // being dug
     else if (o.timer > HOLE_LASTS && c == CELL_OPEN_HOLE) c = CELL_BRICK;   // about to close
   }
+}
+
+void count_rows(Sketch* s) {
   for (int r = 0; r < MAP_ROWS; r++) {
     s->bricks[r][0] = s->walls[r][0] = 0;
     for (int k = 0; k < FIELD_COLUMNS; k++) {
@@ -186,6 +190,11 @@ void make_sketch(const uint8_t* map, const HoleState& hs, Sketch* s) {
       s->walls[r][k + 1] = uint8_t(s->walls[r][k] + (code == CELL_SOLID || code == CELL_BORDER));
     }
   }
+}
+
+void make_sketch(const uint8_t* map, const HoleState& hs, Sketch* s) {
+  sketch_codes(map, hs, s);
+  count_rows(s);
 }
 
 bool passable(int code) { return in_set(PASSABLE_CODES, code); }
@@ -204,73 +213,39 @@ int fewest_bricks(const Sketch& s, int row, int col, int width) {
   return best;
 }
 
-// Costs in units of a cell's walk from `from` to every cell.
-void sketch_distances(const Sketch& s, int from, uint16_t* d, bool dig) {
-  static int16_t head[RING];
-  static int16_t entry_cell[QUEUE_ENTRIES];
-  static int16_t entry_next[QUEUE_ENTRIES];
-  for (int i = 0; i < MAP_CELLS; i++) d[i] = UNREACHED;
-  if (!visible(from)) return;
-  for (int16_t& h : head) h = -1;
-  int entries = 0, pending = 0;
-  auto relax = [&](int cell, int cost) {
-    if (cost > 0) cost += s.toll[cell];
-    if (!visible(cell) || cost >= d[cell] || entries >= QUEUE_ENTRIES) return;
-    d[cell] = uint16_t(cost);
-    entry_cell[entries] = int16_t(cell);
-    entry_next[entries] = head[cost % RING];
-    head[cost % RING] = int16_t(entries++);
-    pending++;
-  };
-  relax(from, 0);
+// The sketch's ways out of cell c, given to way(cell, units); the costs of
+// one step, so every search over the sketch shares these rules.
+template <typename Way>
+void sketch_ways(const Sketch& s, int c, bool dig, Way way) {
   const uint8_t* code = s.code;
-  for (int now = 0; pending > 0; now++) {
-    int16_t& h = head[now % RING];
-    while (h >= 0) {
-      int e = h;
-      h = entry_next[e];
-      pending--;
-      int c = entry_cell[e];
-      if (d[c] != now) continue;
-      int below = code[c + MAP_COLUMNS];
-      bool carried = in_set(SUPPORT_CODES, below) || code[c] == CELL_LADDER || code[c] == CELL_BAR;
-      if (!carried) {
-        if (down_passable(below)) relax(c + MAP_COLUMNS, now + 1);
-        continue;
-      }
-      if (passable(code[c - 1])) relax(c - 1, now + 1);
-      if (passable(code[c + 1])) relax(c + 1, now + 1);
-      if (code[c] == CELL_LADDER && passable(code[c - MAP_COLUMNS])) relax(c - MAP_COLUMNS, now + 1);
-      if (down_passable(below)) relax(c + MAP_COLUMNS, now + 1);
-      if (below != CELL_BRICK || !dig) continue;
-      // Staircases down through the bricks below, to the open cell under them.
-      int row = c / MAP_COLUMNS, col = c % MAP_COLUMNS - 2;
-      for (int j = 1; j <= MAX_DEPTH && row + j < FIELD_ROWS; j++) {
-        int x = c + MAP_COLUMNS * j;
-        if (code[x] != CELL_BRICK && code[x] != CELL_OPEN_HOLE) break;
-        int land = code[x + MAP_COLUMNS];
-        if (land == CELL_BRICK || land == CELL_OPEN_HOLE) continue;
-        if (!down_passable(land)) break;
-        int digs = 0;
-        for (int i = 0; i <= j && digs >= 0; i++) {
-          int n = fewest_bricks(s, row + i, col, i == 0 ? j + 1 : j - i + 1);
-          digs = n < 0 ? -1 : digs + n;
-        }
-        if (digs >= 0) relax(x + MAP_COLUMNS, now + DIG_UNITS * digs + 2 * j + 1);
-        break;
-      }
+  int below = code[c + MAP_COLUMNS];
+  bool carried = in_set(SUPPORT_CODES, below) || code[c] == CELL_LADDER || code[c] == CELL_BAR;
+  if (!carried) {
+    if (down_passable(below)) way(c + MAP_COLUMNS, 1);
+    return;
+  }
+  if (passable(code[c - 1])) way(c - 1, 1);
+  if (passable(code[c + 1])) way(c + 1, 1);
+  if (code[c] == CELL_LADDER && passable(code[c - MAP_COLUMNS])) way(c - MAP_COLUMNS, 1);
+  if (down_passable(below)) way(c + MAP_COLUMNS, 1);
+  if (below != CELL_BRICK || !dig) return;
+  // Staircases down through the bricks below, to the open cell under them.
+  int row = c / MAP_COLUMNS, col = c % MAP_COLUMNS - 2;
+  for (int j = 1; j <= MAX_DEPTH && row + j < FIELD_ROWS; j++) {
+    int x = c + MAP_COLUMNS * j;
+    if (code[x] != CELL_BRICK && code[x] != CELL_OPEN_HOLE) break;
+    int land = code[x + MAP_COLUMNS];
+    if (land == CELL_BRICK || land == CELL_OPEN_HOLE) continue;
+    if (!down_passable(land)) break;
+    int digs = 0;
+    for (int i = 0; i <= j && digs >= 0; i++) {
+      int n = fewest_bricks(s, row + i, col, i == 0 ? j + 1 : j - i + 1);
+      digs = n < 0 ? -1 : digs + n;
     }
+    if (digs >= 0) way(x + MAP_COLUMNS, DIG_UNITS * digs + 2 * j + 1);
+    break;
   }
 }
-
-// Distance tables of the field as it stands, kept by what they were made from.
-constexpr int CACHE_SLOTS = 8192;
-struct DistanceCache {
-  uint64_t key[CACHE_SLOTS];
-  uint16_t d[CACHE_SLOTS][MAP_CELLS];
-};
-DistanceCache* caches[3];   // the hero's ways, the enemies' ways, the hero's ways past the enemies
-long cache_hits = 0, cache_misses = 0;
 
 uint64_t mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -286,69 +261,187 @@ uint64_t sketch_key(const Sketch& s) {
   }
   uint32_t tail = 0;
   memcpy(&tail, s.code + (MAP_CELLS & ~7), MAP_CELLS & 7);
-  return mix(h, tail);
+  h = mix(h, tail);
+  return h ? h : 1;   // 0 marks an empty slot
 }
 
-// The table for key in cache n; *fresh is set when it must be filled.
-uint16_t* cached(int n, uint64_t key, bool* fresh) {
-  if (!caches[n]) caches[n] = static_cast<DistanceCache*>(calloc(1, sizeof(DistanceCache)));
-  DistanceCache* c = caches[n];
-  key |= 1;   // 0 marks an empty slot
-  size_t slot = size_t(key >> 20) % CACHE_SLOTS;
-  *fresh = c->key[slot] != key;
-  if (*fresh) cache_misses++;
-  else cache_hits++;
-  c->key[slot] = key;
-  return c->d[slot];
-}
+// The ways of every cell of one sketch, found once for all the searches
+// over it: up to four steps and one staircase.
+constexpr int STEPS = 4;
+struct WayTable {
+  uint64_t key;
+  uint8_t steps[MAP_CELLS];
+  int16_t step_to[MAP_CELLS][STEPS];
+  int16_t stair_to[MAP_CELLS];   // -1 none
+  uint8_t stair_units[MAP_CELLS];
+};
 
-constexpr int CUT_OFF_TOLL = 20;   // units for a cell an enemy reaches before the hero
-constexpr int ENEMY_PACE = 3;      // enemies walk two cells in the time the hero walks three
-
-// The hero's distances from `from`, where a cell that an enemy reaches
-// before the hero could costs a toll: a way past the enemies is dearer than
-// a way around them.
-const uint16_t* distances_now(int from) {
-  static Sketch s;
-  make_sketch(field.map, holes, &s);
-  uint64_t map_key = sketch_key(s);
-  int sources[MAX_ENEMIES];
-  int n = 0;
-  uint64_t enemy_key = mix(map_key, 0x51ED27);
-  for (int k = 0; k < enemies.enemy_count; k++) {
-    const Actor& e = enemies.enemy[k];
-    if (e.flags & ACTOR_RESPAWNING) continue;
-    int c = cell_at(e.x, e.y);
-    if (e.flags & ACTOR_TRAPPED) {
-      if (e.timer < 100) continue;   // a while yet before it climbs out
-      c -= MAP_COLUMNS;
-    }
+void make_ways(Sketch& s, WayTable* w) {
+  count_rows(&s);
+  for (int c = 0; c < MAP_CELLS; c++) {
+    w->steps[c] = 0;
+    w->stair_to[c] = -1;
     if (!visible(c)) continue;
-    enemy_key = mix(enemy_key, uint64_t(c));
-    sources[n++] = c;
+    sketch_ways(s, c, true, [&](int to, int units) {
+      if (!visible(to)) return;
+      if (units == 1 && w->steps[c] < STEPS) {
+        w->step_to[c][w->steps[c]++] = int16_t(to);
+      } else {
+        w->stair_to[c] = int16_t(to);
+        w->stair_units[c] = uint8_t(units);
+      }
+    });
   }
-  bool fresh;
-  uint16_t* mine = cached(0, mix(map_key, uint64_t(from)), &fresh);
-  if (fresh) sketch_distances(s, from, mine, true);
-  if (n == 0) return mine;
-  uint16_t* past = cached(2, mix(enemy_key, uint64_t(from) + 1000), &fresh);
-  if (!fresh) return past;
-  uint16_t* theirs = cached(1, enemy_key, &fresh);
-  if (fresh) {
-    // Enemies do not dig: their ways are the sketch's without staircases.
-    static uint16_t one[MAP_CELLS];
-    sketch_distances(s, sources[0], theirs, false);
-    for (int k = 1; k < n; k++) {
-      sketch_distances(s, sources[k], one, false);
-      for (int c = 0; c < MAP_CELLS; c++) theirs[c] = std::min(theirs[c], one[c]);
+}
+
+// Tables of the fields met lately, kept by what they were made from.
+constexpr int WAY_SLOTS = 1024;
+WayTable* way_tables;
+long way_hits, way_misses;
+
+const WayTable& ways_of(Sketch& s) {
+  if (!way_tables) way_tables = static_cast<WayTable*>(calloc(WAY_SLOTS, sizeof(WayTable)));
+  uint64_t key = sketch_key(s);
+  WayTable& w = way_tables[(key >> 17) % WAY_SLOTS];
+  if (w.key != key) {
+    make_ways(s, &w);
+    w.key = key;
+    way_misses++;
+  } else {
+    way_hits++;
+  }
+  return w;
+}
+
+// A search over the sketch in order of cost that goes only as far as it is
+// asked: after run_through(x) every cell within x units has its final cost.
+// `Toll` gives the extra units to enter a cell (none for a plain search).
+struct Frontier {
+  const WayTable* w = nullptr;
+  bool dig = false;
+  uint16_t d[MAP_CELLS];
+  int16_t head[RING];
+  int16_t entry_cell[QUEUE_ENTRIES];
+  int16_t entry_next[QUEUE_ENTRIES];
+  int entries = 0, pending = 0, now = 0;
+
+  void begin(const WayTable& ways, bool digs) {
+    w = &ways;
+    dig = digs;
+    for (int i = 0; i < MAP_CELLS; i++) d[i] = UNREACHED;
+    for (int16_t& h : head) h = -1;
+    entries = pending = now = 0;
+  }
+  // Cells outside the field are never given: the way table holds none.
+  void add(int cell, int cost) {
+    if (cost >= d[cell] || entries >= QUEUE_ENTRIES) return;
+    d[cell] = uint16_t(cost);
+    entry_cell[entries] = int16_t(cell);
+    entry_next[entries] = head[cost % RING];
+    head[cost % RING] = int16_t(entries++);
+    pending++;
+  }
+  bool done() const { return pending == 0; }
+  // Final: the cell's cost can no longer fall.
+  bool final(int cell) const { return d[cell] < now || pending == 0; }
+  template <typename Toll>
+  void run_through(int x, Toll toll) {
+    for (; pending > 0 && now <= x; now++) {
+      int16_t& h = head[now % RING];
+      while (h >= 0) {
+        int e = h;
+        h = entry_next[e];
+        pending--;
+        int c = entry_cell[e];
+        if (d[c] != now) continue;
+        for (int k = 0; k < w->steps[c]; k++) {
+          int to = w->step_to[c][k];
+          add(to, now + 1 + toll(to, now + 1));
+        }
+        if (dig && w->stair_to[c] >= 0) {
+          int to = w->stair_to[c], cost = now + w->stair_units[c];
+          add(to, cost + toll(to, cost));
+        }
+      }
     }
   }
-  for (int c = 0; c < MAP_CELLS; c++)
-    if (theirs[c] != UNREACHED && mine[c] != UNREACHED && 2 * mine[c] >= ENEMY_PACE * theirs[c])
-      s.toll[c] = CUT_OFF_TOLL;
-  sketch_distances(s, from, past, true);
-  return past;
+  void run_through(int x) {
+    run_through(x, [](int, int) { return 0; });
+  }
+};
+
+// Costs in units of a cell's walk from `from` to every cell.
+void sketch_distances(const Sketch& s, int from, uint16_t* d, bool dig) {
+  static Frontier f;
+  static WayTable w;
+  static Sketch copy;
+  copy = s;
+  make_ways(copy, &w);
+  f.begin(w, dig);
+  if (visible(from)) {
+    f.add(from, 0);
+    f.run_through(INT32_MAX / 2);
+  }
+  memcpy(d, f.d, sizeof f.d);
 }
+
+// The hero's ways from a cell over the field as it stands, kept by field
+// and cell, and searched only as far as the states judged so far needed:
+// the costs below `reach` are final (all of them once the search is done).
+constexpr int DISTANCE_SLOTS = 4096;
+constexpr int32_t COMPLETE = INT32_MAX;
+struct DistanceTable {
+  uint64_t key;
+  int32_t reach;
+  uint16_t d[MAP_CELLS];
+};
+DistanceTable* distance_tables;
+long distance_hits, distance_misses;
+
+struct WaysNow {
+  Sketch s;
+  Frontier f;
+  DistanceTable* t = nullptr;
+  bool searching = false;   // f holds the search behind t
+  int from = 0;
+
+  void begin(int from_cell) {
+    sketch_codes(field.map, holes, &s);
+    if (!distance_tables) distance_tables = static_cast<DistanceTable*>(calloc(DISTANCE_SLOTS, sizeof(DistanceTable)));
+    // Every bit counts: neighbouring cells differ in the lowest one.
+    uint64_t key = mix(sketch_key(s), uint64_t(from_cell));
+    if (key == 0) key = 1;
+    t = &distance_tables[(key >> 19) % DISTANCE_SLOTS];
+    from = from_cell;
+    searching = false;
+    if (t->key == key) {
+      distance_hits++;
+      return;
+    }
+    distance_misses++;
+    t->key = key;
+    restart();
+  }
+  void restart() {
+    f.begin(ways_of(s), true);
+    if (visible(from)) f.add(from, 0);
+    searching = true;
+  }
+  const uint16_t* d() const { return searching ? f.d : t->d; }
+  int32_t reach() const { return searching ? (f.done() ? COMPLETE : f.now) : t->reach; }
+  bool known(int c) const { return reach() == COMPLETE || d()[c] < reach(); }
+  bool complete() const { return reach() == COMPLETE; }
+  void further() {
+    if (!searching) restart();
+    f.run_through(f.now);
+  }
+  void end() {
+    if (!searching) return;
+    memcpy(t->d, f.d, sizeof t->d);
+    t->reach = reach();
+  }
+};
+WaysNow ways_now;
 
 // --- Judging a state -------------------------------------------------------------
 
@@ -414,13 +507,27 @@ Worth judge() {
   int extra_units[MAP_CELLS];
   int count = 0;
   bool prize_on_map = false;
-  for (int i = FIRST_FIELD_CELL; i < MAP_CELLS; i++) {
-    int code = field.map[i];
-    if (code == CELL_OBJECT || code == CELL_PRIZE) {
-      extra_units[count] = 0;
-      targets[count++] = i;
+  // Eight cells at a time: most words of the field hold neither.
+  constexpr uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+  auto has_byte = [](uint64_t v, uint8_t b) {
+    uint64_t x = v ^ (ONES * b);
+    return ((x - ONES) & ~x & HIGHS) != 0;
+  };
+  for (int i = FIRST_FIELD_CELL; i < MAP_CELLS; i += 8) {
+    int n = std::min(8, MAP_CELLS - i);
+    if (n == 8) {
+      uint64_t v;
+      memcpy(&v, field.map + i, 8);
+      if (!has_byte(v, CELL_OBJECT) && !has_byte(v, CELL_PRIZE)) continue;
     }
-    if (code == CELL_PRIZE) prize_on_map = true;
+    for (int j = i; j < i + n; j++) {
+      int code = field.map[j];
+      if (code == CELL_OBJECT || code == CELL_PRIZE) {
+        extra_units[count] = 0;
+        targets[count++] = j;
+      }
+      if (code == CELL_PRIZE) prize_on_map = true;
+    }
   }
   int carried = 0;
   const Actor* monster = nullptr;
@@ -468,18 +575,23 @@ Worth judge() {
   }
   bool upper_prize = stage > 0;
 
-  const uint16_t* now = distances_now(here);
+  // The first leg is measured on the field as it stands, the later legs
+  // on the field as the level starts (the guide).
+  WaysNow& now = ways_now;
+  now.begin(here);
   int tour = 0;
   int cur = here;
   bool first = true;
   auto leg = [&](int to) -> int {
-    int d = first ? now[to] : guide.to_cell[size_t(cur) * MAP_CELLS + size_t(to)];
+    int d = first ? now.d()[to] : guide.to_cell[size_t(cur) * MAP_CELLS + size_t(to)];
     return d == UNREACHED ? FAR_UNITS : d;
   };
-  bool done[MAP_CELLS] = {};
+  bool done[MAP_CELLS];
+  std::fill(done, done + count, false);
   bool dig_spots_open = stage == 1;
   int left = count;
   if (flashing_open) {
+    while (!now.known(s.flashing.cell)) now.further();
     tour += leg(s.flashing.cell);
     cur = s.flashing.cell;
     first = false;
@@ -488,6 +600,18 @@ Worth judge() {
         done[k] = true;
         left--;
       }
+  }
+  if (!flashing_open && count > 0) {
+    // The nearest target and its ties: searched until every target not yet
+    // reached would cost more than the best one reached.
+    for (;;) {
+      int best = FAR_UNITS;
+      for (int k = 0; k < count; k++)
+        if (now.known(targets[k]) && now.d()[targets[k]] != UNREACHED)
+          best = std::min(best, now.d()[targets[k]] + extra_units[k]);
+      if (now.complete() || (best < FAR_UNITS && now.reach() > best)) break;
+      now.further();
+    }
   }
   while (left > 0) {
     int best = -1, best_d = 0;
@@ -518,15 +642,22 @@ Worth judge() {
     }
   }
   if (first && s.objects_left == 0) {
-    static Sketch sk;
-    make_sketch(field.map, holes, &sk);
-    int e = exit_units(sk, now);
+    // The nearest top of a ladder, searched as far as it needs.
+    int e = UNREACHED;
+    for (;;) {
+      e = UNREACHED;
+      for (int c = FIRST_FIELD_CELL; c < FIRST_FIELD_CELL + FIELD_COLUMNS; c++)
+        if (now.s.code[c] == CELL_LADDER && now.known(c) && now.d()[c] != UNREACHED) e = std::min(e, now.d()[c] + 1);
+      if (now.complete() || (e != UNREACHED && now.reach() >= e)) break;
+      now.further();
+    }
     tour += e == UNREACHED ? FAR_UNITS : e;
   } else {
     int e = guide.to_exit[size_t(cur)];
     tour += e == UNREACHED ? FAR_UNITS : e;
   }
 
+  now.end();
   int togo = tour * UNIT_TICKS + extra_ticks;
   double upper = s.score + OBJECT_POINTS * double(s.objects_left) + (flashing_open ? FLASHING_EXTRA : 0) +
                  (upper_prize ? PRIZE_POINTS : 0);
@@ -632,9 +763,10 @@ struct Step {
 // is merely searched once more.
 constexpr size_t SEEN_SLOTS = size_t(1) << 22;
 struct SeenEntry {
-  uint64_t hash;
+  uint32_t tag;     // the hash's high half; its low bits chose the slot
   int32_t ticks;
 };
+uint32_t seen_tag(uint64_t hash) { return uint32_t(hash >> 32) | 1; }
 
 constexpr int SLICE_TICKS = 12;   // one cell's walk
 
@@ -679,7 +811,7 @@ struct Search {
   SeenEntry& seen_at(uint64_t hash) { return seen[size_t(hash >> 7) & (SEEN_SLOTS - 1)]; }
   bool stale(const Meta& m) {
     SeenEntry& e = seen_at(m.hash);
-    return e.hash == m.hash && e.ticks < m.ticks;
+    return e.tag == seen_tag(m.hash) && e.ticks < m.ticks;
   }
   bool hopeless(float upper, int ticks) const {
     if (!have_best) return false;
@@ -748,10 +880,10 @@ struct Search {
     if (b >= buckets.size()) return;
     uint64_t hash = state_hash();
     SeenEntry& e = seen_at(hash);
-    if (e.hash == hash && e.ticks <= ticks && parent >= 0) return;
+    if (e.tag == seen_tag(hash) && e.ticks <= ticks && parent >= 0) return;
     Worth w = judge();
     if (hopeless(w.upper, ticks)) return;
-    e.hash = hash;
+    e.tag = seen_tag(hash);
     e.ticks = ticks;
     Meta m;
     m.slot = take();
@@ -887,8 +1019,6 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
   static RunSnapshot start;
   save_run(&start);
   build_guide(start);
-  for (DistanceCache* c : caches)
-    if (c) memset(c->key, 0, sizeof c->key);
 
   // BURK_SOLVER_TRACE=N: the best state of every Nth slice and each round on stderr, for tuning.
   bool trace = getenv("BURK_SOLVER_TRACE") != nullptr;
@@ -934,8 +1064,9 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
       if (round > 0) idle_rounds++;
     }
     if (trace)
-      fprintf(stderr, "round beam=%d done=%d best=%d ticks=%d expanded=%ld at %.1fs\n", width, complete,
-              S.best_score, S.best_ticks, expanded, since(t0));
+      fprintf(stderr, "round beam=%d done=%d best=%d ticks=%d expanded=%ld at %.1fs; ways %ld/%ld, distances %ld/%ld hit\n",
+              width, complete, S.best_score, S.best_ticks, expanded, since(t0), way_hits, way_hits + way_misses,
+              distance_hits, distance_hits + distance_misses);
     if (!complete || limits.beam > 0 || width >= limits.last_beam) break;
     // A round that dropped nothing has seen every state a wider one would.
     if (!S.cut) break;
@@ -944,7 +1075,6 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
     if (idle_rounds >= (S.best_whole ? 2 : 4)) break;
     width = fresh || !quick || round > 0 ? width * 2 : std::max(1, limits.first_beam);
   }
-  if (trace) fprintf(stderr, "estimate caches: %ld hits, %ld misses\n", cache_hits, cache_misses);
   S.reset(1, 1);
   std::vector<SeenEntry>().swap(S.seen);
   result->expanded = expanded;

@@ -18,6 +18,7 @@ struct SolveLimits {
   int max_ticks = 15000;      // longest run searched (250 game seconds)
   int first_phase = 0;        // starting phases tried
   int last_phase = 23;
+  bool progress = false;      // a line a second on standard error while searching
 };
 
 struct SolveResult {
