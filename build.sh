@@ -5,12 +5,16 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make pkg-config libsdl1.2-dev libgtest-dev libbenchmark-dev
-          libpng-dev netpbm imagemagick sox xvfb xdotool xauth clang libclang-rt-14-dev)
+# What building and playing need; the test and tool chain comes on top for
+# ./build.sh test, the packaging tools for ./build.sh package.
+play_packages=(cmake g++ make pkg-config libsdl1.2-dev libpng-dev)
+test_packages=(libgtest-dev libbenchmark-dev netpbm imagemagick sox xvfb xdotool xauth
+               clang libclang-rt-14-dev desktop-file-utils appstream lintian dpkg-dev file)
+package_packages=(dpkg-dev file lintian)
 
 install_packages() {
   local missing=() p
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -26,7 +30,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "${1:-play}" in
   play)
     shift || true
-    install_packages
+    install_packages "${play_packages[@]}"
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBURK_TESTS=OFF -DBURK_BENCH=OFF
     cmake --build build -j "$jobs"
     cd build
@@ -38,7 +42,7 @@ case "${1:-play}" in
     # for a fixed short time. Named presets (release, debug, asan-ubsan)
     # run just those suites.
     shift || true
-    install_packages
+    install_packages "${play_packages[@]}" "${test_packages[@]}"
     presets=("$@")
     [ ${#presets[@]} -gt 0 ] || presets=(release asan-ubsan fuzz)
     for preset in "${presets[@]}"; do
@@ -54,19 +58,30 @@ case "${1:-play}" in
   fuzz)
     # ./build.sh fuzz [seconds] [target...]: a longer fuzzing run.
     shift || true
-    install_packages
+    install_packages "${play_packages[@]}" clang libclang-rt-14-dev
     cmake --preset fuzz
     cmake --build --preset fuzz -j "$jobs"
     ./build-fuzz/run_fuzzers.sh "$@"
     ;;
   bench)
-    install_packages
+    install_packages "${play_packages[@]}" libbenchmark-dev
     cmake --preset bench
     cmake --build --preset bench -j "$jobs"
     for b in build-bench/bench/*_bench; do "$b"; done
     ;;
+  package)
+    # A .deb for /usr (data under /usr/share/games/burrowkin), checked by lintian.
+    install_packages "${play_packages[@]}" "${package_packages[@]}"
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+          -DBURK_TESTS=OFF -DBURK_BENCH=OFF
+    cmake --build build-package -j "$jobs"
+    (cd build-package && cpack -G DEB)
+    deb=$(ls build-package/burrowkin_*.deb)
+    lintian --fail-on error "$deb"
+    echo "Package: $deb"
+    ;;
   *)
-    echo "usage: ./build.sh play [game options] | test [preset...] | fuzz [seconds] [target...] | bench" >&2
+    echo "usage: ./build.sh play [game options] | test [preset...] | fuzz [seconds] [target...] | bench | package" >&2
     exit 2
     ;;
 esac

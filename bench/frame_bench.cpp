@@ -4,6 +4,7 @@
 // presentation of the changed squares, under SDL's dummy video driver.
 // The figure that matters is median_us: the median time of one frame, to be
 // set against the 20 ms a frame may take.
+#include "shell/game_run.h"
 #include "media/input.h"
 #include "shell/modes.h"
 #include "shell/startup.h"

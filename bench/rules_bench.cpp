@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Headless game play: the built-in movie on level 0, frame by frame
 // (game_tick, holes_tick, clock_tick), as replays and the solver run it.
+#include "shell/game_run.h"
 #include "play/hero.h"
 #include "play/holes.h"
 #include "play/replay.h"
@@ -22,8 +23,8 @@ static void BM_BuiltinMovieTicks(benchmark::State& state) {
     restore_run(&start);
     while (!hero_state.escaped && !hero_state.caught && scoring.game_ticks < 10000) {
       game_tick();
-      holes_tick();
-      clock_tick();
+      holes_tick(game_run);
+      clock_tick(game_run);
     }
     ticks += scoring.game_ticks;
     benchmark::DoNotOptimize(scoring.score);

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 // The tool's sources are not part of the core library.
+#include "shell/game_run.h"
 #include "tools/tool/solver.cpp"
 #include "tools/tool/store.cpp"
 

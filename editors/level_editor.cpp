@@ -109,7 +109,7 @@ void number_keys() {
 
 void write_level() {
   ed.number_entry = false;
-  if (const char* broken = validate_level()) {
+  if (const char* broken = validate_level(field.map, level_rules_relaxed())) {
     level_editor_message(broken);
     return;
   }
@@ -128,13 +128,19 @@ void write_level() {
   }
   uint8_t packed[PACKED_LEVEL_SIZE];
   pack_level(field.map, packed);
-  if (write_record(record, packed, PACKED_LEVEL_SIZE) != 0) {
-    level_editor_message("could not write level");
+  // The old movie was played on the old layout: it goes in the same
+  // rewrite, so the store never holds the new layout with the old movie.
+  int result = write_level_layout(current_level, packed);
+  if (result < 0) {
+    level_editor_message(result == STORE_READ_ONLY    ? "could not write level: store is read-only"
+                         : result == STORE_DAMAGED    ? "could not write level: store is damaged"
+                         : result == STORE_TEMP_IN_WAY ? "could not write level: levels.new in the way"
+                                                       : "could not write level");
     return;
   }
-  // The old movie was played on the old layout.
-  if (write_record(record + 1, nullptr, 0) != 0) {
-    level_editor_message("could not delete movie");
+  if (result == LAYOUT_STORED_MOVIE_DELETED) {
+    level_editor_message("level saved, old movie deleted");
+    ed.level_modified = false;
     return;
   }
   level_editor_message("level saved");
@@ -142,6 +148,8 @@ void write_level() {
 }
 
 }  // namespace
+
+bool level_rules_relaxed() { return key_held(SDLK_RALT) != 0; }
 
 void fill_level_map(uint8_t* map, int code) {
   for (int i = 0; i < MAP_CELLS; ++i) {
@@ -194,7 +202,7 @@ void level_editor_init() {
 
 void level_editor_draw_screen() {
   clear_screen();
-  draw_field();
+  draw_field(game_run);
   level_editor_show_status();
   for (int i = 0; i < LEVEL_PALETTE_CODES; ++i) draw_tile(129 + PALETTE_STEP * i, 451, i);
   frame_palette_code(ed.selected_cell_code, COLOUR_WHITE);
@@ -232,7 +240,7 @@ void level_editor_step() {
 
   if (ed.field_redraw_count != 0) {
     --ed.field_redraw_count;
-    draw_field();
+    draw_field(game_run);
     update_screen();
   }
 
@@ -256,10 +264,10 @@ void level_editor_step() {
       if (field.map[cell] != value) {
         field.map[cell] = static_cast<uint8_t>(value);
         // The neighbours' shading depends on this cell.
-        redraw_cell(cell);
-        redraw_cell(cell + 1);
-        redraw_cell(cell + MAP_COLUMNS);
-        redraw_cell(cell + MAP_COLUMNS + 1);
+        redraw_cell(game_run, cell);
+        redraw_cell(game_run, cell + 1);
+        redraw_cell(game_run, cell + MAP_COLUMNS);
+        redraw_cell(game_run, cell + MAP_COLUMNS + 1);
         ed.level_modified = true;
       }
     }

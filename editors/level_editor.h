@@ -38,3 +38,5 @@ void level_editor_message(const char* text);
 void level_editor_status_text(char* out);
 int level_editor_hit_test();
 void fill_level_map(uint8_t* map, int code);
+// Only the right Alt held while writing relaxes the level rules.
+bool level_rules_relaxed();

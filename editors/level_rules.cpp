@@ -2,20 +2,13 @@
 // The level rules checked before a level is written.
 #include "editors/level_rules.h"
 
-#include <SDL/SDL.h>
-
 #include <array>
 
-#include "media/input.h"
 #include "play/field.h"
 
-const char* validate_level() {
+const char* validate_level(const uint8_t* map, bool relaxed) {
   std::array<int, 16> count{};
-  for (int i = 0; i < MAP_CELLS; ++i) ++count[field.map[i] & 15];
-
-  // Only the right Alt lets a designer try other counts of flashing objects
-  // and hidden enemies.
-  const bool relaxed = key_held(SDLK_RALT) != 0;
+  for (int i = 0; i < MAP_CELLS; ++i) ++count[map[i] & 15];
 
   if (count[CELL_HERO_START] != 1) return "level must have exactly 1 player";
   if (count[CELL_ENEMY_START] > 5) return "level cannot have more than 5 enemies";
@@ -36,7 +29,7 @@ const char* validate_level() {
 
   bool top_row_open = false;
   for (int column = 2; column <= 25; ++column) {
-    const int code = field.map[MAP_COLUMNS + column];
+    const int code = map[MAP_COLUMNS + column];
     if (code == CELL_EMPTY || code == CELL_ENEMY_START || code == CELL_HERO_START) top_row_open = true;
   }
   if (!top_row_open) return "there must be at least 1 empty space on the top row";

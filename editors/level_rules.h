@@ -2,5 +2,9 @@
 // The level rules checked before a level is written.
 #pragma once
 
-// Null when the LevelMap passes, otherwise the first failing rule's message.
-const char* validate_level();
+#include <cstdint>
+
+// Null when the map (a LevelMap) passes, otherwise the first failing rule's
+// message. Relaxed lets a designer try other counts of flashing objects and
+// hidden enemies.
+const char* validate_level(const uint8_t* map, bool relaxed);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "shell/safe_files.h"
 #include "shell/user_files.h"
 
 uint8_t* picture_buffer;
@@ -251,14 +252,18 @@ const char* read_ilbm(const char* name) {
   char path[PATH_SIZE];
   for (int k = 0;; ++k) {
     if (!build_path(path, sizeof path, name, k)) return ILBM_CANNOT_OPEN;
-    int fd = open(path, O_RDONLY);
+    // A FIFO or a device in the way is refused, never waited on.
+    int status = FILE_OK;
+    int fd = open_regular(path, &status);
     if (fd >= 0) return read_fd(fd);
+    if (status == FILE_NOT_REGULAR) return ILBM_CANNOT_OPEN;
   }
 }
 
 const char* read_ilbm_path(const char* path) {
   if (!have_buffer()) return ILBM_NO_MEMORY;
-  int fd = open(path, O_RDONLY);
+  int status = FILE_OK;
+  int fd = open_regular(path, &status);
   if (fd < 0) return ILBM_CANNOT_OPEN;
   return read_fd(fd);
 }

@@ -17,6 +17,7 @@
 #include "editors/animator.h"
 #include "media/display.h"
 #include "media/gfx_sets.h"
+#include "shell/safe_files.h"
 #include "shell/user_files.h"
 
 namespace {
@@ -165,19 +166,13 @@ int pack_byterun1(const uint8_t* row, int n, uint8_t* out) {
   return len;
 }
 
-int write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap) {
-  if (w < 1 || w > MAX_WIDTH || h < 0 || h > 0xffff) return 1;
-  char temp[PATH_SIZE];
-  int n = snprintf(temp, sizeof temp, "%s.new", path);
-  if (n < 0 || n >= int(sizeof temp)) return 1;
-
+// The picture into the open out_fd.
+static void write_picture(int w, int h, RowSource source, const uint8_t* cmap) {
   chunk_depth = 0;
   position = 0;
   output_used = 0;
   write_failed = false;
   plane_bytes = (w + 15) / 16 * 2;   // whole words, as ILBM rows are; 320 and 640 are already
-  out_fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (out_fd < 0) return 1;
 
   put_id("FORM");
   begin_chunk();
@@ -217,16 +212,47 @@ int write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* 
   }
   end_chunk();
   end_chunk();
-
   flush_output();
+}
+
+int write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap) {
+  if (w < 1 || w > MAX_WIDTH || h < 0 || h > 0xffff) return 1;
+  char temp[PATH_SIZE];
+  int n = snprintf(temp, sizeof temp, "%s.new", path);
+  if (n < 0 || n >= int(sizeof temp)) return 1;
+  // A link or a FIFO at the picture's name is not replaced; the temporary
+  // file is created exclusively.
+  struct stat old;
+  if (check_replaceable(path, &old) != FILE_OK) return 1;
+  Replacement r;
+  if (begin_replace(&r, path, temp, &old, 0600) != FILE_OK) return 1;
+  out_fd = r.fd;
+  write_picture(w, h, source, cmap);
+  out_fd = -1;
+  if (write_failed) {
+    abandon_replace(&r);
+    return 2;
+  }
+  return finish_replace(&r) == FILE_OK ? 0 : 2;
+}
+
+// A new picture at path, never over anything already there.
+static int write_new_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap) {
+  int status = FILE_OK;
+  sigset_t saved;
+  hold_signals(&saved);
+  out_fd = create_new_file(path, 0600, &status);
+  if (out_fd < 0) {
+    release_signals(&saved);
+    return status == FILE_IN_WAY ? 3 : 1;
+  }
+  write_picture(w, h, source, cmap);
   if (fsync(out_fd) != 0) write_failed = true;
   if (close(out_fd) != 0) write_failed = true;
   out_fd = -1;
-  if (write_failed || rename(temp, path) != 0) {
-    unlink(temp);
-    return 2;
-  }
-  return 0;
+  if (write_failed) unlink(path);
+  release_signals(&saved);
+  return write_failed ? 2 : 0;
 }
 
 void screen_row_source(int y, uint8_t* out) {
@@ -247,19 +273,24 @@ void set_row_source(int y, uint8_t* out) {
     memset(out, 0, SET_WIDTH);
 }
 
-void capture_screen() {
+int capture_screen(char* written, size_t written_size) {
   char name[32];
   struct stat st;
-  // Any existing entry counts as taken, readable or not: the rename below
-  // would otherwise replace a file that only failed to open.
+  int result = 1;
+  if (written && written_size) written[0] = 0;
+  // Any existing entry counts as taken, readable or not, a link included;
+  // the capture is created exclusively all the same.
   for (int n = 0; n < INT_MAX; ++n) {
     snprintf(name, sizeof name, "cap%03d.lbm", n);
     if (lstat(name, &st) != 0) {
-      write_ilbm(name, SCREEN_WIDTH, SCREEN_HEIGHT, screen_row_source, current_palette);
+      result = write_new_ilbm(name, SCREEN_WIDTH, SCREEN_HEIGHT, screen_row_source, current_palette);
+      if (result == 3) continue;   // taken meanwhile: the next number
+      if (result == 0 && written && written_size) snprintf(written, written_size, "%s", name);
       break;
     }
   }
   screen_unlock();
+  return result;
 }
 
 int save_gfx_set() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // ILBM writer, screen capture and saving a graphics set.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Gives row y of a picture, w bytes of colour indices.
@@ -14,7 +15,8 @@ int write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* 
 int pack_byterun1(const uint8_t* row, int n, uint8_t* out);
 void screen_row_source(int y, uint8_t* out);
 void set_row_source(int y, uint8_t* out);
-// Writes the screen to the first free "cap%03d.lbm" in the working directory.
-void capture_screen();
+// Writes the screen to the first free "cap%03d.lbm" in the working directory;
+// write_ilbm's result. The name written goes to written when it is given.
+int capture_screen(char* written = nullptr, size_t written_size = 0);
 // Writes gfx_sets[current_set] into the user directory; write_ilbm's result.
 int save_gfx_set();

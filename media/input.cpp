@@ -48,6 +48,7 @@ int key_pressed(int symbol) {
 
 int pressed_count() { return pressed_total; }
 int first_pressed() { return pressed_total ? pressed_keys[0] : 0; }
+int pressed_key(int i) { return i >= 0 && i < pressed_total ? pressed_keys[i] : 0; }
 int mouse_x() { return pointer_at_x; }
 int mouse_y() { return pointer_at_y; }
 
@@ -129,11 +130,22 @@ int pump_events() {
         quit = 1;
         break;
       case SDL_USEREVENT:
-        if (pending_ticks < 1) pending_ticks++;
+        add_tick();
         break;
       default:
         break;
     }
   }
   return quit;
+}
+
+void add_tick() {
+  if (pending_ticks < 1) pending_ticks++;
+}
+
+void take_tick_events() {
+  SDL_Event events[16];
+  int n;
+  while ((n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_EVENTMASK(SDL_USEREVENT))) > 0)
+    for (int i = 0; i < n; i++) add_tick();
 }

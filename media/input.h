@@ -13,8 +13,11 @@ int key_held(int symbol);
 int key_pressed(int symbol);
 int pressed_count();
 int first_pressed();
+int pressed_key(int i);              // the i-th key pressed in this frame, or 0
 int mouse_x();
 int mouse_y();
 int mouse_held(int button);
 int mouse_clicked(int button);
+void add_tick();                    // one timer tick; at most one is pending
+void take_tick_events();            // the queued ticks only, other events stay queued
 void reset_input();                 // empty every list (start-up, tests)

@@ -181,6 +181,7 @@ void stop_all_effects() {
   if (sound_enabled) sound_stop_all();
 }
 
-void wait_effects() {
-  if (sound_enabled) sound_wait();
+bool effects_done(Uint32 started_ms) {
+  if (!sound_enabled) return true;
+  return SDL_GetTicks() - started_ms >= Uint32(WAIT_STEP_MS) && !any_playing();
 }

@@ -17,7 +17,9 @@ void sound_close();
 int play_effect(int effect);
 void stop_effect(int effect);
 void stop_all_effects();
-void wait_effects();
+// The wait after the victory and death effects, polled once a frame: at
+// least 100 ms since started_ms and nothing playing (at once with sound off).
+bool effects_done(Uint32 started_ms);
 
 void sound_play(int effect);
 void sound_stop(int effect);

@@ -4,12 +4,6 @@
 
 #include "media/display.h"
 #include "media/text.h"
-#include "play/enemies.h"
-#include "play/field.h"
-#include "play/hero.h"
-#include "play/holes.h"
-#include "play/scoring.h"
-#include "shell/modes.h"
 #include "shell/movie.h"
 #include "shell/startup.h"
 
@@ -17,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-SpriteState sprites;
 bool full_update_pending;
 bool top_line_changed;
 char status_line[STATUS_WIDTH + 1];
@@ -58,8 +51,7 @@ bool visible_cell(int cell) {
 }
 
 // Shadows fall from the cells above, above-left and left.
-int shading_of(int cell) {
-  const uint8_t* map = field.map;
+int shading_of(const uint8_t* map, int cell) {
   int s = 0;
   if (shadow_flags[map[cell - MAP_COLUMNS] & 15]) s += 1;
   if (shadow_flags[map[cell - MAP_COLUMNS - 1] & 15]) s += 2;
@@ -72,7 +64,7 @@ int cell_tile(int cell, int code) {
   return code + 12 * (tile_variant[cell] & 3);
 }
 
-void place_sprite(int slot, int x, int y, int tile) {
+void place_sprite(SpriteState& sprites, int slot, int x, int y, int tile) {
   if (slot < 0 || slot >= SPRITE_SLOTS) return;
   Sprite& s = sprites.sprite[slot];
   s.x = x;
@@ -94,27 +86,8 @@ void draw_string(const char* text, int x, int y, int colour) {
 
 // --- Sprites ---------------------------------------------------------------
 
-void clear_sprites() {
-  for (Sprite& s : sprites.sprite) s = Sprite{};
-}
-
-int alloc_sprite() {
-  for (int k = 0; k < SPRITE_SLOTS; ++k) {
-    Sprite& s = sprites.sprite[k];
-    if ((s.flags & (SPRITE_VISIBLE | SPRITE_DRAWN)) == 0) {
-      s = Sprite{SPRITE_VISIBLE, 0, 0, 0};
-      return k;
-    }
-  }
-  return NO_SPRITE;
-}
-
-void hide_sprite(int slot) {
-  if (slot < 0 || slot >= SPRITE_SLOTS) return;
-  sprites.sprite[slot].flags &= ~SPRITE_VISIBLE;
-}
-
-void erase_sprites() {
+void erase_sprites(Run& run) {
+  SpriteState& sprites = run.sprites;
   for (int k = 0; k < SPRITE_SLOTS; ++k) {
     Sprite& s = sprites.sprite[k];
     if (!(s.flags & SPRITE_DRAWN)) continue;
@@ -125,11 +98,11 @@ void erase_sprites() {
   }
 }
 
-int pose_of(const Actor& actor) {
+int pose_of(const Run& run, const Actor& actor) {
   int code = 0;
   if (actor.x >= 0 && actor.x < SCREEN_WIDTH && actor.y >= 0 && actor.y < SCREEN_HEIGHT) {
     int cell = cell_at(actor.x, actor.y);
-    if (cell >= 0 && cell < MAP_CELLS) code = field.map[cell];
+    if (cell >= 0 && cell < MAP_CELLS) code = run.field.map[cell];
   }
   int base;
   switch (actor.facing) {
@@ -146,39 +119,42 @@ int pose_of(const Actor& actor) {
   return (base + actor.anim / 2) % 96;
 }
 
-void update_sprites() {
-  if (!run_active) return;
-  const Actor& h = hero_state.hero;
-  place_sprite(h.sprite, h.x, h.y, HERO_TILES + pose_of(h));
+void update_sprites(Run& run) {
+  if (!run.active) return;
+  SpriteState& sprites = run.sprites;
+  const EnemyState& enemies = run.enemies;
+  const Actor& h = run.hero_state.hero;
+  place_sprite(sprites, h.sprite, h.x, h.y, HERO_TILES + pose_of(run, h));
 
   int count = enemies.enemy_count;
   if (count > MAX_ENEMIES) count = MAX_ENEMIES;
   for (int k = 0; k < count; ++k) {
     const Actor& e = enemies.enemy[k];
     int base = (e.flags & ACTOR_HIDDEN) ? HIDDEN_TILES : ENEMY_TILES;
-    place_sprite(e.sprite, e.x, e.y, base + pose_of(e));
+    place_sprite(sprites, e.sprite, e.x, e.y, base + pose_of(run, e));
   }
 
-  for (const Hole& hole : holes.hole) {
+  for (const Hole& hole : run.holes.hole) {
     if (hole.timer == 0 || hole.sprite == NO_SPRITE) continue;
     if (hole.timer >= 1 && hole.timer <= 24) {
-      place_sprite(hole.sprite, hole.x, hole.y, TILE_HOLE_FIRST + (hole.timer - 1) / 4);
+      place_sprite(sprites, hole.sprite, hole.x, hole.y, TILE_HOLE_FIRST + (hole.timer - 1) / 4);
     } else if (hole.timer >= 336 && hole.timer <= 359) {
-      place_sprite(hole.sprite, hole.x, hole.y, TILE_HOLE_REST + (359 - hole.timer) / 4);
+      place_sprite(sprites, hole.sprite, hole.x, hole.y, TILE_HOLE_REST + (359 - hole.timer) / 4);
     }
   }
 
-  FlashingObject& f = scoring.flashing;
+  FlashingObject& f = run.scoring.flashing;
   if (f.cell >= 0) {
     int c = f.sparkle & 63;
     int tile = c < 8 ? TILE_SPARKLE + c / 2 : c < 16 ? 63 - c / 2 : TILE_HOLE_REST;
-    place_sprite(f.sprite, f.x, f.y, tile);
+    place_sprite(sprites, f.sprite, f.x, f.y, tile);
     f.sparkle = (c + 1) % 64;
   }
 }
 
-void save_under_sprites() {
+void save_under_sprites(Run& run) {
   if (!screen) return;
+  SpriteState& sprites = run.sprites;
   for (int k = 0; k < SPRITE_SLOTS; ++k) {
     Sprite& s = sprites.sprite[k];
     if (!(s.flags & SPRITE_VISIBLE) || !square_on_screen(s.x, s.y)) continue;
@@ -187,8 +163,9 @@ void save_under_sprites() {
   }
 }
 
-void draw_sprites() {
+void draw_sprites(const Run& run) {
   if (!screen) return;
+  const SpriteState& sprites = run.sprites;
   // From 15 down, so the lower slot (the first enemy) ends up on top.
   for (int k = SPRITE_SLOTS - 1; k >= 0; --k) {
     const Sprite& s = sprites.sprite[k];
@@ -199,26 +176,28 @@ void draw_sprites() {
   }
 }
 
-void release_sprites() {
-  erase_sprites();
+void release_sprites(Run& run) {
+  erase_sprites(run);
+  HeroState& hero_state = run.hero_state;
+  EnemyState& enemies = run.enemies;
   // The references are dropped too, so nothing can later hide a slot that
   // the next run has handed to someone else.
-  hide_sprite(hero_state.hero.sprite);
+  hide_sprite(run, hero_state.hero.sprite);
   hero_state.hero.sprite = NO_SPRITE;
   int count = enemies.enemy_count;
   if (count > MAX_ENEMIES) count = MAX_ENEMIES;
   for (int k = 0; k < count; ++k) {
-    hide_sprite(enemies.enemy[k].sprite);
+    hide_sprite(run, enemies.enemy[k].sprite);
     enemies.enemy[k].sprite = NO_SPRITE;
   }
-  for (Hole& hole : holes.hole) {
+  for (Hole& hole : run.holes.hole) {
     if (hole.timer == 0 || hole.sprite == NO_SPRITE) continue;
-    hide_sprite(hole.sprite);
+    hide_sprite(run, hole.sprite);
     hole.sprite = NO_SPRITE;
   }
-  FlashingObject& f = scoring.flashing;
+  FlashingObject& f = run.scoring.flashing;
   if (f.cell >= 0) {
-    hide_sprite(f.sprite);
+    hide_sprite(run, f.sprite);
     f.sprite = NO_SPRITE;
     f.cell = -1;
   }
@@ -226,9 +205,9 @@ void release_sprites() {
 
 // --- Field -------------------------------------------------------------------
 
-void draw_field() {
+void draw_field(const Run& run) {
   if (!screen) return;
-  const uint8_t* map = field.map;
+  const uint8_t* map = run.field.map;
   for (int row = 1; row <= FIELD_ROWS; ++row) {
     for (int column = 2; column < 2 + FIELD_COLUMNS; ++column) {
       int cell = row * MAP_COLUMNS + column;
@@ -237,7 +216,7 @@ void draw_field() {
         continue;
       int x = cell_x(cell), y = cell_y(cell);
       draw_tile(x, y, 12 * (tile_variant[cell] & 3));
-      int s = shading_of(cell);
+      int s = shading_of(map, cell);
       if (s) draw_tile(x, y, TILE_SHADE + s);
     }
   }
@@ -262,26 +241,31 @@ void draw_field() {
   draw_tile(608, 420, 80);
   draw_tile(8, 420, 78);
 
-  if (run_active) {
-    text_y = 444;
-    draw_centred_line("                          ");
-    text_y = 444;
-    char line[40];
-    if (player_in_control)
-      snprintf(line, sizeof line, "PLAYER:%s", player_name);
-    else
-      snprintf(line, sizeof line, "PRESS SPACE FOR MENU");
-    draw_centred_line(line);
-  }
+  if (run.active) draw_bottom_line(run, nullptr);
 }
 
-void redraw_cell(int cell) {
+void draw_bottom_line(const Run& run, const char* text) {
+  text_y = 444;
+  draw_centred_line("                          ");
+  text_y = 444;
+  char line[40];
+  if (text)
+    snprintf(line, sizeof line, "%s", text);
+  else if (run.in_control)
+    snprintf(line, sizeof line, "PLAYER:%s", player_name);
+  else
+    snprintf(line, sizeof line, "PRESS SPACE FOR MENU");
+  draw_centred_line(line);
+}
+
+void redraw_cell(const Run& run, int cell) {
   if (!screen || !visible_cell(cell)) return;
-  int code = field.map[cell] & 15;
+  const uint8_t* map = run.field.map;
+  int code = map[cell] & 15;
   if (code == CELL_BORDER) return;
   draw_cell_tile(cell, 12 * (tile_variant[cell] & 3));
   int x = cell_x(cell), y = cell_y(cell);
-  int s = shading_of(cell);
+  int s = shading_of(map, cell);
   if (s) draw_tile(x, y, TILE_SHADE + s);
   if (code != CELL_EMPTY) draw_tile(x, y, cell_tile(cell, code));
 }
@@ -322,10 +306,11 @@ void clear_status_lines() {
   memset(status_shown, 0, sizeof status_shown);
 }
 
-void status_text() {
+void status_text(Run& run) {
+  ScoreState& scoring = run.scoring;
   // Out-of-range values would make the line longer; it is cut at 72.
   char wide[160];
-  snprintf(wide, sizeof wide, "LEVEL %04d %-18s SCORE-TIME %05d-%04d  BEST %05d-%04d.%02d ", current_level,
+  snprintf(wide, sizeof wide, "LEVEL %04d %-18s SCORE-TIME %05d-%04d  BEST %05d-%04d.%02d ", run.level,
            movie.best_name, scoring.score, scoring.game_seconds, movie.best_score, movie.best_seconds,
            movie.best_ticks % 60);
   size_t n = strnlen(wide, STATUS_WIDTH);
@@ -334,8 +319,8 @@ void status_text() {
   scoring.status_dirty = 0;
 }
 
-void status_refresh() {
-  if (!run_active || !screen) return;
+void status_refresh(const Run& run) {
+  if (!run.active || !screen) return;
   for (int i = 0; i < STATUS_WIDTH; ++i) {
     if (status_shown[i] == status_line[i]) continue;
     status_shown[i] = status_line[i];

@@ -5,10 +5,7 @@
 // a probe along a column is a few bit operations.
 #include "play/enemies.h"
 #include "play/draw.h"
-#include "play/field.h"
-#include "play/hero.h"
-#include "play/scoring.h"
-#include "play/tick.h"
+#include "play/run.h"
 
 #include <cstdlib>
 
@@ -19,11 +16,9 @@ const uint8_t MOVE_SCHEDULE[24] = {
     1, 3, 5, 14, 30, 60, 0, 0,
 };
 
-EnemyState enemies;
-
 static_assert(MAX_ENEMIES <= 6, "the schedule has columns for 1 to 6 enemies");
 static_assert(MAX_ENEMIES + 1 <= 7, "occupancy bits 0x40 .. 0x02");
-static_assert(sizeof enemies.open_rows / sizeof enemies.open_rows[0] == FIELD_COLUMNS + 2,
+static_assert(sizeof EnemyState::open_rows / sizeof EnemyState::open_rows[0] == FIELD_COLUMNS + 2,
               "a sentinel on either side");
 
 constexpr int TRAP_CLIMB_FROM = 111;
@@ -31,23 +26,27 @@ constexpr int TRAP_CLIMB_TO = 122;
 constexpr int TRAP_FREE_AT = 130;
 constexpr int REENTRY_WAIT = 20;
 
-static inline uint16_t& open_at(int c) { return enemies.open_rows[c + 1]; }
+static inline uint16_t& open_at(EnemyState& enemies, int c) { return enemies.open_rows[c + 1]; }
+static inline uint16_t open_at(const EnemyState& enemies, int c) { return enemies.open_rows[c + 1]; }
 
-void create_enemy(int cell) {
+void create_enemy(Run& run, int cell) {
+  EnemyState& enemies = run.enemies;
   if (enemies.enemy_count >= MAX_ENEMIES) return;
   Actor& e = enemies.enemy[enemies.enemy_count++];
   e = Actor{};
   e.x = cell_x(cell);
   e.y = cell_y(cell);
-  e.sprite = alloc_sprite();
+  e.sprite = alloc_sprite(run);
   e.flags = 0;
   e.grace_dir = -1;
   e.facing = (cell % MAP_COLUMNS) < 14 ? ACTION_RIGHT : ACTION_LEFT;
   e.bit = uint8_t(0x80 >> enemies.enemy_count);
-  field.occupancy[cell] |= e.bit;
+  run.field.occupancy[cell] |= e.bit;
 }
 
-void rebuild_route_masks() {
+void rebuild_route_masks(Run& run) {
+  const FieldState& field = run.field;
+  EnemyState& enemies = run.enemies;
   for (int c = 0; c < FIELD_COLUMNS; c++) {
     uint16_t open = 0, no_ladder = 1, landing = 0, floor = 0;
     for (int r = 1; r <= FIELD_ROWS; r++) {
@@ -60,7 +59,7 @@ void rebuild_route_masks() {
       if (in_set(ENEMY_LANDING_CODES, below)) landing |= b;
       if (code == CELL_LADDER || code == CELL_BAR || in_set(ENEMY_FLOOR_CODES, below)) floor |= b;
     }
-    open_at(c) = open;
+    open_at(enemies, c) = open;
     enemies.no_ladder_rows[c] = no_ladder;
     enemies.landing_rows[c] = landing;
     enemies.floor_rows[c] = floor;
@@ -70,16 +69,17 @@ void rebuild_route_masks() {
   enemies.masks_current = false;
 }
 
-static int hero_column() { return column_of_x[hero_state.hero.x] - 2; }
-static int hero_row() { return row_of_y[hero_state.hero.y]; }
+static int hero_column(const Run& run) { return column_of_x[run.hero_state.hero.x] - 2; }
+static int hero_row(const Run& run) { return row_of_y[run.hero_state.hero.y]; }
 
-void aim_route_masks() {
-  int hc = hero_column(), hr = hero_row();
+void aim_route_masks(Run& run) {
+  EnemyState& enemies = run.enemies;
+  int hc = hero_column(run), hr = hero_row(run);
   uint32_t at_or_above = (1u << (hr + 1)) - 1;
   uint32_t at_or_below = ~((1u << hr) - 1);
   for (int c = 0; c < FIELD_COLUMNS; c++) {
     int n = c < hc ? c + 1 : c > hc ? c - 1 : c;
-    uint32_t toward = enemies.floor_rows[c] & enemies.floor_rows[n] & open_at(n);
+    uint32_t toward = enemies.floor_rows[c] & enemies.floor_rows[n] & open_at(enemies, n);
     enemies.climb_stop[c] = uint16_t((toward & at_or_above) | enemies.no_ladder_rows[c]);
     enemies.drop_stop[c] = uint16_t((toward & at_or_below) | enemies.landing_rows[c]);
   }
@@ -91,19 +91,21 @@ static void cell_row_column(int cell, int* column, int* row) {
 }
 
 // The hero-relative masks are built from open_rows: aim them again.
-void open_cell(int cell) {
+void open_cell(Run& run, int cell) {
+  EnemyState& enemies = run.enemies;
   int c, r;
   cell_row_column(cell, &c, &r);
   if (c < 0 || c >= FIELD_COLUMNS || r < 1 || r > FIELD_ROWS) return;
-  open_at(c) |= uint16_t(1u << r);
+  open_at(enemies, c) |= uint16_t(1u << r);
   enemies.masks_current = false;
 }
 
-void close_cell(int cell) {
+void close_cell(Run& run, int cell) {
+  EnemyState& enemies = run.enemies;
   int c, r;
   cell_row_column(cell, &c, &r);
   if (c < 0 || c >= FIELD_COLUMNS || r < 1 || r > FIELD_ROWS) return;
-  open_at(c) &= uint16_t(~(1u << r));
+  open_at(enemies, c) &= uint16_t(~(1u << r));
   enemies.masks_current = false;
 }
 
@@ -111,6 +113,7 @@ void close_cell(int cell) {
 
 namespace {
 struct Search {
+  const EnemyState& enemies;
   uint32_t window;
   int best;
   int result;
@@ -146,39 +149,40 @@ static bool evaluate(Search& s, int v, int d) {
 }
 
 static bool climb_probe(Search& s, int c, int d) {
-  uint32_t m = enemies.climb_stop[c] & ((1u << s.er) - 1);
+  uint32_t m = s.enemies.climb_stop[c] & ((1u << s.er) - 1);
   if (!m) return false;
   return evaluate(s, highest_bit(m), d);
 }
 
 static bool drop_probe(Search& s, int c, int d, uint32_t restrict_to = 0xFFFFFFFFu) {
-  uint32_t m = enemies.drop_stop[c] & ~((2u << s.er) - 1) & restrict_to;
+  uint32_t m = s.enemies.drop_stop[c] & ~((2u << s.er) - 1) & restrict_to;
   if (!m) return false;
   return evaluate(s, lowest_bit(m), d);
 }
 
-int route_choice(int x, int y) {
+int route_choice(const Run& run, int x, int y) {
+  const EnemyState& enemies = run.enemies;
   int ec = column_of_x[x] - 2;
   int er = row_of_y[y];
   uint32_t b = 1u << er;
-  int hc = hero_column(), hr = hero_row();
+  int hc = hero_column(run), hr = hero_row(run);
 
   if (er == hr) {
     if (ec == hc) return 0;
     if (ec < hc) {
       for (int i = ec + 1; i <= hc; i++) {
-        if (!(open_at(i) & enemies.floor_rows[i] & b)) break;
+        if (!(open_at(enemies, i) & enemies.floor_rows[i] & b)) break;
         if (i == hc) return ACTION_RIGHT;
       }
     } else {
       for (int i = ec - 1; i >= hc; i--) {
-        if (!(open_at(i) & enemies.floor_rows[i] & b)) break;
+        if (!(open_at(enemies, i) & enemies.floor_rows[i] & b)) break;
         if (i == hc) return ACTION_LEFT;
       }
     }
   }
 
-  Search s{0xFFFF, 100, 0, 0, er, hr};
+  Search s{enemies, 0xFFFF, 100, 0, 0, er, hr};
   if (!(enemies.no_ladder_rows[ec] & b)) {
     s.dir = ACTION_UP;
     if (climb_probe(s, ec, 0)) return s.result;
@@ -191,7 +195,7 @@ int route_choice(int x, int y) {
   s.dir = ACTION_LEFT;
   for (int i = ec - 1;; i--) {
     int d = ec - i;
-    if (!(open_at(i) & b)) break;
+    if (!(open_at(enemies, i) & b)) break;
     if (!(enemies.landing_rows[i] & b) && drop_probe(s, i, d)) break;
     if (!(enemies.floor_rows[i] & b)) break;
     if (!(enemies.no_ladder_rows[i] & b) && climb_probe(s, i, d)) break;
@@ -199,7 +203,7 @@ int route_choice(int x, int y) {
   s.dir = ACTION_RIGHT;
   for (int i = ec + 1;; i++) {
     int d = i - ec;
-    if (!(open_at(i) & b)) break;
+    if (!(open_at(enemies, i) & b)) break;
     if (!(enemies.landing_rows[i] & b) && drop_probe(s, i, d)) break;
     if (!(enemies.floor_rows[i] & b)) break;
     if (!(enemies.no_ladder_rows[i] & b) && climb_probe(s, i, d)) break;
@@ -214,49 +218,54 @@ static bool is_hidden(const Actor& e) { return e.flags & ACTOR_HIDDEN; }
 static bool aligned(const Actor& e) { return x_align_step[e.x] == 0 && y_align_step[e.y] == 0; }
 
 // The first empty top-row cell at or right of visible column phase, wrapping.
-static int reentry_cell() {
+static int reentry_cell(const Run& run) {
+  const FieldState& field = run.field;
   for (int j = 0; j < FIELD_COLUMNS; j++) {
-    int cell = MAP_COLUMNS + 2 + (tick_state.phase + j) % FIELD_COLUMNS;
+    int cell = MAP_COLUMNS + 2 + (run.tick_state.phase + j) % FIELD_COLUMNS;
     if (field.map[cell] == CELL_EMPTY) return cell;
   }
   return -1;
 }
 
-static bool may_climb_out(const Actor& e) {
+static bool may_climb_out(const Run& run, const Actor& e) {
+  const FieldState& field = run.field;
   int up = e.hole - MAP_COLUMNS;
   if (field.map[up] == CELL_BRICK) return false;
   if (field.occupancy[up] & 0x7F & ~e.bit) return false;
-  return route_choice(cell_x(up), cell_y(up)) != 0 || (field.occupancy[up] & 0x80);
+  return route_choice(run, cell_x(up), cell_y(up)) != 0 || (field.occupancy[up] & 0x80);
 }
 
 // Falls into the cell start when it is an open hole: trapped there.
-static void trap_if_in_hole(Actor& e, int start) {
+static void trap_if_in_hole(Run& run, Actor& e, int start) {
+  FieldState& field = run.field;
   if (field.map[start] != CELL_OPEN_HOLE || !aligned(e)) return;
   e.flags |= ACTOR_TRAPPED;
-  if (!is_hidden(e)) charge_trapping();
+  if (!is_hidden(e)) charge_trapping(run);
   e.timer = 0;
   field.map[start] = CELL_SOLID;
   e.hole = start;
-  close_cell(start);
+  close_cell(run, start);
   if (e.flags & ACTOR_CARRYING) {
     e.flags &= ~ACTOR_CARRYING;
     int above = start - MAP_COLUMNS;
     if (field.map[above] == CELL_EMPTY) {
       field.map[above] = is_hidden(e) ? CELL_PRIZE : CELL_OBJECT;
-      redraw_cell(above);
+      redraw_cell(run, above);
     } else if (!is_hidden(e)) {
-      object_gone();
+      object_gone(run);
     }
   }
 }
 
-static void enemy_tick(Actor& e) {
+static void enemy_tick(Run& run, Actor& e) {
+  FieldState& field = run.field;
+  EnemyState& enemies = run.enemies;
   int start = cell_at(e.x, e.y);
   int dir = 0;
   bool moved = false;
   enum { MOVE, FACE, CELL_CHANGE } next = MOVE;
 
-  int choice = route_choice(e.x, e.y);
+  int choice = route_choice(run, e.x, e.y);
   e.flags &= ~ACTOR_FALLING;
 
   bool supported_check = true;
@@ -267,7 +276,7 @@ static void enemy_tick(Actor& e) {
     if (t < TRAP_CLIMB_FROM) {
       next = FACE;
     } else if (t <= TRAP_CLIMB_TO) {
-      if (may_climb_out(e)) {
+      if (may_climb_out(run, e)) {
         dir = ACTION_UP;
       } else {
         e.timer--;
@@ -279,7 +288,7 @@ static void enemy_tick(Actor& e) {
       e.flags &= ~ACTOR_TRAPPED;
       if (field.map[e.hole] == CELL_SOLID) {
         field.map[e.hole] = CELL_OPEN_HOLE;
-        open_cell(e.hole);
+        open_cell(run, e.hole);
       }
       supported_check = true;
     }
@@ -297,17 +306,17 @@ static void enemy_tick(Actor& e) {
         int above = start - MAP_COLUMNS;
         if (field.map[above] == CELL_PRIZE) {
           field.map[above] = CELL_EMPTY;
-          redraw_cell(above);
+          redraw_cell(run, above);
         }
-        if (e.sprite != NO_SPRITE) hide_sprite(e.sprite);
+        if (e.sprite != NO_SPRITE) hide_sprite(run, e.sprite);
         e.sprite = NO_SPRITE;
         return;
       }
       if (e.flags & ACTOR_CARRYING) {
         e.flags &= ~ACTOR_CARRYING;
-        object_gone();
+        object_gone(run);
       }
-      int cell = reentry_cell();
+      int cell = reentry_cell(run);
       if (cell < 0) {
         // No empty top-row cell: stay buried and look again next time.
         waiting = true;
@@ -347,7 +356,7 @@ static void enemy_tick(Actor& e) {
         e.x += x_align_step[e.x];
         e.y += 2;
         moved = true;
-        trap_if_in_hole(e, start);
+        trap_if_in_hole(run, e, start);
         break;
       case ACTION_UP:
         if (in_set(PASSABLE_CODES, field.map[cell_at(e.x, e.y - 14)])) {
@@ -391,7 +400,7 @@ static void enemy_tick(Actor& e) {
     field.occupancy[now] |= e.bit;
     if (field.map[start] == CELL_OPEN_HOLE && now == start + MAP_COLUMNS && (e.flags & ACTOR_CARRYING)) {
       e.flags &= ~ACTOR_CARRYING;
-      if (!is_hidden(e)) object_gone();
+      if (!is_hidden(e)) object_gone(run);
     }
   }
 
@@ -404,13 +413,13 @@ static void enemy_tick(Actor& e) {
       if (field.map[now] == CELL_EMPTY && e.drop_delay == 0 && floor) {
         e.flags &= ~ACTOR_CARRYING;
         field.map[now] = CELL_OBJECT;
-        redraw_cell(now);
+        redraw_cell(run, now);
       }
-    } else if (field.map[now] == CELL_OBJECT && now != scoring.flashing.cell) {
+    } else if (field.map[now] == CELL_OBJECT && now != run.scoring.flashing.cell) {
       field.map[now] = CELL_EMPTY;
       e.flags |= ACTOR_CARRYING;
-      redraw_cell(now);
-      e.drop_delay = tick_state.phase;
+      redraw_cell(run, now);
+      e.drop_delay = run.tick_state.phase;
     }
   }
 
@@ -421,9 +430,10 @@ static void enemy_tick(Actor& e) {
   }
 }
 
-void enemies_step() {
+void enemies_step(Run& run) {
+  EnemyState& enemies = run.enemies;
   if (!enemies.masks_current) {
-    aim_route_masks();
+    aim_route_masks(run);
     enemies.masks_current = true;
   }
   if (enemies.enemy_count <= 0) return;
@@ -433,18 +443,19 @@ void enemies_step() {
   if (index < 0) index += 24;
   enemies.schedule_index = index;
   for (int k = 1; k <= enemies.enemy_count; k++)
-    if (acting & (1u << (k - 1))) enemy_tick(enemies.enemy[k - 1]);
+    if (acting & (1u << (k - 1))) enemy_tick(run, enemies.enemy[k - 1]);
 }
 
-void kill_enemy(Actor* e) {
+void kill_enemy(Run& run, Actor* e) {
   if (e->flags & ACTOR_RESPAWNING) return;
   e->flags &= ~ACTOR_TRAPPED;
   e->flags |= ACTOR_RESPAWNING;
   e->timer = 0;
-  if (!is_hidden(*e)) charge_killing();
+  if (!is_hidden(*e)) charge_killing(run);
 }
 
-void spawn_hidden_enemy(int cell) {
+void spawn_hidden_enemy(Run& run, int cell) {
+  EnemyState& enemies = run.enemies;
   if (enemies.enemy_count >= MAX_ENEMIES) return;
   enemies.schedule_index++;
   enemies.enemy_count++;
@@ -452,12 +463,12 @@ void spawn_hidden_enemy(int cell) {
   e = Actor{};
   e.x = cell_x(cell);
   e.y = cell_y(cell);
-  e.sprite = alloc_sprite();
+  e.sprite = alloc_sprite(run);
   e.flags = ACTOR_HIDDEN | ACTOR_TRAPPED | ACTOR_CARRYING;
   e.grace_dir = -1;
   e.facing = ACTION_LEFT;
   e.timer = 0;
   e.hole = cell;
   e.bit = uint8_t(0x80 >> enemies.enemy_count);
-  field.occupancy[cell] |= e.bit;
+  run.field.occupancy[cell] |= e.bit;
 }

@@ -4,6 +4,8 @@
 #include "play/actor.h"
 #include <cstdint>
 
+struct Run;
+
 constexpr int MAX_ENEMIES = 6;   // five from the layout plus the hidden one
 extern const uint8_t MOVE_SCHEDULE[24];
 
@@ -19,14 +21,13 @@ struct EnemyState {
   uint16_t drop_stop[24];
   bool masks_current;
 };
-extern EnemyState enemies;
 
-void create_enemy(int cell);
-void enemies_step();
-int route_choice(int x, int y);
-void rebuild_route_masks();
-void aim_route_masks();
-void open_cell(int cell);
-void close_cell(int cell);
-void kill_enemy(Actor* enemy);
-void spawn_hidden_enemy(int cell);
+void create_enemy(Run& run, int cell);
+void enemies_step(Run& run);
+int route_choice(const Run& run, int x, int y);
+void rebuild_route_masks(Run& run);
+void aim_route_masks(Run& run);
+void open_cell(Run& run, int cell);
+void close_cell(Run& run, int cell);
+void kill_enemy(Run& run, Actor* enemy);
+void spawn_hidden_enemy(Run& run, int cell);

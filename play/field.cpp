@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The play field: cell codes, the LevelMap and its companions, geometry tables.
 #include "play/field.h"
-#include "play/scoring.h"
-#include "shell/level_store.h"
 
 #include <cstring>
-
-FieldState field;
 
 const uint8_t BUILTIN_LEVEL[PACKED_LEVEL_SIZE] = {
     0x04, 0x44, 0x44, 0x07, 0x00, 0x06, 0x60, 0x00, 0x70, 0x44, 0x44, 0x40,
@@ -38,8 +34,6 @@ static_assert(PACKED_LEVEL_SIZE == FIELD_ROWS * FIELD_COLUMNS / 2, "two cells pe
 static_assert(MAP_CELLS == 476, "17 rows of 28");
 // Every enemy needs a bit of its own below the hero's 0x80.
 static_assert(MAX_LAYOUT_ENEMIES + 1 <= 7, "occupancy bits");
-
-constexpr int LEVEL_COUNT = 400;
 
 // The classic C library generator, so the artwork pattern is the same on
 // every machine and every start.
@@ -91,19 +85,9 @@ void pack_level(const uint8_t* map, uint8_t* packed) {
     }
 }
 
-int load_level(int n) {
-  clear_indicators();
+void set_layout(FieldState& field, const uint8_t* packed) {
   memset(field.map, CELL_BORDER, sizeof field.map);
-  // One byte more than a layout, so that a longer record is told apart.
-  uint8_t packed[PACKED_LEVEL_SIZE + 1];
-  if (n == 0) {
-    memcpy(packed, BUILTIN_LEVEL, PACKED_LEVEL_SIZE);
-  } else {
-    if (n < 1 || n > LEVEL_COUNT) return 0;
-    if (read_record(2 * n - 2, packed, PACKED_LEVEL_SIZE + 1) != PACKED_LEVEL_SIZE) return 0;
-  }
   unpack_level(packed, field.map);
-  return 1;
 }
 
 static bool in_visible_field(int i) {
@@ -114,7 +98,7 @@ static bool in_visible_field(int i) {
 // A layout read from a shared store may break the editor's rules; play keeps
 // to its tables: codes 12 to 15 inside the field, hero starts after the first
 // and enemy starts beyond the fifth all become empty cells.
-LevelStarts convert_layout() {
+LevelStarts convert_layout(FieldState& field) {
   LevelStarts s{};
   s.hero_start = -1;
   for (int i = 0; i < MAP_CELLS; i++) {

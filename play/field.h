@@ -49,7 +49,6 @@ struct FieldState {
   uint8_t occupancy[MAP_CELLS];    // hero 0x80, enemy k 0x80 >> k
   uint8_t stored_layout[MAP_CELLS];
 };
-extern FieldState field;
 
 // What convert_layout found.
 struct LevelStarts {
@@ -77,8 +76,10 @@ extern uint8_t tile_variant[MAP_CELLS];
 extern bool shadow_flags[16];
 
 void build_play_tables();
-int load_level(int n);           // 1 on success, 0 (all border) on failure
-LevelStarts convert_layout();
+// Fills the map with border cells and puts the packed layout inside.
+void set_layout(FieldState& field, const uint8_t* packed);
+// Turns the layout in the map into a playing field and reports its starts.
+LevelStarts convert_layout(FieldState& field);
 void unpack_level(const uint8_t* packed, uint8_t* map);
 void pack_level(const uint8_t* map, uint8_t* packed);
 

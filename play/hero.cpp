@@ -2,17 +2,9 @@
 // The hero: one tick of movement, digging, collecting, being caught, escaping.
 #include "play/hero.h"
 #include "media/sound.h"
-#include "play/draw.h"
-#include "play/enemies.h"
-#include "play/field.h"
-#include "play/holes.h"
-#include "play/scoring.h"
-#include "shell/modes.h"
-#include "shell/movie.h"
+#include "play/run.h"
 
 #include <cstdlib>
-
-HeroState hero_state;
 
 constexpr int DIG_TICKS = 24;
 constexpr int GRACE_TICKS = 6;
@@ -20,14 +12,14 @@ constexpr uint8_t HERO_BIT = 0x80;
 constexpr uint8_t ENEMY_BITS = 0x7F;
 
 static inline int cell(int x, int y) { return column_of_x[x] + row_offset_of_y[y]; }
-static inline uint8_t code_at(int x, int y) { return field.map[cell(x, y)]; }
 
 // Counters only need to read nonzero; never let one wrap back to 0.
 static void count(uint8_t& counter) {
   if (counter < 255) counter++;
 }
 
-void create_hero(int start) {
+void create_hero(Run& run, int start) {
+  HeroState& hero_state = run.hero_state;
   Actor& h = hero_state.hero;
   h = Actor{};
   if (start < 0) {
@@ -45,18 +37,19 @@ void create_hero(int start) {
   hero_state.present = 1;
   h.x = cell_x(start);
   h.y = cell_y(start);
-  h.sprite = alloc_sprite();
+  h.sprite = alloc_sprite(run);
   h.flags = 0;
   h.grace_dir = -1;
   h.timer = 0;
   h.facing = (start % MAP_COLUMNS) < 14 ? ACTION_RIGHT : ACTION_LEFT;
   h.anim = 0;
   h.bit = HERO_BIT;
-  field.occupancy[start] |= HERO_BIT;
+  run.field.occupancy[start] |= HERO_BIT;
 }
 
-bool stands_on_enemy(int action) {
-  Actor& h = hero_state.hero;
+bool stands_on_enemy(Run& run, int action) {
+  const EnemyState& enemies = run.enemies;
+  Actor& h = run.hero_state.hero;
   for (int k = 0; k < enemies.enemy_count; k++) {
     const Actor& e = enemies.enemy[k];
     int dx = abs(e.x - h.x);
@@ -69,7 +62,7 @@ bool stands_on_enemy(int action) {
     }
     if (dy <= 24) return true;
   }
-  uint8_t m = field.occupancy[cell(h.x, h.y) + MAP_COLUMNS] & ENEMY_BITS;
+  uint8_t m = run.field.occupancy[cell(h.x, h.y) + MAP_COLUMNS] & ENEMY_BITS;
   if (!m) return false;
   for (int k = 0; k < enemies.enemy_count; k++) {
     const Actor& e = enemies.enemy[k];
@@ -78,10 +71,12 @@ bool stands_on_enemy(int action) {
   return false;
 }
 
-void hero_step(int action) {
+void hero_step(Run& run, int action) {
+  FieldState& field = run.field;
+  HeroState& hero_state = run.hero_state;
+  auto code_at = [&field](int x, int y) { return field.map[cell(x, y)]; };
   Actor& h = hero_state.hero;
   h.flags = (h.flags & ~ACTOR_WAS_FALLING) | ((h.flags & ACTOR_FALLING) ? ACTOR_WAS_FALLING : 0);
-  if (player_in_control) record_action(action);
 
   int here = cell(h.x, h.y);
   int ystep = y_align_step[h.y];
@@ -107,7 +102,7 @@ void hero_step(int action) {
     bool carried = in_set(SUPPORT_CODES, code_at(h.x, h.y + 12)) ||
                    code_at(h.x, h.y) == CELL_LADDER ||
                    (field.map[here] == CELL_BAR && ystep == 0 && action != ACTION_DOWN) ||
-                   stands_on_enemy(action) || grace;
+                   stands_on_enemy(run, action) || grace;
     if (carried) {
       h.flags &= ~ACTOR_FALLING;
     } else {
@@ -123,7 +118,7 @@ void hero_step(int action) {
         }
         break;
       case ACTION_UP:
-        if (scoring.objects_left == 0 && h.y == 60 &&
+        if (run.scoring.objects_left == 0 && h.y == 60 &&
             field.map[column_of_x[h.x] + row_offset_of_y[60]] == CELL_LADDER) {
           count(hero_state.escaped);
           return;
@@ -166,7 +161,7 @@ void hero_step(int action) {
         if (field.map[s + MAP_COLUMNS] == CELL_BRICK &&
             (beside == CELL_EMPTY || beside == CELL_OPEN_HOLE) && !(h.flags & ACTOR_FALLING) &&
             !(field.occupancy[s] & ENEMY_BITS)) {
-          start_hole(s + MAP_COLUMNS);
+          start_hole(run, s + MAP_COLUMNS);
           h.flags |= ACTOR_DIGGING;
           h.timer = 0;
           h.facing = uint8_t(action);
@@ -187,9 +182,9 @@ void hero_step(int action) {
   if (field.map[r] == CELL_BRICK) count(hero_state.caught);
   if ((field.map[r] == CELL_OBJECT || field.map[r] == CELL_PRIZE) && x_align_step[h.x] == 0 &&
       y_align_step[h.y] == 0)
-    collect(r);
+    collect(run, r);
   if (r != here) {
-    enemies.masks_current = false;
+    run.enemies.masks_current = false;
     field.occupancy[here] &= uint8_t(~HERO_BIT);
     field.occupancy[r] |= HERO_BIT;
   }

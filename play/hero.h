@@ -3,15 +3,16 @@
 #pragma once
 #include "play/actor.h"
 
+struct Run;
+
 struct HeroState {
   Actor hero;
   uint8_t escaped;   // nonzero: the level is passed
   uint8_t caught;    // nonzero: caught by an enemy or buried
   uint8_t present;   // 0 when the layout had no hero start
 };
-extern HeroState hero_state;
 
 // Places the hero at the start cell; -1 (no start) leaves him absent.
-void create_hero(int cell);
-void hero_step(int action);
-bool stands_on_enemy(int action);
+void create_hero(Run& run, int cell);
+void hero_step(Run& run, int action);
+bool stands_on_enemy(Run& run, int action);

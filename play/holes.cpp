@@ -2,16 +2,8 @@
 // Holes: digging, open, refilling and brick again.
 #include "play/holes.h"
 #include "media/sound.h"
-#include "play/actor.h"
 #include "play/draw.h"
-#include "play/enemies.h"
-#include "play/field.h"
-#include "play/hero.h"
-#include "play/scoring.h"
-#include "play/tick.h"
-#include "shell/modes.h"
-
-HoleState holes;
+#include "play/run.h"
 
 constexpr int DUG_AT = 25;        // the hole is open
 constexpr int ABORT_BEFORE = 12;  // until then the dig can still be undone
@@ -19,16 +11,17 @@ constexpr int REFILL_AT = 336;
 constexpr int CLOSED_AT = 360;
 constexpr int OPEN_HOLE_TILE = 68;
 
-void clear_holes() {
-  for (Hole& h : holes.hole) h = Hole{0, 0, 0, NO_SPRITE, 0};
+void clear_holes(Run& run) {
+  for (Hole& h : run.holes.hole) h = Hole{0, 0, 0, NO_SPRITE, 0};
 }
 
-static void drop_sprite(Hole& h) {
-  if (h.sprite != NO_SPRITE) hide_sprite(h.sprite);
+static void drop_sprite(Run& run, Hole& h) {
+  if (h.sprite != NO_SPRITE) hide_sprite(run, h.sprite);
   h.sprite = NO_SPRITE;
 }
 
-void start_hole(int cell) {
+void start_hole(Run& run, int cell) {
+  ScoreState& scoring = run.scoring;
   play_effect(EFFECT_DIG);
 
   // The hidden enemy comes out of the first of its bricks dug on an odd
@@ -39,14 +32,14 @@ void start_hole(int cell) {
     if (list[k] != cell) continue;
     list[k] = list[count - 1];
     count--;
-    if (count == 0 || (tick_state.phase & 1)) {
+    if (count == 0 || (run.tick_state.phase & 1)) {
       count = 0;
-      spawn_hidden_enemy(cell);
+      spawn_hidden_enemy(run, cell);
     }
     break;
   }
 
-  for (Hole& h : holes.hole) {
+  for (Hole& h : run.holes.hole) {
     if (h.timer != 0) continue;
     h.x = cell_x(cell);
     h.y = cell_y(cell);
@@ -57,16 +50,18 @@ void start_hole(int cell) {
   }
 }
 
-static Actor* first_enemy_in(int cell) {
-  uint8_t m = field.occupancy[cell] & 0x7F;
+static Actor* first_enemy_in(Run& run, int cell) {
+  EnemyState& enemies = run.enemies;
+  uint8_t m = run.field.occupancy[cell] & 0x7F;
   for (int k = 0; k < enemies.enemy_count; k++)
     if (enemies.enemy[k].bit & m) return &enemies.enemy[k];
   return nullptr;
 }
 
-void holes_tick() {
-  if (!run_active || tick_state.awaiting_first_move) return;
-  for (Hole& h : holes.hole) {
+void holes_tick(Run& run) {
+  if (!run.active || run.tick_state.awaiting_first_move) return;
+  FieldState& field = run.field;
+  for (Hole& h : run.holes.hole) {
     if (h.timer == 0) continue;
     h.timer = h.timer == -1 ? 1 : h.timer + 1;
     int cell = h.cell;
@@ -77,31 +72,31 @@ void holes_tick() {
         (field.map[beside] == CELL_BRICK || field.occupancy[beside] != 0)) {
       stop_effect(EFFECT_DIG);
       code = CELL_BRICK;
-      drop_sprite(h);
-      hero_state.hero.flags &= ~ACTOR_DIGGING;
+      drop_sprite(run, h);
+      run.hero_state.hero.flags &= ~ACTOR_DIGGING;
       h.timer = 0;
       continue;
     }
     if (h.timer == 1) {
       code = CELL_SOLID;
-      h.sprite = alloc_sprite();
+      h.sprite = alloc_sprite(run);
     } else if (h.timer == DUG_AT) {
-      drop_sprite(h);
+      drop_sprite(run, h);
       // The hidden enemy may have come out inside it: then it stays closed.
       if (!(field.occupancy[cell] & 0x7F)) {
         code = CELL_OPEN_HOLE;
-        open_cell(cell);
+        open_cell(run, cell);
       }
       draw_cell_tile(cell, OPEN_HOLE_TILE);
     } else if (h.timer == REFILL_AT) {
-      h.sprite = alloc_sprite();
+      h.sprite = alloc_sprite(run);
       draw_cell_tile(cell, CELL_BRICK + 12 * tile_variant[cell]);
     } else if (h.timer == CLOSED_AT) {
-      drop_sprite(h);
+      drop_sprite(run, h);
       h.timer = 0;
       code = CELL_BRICK;
-      close_cell(cell);
-      if (Actor* e = first_enemy_in(cell)) kill_enemy(e);
+      close_cell(run, cell);
+      if (Actor* e = first_enemy_in(run, cell)) kill_enemy(run, e);
     }
   }
 }

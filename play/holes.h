@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct Run;
+
 constexpr int HOLE_SLOTS = 20;
 
 struct Hole {
@@ -16,8 +18,7 @@ struct Hole {
 struct HoleState {
   Hole hole[HOLE_SLOTS];
 };
-extern HoleState holes;
 
-void clear_holes();
-void start_hole(int cell);
-void holes_tick();
+void clear_holes(Run& run);
+void start_hole(Run& run, int cell);
+void holes_tick(Run& run);

@@ -3,12 +3,7 @@
 // replays, tests, the tool and the solver.
 #include "play/replay.h"
 #include "play/draw.h"
-#include "play/field.h"
-#include "play/hero.h"
-#include "play/holes.h"
-#include "play/scoring.h"
-#include "play/tick.h"
-#include "shell/modes.h"
+#include "shell/game_run.h"
 #include "shell/movie.h"
 #include "shell/startup.h"
 
@@ -27,11 +22,11 @@ static bool begin(int level, bool demo, int phase) {
   run_active = false;
   current_level = level;
   if (!load_level(level)) return false;
-  clear_sprites();
+  clear_sprites(game_run);
   player_in_control = !demo;
   frame_counter = uint8_t(phase < 0 ? 0 : phase);
   run_active = true;
-  begin_run();
+  begin_game_run();
   if (demo && movie.movie_length <= 0) {
     run_active = false;
     return false;
@@ -50,13 +45,14 @@ bool headless_begin(int level, bool demo, int phase) {
 
 void headless_frame(int action) {
   if (run_active) {
-    if (player_in_control)
-      game_tick_with(action);
-    else
+    if (player_in_control) {
+      if (game_tick_with(game_run, action)) record_action(action);
+    } else {
       game_tick();
+    }
   }
-  holes_tick();
-  clock_tick();
+  holes_tick(game_run);
+  clock_tick(game_run);
 }
 
 bool replay_level(int level, ReplayResult* out) {

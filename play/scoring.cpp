@@ -5,14 +5,9 @@
 #include "media/sound.h"
 #include "media/text.h"
 #include "play/draw.h"
-#include "play/enemies.h"
-#include "play/field.h"
-#include "play/tick.h"
-#include "shell/modes.h"
+#include "play/run.h"
 
 #include <cstring>
-
-ScoreState scoring;
 
 constexpr int ICON_Y = 440;
 constexpr int MESSAGE_X = 480;
@@ -20,13 +15,14 @@ constexpr int MESSAGE_Y = 444;
 constexpr int MESSAGE_TICKS = 120;
 constexpr int TICKS_PER_SECOND = 60;
 
-static_assert(sizeof scoring.message == 17, "16 characters and a terminator");
+static_assert(sizeof ScoreState::message == 17, "16 characters and a terminator");
 
-static void mark_status() {
+static void mark_status(ScoreState& scoring) {
   if (scoring.status_dirty < 255) scoring.status_dirty++;
 }
 
-void reset_score() {
+void reset_score(Run& run) {
+  ScoreState& scoring = run.scoring;
   scoring.score = 30000;
   scoring.time_bonus = 100;
   scoring.second_ticks = 0;
@@ -41,7 +37,8 @@ void clear_indicators() {
   for (int k = 0; k < 4; k++) clear_tile(32 + 24 * k, ICON_Y);
 }
 
-void show_message(const char* text, int ticks) {
+void show_message(Run& run, const char* text, int ticks) {
+  ScoreState& scoring = run.scoring;
   int n = 0;
   for (; text[n] && n < 16; n++) {
     scoring.message[n] = text[n];
@@ -51,11 +48,12 @@ void show_message(const char* text, int ticks) {
   scoring.message_timer = ticks;
 }
 
-void clock_tick() {
-  if (!run_active || tick_state.awaiting_first_move) return;
+void clock_tick(Run& run) {
+  if (!run.active || run.tick_state.awaiting_first_move) return;
+  ScoreState& scoring = run.scoring;
   scoring.game_ticks++;
   if (scoring.message_timer > 0 && --scoring.message_timer == 0) {
-    show_message("               ", 0);
+    show_message(run, "               ", 0);
     update_screen();
   }
   if (++scoring.second_ticks == TICKS_PER_SECOND) {
@@ -65,53 +63,56 @@ void clock_tick() {
       scoring.score -= 100;
     }
     scoring.game_seconds++;
-    mark_status();
+    mark_status(scoring);
   }
 }
 
-static void stop_flashing() {
+static void stop_flashing(Run& run) {
+  ScoreState& scoring = run.scoring;
   if (scoring.flashing.cell < 0) return;
   scoring.flashing.cell = -1;
-  if (scoring.flashing.sprite != NO_SPRITE) hide_sprite(scoring.flashing.sprite);
+  if (scoring.flashing.sprite != NO_SPRITE) hide_sprite(run, scoring.flashing.sprite);
   scoring.flashing.sprite = NO_SPRITE;
 }
 
-void collect(int cell) {
+void collect(Run& run, int cell) {
+  ScoreState& scoring = run.scoring;
   play_effect(EFFECT_POP);
-  uint8_t& code = field.map[cell];
+  uint8_t& code = run.field.map[cell];
   if (code == CELL_OBJECT) {
     code = CELL_EMPTY;
     if (cell == scoring.flashing.cell) {
       scoring.flashing_state = 1;
       scoring.score += 8000;
       draw_tile(32, ICON_Y, 11 + 12 * tile_variant[cell]);
-      show_message("+8000 Flashing ", MESSAGE_TICKS);
+      show_message(run, "+8000 Flashing ", MESSAGE_TICKS);
       update_screen();
     } else {
       scoring.score += 250;
     }
-    mark_status();
-    redraw_cell(cell);
-    object_gone();
+    mark_status(scoring);
+    redraw_cell(run, cell);
+    object_gone(run);
     // The bonus only counts when the flashing object is the first one taken.
-    stop_flashing();
+    stop_flashing(run);
   } else if (code == CELL_PRIZE) {
     code = CELL_EMPTY;
     scoring.hidden_state = 1;
     scoring.score += 10000;
     draw_tile(56, ICON_Y, 76);
-    show_message("+10000 Hidden  ", MESSAGE_TICKS);
+    show_message(run, "+10000 Hidden  ", MESSAGE_TICKS);
     update_screen();
-    mark_status();
-    redraw_cell(cell);
+    mark_status(scoring);
+    redraw_cell(run, cell);
   }
 }
 
-void object_gone() {
-  if (--scoring.objects_left == 0) reveal_escape_ladders();
+void object_gone(Run& run) {
+  if (--run.scoring.objects_left == 0) reveal_escape_ladders(run);
 }
 
-void reveal_escape_ladders() {
+void reveal_escape_ladders(Run& run) {
+  FieldState& field = run.field;
   draw_tile(80, ICON_Y, 3);
   update_screen();
   for (int i = 0; i < MAP_CELLS; i++)
@@ -119,41 +120,43 @@ void reveal_escape_ladders() {
       field.map[i] = CELL_LADDER;
       draw_cell_tile(i, CELL_LADDER + 12 * tile_variant[i]);
     }
-  rebuild_route_masks();
+  rebuild_route_masks(run);
 }
 
-void charge_trapping() {
+void charge_trapping(Run& run) {
+  ScoreState& scoring = run.scoring;
   if (!(scoring.penalties & 0x01)) {
     scoring.score -= 10000;
-    show_message("-10000 Trapping", MESSAGE_TICKS);
+    show_message(run, "-10000 Trapping", MESSAGE_TICKS);
     draw_tile(104, ICON_Y, 90);
     update_screen();
-    mark_status();
+    mark_status(scoring);
   }
   scoring.penalties |= 0x01;
 }
 
-void charge_killing() {
+void charge_killing(Run& run) {
+  ScoreState& scoring = run.scoring;
   if (!(scoring.penalties & 0x02)) {
     scoring.score -= 10000;
-    show_message("-10000 Killing ", MESSAGE_TICKS);
+    show_message(run, "-10000 Killing ", MESSAGE_TICKS);
     draw_tile(104, ICON_Y, 89);
     update_screen();
-    mark_status();
+    mark_status(scoring);
   }
   scoring.penalties |= 0x03;
 }
 
-void choose_flashing_object(const int* candidates, int count) {
-  FlashingObject& f = scoring.flashing;
+void choose_flashing_object(Run& run, const int* candidates, int count) {
+  FlashingObject& f = run.scoring.flashing;
   f.cell = -1;
   f.sprite = NO_SPRITE;
   f.sparkle = 0;
   f.x = f.y = 0;
   if (count <= 0) return;
-  int cell = candidates[tick_state.phase % count];
+  int cell = candidates[run.tick_state.phase % count];
   f.cell = cell;
   f.x = cell_x(cell);
   f.y = cell_y(cell);
-  f.sprite = alloc_sprite();
+  f.sprite = alloc_sprite(run);
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct Run;
+
 struct FlashingObject {
   int32_t sprite;    // sprite slot, or -1
   int32_t sparkle;   // 0..63
@@ -28,15 +30,14 @@ struct ScoreState {
   int32_t hidden_brick_count;
   FlashingObject flashing;
 };
-extern ScoreState scoring;
 
-void reset_score();                 // the clock and score part of begin_run
-void clock_tick();
-void collect(int cell);
-void object_gone();
-void reveal_escape_ladders();
-void show_message(const char* text, int ticks);
-void charge_trapping();
-void charge_killing();
-void choose_flashing_object(const int* candidates, int count);
+void reset_score(Run& run);         // the clock and score part of begin_run
+void clock_tick(Run& run);
+void collect(Run& run, int cell);
+void object_gone(Run& run);
+void reveal_escape_ladders(Run& run);
+void show_message(Run& run, const char* text, int ticks);
+void charge_trapping(Run& run);
+void charge_killing(Run& run);
+void choose_flashing_object(Run& run, const int* candidates, int count);
 void clear_indicators();            // the four icons at the bottom left

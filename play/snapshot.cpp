@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copies every per-run module state in one go.
 #include "play/snapshot.h"
+#include "shell/game_run.h"
 
 void save_run(RunSnapshot* out) {
   out->field = field;

@@ -1,13 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A whole run's state, copied and restored in one go (replays, solver).
 #pragma once
-#include "play/field.h"
-#include "play/hero.h"
-#include "play/enemies.h"
-#include "play/holes.h"
-#include "play/scoring.h"
-#include "play/draw.h"
-#include "play/tick.h"
+#include "play/run.h"
 #include "shell/movie.h"
 
 struct RunSnapshot {

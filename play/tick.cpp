@@ -1,86 +1,49 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Starting a run and one game tick.
 #include "play/tick.h"
-#include "media/input.h"
-#include "play/draw.h"
-#include "play/enemies.h"
-#include "play/field.h"
-#include "play/hero.h"
-#include "play/holes.h"
-#include "play/scoring.h"
-#include "shell/modes.h"
-#include "shell/movie.h"
-#include "shell/startup.h"
-#include "shell/user_files.h"
+#include "play/run.h"
 
-TickState tick_state;
+void begin_run(Run& run) {
+  ScoreState& scoring = run.scoring;
+  reset_score(run);
 
-constexpr int PHASES = 24;
-
-void begin_run() {
-  if (player_in_control) tick_state.phase = uint8_t(frame_counter % PHASES);
-
-  reset_score();
-  movie.best_ticks = 0;
-  movie.best_seconds = 0;
-  movie.best_score = 0;
-  movie.best_name[0] = 0;
-
-  fill_movie_buffer();   // also takes the movie's phase in a demonstration
-
-  clear_status_lines();
-
-  hero_state.escaped = 0;
-  hero_state.caught = 0;
+  run.hero_state.escaped = 0;
+  run.hero_state.caught = 0;
   scoring.penalties = 0;
-  tick_state.awaiting_first_move = 1;
+  run.tick_state.awaiting_first_move = 1;
 
-  clear_holes();
+  clear_holes(run);
 
-  enemies.enemy_count = 0;
+  run.enemies.enemy_count = 0;
   scoring.objects_left = 0;
   scoring.hidden_brick_count = 0;
 
-  LevelStarts starts = convert_layout();
-  for (int k = 0; k < starts.enemy_start_count; k++) create_enemy(starts.enemy_starts[k]);
-  create_hero(starts.hero_start);
+  LevelStarts starts = convert_layout(run.field);
+  for (int k = 0; k < starts.enemy_start_count; k++) create_enemy(run, starts.enemy_starts[k]);
+  create_hero(run, starts.hero_start);
   scoring.objects_left = starts.object_count;
   for (int k = 0; k < starts.hidden_brick_count; k++) scoring.hidden_bricks[k] = starts.hidden_bricks[k];
   scoring.hidden_brick_count = starts.hidden_brick_count;
   if (starts.has_hidden) scoring.hidden_state = 0;
   if (starts.has_flashing) scoring.flashing_state = 0;
 
-  enemies.schedule_index = enemies.enemy_count - 1;
+  run.enemies.schedule_index = run.enemies.enemy_count - 1;
 
-  rebuild_route_masks();
+  rebuild_route_masks(run);
 
-  choose_flashing_object(starts.flashing_candidates, starts.flashing_candidate_count);
+  choose_flashing_object(run, starts.flashing_candidates, starts.flashing_candidate_count);
 
-  show_message("-100 EACH SEC.  ", 120);
+  show_message(run, "-100 EACH SEC.  ", 120);
 }
 
-int player_action() {
-  if (key_held(dig_left_key)) return ACTION_DIG_LEFT;
-  if (key_held(dig_right_key)) return ACTION_DIG_RIGHT;
-  if (key_held(up_key)) return ACTION_UP;
-  if (key_held(down_key)) return ACTION_DOWN;
-  if (key_held(left_key)) return ACTION_LEFT;
-  if (key_held(right_key)) return ACTION_RIGHT;
-  return ACTION_NONE;
-}
-
-void game_tick() {
-  if (!run_active) return;
-  game_tick_with(player_in_control ? player_action() : next_movie_action());
-}
-
-void game_tick_with(int action) {
-  if (!run_active) return;
-  if (tick_state.awaiting_first_move && action == 0) return;
+bool game_tick_with(Run& run, int action) {
+  if (!run.active) return false;
+  if (run.tick_state.awaiting_first_move && action == 0) return false;
   // A layout without a hero start gives a run in which nothing ever moves.
-  if (!hero_state.present) return;
-  tick_state.awaiting_first_move = 0;
-  if (++tick_state.phase >= PHASES) tick_state.phase = 0;
-  hero_step(action);
-  enemies_step();
+  if (!run.hero_state.present) return false;
+  run.tick_state.awaiting_first_move = 0;
+  if (++run.tick_state.phase >= PHASES) run.tick_state.phase = 0;
+  hero_step(run, action);
+  enemies_step(run);
+  return true;
 }

@@ -3,14 +3,18 @@
 #pragma once
 #include <cstdint>
 
+struct Run;
+
 struct TickState {
   uint8_t phase;                 // 0..23
   uint8_t awaiting_first_move;
 };
-extern TickState tick_state;
 
-void begin_run();
-int player_action();             // the held movement keys as an Action
-void game_tick();
-// One tick with a given action, as game_tick takes it after choosing it.
-void game_tick_with(int action);
+constexpr int PHASES = 24;
+
+// Begins a run on the layout in its LevelMap, with the phase already in
+// run.tick_state.
+void begin_run(Run& run);
+// The hero's and the enemies' part of one tick with the given action. True
+// when the hero acted on it: a player's run records exactly those ticks.
+bool game_tick_with(Run& run, int action);

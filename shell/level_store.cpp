@@ -2,12 +2,15 @@
 // The level store: one record file holding every layout and movie.
 //
 // Reads open, seek and close the file per request. A write copies the store
-// into levels.new with the record replaced and then renames that over the
-// store, so a crash at any moment leaves either the old or the new store
-// under its name, never none.
+// into levels.new with the changed records left out and their new copies
+// appended, then renames that over the store: a crash at any moment leaves
+// the old or the new store under its name, whole, never a mix.
 #include "shell/level_store.h"
+#include "shell/movie.h"
+#include "shell/safe_files.h"
 #include "shell/user_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,242 +19,328 @@
 #include <unistd.h>
 
 constexpr int CHUNK = 1024;
-constexpr int64_t LARGEST_OFFSET = 0x7fffffff;   // numbers are compared as signed
 
-// A write holds the whole directory on the stack.
-static_assert(8 * STORE_RECORDS <= 8 * 1024, "directory table too large for the stack");
+static_assert(STORE_LARGEST_SIZE == 8 + 8 * STORE_RECORDS + int64_t(STORE_RECORDS) * MOVIE_CAPACITY,
+              "the largest store holds a whole movie in every record");
+static_assert(STORE_LARGEST_SIZE + 8 * STORE_RECORDS < 0x7fffffff, "offsets stay positive signed numbers");
+
+const char* store_error_text(int code) {
+  switch (code) {
+    case 0: return "no fault";
+    case STORE_CANNOT_OPEN: return "the level store cannot be opened, or the new copy could not take its place";
+    case STORE_SHORT_HEADER: return "the level store is shorter than its header";
+    case STORE_BAD_MAGIC: return "the level store does not begin with \"BURK\"";
+    case STORE_CANNOT_OPEN_FOR_WRITE: return "the level store cannot be opened";
+    case STORE_BAD_INDEX: return "no such record (records are 0 to 799)";
+    case STORE_CANNOT_CREATE_TEMP: return "the temporary file levels.new cannot be created next to the store";
+    case STORE_DAMAGED: return "the level store is damaged";
+    case STORE_BAD_LENGTH: return "the record's length is negative or the store would grow too large";
+    case STORE_READ_ONLY: return "the level store is read-only";
+    case STORE_NOT_REGULAR: return "the level store is not a regular file (a link, a FIFO, a device or a directory)";
+    case STORE_TEMP_IN_WAY:
+      return "levels.new next to the store is a link, a FIFO or another's file; remove it by hand";
+    case STORE_IO_ERROR: return "a read or write failed during the rewrite (disk full?)";
+  }
+  return "unknown fault";
+}
 
 static uint32_t be32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-// Reads until n bytes arrived or the file ends; -1 on a read error.
-static int read_full(int fd, uint8_t* buffer, int n) {
-  int got = 0;
-  while (got < n) {
-    ssize_t r = read(fd, buffer + got, size_t(n - got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    got += int(r);
-  }
-  return got;
-}
-
-static bool write_full(int fd, const uint8_t* data, int n) {
-  int put = 0;
-  while (put < n) {
-    ssize_t w = write(fd, data + put, size_t(n - put));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) return false;
-    put += int(w);
-  }
-  return true;
+static void put_be32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
 }
 
 bool write_be32(int fd, uint32_t value) {
-  uint8_t b[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
-  return write_full(fd, b, 4);
+  uint8_t b[4];
+  put_be32(b, value);
+  return write_all(fd, b, 4);
 }
 
-// Header checks shared by both operations: the magic, then a count and
-// directory that fit the file. Gives the count, or a negative code.
-static int check_header(int fd, int64_t* file_size) {
+// The header and whole directory of an open store.
+struct Directory {
+  int count;
+  int64_t file_size;
+  int32_t entry[2 * STORE_RECORDS];   // offset, length
+};
+
+static void say(char* why, size_t why_size, const char* format, int a = 0, int b = 0) {
+  if (why && why_size) snprintf(why, why_size, format, a, b);
+}
+
+// The one check of a store's directory, for reads, writes and the tool.
+static int check_directory(int fd, Directory* d, char* why, size_t why_size) {
   uint8_t header[8];
-  if (read_full(fd, header, 8) != 8) return STORE_SHORT_HEADER;
-  if (memcmp(header, "BURK", 4) != 0) return STORE_BAD_MAGIC;
+  if (read_all(fd, header, 8) != 8) {
+    say(why, why_size, "it is shorter than its header");
+    return STORE_SHORT_HEADER;
+  }
+  if (memcmp(header, "BURK", 4) != 0) {
+    say(why, why_size, "it does not begin with \"BURK\"");
+    return STORE_BAD_MAGIC;
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_size > LARGEST_OFFSET) return STORE_DAMAGED;
+  if (fstat(fd, &st) != 0 || st.st_size > STORE_LARGEST_SIZE) {
+    say(why, why_size, "it is far larger than any level store");
+    return STORE_DAMAGED;
+  }
   int32_t count = int32_t(be32(header + 4));
-  if (count < 0 || count > STORE_RECORDS) return STORE_DAMAGED;
-  if (8 + 8 * int64_t(count) > st.st_size) return STORE_DAMAGED;
-  *file_size = st.st_size;
-  return count;
+  if (count < 0 || count > STORE_RECORDS) {
+    say(why, why_size, "its directory has %d entries (at most 800)", count);
+    return STORE_DAMAGED;
+  }
+  int64_t data_start = 8 + 8 * int64_t(count);
+  uint8_t raw[8 * STORE_RECORDS];
+  if (data_start > st.st_size || read_all(fd, raw, size_t(8 * count)) != 8 * count) {
+    say(why, why_size, "its directory runs past the end of the file");
+    return STORE_DAMAGED;
+  }
+  d->count = count;
+  d->file_size = st.st_size;
+
+  struct Extent {
+    int32_t offset, length, index;
+  };
+  Extent present[STORE_RECORDS];
+  int n = 0;
+  for (int i = 0; i < count; i++) {
+    int32_t offset = int32_t(be32(raw + 8 * i)), length = int32_t(be32(raw + 8 * i + 4));
+    d->entry[2 * i] = offset;
+    d->entry[2 * i + 1] = length;
+    if (offset == 0) continue;
+    if (offset < data_start || length < 0 || int64_t(offset) + length > st.st_size) {
+      say(why, why_size, "record %d lies outside the data of the file", i);
+      return STORE_DAMAGED;
+    }
+    present[n++] = {offset, length, i};
+  }
+  // In file order, an empty entry before a record at the same place.
+  std::sort(present, present + n, [](const Extent& x, const Extent& y) {
+    return x.offset != y.offset ? x.offset < y.offset : x.length < y.length;
+  });
+  int64_t end = 0;    // end of the records so far
+  int last = -1;      // the record reaching there
+  for (int k = 0; k < n; k++) {
+    const Extent& e = present[k];
+    if (e.offset < end) {
+      if (e.length > 0) say(why, why_size, "records %d and %d overlap", present[last].index, e.index);
+      else say(why, why_size, "the empty record %d points inside record %d", e.index, present[last].index);
+      return STORE_DAMAGED;
+    }
+    if (e.length > 0) {
+      end = int64_t(e.offset) + e.length;
+      last = k;
+    }
+  }
+  return 0;
 }
 
-// A present record must lie between the directory's end and the file's end.
-static bool entry_fits(int32_t offset, int32_t length, int count, int64_t file_size) {
-  if (offset == 0) return true;
-  if (length < 0 || offset < 8 + 8 * count) return false;
-  return int64_t(offset) + length <= file_size;
+int check_store(const char* path, char* why, size_t why_size) {
+  int status = FILE_OK;
+  int fd = open_regular(path, &status);
+  if (fd < 0) {
+    say(why, why_size, status == FILE_NOT_REGULAR ? "it is not a regular file (a FIFO, a device or a directory)"
+                                                  : "it cannot be opened");
+    return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN;
+  }
+  static Directory d;
+  int result = check_directory(fd, &d, why, why_size);
+  close(fd);
+  return result;
 }
 
 int read_record(int index, uint8_t* buffer, int max_length) {
   if (index < 0) return STORE_BAD_INDEX;
-  int fd = open(levels_path, O_RDONLY);
-  if (fd < 0) return STORE_CANNOT_OPEN;
-  int64_t file_size = 0;
-  int count = check_header(fd, &file_size);
-  if (count < 0 || index >= count) {
+  int status = FILE_OK;
+  int fd = open_regular(levels_path, &status);
+  if (fd < 0) return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN;
+  static Directory d;
+  int result = check_directory(fd, &d, nullptr, 0);
+  if (result < 0 || index >= d.count) {
     close(fd);
-    return count < 0 ? count : 0;
+    return result;
   }
-  uint8_t entry[8];
-  if (lseek(fd, 8 + 8 * off_t(index), SEEK_SET) < 0 || read_full(fd, entry, 8) != 8) {
-    close(fd);
-    return STORE_DAMAGED;
-  }
-  int32_t offset = int32_t(be32(entry));
-  int32_t length = int32_t(be32(entry + 4));
-  if (!entry_fits(offset, length, count, file_size)) {
-    close(fd);
-    return STORE_DAMAGED;
-  }
+  int32_t offset = d.entry[2 * index];
+  int32_t length = d.entry[2 * index + 1];
   int n = max_length < length ? max_length : length;
   if (offset == 0 || n <= 0) {
     close(fd);
     return 0;
   }
-  int got = -1;
-  if (lseek(fd, offset, SEEK_SET) >= 0) got = read_full(fd, buffer, n);
+  long got = -1;
+  if (lseek(fd, offset, SEEK_SET) >= 0) got = read_all(fd, buffer, size_t(n));
   close(fd);
-  return got < 0 ? STORE_IO_ERROR : got;
-}
-
-// Every present record inside the file and none overlapping another, or the
-// rewrite would shift bytes that belong to someone else.
-static bool directory_sound(const int32_t* dir, int count, int64_t file_size) {
-  for (int i = 0; i < count; i++) {
-    int32_t off = dir[2 * i], len = dir[2 * i + 1];
-    if (!entry_fits(off, len, count, file_size)) return false;
-    if (off == 0 || len == 0) continue;
-    for (int j = i + 1; j < count; j++) {
-      int32_t o2 = dir[2 * j], l2 = dir[2 * j + 1];
-      if (o2 == 0 || l2 == 0) continue;
-      if (int64_t(off) < int64_t(o2) + l2 && int64_t(o2) < int64_t(off) + len) return false;
-    }
-  }
-  return true;
+  return got < 0 ? STORE_IO_ERROR : int(got);
 }
 
 static bool copy_bytes(int from, int to, int64_t n) {
   uint8_t chunk[CHUNK];
   while (n > 0) {
     int want = n < CHUNK ? int(n) : CHUNK;
-    if (read_full(from, chunk, want) != want || !write_full(to, chunk, want)) return false;
+    if (read_all(from, chunk, size_t(want)) != want || !write_all(to, chunk, size_t(want))) return false;
     n -= want;
   }
   return true;
 }
 
-// Copies to the end of the store; adds what was copied to *position.
-static bool copy_rest(int from, int to, int64_t* position) {
-  uint8_t chunk[CHUNK];
-  for (;;) {
-    int got = read_full(from, chunk, CHUNK);
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (!write_full(to, chunk, got)) return false;
-    *position += got;
+// The rewrite proper, into the temporary file. The whole new directory is
+// known before the first byte goes out, so the file is written front to back.
+static bool rewrite(int store, int temp, const Directory& d, const StoreChange* changes, int n_changes) {
+  int count = d.count;
+  int new_count = count;
+  for (int c = 0; c < n_changes; c++) new_count = std::max(new_count, changes[c].index + 1);
+
+  // The old copies of the changed records, in file order.
+  struct Range {
+    int64_t offset, length;
+  };
+  Range removed[STORE_MAX_CHANGES];
+  int n_removed = 0;
+  int64_t removed_bytes = 0;
+  for (int c = 0; c < n_changes; c++) {
+    int i = changes[c].index;
+    if (i >= count || d.entry[2 * i] == 0 || d.entry[2 * i + 1] == 0) continue;
+    removed[n_removed++] = {d.entry[2 * i], d.entry[2 * i + 1]};
+    removed_bytes += d.entry[2 * i + 1];
   }
+  for (int k = 1; k < n_removed; k++)   // a handful: insertion sort
+    for (int j = k; j > 0 && removed[j].offset < removed[j - 1].offset; j--) std::swap(removed[j], removed[j - 1]);
+
+  // Kept records move up by the directory's growth and down by every removed
+  // record in front of them.
+  static int32_t entry[2 * STORE_RECORDS];
+  int64_t growth = 8 * int64_t(new_count - count);
+  for (int i = 0; i < new_count; i++) {
+    int64_t offset = i < count ? d.entry[2 * i] : 0;
+    int64_t length = i < count ? d.entry[2 * i + 1] : 0;
+    if (offset != 0) {
+      int64_t moved = offset + growth;
+      for (int k = 0; k < n_removed; k++)
+        if (removed[k].offset < offset) moved -= removed[k].length;
+      offset = moved;
+    }
+    entry[2 * i] = int32_t(offset);
+    entry[2 * i + 1] = int32_t(length);
+  }
+  int64_t data_start = 8 + 8 * int64_t(count);
+  int64_t position = 8 + 8 * int64_t(new_count) + (d.file_size - data_start - removed_bytes);
+  for (int c = 0; c < n_changes; c++) {
+    int i = changes[c].index;
+    entry[2 * i] = changes[c].length > 0 ? int32_t(position) : 0;
+    entry[2 * i + 1] = changes[c].length;
+    position += changes[c].length;
+  }
+
+  static uint8_t head[8 + 8 * STORE_RECORDS];
+  memcpy(head, "BURK", 4);
+  put_be32(head + 4, uint32_t(new_count));
+  for (int i = 0; i < 2 * new_count; i++) put_be32(head + 8 + 4 * i, uint32_t(entry[i]));
+  if (!write_all(temp, head, size_t(8 + 8 * new_count))) return false;
+
+  // The data area without the removed records; gaps stay as they were.
+  int64_t at = data_start;
+  for (int k = 0; k < n_removed; k++) {
+    if (!copy_bytes(store, temp, removed[k].offset - at)) return false;
+    if (lseek(store, removed[k].length, SEEK_CUR) < 0) return false;
+    at = removed[k].offset + removed[k].length;
+  }
+  if (!copy_bytes(store, temp, d.file_size - at)) return false;
+  // The store must have ended where its size said.
+  uint8_t probe;
+  if (read_all(store, &probe, 1) != 0) return false;
+  for (int c = 0; c < n_changes; c++)
+    if (changes[c].length > 0 && !write_all(temp, changes[c].data, size_t(changes[c].length))) return false;
+  return true;
 }
 
-// So the rename itself survives a power cut.
-static void flush_store_directory() {
-  char dir[PATH_SIZE];
-  snprintf(dir, sizeof dir, "%s", levels_path);
-  char* slash = strrchr(dir, '/');
-  if (slash == dir) slash[1] = 0;
-  else if (slash) *slash = 0;
-  else snprintf(dir, sizeof dir, ".");
-  int fd = open(dir, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+static int store_code(int file_status, int otherwise) {
+  switch (file_status) {
+    case FILE_OK: return 0;
+    case FILE_IS_LINK: case FILE_NOT_REGULAR: return STORE_NOT_REGULAR;
+    case FILE_READ_ONLY: return STORE_READ_ONLY;
+    case FILE_IN_WAY: return STORE_TEMP_IN_WAY;
+  }
+  return otherwise;
 }
 
-// The rewrite proper, steps after the temporary file exists. False on any
-// failed read, write, seek, flush or close.
-static bool rewrite(int store, int temp, int count, int32_t* dir, int index, const uint8_t* data,
-                    int length) {
-  int new_count = count > index + 1 ? count : index + 1;
-  for (int i = count; i < new_count; i++) dir[2 * i] = dir[2 * i + 1] = 0;
-  int32_t old_offset = dir[2 * index];
-  int32_t old_length = dir[2 * index + 1];
-  if (old_offset != 0) {
-    for (int i = 0; i < new_count; i++)
-      if (dir[2 * i] > old_offset) dir[2 * i] -= old_length;
+int write_records(const StoreChange* changes, int n_changes) {
+  if (n_changes < 1 || n_changes > STORE_MAX_CHANGES) return STORE_BAD_INDEX;
+  int64_t added = 0;
+  for (int c = 0; c < n_changes; c++) {
+    const StoreChange& ch = changes[c];
+    if (ch.index < 0 || ch.index >= STORE_RECORDS) return STORE_BAD_INDEX;
+    for (int k = 0; k < c; k++)
+      if (changes[k].index == ch.index) return STORE_BAD_INDEX;
+    if (ch.length < 0 || (ch.length > 0 && !ch.data)) return STORE_BAD_LENGTH;
+    added += ch.length;
   }
-  int32_t growth = 8 * (new_count - count);
-  if (growth != 0) {
-    for (int i = 0; i < new_count; i++)
-      if (dir[2 * i] != 0) dir[2 * i] += growth;
-  }
-  if (!write_full(temp, reinterpret_cast<const uint8_t*>("BURK"), 4)) return false;
-  if (!write_be32(temp, uint32_t(new_count))) return false;
-  dir[2 * index] = 0;
-  dir[2 * index + 1] = length;
-  for (int i = 0; i < 2 * new_count; i++)
-    if (!write_be32(temp, uint32_t(dir[i]))) return false;
+  if (added > STORE_LARGEST_SIZE) return STORE_BAD_LENGTH;
 
-  int64_t position = 8 + 8 * int64_t(new_count);
-  if (old_offset != 0) {
-    int64_t before = int64_t(old_offset) - (8 + 8 * int64_t(count));
-    if (!copy_bytes(store, temp, before)) return false;
-    position += before;
-    if (lseek(store, old_length, SEEK_CUR) < 0) return false;
+  // The store itself: a regular file (not a link, which the rename would
+  // replace) that we may write.
+  struct stat old;
+  int replaceable = check_replaceable(levels_path, &old);
+  if (replaceable == FILE_OK && old.st_mode == 0) return STORE_CANNOT_OPEN_FOR_WRITE;
+  int store = -1;
+  if (replaceable != FILE_IS_LINK && replaceable != FILE_NOT_REGULAR) {
+    int status = FILE_OK;
+    store = open_regular(levels_path, &status);
+    if (store < 0) return store_code(status, STORE_CANNOT_OPEN_FOR_WRITE);
   }
-  if (!copy_rest(store, temp, &position)) return false;
-  if (length != 0) {
-    if (position > LARGEST_OFFSET - length) return false;
-    if (!write_full(temp, data, length)) return false;
-    if (lseek(temp, 8 + 8 * off_t(index), SEEK_SET) < 0) return false;
-    if (!write_be32(temp, uint32_t(position))) return false;
+  static Directory d;
+  int checked = store < 0 ? 0 : check_directory(store, &d, nullptr, 0);
+  if (store < 0 || checked < 0 || replaceable != FILE_OK) {
+    if (store >= 0) close(store);
+    // A store that is no store at all is reported as such first.
+    return checked < 0 ? checked : store_code(replaceable, STORE_CANNOT_OPEN_FOR_WRITE);
   }
-  return fsync(temp) == 0;
+  int new_count = d.count;
+  for (int c = 0; c < n_changes; c++) new_count = std::max(new_count, changes[c].index + 1);
+  if (d.file_size + 8 * (new_count - d.count) + added > STORE_LARGEST_SIZE) {
+    close(store);
+    return STORE_BAD_LENGTH;
+  }
+
+  Replacement r;
+  int begun = begin_replace(&r, levels_path, levels_temp_path, &old, 0600);
+  if (begun != FILE_OK) {
+    close(store);
+    if (begun == FILE_IN_WAY) log_message("%s is in the way and not ours to remove\n", levels_temp_path);
+    return store_code(begun, STORE_CANNOT_CREATE_TEMP);
+  }
+  if (r.removed_stale) log_message("removed the stale %s\n", levels_temp_path);
+  bool ok = lseek(store, 8 + 8 * off_t(d.count), SEEK_SET) >= 0 && rewrite(store, r.fd, d, changes, n_changes);
+  close(store);
+  if (!ok) {
+    // The store was only read; the half-written copy is of no use.
+    abandon_replace(&r);
+    return STORE_IO_ERROR;
+  }
+  log_message("trying to rename %s to %s\n", levels_temp_path, levels_path);
+  int finished = finish_replace(&r);
+  if (finished == FILE_CANNOT_RENAME) {
+    log_message("Error renaming %s to %s code was %d", levels_temp_path, levels_path, -1);
+    return STORE_CANNOT_OPEN;
+  }
+  return finished == FILE_OK ? 0 : STORE_IO_ERROR;
 }
 
 int write_record(int index, const uint8_t* data, int length) {
-  if (index < 0 || index >= STORE_RECORDS) return STORE_BAD_INDEX;
-  if (length < 0 || (length > 0 && !data)) return STORE_BAD_LENGTH;
-  int store = open(levels_path, O_RDONLY);
-  if (store < 0) return STORE_CANNOT_OPEN_FOR_WRITE;
-  int64_t file_size = 0;
-  int count = check_header(store, &file_size);
-  if (count < 0) {
-    close(store);
-    return count;
-  }
-  uint8_t raw[8 * STORE_RECORDS];
-  int32_t dir[2 * STORE_RECORDS];
-  if (read_full(store, raw, 8 * count) != 8 * count) {
-    close(store);
-    return STORE_DAMAGED;
-  }
-  for (int i = 0; i < 2 * count; i++) dir[i] = int32_t(be32(raw + 4 * i));
-  if (!directory_sound(dir, count, file_size)) {
-    close(store);
-    return STORE_DAMAGED;
-  }
+  StoreChange change = {index, data, length};
+  return write_records(&change, 1);
+}
 
-  int temp = open(levels_temp_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (temp < 0) {
-    close(store);
-    return STORE_CANNOT_CREATE_TEMP;
-  }
-  struct stat st;
-  bool temp_is_file = fstat(temp, &st) == 0 && S_ISREG(st.st_mode);
-  bool ok = rewrite(store, temp, count, dir, index, data, length);
-  close(store);
-  if (close(temp) != 0) ok = false;
-  if (!ok) {
-    // The store was only read; the half-written copy is of no use.
-    if (temp_is_file) unlink(levels_temp_path);
-    return STORE_IO_ERROR;
-  }
-
-  log_message("trying to rename %s to %s\n", levels_temp_path, levels_path);
-  int result = rename(levels_temp_path, levels_path);
-  if (result != 0) {
-    log_message("Error renaming %s to %s code was %d", levels_temp_path, levels_path, result);
-    if (temp_is_file) unlink(levels_temp_path);
-    return STORE_CANNOT_OPEN;
-  }
-  flush_store_directory();
-  return 0;
+int write_level_layout(int level, const uint8_t* packed) {
+  if (level < 1 || 2 * level > STORE_RECORDS) return STORE_BAD_INDEX;
+  uint8_t probe[1];
+  int had_movie = read_record(2 * level - 1, probe, 1);
+  // The movie goes first in the list so the layout is the last record written.
+  const StoreChange changes[2] = {{2 * level - 1, nullptr, 0}, {2 * level - 2, packed, 180}};
+  int result = write_records(changes, 2);
+  if (result < 0) return result;
+  return had_movie > 0 ? LAYOUT_STORED_MOVIE_DELETED : LAYOUT_STORED;
 }

@@ -1,26 +1,61 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The level store: one record file holding every layout and movie.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int STORE_RECORDS = 800;   // records 0..799: levels 1..400
+// The largest sound store: the header, 800 entries and 800 records of at
+// most a whole movie (4116 bytes) each. Anything larger is not a store.
+constexpr int64_t STORE_LARGEST_SIZE = 8 + 8 * STORE_RECORDS + int64_t(STORE_RECORDS) * 4116;
 
-// Results of the store operations.
+// Results of the store operations. Every negative result of a write means
+// the store was left as it was.
 constexpr int STORE_CANNOT_OPEN = -1;     // read: cannot open; write: swap failed
 constexpr int STORE_SHORT_HEADER = -2;
 constexpr int STORE_BAD_MAGIC = -3;
 constexpr int STORE_CANNOT_OPEN_FOR_WRITE = -4;
 constexpr int STORE_BAD_INDEX = -5;
 constexpr int STORE_CANNOT_CREATE_TEMP = -6;
-// The store is damaged: count above 800, a directory running past the end of
-// the file, or a record lying outside the file or over another. Neither
-// operation touches such a store.
+// The store is damaged: a directory that no rewrite could keep sound (see
+// check_store). Neither operation touches such a store.
 constexpr int STORE_DAMAGED = -7;
-constexpr int STORE_BAD_LENGTH = -8;      // write_record with a negative length
+constexpr int STORE_BAD_LENGTH = -8;      // negative length, or a store grown past the largest
+constexpr int STORE_READ_ONLY = -9;       // the store may not be written: refused, not replaced
+constexpr int STORE_NOT_REGULAR = -10;    // a FIFO, device, directory or (for writes) a link
+constexpr int STORE_TEMP_IN_WAY = -11;    // levels.new is a link, a FIFO or not ours
 constexpr int STORE_IO_ERROR = -200;
+
+// The result in words ("the level store is read-only").
+const char* store_error_text(int code);
 
 // Bytes read (> 0), 0 when absent, or a negative code.
 int read_record(int index, uint8_t* buffer, int max_length);
 // 0 on success or a negative code; length 0 deletes the record.
 int write_record(int index, const uint8_t* data, int length);
+
+// Several records changed in one rewrite: afterwards the store holds all of
+// the changes or none. 0 or a negative code.
+struct StoreChange {
+  int index;
+  const uint8_t* data;
+  int length;   // 0 deletes
+};
+constexpr int STORE_MAX_CHANGES = 4;
+int write_records(const StoreChange* changes, int count);
+
+// A level's layout (180 bytes) stored and its movie, played on the old
+// layout, deleted, in one rewrite. LAYOUT_STORED or LAYOUT_STORED_MOVIE_DELETED
+// when done, a negative code (nothing changed) otherwise.
+constexpr int LAYOUT_STORED = 0;
+constexpr int LAYOUT_STORED_MOVIE_DELETED = 1;
+int write_level_layout(int level, const uint8_t* packed);
+
+// The check shared by the game and the tool: the header, a count of at most
+// 800, a directory inside the file, every present record between the
+// directory and the end of the file, no two records overlapping, and no
+// empty entry inside another record (a rewrite would move it out of place).
+// 0 when sound, else a negative code with the fault in words in why.
+int check_store(const char* path, char* why, size_t why_size);
+
 bool write_be32(int fd, uint32_t value);

@@ -10,7 +10,6 @@
 
 #include <SDL/SDL.h>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -21,14 +20,6 @@ constexpr int EDIT_Y = 468;
 
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
-
-// A window-close request that arrives during a modal screen is put back for
-// the frame loop, and the screen ends as if cancelled.
-void repost_quit() {
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-}
 
 // The character a key gives in text entry, or 0.
 char key_character(int key, bool shift) {
@@ -61,22 +52,10 @@ char key_character(int key, bool shift) {
   }
 }
 
-enum class Wait { KEY, QUIT, NO_EVENTS };
-
-// Waits until a key went down; its symbol is then first_pressed().
-Wait wait_for_key() {
-  for (;;) {
-    clear_presses();
-    if (!SDL_WaitEvent(nullptr)) return Wait::NO_EVENTS;
-    if (pump_events()) return Wait::QUIT;
-    if (pressed_count() > 0) return Wait::KEY;
-  }
-}
-
 }  // namespace
 
 void draw_menu() {
-  erase_sprites();
+  erase_sprites(game_run);
   clear_screen();
   text_y = 130;
   char name_line[40];
@@ -103,109 +82,150 @@ void show_menu() {
   update_screen();
 }
 
-void edit_text(char* text, int max_length, const char* prompt) {
-  if (!text || max_length < 0) return;
-  if (max_length > EDIT_MAX) max_length = EDIT_MAX;
-  if (!prompt) prompt = "";
-  char edited[EDIT_MAX + 1];
-  int length = static_cast<int>(strnlen(text, max_length));
-  memcpy(edited, text, length);
-  edited[length] = 0;
+namespace {
 
-  bool redraw = true;
-  for (;;) {
-    if (redraw) {
-      char line[160];
-      snprintf(line, sizeof line, "%s%s~ ", prompt, edited);
-      draw_text(line, EDIT_X, EDIT_Y, white_index);
-      update_screen();
-    }
-    redraw = false;
-    // The in-game wait first, then the key; with the keyboard gone, give up.
-    Wait got = wait_for_key();
-    if (got == Wait::QUIT) {
-      repost_quit();
+// The text being entered, one frame at a time.
+struct TextEntry {
+  char* target;
+  int max_length;
+  char edited[EDIT_MAX + 1];
+  int length;
+  char prompt[80];
+  ScreenDone then;
+};
+TextEntry entry;
+
+void draw_entry() {
+  char line[160];
+  snprintf(line, sizeof line, "%s%s~ ", entry.prompt, entry.edited);
+  draw_text(line, EDIT_X, EDIT_Y, white_index);
+  update_screen();
+}
+
+void end_screen(ScreenDone then) {
+  close_modal();
+  if (then) then();
+}
+
+void text_entry_screen() {
+  if (window_closing) return end_screen(entry.then);
+  bool changed = false;
+  // Every key of the frame in order: fast typing loses nothing.
+  for (int i = 0; i < pressed_count(); ++i) {
+    int key = pressed_key(i);
+    if (key == SDLK_x && alt_held()) {
+      quit_requested = true;
       return;
     }
-    if (got == Wait::NO_EVENTS) return;
-    int key = first_pressed();
-    if (key == SDLK_x && alt_held()) exit(0);
-    if (key == SDLK_ESCAPE) return;
+    if (key == SDLK_ESCAPE) return end_screen(entry.then);
     if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
       // Zero-padded to the full length: the name file holds exactly those bytes.
-      memcpy(text, edited, length);
-      if (length < max_length) memset(text + length, 0, max_length - length);
+      memcpy(entry.target, entry.edited, entry.length);
+      if (entry.length < entry.max_length)
+        memset(entry.target + entry.length, 0, entry.max_length - entry.length);
       char blank[80];
       snprintf(blank, sizeof blank, "%-72s", "");
       draw_text(blank, 0, EDIT_Y, white_index);
-      return;
+      return end_screen(entry.then);
     }
     if (key == SDLK_BACKSPACE) {
-      if (length > 0) {
-        edited[--length] = 0;
-        redraw = true;
+      if (entry.length > 0) {
+        entry.edited[--entry.length] = 0;
+        changed = true;
       }
       continue;
     }
     char c = key_character(key, shift_held());
-    if (c && length < max_length) {
-      edited[length++] = c;
-      edited[length] = 0;
-      redraw = true;
+    if (c && entry.length < entry.max_length) {
+      entry.edited[entry.length++] = c;
+      entry.edited[entry.length] = 0;
+      changed = true;
     }
   }
+  if (changed) draw_entry();
 }
 
-void enter_player_name() { edit_text(player_name, PLAYER_NAME_LEN, "Enter name:"); }
+struct RemapStep {
+  const char* prompt;
+  int* binding;
+};
+const RemapStep remap_steps[] = {
+    {"key for moving up", &up_key},          {"key for moving down", &down_key},
+    {"key for moving left", &left_key},      {"key for moving right", &right_key},
+    {"key for digging left", &dig_left_key}, {"key for digging right", &dig_right_key},
+};
+constexpr int REMAP_COUNT = sizeof remap_steps / sizeof remap_steps[0];
+static_assert(REMAP_COUNT == 6, "six keys are remapped");
 
-bool ask_key(const char* prompt, int* binding) {
+struct Remapping {
+  int step;
+  int saved[REMAP_COUNT];
+  ScreenDone then;
+};
+Remapping remapping;
+
+void ask_key() {
   char text[80];
   text_x = 140;
-  snprintf(text, sizeof text, "Press %s:", prompt ? prompt : "");
+  snprintf(text, sizeof text, "Press %s:", remap_steps[remapping.step].prompt);
   draw_text_at_cursor(text);
   update_screen();
-  Wait got = wait_for_key();
-  if (got == Wait::QUIT) {
-    repost_quit();
-    return true;
-  }
-  if (got == Wait::NO_EVENTS) return true;
+}
+
+void cancel_remapping() {
+  for (int k = 0; k < REMAP_COUNT; ++k) *remap_steps[k].binding = remapping.saved[k];
+  end_screen(remapping.then);
+}
+
+// One key per frame, the first that went down: Alt+x binds Alt.
+void remap_screen() {
+  if (window_closing) return cancel_remapping();
+  if (pressed_count() == 0) return;
   int key = first_pressed();
-  if (key == SDLK_ESCAPE) return true;
-  *binding = key;
+  if (key == SDLK_ESCAPE) return cancel_remapping();
+  *remap_steps[remapping.step].binding = key;
+  char text[16];
   snprintf(text, sizeof text, "%x", static_cast<unsigned>(key));
   draw_text_at_cursor(text);
   text_y += 16;
   update_screen();
-  return false;
+  if (++remapping.step < REMAP_COUNT) return ask_key();
+  char path[PATH_SIZE];
+  config_path(path, sizeof path);
+  write_config(path);
+  end_screen(remapping.then);
 }
 
-void remap_keys() {
-  struct Step {
-    const char* prompt;
-    int* binding;
-  };
-  const Step steps[] = {
-      {"key for moving up", &up_key},       {"key for moving down", &down_key},
-      {"key for moving left", &left_key},   {"key for moving right", &right_key},
-      {"key for digging left", &dig_left_key}, {"key for digging right", &dig_right_key},
-  };
-  static_assert(sizeof steps / sizeof steps[0] == 6, "six keys are remapped");
-  int saved[6];
-  for (int k = 0; k < 6; ++k) saved[k] = *steps[k].binding;
+}  // namespace
 
+void edit_text(char* text, int max_length, const char* prompt, ScreenDone then) {
+  if (!text || max_length < 0) {
+    if (then) then();
+    return;
+  }
+  if (max_length > EDIT_MAX) max_length = EDIT_MAX;
+  entry.target = text;
+  entry.max_length = max_length;
+  entry.length = static_cast<int>(strnlen(text, max_length));
+  memcpy(entry.edited, text, entry.length);
+  entry.edited[entry.length] = 0;
+  snprintf(entry.prompt, sizeof entry.prompt, "%s", prompt ? prompt : "");
+  entry.then = then;
+  draw_entry();
+  open_modal(text_entry_screen, true);
+}
+
+void enter_player_name(ScreenDone then) { edit_text(player_name, PLAYER_NAME_LEN, "Enter name:", then); }
+
+void remap_keys(ScreenDone then) {
+  remapping.step = 0;
+  remapping.then = then;
+  for (int k = 0; k < REMAP_COUNT; ++k) remapping.saved[k] = *remap_steps[k].binding;
   clear_screen();
   text_x = 140;
   text_y = 160;
   draw_text_at_cursor("Remapping keys, press Escape to cancel");
   text_y += 32;
-  for (const Step& step : steps) {
-    if (ask_key(step.prompt, step.binding)) {
-      for (int k = 0; k < 6; ++k) *steps[k].binding = saved[k];
-      return;
-    }
-  }
-  char path[PATH_SIZE];
-  config_path(path, sizeof path);
-  write_config(path);
+  ask_key();
+  open_modal(remap_screen, true);
 }

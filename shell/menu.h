@@ -4,7 +4,11 @@
 
 void draw_menu();
 void show_menu();
-void enter_player_name();
-void edit_text(char* text, int max_length, const char* prompt);
-void remap_keys();
-bool ask_key(const char* prompt, int* binding);   // true: Escape cancelled
+
+// Name entry and key remapping are modal screens: each call draws the screen,
+// opens it and returns; `then` runs once it is done, cancelled or not (not
+// when Alt+x ends the program).
+using ScreenDone = void (*)();
+void enter_player_name(ScreenDone then);
+void edit_text(char* text, int max_length, const char* prompt, ScreenDone then);
+void remap_keys(ScreenDone then);   // Escape restores all six bindings

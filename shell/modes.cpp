@@ -15,15 +15,13 @@
 #include "shell/level_store.h"
 #include "shell/menu.h"
 #include "shell/movie.h"
+#include "shell/notice.h"
 #include "shell/startup.h"
 #include "shell/tally.h"
 #include "shell/user_files.h"
 
 #include <SDL/SDL.h>
 #include <cstring>
-
-bool run_active;
-bool player_in_control;
 
 namespace {
 
@@ -60,8 +58,8 @@ void hide_pointer() {
 
 // Shared by demo and play: a fresh run of the level now in the LevelMap.
 void start_run() {
-  erase_sprites();
-  begin_run();
+  erase_sprites(game_run);
+  begin_game_run();
   show_run_start();
 }
 
@@ -78,6 +76,34 @@ void to_level_editor() {
   level_editor_enter();
 }
 
+// The victory and death effects are heard to their end before the game goes
+// on; frames keep coming meanwhile, the keys wait in the queue.
+void (*after_effect)();
+Uint32 effect_started;
+
+void effect_wait_screen() {
+  if (!effects_done(effect_started)) return;
+  close_modal();
+  after_effect();
+}
+
+void play_then(int effect, void (*next)()) {
+  play_effect(effect);
+  if (!sound_enabled) {
+    next();
+    return;
+  }
+  after_effect = next;
+  effect_started = SDL_GetTicks();
+  open_modal(effect_wait_screen, false);
+}
+
+void next_demonstration() {
+  end_run();
+  current_level += 1;
+  enter_demo_mode();
+}
+
 void play_start_level() {
   current_mode = play_mode;
   current_level = start_level;
@@ -88,13 +114,14 @@ void play_start_level() {
 }  // namespace
 
 void show_run_start() {
-  draw_field();
-  status_text();
-  status_refresh();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
+  draw_field(game_run);
+  status_text(game_run);
+  status_refresh(game_run);
+  update_sprites(game_run);
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
   update_screen();
+  notice_level();
 }
 
 void enter_demo_mode() {
@@ -119,22 +146,24 @@ void enter_play_mode() {
 }
 
 void end_run() {
+  notice_cancel();
   stop_all_effects();
-  release_sprites();
+  release_sprites(game_run);
   run_active = false;
   restore_layout();
 }
 
 void restart_run() {
   clear_indicators();
-  release_sprites();
+  release_sprites(game_run);
   restore_layout();
-  begin_run();
-  draw_field();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
+  begin_game_run();
+  draw_field(game_run);
+  update_sprites(game_run);
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
   update_screen();
+  notice_level();
 }
 
 void first_unsolved_level() {
@@ -156,12 +185,15 @@ void take_over() {
   // Playback counted the pairs down; the stored movie gives them back.
   int length = read_record(movie_record(current_level), buffer, MOVIE_CAPACITY);
   if (length < MOVIE_HEADER) return;   // the store changed under us: keep demonstrating
+  // Playback ends at the last whole pair; a damaged record's odd byte after
+  // it was never played and must not shift the recording off its pairs.
+  const int whole = length - (length - MOVIE_HEADER) % 2;
 
-  if (cursor >= length) {
+  if (cursor >= whole) {
     // The movie had run out and the hero has stood still since; those ticks
     // are recorded too, or the stored run would not replay the same.
-    cursor = length < MOVIE_CAPACITY - 3 ? length : MOVIE_CAPACITY - 3;
-    int idle = scoring.game_ticks - movie_steps(buffer, length);
+    cursor = whole < MOVIE_CAPACITY - 3 ? whole : MOVIE_CAPACITY - 3;
+    int idle = scoring.game_ticks - movie_steps(buffer, whole);
     while (idle > 0 && cursor + 3 < MOVIE_CAPACITY) {
       int n = idle < 255 ? idle : 255;
       buffer[cursor] = static_cast<uint8_t>(n);
@@ -181,6 +213,7 @@ void take_over() {
   tick_state.awaiting_first_move = 1;
   player_in_control = true;
   current_mode = play_mode;
+  notice_show("YOU HAVE CONTROL NOW", NOTICE_FRAMES);
 }
 
 void menu_mode() {
@@ -195,12 +228,12 @@ void menu_mode() {
   } else if (key_pressed(SDLK_F2)) {
     to_animator();
   } else if (key_pressed(SDLK_F5)) {
-    enter_player_name();
-    save_player_name();
-    show_menu();
+    enter_player_name([] {
+      save_player_name();
+      show_menu();
+    });
   } else if (key_pressed(SDLK_F10)) {
-    remap_keys();
-    show_menu();
+    remap_keys(show_menu);
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor();
   }
@@ -238,13 +271,10 @@ void demo_mode() {
     enter_demo_mode();
   } else if (hero_state.escaped || next_level_key()) {
     stop_all_effects();
-    if (hero_state.escaped) {
-      play_effect(EFFECT_VICTORY);
-      wait_effects();
-    }
-    end_run();
-    current_level += 1;
-    enter_demo_mode();
+    if (hero_state.escaped)
+      play_then(EFFECT_VICTORY, next_demonstration);
+    else
+      next_demonstration();
   }
 }
 
@@ -261,17 +291,15 @@ void play_mode() {
     advance_level(hero_state.escaped != 0, -1);
   } else if (hero_state.escaped || next_level_key()) {
     stop_all_effects();
-    if (hero_state.escaped) {
-      play_effect(EFFECT_VICTORY);
-      wait_effects();
-    }
-    advance_level(hero_state.escaped != 0, +1);
+    if (hero_state.escaped)
+      play_then(EFFECT_VICTORY, [] { advance_level(true, +1); });
+    else
+      advance_level(false, +1);
   } else if (hero_state.caught || key_pressed(SDLK_k) || key_pressed(SDLK_LSHIFT)) {
     stop_all_effects();
-    if (hero_state.caught) {
-      play_effect(EFFECT_DEATH);
-      wait_effects();
-    }
-    restart_run();
+    if (hero_state.caught)
+      play_then(EFFECT_DEATH, restart_run);
+    else
+      restart_run();
   }
 }

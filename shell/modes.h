@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Game modes: menu, demo and play, entering and leaving runs, take-over.
 #pragma once
+#include "shell/game_run.h"
 
-extern bool run_active;          // a run is in progress
-extern bool player_in_control;   // the keys steer and each tick is recorded
 
 void menu_mode();
 void demo_mode();

@@ -32,7 +32,6 @@ MovieState movie;
 
 constexpr int LEVEL_COUNT = 400;
 constexpr int LAST_ACTION = 6;
-constexpr int PHASES = 24;
 
 static_assert(MOVIE_CAPACITY == MOVIE_HEADER + 2 * 2047 + 1, "2047 whole pairs and a spare byte");
 static_assert((BUILTIN_MOVIE_LENGTH - MOVIE_HEADER) % 2 == 0, "whole pairs");

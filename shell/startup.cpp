@@ -16,7 +16,9 @@
 #include "play/holes.h"
 #include "play/scoring.h"
 #include "play/tick.h"
+#include "shell/level_names.h"
 #include "shell/modes.h"
+#include "shell/notice.h"
 #include "shell/user_files.h"
 
 #include <cstdio>
@@ -29,7 +31,6 @@ char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
 const char* levels_file_name = "levels.bkl";
 uint32_t video_flags = SDL_FULLSCREEN;
 bool sound_enabled = true;
-int current_level = 1;
 int start_level = 1;
 char player_name[PLAYER_NAME_LEN + 1];
 GameMode current_mode;
@@ -39,6 +40,10 @@ bool timer_running;
 uint8_t frame_counter;
 int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
 int frame_wait_ms = 10;
+GameMode modal_screen;
+bool modal_reads_input;
+bool window_closing;
+bool quit_requested;
 
 constexpr int MAX_LEVEL = 400;
 constexpr Uint32 TICK_MS = 20;
@@ -98,9 +103,66 @@ static int print_and_return(const char* text, int status) {
   return status;
 }
 
+// The long words the help text names, each turned in place into its short
+// form before getopt sees the line: "--level 9" and "--level=9" become "-l" 9
+// and "-l9". Only exact words count; a word that is the argument of -c, -l or
+// -L stays as it is, and nothing after "--" is touched.
+struct LongOption {
+  const char* word;
+  char letter;
+  bool takes_argument;
+};
+static const LongOption LONG_OPTIONS[] = {
+    {"help", 'h', false},  {"version", 'v', false}, {"window", 'w', false},
+    {"stuck", 's', false}, {"config", 'c', true},   {"level", 'l', true},
+};
+
+// Rewrites argv[i] when it is one of the long words; true when the word (in
+// its long or short spelling) wants the next word as its argument.
+static bool shorten_long_option(char* word) {
+  if (word[0] != '-') return false;
+  if (word[1] != '-') {
+    // A short cluster: the letter that takes the rest, or the next word.
+    for (const char* p = word + 1; *p; ++p)
+      if (*p == 'c' || *p == 'l' || *p == 'L') return p[1] == 0;
+    return false;
+  }
+  for (const LongOption& o : LONG_OPTIONS) {
+    size_t n = strlen(o.word);
+    if (strncmp(word + 2, o.word, n) != 0) continue;
+    char end = word[2 + n];
+    if (end == 0) {
+      word[0] = '-';
+      word[1] = o.letter;
+      word[2] = 0;
+      return o.takes_argument;
+    }
+    if (end == '=' && o.takes_argument && word[3 + n] != 0) {
+      // "--level=9" to "-l9": the value moves left over the word.
+      word[1] = o.letter;
+      memmove(word + 2, word + 3 + n, strlen(word + 3 + n) + 1);
+      return false;
+    }
+  }
+  return false;
+}
+
+static void shorten_long_options(int argc, char** argv) {
+  bool argument_next = false;
+  for (int i = 1; i < argc && argv[i]; ++i) {
+    if (argument_next) {
+      argument_next = false;
+      continue;
+    }
+    if (strcmp(argv[i], "--") == 0) return;
+    argument_next = shorten_long_option(argv[i]);
+  }
+}
+
 int parse_options(int argc, char** argv) {
   opterr = 0;
   optind = 0;   // glibc: start over, also after an earlier parse
+  shorten_long_options(argc, argv);
   int c;
   while ((c = getopt(argc, argv, "hvwsqc:l:L:")) != -1) {
     switch (c) {
@@ -148,6 +210,9 @@ static void reset_start_state() {
   paused = false;
   frame_counter = 0;
   pointer_x = pointer_y = pointer_buttons = pointer_clicks = 0;
+  modal_screen = nullptr;
+  modal_reads_input = window_closing = quit_requested = false;
+  notice_cancel();
 }
 
 void choose_player_name() {
@@ -177,7 +242,8 @@ int start_up(int argc, char** argv) {
   build_glyph_table();
   choose_player_name();
   build_play_tables();
-  clear_sprites();
+  read_level_names();
+  clear_sprites(game_run);
   clear_dirty();
   reset_screen_palette();
   for (int k = 0; k < GFX_SET_COUNT; k++) {
@@ -185,6 +251,11 @@ int start_up(int argc, char** argv) {
     if (error) {
       printf("%s\n", error);
       fflush(stdout);
+      // Standard output may go nowhere (a menu start): say where we looked.
+      char tried[4 * PATH_SIZE];
+      describe_search(set_file_names[k], 0, tried, sizeof tried);
+      int length = int(strcspn(error, "\n"));
+      fprintf(stderr, "burrowkin: %.*s (searched %s)\n", length, error, tried);
       return 1;
     }
     merge_set_colours(k);
@@ -206,37 +277,84 @@ int burrowkin_main(int argc, char** argv) {
   return 0;
 }
 
+// The picture is taken first, so the words that name it are not in it.
+static void capture_and_tell() {
+  char name[32];
+  bool written = capture_screen(name, sizeof name) == 0;
+  char text[64];
+  if (current_mode == level_editor_mode) {
+    // The editor's words are on its top line; the bottom is its palette.
+    snprintf(text, sizeof text, "screen saved as %s", name);
+    level_editor_message(written ? text : "could not save the screen");
+  } else {
+    snprintf(text, sizeof text, "SCREEN SAVED: %s", name);
+    notice_show(written ? text : "SCREEN NOT SAVED", NOTICE_FRAMES);
+  }
+}
+
 static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-bool frame_step() {
-  frame_counter++;
-  if (pending_ticks >= 1) pending_ticks = 0;
-  clear_presses();
-  do {
-    SDL_Delay(Uint32(frame_wait_ms));
-    if (pump_events()) return true;
-    if ((key_held(SDLK_LALT) || key_held(SDLK_RALT)) && (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
-      stop_all_effects();
-      return true;
-    }
-  } while (paused || pending_ticks < 1);
+void open_modal(GameMode step, bool reads_input) {
+  modal_screen = step;
+  modal_reads_input = reads_input;
+}
 
+void close_modal() {
+  modal_screen = nullptr;
+  modal_reads_input = false;
+}
+
+void frame_begin() {
+  // A modal screen stands in for a frame that has not ended yet: the run's
+  // phase counter stays where the game left it.
+  if (!modal_screen) frame_counter++;
+  if (pending_ticks >= 1) pending_ticks = 0;
+  quit_requested = false;
+  clear_presses();
+}
+
+FramePoll frame_poll() {
+  if (modal_screen && !modal_reads_input) {
+    // Waiting for the effects: the keys stay queued for what comes after.
+    take_tick_events();
+  } else if (pump_events()) {
+    if (modal_screen) {
+      window_closing = true;   // the screen ends as if cancelled
+      modal_screen();
+      window_closing = false;
+    }
+    return FramePoll::QUIT;
+  } else if (!modal_screen && (key_held(SDLK_LALT) || key_held(SDLK_RALT)) &&
+             (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
+    stop_all_effects();
+    return FramePoll::QUIT;
+  }
+  if (!modal_screen) notice_pause(paused);
+  // Pause holds the game, not a screen that is asking for keys.
+  return (paused && !modal_screen) || pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
+}
+
+bool frame_run() {
+  if (modal_screen) {
+    modal_screen();
+    return quit_requested;
+  }
   pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
   pointer_clicks = (mouse_clicked(1) ? 1 : 0) + (mouse_clicked(3) ? 2 : 0);
   pointer_x = clamp(mouse_x(), 12, 628);
   pointer_y = clamp(mouse_y(), 12, 468);
 
-  erase_sprites();
+  erase_sprites(game_run);
   animator_step();
   level_editor_step();
   game_tick();
-  holes_tick();
-  clock_tick();
-  if (run_active && scoring.status_dirty) status_text();
-  status_refresh();
-  update_sprites();
-  save_under_sprites();
-  draw_sprites();
+  holes_tick(game_run);
+  clock_tick(game_run);
+  if (run_active && scoring.status_dirty) status_text(game_run);
+  status_refresh(game_run);
+  update_sprites(game_run);
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
 
   if (full_update_pending) {
     clear_dirty();
@@ -251,8 +369,21 @@ bool frame_step() {
   }
 
   if (current_mode) current_mode();
-  if (key_pressed(SDLK_SYSREQ)) capture_screen();
-  return false;
+  // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
+  if (key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT)) capture_and_tell();
+  notice_step();
+  return quit_requested;
+}
+
+bool frame_step() {
+  frame_begin();
+  for (;;) {
+    SDL_Delay(Uint32(frame_wait_ms));
+    FramePoll got = frame_poll();
+    if (got == FramePoll::QUIT) return true;
+    if (got == FramePoll::READY) break;
+  }
+  return frame_run();
 }
 
 Uint32 timer_callback(Uint32 interval) {

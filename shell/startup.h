@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up, command line, frame loop and the orderly ways out of the program.
 #pragma once
+#include "shell/game_run.h"
 #include <SDL/SDL.h>
 #include <cstdint>
 
@@ -14,7 +15,6 @@ extern char config_file_name[CONFIG_NAME_MAX + 1];
 extern const char* levels_file_name;   // "levels.bkl", or "masters.bkl" with -s
 extern uint32_t video_flags;           // SDL_FULLSCREEN, 0 with -w
 extern bool sound_enabled;
-extern int current_level;
 extern int start_level;
 extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
 extern GameMode current_mode;
@@ -44,6 +44,23 @@ int start_up(int argc, char** argv);
 // "anonymous", then the player-name file over it.
 void choose_player_name();
 
+// A modal screen (the tally, name entry, key remapping, the wait for an
+// effect to end) takes the place of the game's frames: its step runs once a
+// frame until it closes itself and goes on with what follows it.
+extern GameMode modal_screen;
+extern bool modal_reads_input;   // false: the keys stay queued for what follows
+extern bool window_closing;      // set while a screen's step sees a close request
+extern bool quit_requested;      // a screen's Alt+x: the frame loop ends
+void open_modal(GameMode step, bool reads_input);
+void close_modal();
+
+// One frame in three parts, so a host that cannot sleep (the browser) can
+// call it piecewise: frame_begin once, frame_poll until READY, frame_run.
+enum class FramePoll { WAIT, READY, QUIT };
+void frame_begin();
+FramePoll frame_poll();
+bool frame_run();   // true: the program ends
+// The desktop's frame: the three parts with sleeps between the polls.
 bool frame_step();
 Uint32 timer_callback(Uint32 interval);
 void start_frame_timer();

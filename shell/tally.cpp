@@ -15,7 +15,6 @@
 #include <SDL/SDL.h>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -37,12 +36,31 @@ void line(const char* format, ...) {
 
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
-// A window-close request must not be lost while the tally waits: it goes back
-// into the queue for the frame loop.
-void repost_quit() {
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
+int level_step;   // where advance_level goes once the tally is done
+
+void finish_advance() {
+  current_level += level_step;
+  if (!load_level(current_level)) {
+    current_level = 1;
+    load_level(current_level);
+  }
+  begin_game_run();
+  show_run_start();
+}
+
+// One frame of the tally: it waits for a key to go on.
+void tally_screen() {
+  if (window_closing) {
+    // the program ends after this frame; the level still moves on
+  } else if (key_pressed(SDLK_F12)) {
+    store_movie();
+  } else if (!key_pressed(SDLK_SPACE) && !key_pressed(SDLK_ESCAPE)) {
+    if (alt_held() && key_pressed(SDLK_x)) quit_requested = true;
+    return;
+  }
+  close_modal();
+  clear_screen();
+  finish_advance();
 }
 
 void show_tally() {
@@ -77,34 +95,17 @@ void show_tally() {
   text_y = 444;
   line("PRESS SPACE FOR NEXT LEVEL");
   update_screen();
-
-  for (;;) {
-    if (!SDL_WaitEvent(nullptr)) break;   // no event queue: nobody to wait for
-    clear_presses();
-    if (pump_events()) {
-      repost_quit();
-      break;
-    }
-    if (key_pressed(SDLK_F12)) {
-      store_movie();
-      break;
-    }
-    if (key_pressed(SDLK_SPACE) || key_pressed(SDLK_ESCAPE)) break;
-    if (alt_held() && key_pressed(SDLK_x)) exit(0);
-  }
-  clear_screen();
 }
 
 }  // namespace
 
 void advance_level(bool passed, int step) {
-  release_sprites();
-  if (passed) show_tally();
-  current_level += step;
-  if (!load_level(current_level)) {
-    current_level = 1;
-    load_level(current_level);
+  release_sprites(game_run);
+  level_step = step;
+  if (passed) {
+    show_tally();
+    open_modal(tally_screen, true);
+  } else {
+    finish_advance();
   }
-  begin_run();
-  show_run_start();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // User directory, data search path, configuration file, player name and log.
 #include "shell/user_files.h"
+#include "shell/safe_files.h"
 #include "shell/startup.h"
 
 #include <SDL/SDL.h>
@@ -18,10 +19,13 @@ char set_file_names[4][SET_NAME_MAX + 1];
 int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
 
 static const char* data_path = "data:/usr/local/games/burrowkin";
-static const char* user_base = ".";
+// Room for the subdirectory and any file name after it in a PATH_SIZE path.
+static char user_base[PATH_SIZE / 2] = ".";
 static const char* user_sub = "burk";
 
-constexpr int CONFIG_READ_MAX = 1023;
+// The reader takes in the whole of the longest file the writer can write
+// (checked below), so no setting is lost behind long set names.
+constexpr int CONFIG_READ_MAX = 4095;
 constexpr int KEYWORD_MAX = 15;
 constexpr int COPY_CHUNK = 1024;
 
@@ -47,6 +51,30 @@ bool build_path(char* out, size_t out_size, const char* name, int n) {
   return ok;
 }
 
+bool set_user_base(const char* base) {
+  if (strlen(base) >= sizeof user_base) return false;
+  memcpy(user_base, base, strlen(base) + 1);
+  return true;
+}
+
+void describe_search(const char* name, int first, char* out, size_t out_size) {
+  if (out_size == 0) return;
+  out[0] = 0;
+  size_t used = 0;
+  char path[PATH_SIZE];
+  for (int n = first; build_path(path, sizeof path, name, n); n++) {
+    int w = snprintf(out + used, out_size - used, "%s%s", n > first ? ", " : "", path);
+    if (w < 0 || size_t(w) >= out_size - used) return;   // cut, still a string
+    used += size_t(w);
+  }
+}
+
+// Where "." is, for messages that must name the real place.
+static const char* working_dir(char* out, size_t out_size) {
+  if (!getcwd(out, out_size)) snprintf(out, out_size, "the working directory");
+  return out;
+}
+
 void config_path(char* out, size_t out_size) {
   snprintf(out, out_size, "%s/%s/%s", user_base, user_sub, config_file_name);
 }
@@ -54,9 +82,32 @@ void config_path(char* out, size_t out_size) {
 // --- Log -----------------------------------------------------------------------
 
 static int log_fd = -1;
+static bool log_disabled = false;
+static bool log_refused = false;
+
+// The log is emptied by the first message of a run: our own old log is
+// removed and a new one created exclusively, so a link or a FIFO put in its
+// place is never written through.
+static int open_log() {
+  const char* name = "BURKINFO.LOG";
+  int status = FILE_OK;
+  int fd = create_new_file(name, 0644, &status);
+  if (fd < 0 && status == FILE_IN_WAY) {
+    struct stat st;
+    if (lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+        unlink(name) == 0)
+      fd = create_new_file(name, 0644, &status);
+  }
+  if (fd < 0 && status == FILE_IN_WAY && !log_refused) {
+    log_refused = true;
+    fprintf(stderr, "BURKINFO.LOG is a link, a FIFO or another's file; the log is not written\n");
+  }
+  return fd;
+}
 
 void log_message(const char* format, ...) {
-  if (log_fd < 0) log_fd = open("BURKINFO.LOG", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (log_disabled) return;
+  if (log_fd < 0) log_fd = open_log();
   if (log_fd < 0) return;
   char line[LOG_LINE_SIZE];
   va_list args;
@@ -77,12 +128,20 @@ void close_log() {
   log_fd = -1;
 }
 
+void disable_log() {
+  close_log();
+  log_disabled = true;
+}
+
 // --- Copy ----------------------------------------------------------------------
 
 int copy_file(const char* source, const char* destination) {
-  int in = open(source, O_RDONLY);
+  int status = FILE_OK;
+  int in = open_regular(source, &status);
   if (in < 0) return -1;
-  int out = open(destination, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // The destination is new: nothing already there, a link least of all, is
+  // written through.
+  int out = create_new_file(destination, 0600, &status);
   if (out < 0) {
     close(in);
     return -2;
@@ -97,7 +156,7 @@ int copy_file(const char* source, const char* destination) {
       break;
     }
     if (got == 0) break;
-    if (write(out, chunk, size_t(got)) != got) {
+    if (!write_all(out, chunk, size_t(got))) {
       result = -3;
       break;
     }
@@ -163,7 +222,8 @@ void set_default_config() {
 void read_config() {
   char path[PATH_SIZE];
   config_path(path, sizeof path);
-  int fd = open(path, O_RDONLY);
+  int status = FILE_OK;
+  int fd = open_regular(path, &status);
   if (fd < 0) return;
   char text[CONFIG_READ_MAX + 1];
   int length = 0;
@@ -232,15 +292,43 @@ void read_config() {
   }
 }
 
+// Longest line: the longest keyword, "=", a set name or eight hex digits, "\n".
+constexpr int CONFIG_LINE_MAX = 11 + 1 + SET_NAME_MAX + 1;
+constexpr int CONFIG_WRITE_MAX = CONFIG_KEY_COUNT * CONFIG_LINE_MAX;
+static_assert(CONFIG_WRITE_MAX <= CONFIG_READ_MAX, "the reader takes in everything the writer writes");
+
+// Replaces path with the given bytes through path.new and one rename; false
+// when the file cannot be replaced safely or written whole.
+static bool replace_file(const char* path, const void* bytes, size_t n) {
+  char temp[PATH_SIZE];
+  if (snprintf(temp, sizeof temp, "%s.new", path) >= int(sizeof temp)) return false;
+  struct stat old;
+  if (check_replaceable(path, &old) != FILE_OK) return false;
+  Replacement r;
+  if (begin_replace(&r, path, temp, &old, 0600) != FILE_OK) return false;
+  if (!write_all(r.fd, bytes, n)) {
+    abandon_replace(&r);
+    return false;
+  }
+  return finish_replace(&r) == FILE_OK;
+}
+
 bool write_config(const char* path) {
-  FILE* f = fopen(path, "w");
-  if (!f) return false;
-  for (int k = 6; k < CONFIG_KEY_COUNT; k++)
-    fprintf(f, "%s=%s\n", config_keys[k].keyword, config_keys[k].text);
-  for (int k = 0; k < 6; k++) fprintf(f, "%s=%x\n", config_keys[k].keyword, unsigned(*config_keys[k].key));
-  bool ok = !ferror(f);
-  if (fclose(f) != 0) ok = false;
-  return ok;
+  char text[CONFIG_WRITE_MAX + 1];
+  int used = 0;
+  for (int k = 6; k < CONFIG_KEY_COUNT; k++) {
+    int n = snprintf(text + used, sizeof text - size_t(used), "%s=%.*s\n", config_keys[k].keyword, SET_NAME_MAX,
+                     config_keys[k].text);
+    if (n < 0 || n >= int(sizeof text) - used) return false;
+    used += n;
+  }
+  for (int k = 0; k < 6; k++) {
+    int n = snprintf(text + used, sizeof text - size_t(used), "%s=%x\n", config_keys[k].keyword,
+                     unsigned(*config_keys[k].key));
+    if (n < 0 || n >= int(sizeof text) - used) return false;
+    used += n;
+  }
+  return replace_file(path, text, size_t(used));
 }
 
 // --- Player name -------------------------------------------------------------------
@@ -248,7 +336,8 @@ bool write_config(const char* path) {
 void load_player_name() {
   char path[PATH_SIZE];
   if (!build_path(path, sizeof path, "player.nam", 0)) return;
-  int fd = open(path, O_RDONLY);
+  int status = FILE_OK;
+  int fd = open_regular(path, &status);
   if (fd < 0) return;
   ssize_t got = read(fd, player_name, PLAYER_NAME_LEN);
   (void)got;   // a short file replaces only what it has
@@ -262,11 +351,7 @@ void save_player_name() {
   // Zero bytes after the name, whatever the buffer held before.
   char name[PLAYER_NAME_LEN] = {};
   memcpy(name, player_name, strnlen(player_name, PLAYER_NAME_LEN));
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return;
-  ssize_t put = write(fd, name, PLAYER_NAME_LEN);
-  (void)put;
-  close(fd);
+  replace_file(path, name, PLAYER_NAME_LEN);
 }
 
 // --- Start-up --------------------------------------------------------------------
@@ -274,11 +359,16 @@ void save_player_name() {
 void set_up_user_files() {
   char user_dir[PATH_SIZE];
   snprintf(user_dir, sizeof user_dir, "%s/%s", user_base, user_sub);
+  char here[PATH_SIZE];
   struct stat st;
   if (stat(user_dir, &st) != 0) {
     log_message("No directory %s/!!! Setting one up...\n", user_dir);
     // Only the player's own files live there.
     if (mkdir(user_dir, 0700) != 0) {
+      // The log may be as unwritable as the directory: say it where it is seen.
+      int e = errno;
+      fprintf(stderr, "burrowkin: cannot create the user directory %s in %s: %s\n", user_dir,
+              working_dir(here, sizeof here), strerror(e));
       log_message("Failed to create directory %s, exiting\n", user_dir);
       fatal_exit(1);
     }
@@ -286,18 +376,34 @@ void set_up_user_files() {
 
   if (!build_path(levels_path, sizeof levels_path, levels_file_name, 0) ||
       !build_path(levels_temp_path, sizeof levels_temp_path, "levels.new", 0)) {
+    fprintf(stderr, "burrowkin: the path of the level store in %s is too long\n", user_dir);
     log_message("failed to copy\n");
     fatal_exit(1);
   }
 
-  int fd = open(levels_path, O_RDONLY);
+  int status = FILE_OK;
+  int fd = open_regular(levels_path, &status);
+  if (fd < 0 && status == FILE_NOT_REGULAR) {
+    // Copying over it would not help: a FIFO or a device is not ours to replace.
+    log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", levels_path);
+    fatal_exit(1);
+  }
   if (fd < 0) {
     log_message("No %s, setting one up...\n", levels_path);
     log_message("Trying to copy %s...", user_dir);
     char source[PATH_SIZE];
     bool half_copied = false;
+    int create_errno = 0;
     for (int n = 0;; n++) {
       if (!build_path(source, sizeof source, levels_file_name, n)) {
+        char tried[4 * PATH_SIZE];
+        describe_search(levels_file_name, 1, tried, sizeof tried);
+        if (create_errno)
+          fprintf(stderr, "burrowkin: cannot create the level store %s in %s: %s\n", levels_path,
+                  working_dir(here, sizeof here), strerror(create_errno));
+        else
+          fprintf(stderr, "burrowkin: no level store %s to copy into %s; looked for %s (in %s)\n",
+                  levels_file_name, user_dir, tried, working_dir(here, sizeof here));
         log_message("failed to copy\n");
         // A half-copied store would pass for a real one at the next start.
         // Only our own copy goes: a store we merely could not open (a link
@@ -307,6 +413,7 @@ void set_up_user_files() {
       }
       int result = copy_file(source, levels_path);
       if (result == 0) break;
+      if (result == -2) create_errno = errno;
       if (result == -3 || result == COPY_READ_ERROR) half_copied = true;
     }
     log_message("...copied.\n");
@@ -316,11 +423,18 @@ void set_up_user_files() {
 
   char path[PATH_SIZE];
   config_path(path, sizeof path);
-  fd = open(path, O_RDONLY);
+  fd = open_regular(path, &status);
+  if (fd < 0 && status == FILE_NOT_REGULAR) {
+    log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", path);
+    fatal_exit(1);
+  }
   if (fd < 0) {
     log_message("No %s, setting one up...\n", path);
     set_default_config();
     if (!write_config(path)) {
+      int e = errno;
+      fprintf(stderr, "burrowkin: cannot create the configuration file %s in %s: %s\n", path,
+              working_dir(here, sizeof here), strerror(e));
       log_message("Couldn't create %s\n", path);
       fatal_exit(1);
     }

@@ -15,6 +15,13 @@ extern int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
 // False when there is no n-th directory (or the path does not fit).
 bool build_path(char* out, size_t out_size, const char* name, int n);
 void config_path(char* out, size_t out_size);
+// The base of the user directory ("." unless a tool points it elsewhere):
+// the user directory is base/burk. False, changing nothing, when the base
+// is too long to leave room for the file names.
+bool set_user_base(const char* base);
+// Every path build_path gives for name from n = first on, in search order, ", " between them
+// (cut to fit), for messages that say where a file was looked for.
+void describe_search(const char* name, int first, char* out, size_t out_size);
 void set_up_user_files();
 void read_config();
 bool write_config(const char* path);
@@ -29,5 +36,7 @@ constexpr int COPY_READ_ERROR = -4;
 // Messages longer than LOG_LINE_SIZE - 1 are cut and end in "...".
 constexpr int LOG_LINE_SIZE = 2 * PATH_SIZE + 128;
 void log_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Closes the log, so the next message starts a fresh one (tests, the tool).
+// Closes the log, so the next message starts a fresh one (tests).
 void close_log();
+// No log from here on: the tool reports on its own output instead.
+void disable_log();

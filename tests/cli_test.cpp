@@ -6,6 +6,7 @@
 // shows which files the options chose.
 #include <gtest/gtest.h>
 
+#include "shell/startup.h"
 #include "tests/support/support.h"
 
 #include <filesystem>
@@ -92,7 +93,17 @@ TEST(CommandLine, OutputAndStatus) {
       {{"-v"}, VERSION, 0, false, ""},
       {{"-x"}, HELP, 0, false, ""},
       {{"--help"}, HELP, 0, false, ""},
-      {{"--version"}, HELP, 0, false, ""},
+      {{"--version"}, VERSION, 0, false, ""},
+      {{"--version", "--help"}, VERSION, 0, false, ""},
+      // Only the exact words of the help text: no abbreviations, no others.
+      {{"--vers"}, HELP, 0, false, ""},
+      {{"--windows"}, HELP, 0, false, ""},
+      {{"--quiet"}, HELP, 0, false, ""},
+      {{"--level="}, HELP, 0, false, ""},
+      {{"--level"}, HELP, 0, false, ""},      // missing argument
+      {{"--level", "0"}, LEVEL, 1, false, ""},
+      {{"--level=401"}, LEVEL, 1, false, ""},
+      {{"--config", std::string(256, 'c')}, NAME_TOO_LONG, 1, false, ""},
       {{"-c"}, HELP, 0, false, ""},           // missing argument
       {{"-l"}, HELP, 0, false, ""},
       {{"-wsqh"}, HELP, 0, false, ""},        // grouped letters
@@ -113,11 +124,18 @@ TEST(CommandLine, OutputAndStatus) {
       {{"-L", "1"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
       {{"-l", "9", "-l", "7"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
       {{"-s"}, "", 1, false, "No ./burk/masters.bkl, setting one up...\n"},
+      {{"--window", "--level", "400"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
+      {{"--level=7", "-q"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
+      {{"--stuck", "--level", "5"}, "", 1, false, "No ./burk/masters.bkl, setting one up...\n"},
+      {{"-l", "--stuck"}, LEVEL, 1, false, ""},   // an argument, not an option
       {{"-sq", "-l", "5"}, "", 1, false, "No ./burk/masters.bkl, setting one up...\n"},
       // -c is taken inside ./burk; the later one counts; 255 characters pass whole.
       {{"-cnodir/a"}, "", 1, true, "Couldn't create ./burk/nodir/a\n"},
       {{"-c", "nodir/a", "-c", "nodir/b"}, "", 1, true, "Couldn't create ./burk/nodir/b\n"},
       {{"-c", name255}, "", 1, true, "Couldn't create ./burk/" + name255 + "\n"},
+      {{"--config", "nodir/a"}, "", 1, true, "Couldn't create ./burk/nodir/a\n"},
+      {{"--config=nodir/b", "-w"}, "", 1, true, "Couldn't create ./burk/nodir/b\n"},
+      {{"-c", "nodir/--stuck"}, "", 1, true, "Couldn't create ./burk/nodir/--stuck\n"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -143,6 +161,51 @@ TEST(CommandLine, OutputAndStatus) {
     burk_test::leave_temp_dir();
     std::filesystem::remove_all(dir);
   }
+}
+
+// Each long word sets exactly what its short form sets.
+TEST(CommandLine, LongWordsActLikeTheirLetters) {
+  struct State {
+    uint32_t video;
+    std::string store, config;
+    int level, start;
+    bool sound;
+    int result;
+    bool operator==(const State& o) const {
+      return video == o.video && store == o.store && config == o.config && level == o.level &&
+             start == o.start && sound == o.sound && result == o.result;
+    }
+  };
+  auto parse = [](std::vector<std::string> words) {
+    video_flags = SDL_FULLSCREEN;
+    levels_file_name = "levels.bkl";
+    snprintf(config_file_name, sizeof config_file_name, "burkrc");
+    current_level = start_level = 1;
+    sound_enabled = true;
+    words.insert(words.begin(), "burrowkin");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    int result = parse_options(static_cast<int>(words.size()), argv.data());
+    return State{video_flags, levels_file_name, config_file_name, current_level, start_level, sound_enabled, result};
+  };
+  const std::vector<std::string> pairs[][2] = {
+      {{"--window"}, {"-w"}},
+      {{"--stuck"}, {"-s"}},
+      {{"--level", "125"}, {"-l", "125"}},
+      {{"--level=125"}, {"-l125"}},
+      {{"--config", "mine"}, {"-c", "mine"}},
+      {{"--config=mine"}, {"-cmine"}},
+      {{"-c", "--window"}, {"-c", "--window"}},   // a file name stays one
+      {{"--window", "-q", "--level", "9", "--stuck"}, {"-wq", "-l9", "-s"}},
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p[0][0]);
+    EXPECT_TRUE(parse(p[0]) == parse(p[1]));
+  }
+  EXPECT_EQ(parse({"--window"}).video, 0u);
+  EXPECT_EQ(parse({"-c", "--window"}).config, "--window");
+  EXPECT_EQ(parse({"-c", "--window"}).video, uint32_t(SDL_FULLSCREEN));
 }
 
 }  // namespace

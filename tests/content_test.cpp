@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/game_run.h"
 #include "editors/level_rules.h"
 #include "media/display.h"
 #include "media/ilbm_read.h"
@@ -246,7 +247,7 @@ TEST(ContentTest, EveryLevelPassesTheRulesAndRoundTrips) {
     ASSERT_EQ(parse_level_text(text.c_str(), packed, error, sizeof error), 0) << "level " << n << ": " << error;
     memset(field.map, CELL_BORDER, sizeof field.map);
     unpack_level(packed, field.map);
-    const char* rule = validate_level();
+    const char* rule = validate_level(field.map, false);
     EXPECT_EQ(rule, nullptr) << "level " << n << ": " << rule;
     char formatted[400];
     ASSERT_GT(format_level_text(packed, formatted, sizeof formatted), 0);

@@ -59,7 +59,7 @@ struct DrawTest : ::testing::Test {
   void SetUp() override {
     open_test_display();
     build_play_tables();
-    clear_sprites();
+    clear_sprites(game_run);
     clear_dirty();
     full_update_pending = false;
     run_active = false;
@@ -77,27 +77,27 @@ void headless(F f) {
 }
 
 TEST_F(DrawTest, SlotsGoLowestFirstAndComeBackAfterErase) {
-  for (int k = 0; k < SPRITE_SLOTS; ++k) EXPECT_EQ(alloc_sprite(), k);
-  EXPECT_EQ(alloc_sprite(), NO_SPRITE);   // all busy: the caller skips its picture
+  for (int k = 0; k < SPRITE_SLOTS; ++k) EXPECT_EQ(alloc_sprite(game_run), k);
+  EXPECT_EQ(alloc_sprite(game_run), NO_SPRITE);   // all busy: the caller skips its picture
   for (int k = 0; k < SPRITE_SLOTS; ++k) sprites.sprite[k].x = sprites.sprite[k].y = 100;
-  save_under_sprites();
-  hide_sprite(9);
-  hide_sprite(4);
-  hide_sprite(NO_SPRITE);   // ignored
-  EXPECT_EQ(alloc_sprite(), NO_SPRITE) << "a hidden sprite still on screen is not free";
-  erase_sprites();
-  EXPECT_EQ(alloc_sprite(), 4);
-  EXPECT_EQ(alloc_sprite(), 9);
+  save_under_sprites(game_run);
+  hide_sprite(game_run, 9);
+  hide_sprite(game_run, 4);
+  hide_sprite(game_run, NO_SPRITE);   // ignored
+  EXPECT_EQ(alloc_sprite(game_run), NO_SPRITE) << "a hidden sprite still on screen is not free";
+  erase_sprites(game_run);
+  EXPECT_EQ(alloc_sprite(game_run), 4);
+  EXPECT_EQ(alloc_sprite(game_run), 9);
   EXPECT_EQ(sprites.sprite[9].flags, SPRITE_VISIBLE);
   EXPECT_EQ(sprites.sprite[9].x, 0);
 
   headless([] {
-    clear_sprites();
-    EXPECT_EQ(alloc_sprite(), 0);
-    EXPECT_EQ(alloc_sprite(), 1);
-    save_under_sprites();
-    hide_sprite(0);
-    EXPECT_EQ(alloc_sprite(), 0) << "without a screen nothing is drawn, so hiding frees at once";
+    clear_sprites(game_run);
+    EXPECT_EQ(alloc_sprite(game_run), 0);
+    EXPECT_EQ(alloc_sprite(game_run), 1);
+    save_under_sprites(game_run);
+    hide_sprite(game_run, 0);
+    EXPECT_EQ(alloc_sprite(game_run), 0) << "without a screen nothing is drawn, so hiding frees at once";
   });
 }
 
@@ -105,17 +105,17 @@ TEST_F(DrawTest, LowerSlotIsDrawnOnTopAndEraseRestores) {
   solid_tile(120, 10);
   solid_tile(121, 20);
   fill_square(200, 200, 48, 3);
-  for (int k = 0; k < 4; ++k) alloc_sprite();
-  hide_sprite(1);
-  hide_sprite(2);
+  for (int k = 0; k < 4; ++k) alloc_sprite(game_run);
+  hide_sprite(game_run, 1);
+  hide_sprite(game_run, 2);
   sprites.sprite[0] = Sprite{SPRITE_VISIBLE, 200, 200, 120};
   sprites.sprite[3] = Sprite{SPRITE_VISIBLE, 212, 200, 121};
-  save_under_sprites();
-  draw_sprites();
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
   EXPECT_EQ(pixel(215, 210), 10) << "slot 0 over slot 3";
   EXPECT_EQ(pixel(233, 210), 20);
   EXPECT_EQ(pixel(200, 230), 3);
-  erase_sprites();
+  erase_sprites(game_run);
   for (int x : {200, 215, 233}) EXPECT_EQ(pixel(x, 210), 3) << x;
   EXPECT_FALSE(full_update_pending);
 }
@@ -143,7 +143,7 @@ TEST_F(DrawTest, PoseFollowsFacingAndCell) {
     a.facing = c.facing;
     a.flags = c.flags;
     a.anim = c.anim;
-    EXPECT_EQ(pose_of(a), c.pose) << int(c.facing) << " on " << int(c.code) << " anim " << int(c.anim);
+    EXPECT_EQ(pose_of(game_run, a), c.pose) << int(c.facing) << " on " << int(c.code) << " anim " << int(c.anim);
   }
 }
 
@@ -151,32 +151,32 @@ TEST_F(DrawTest, SpritePicturesOfHolesSparkleAndHiddenEnemy) {
   memset(&holes, 0, sizeof holes);
   for (Hole& h : holes.hole) h.sprite = NO_SPRITE;
   hero_state.hero = Actor{};
-  hero_state.hero.sprite = alloc_sprite();
+  hero_state.hero.sprite = alloc_sprite(game_run);
   hero_state.hero.x = 32;
   hero_state.hero.y = 60;
   hero_state.hero.facing = 4;
   field.map[cell_at(32, 60)] = CELL_EMPTY;
   enemies.enemy_count = 2;
   enemies.enemy[0] = hero_state.hero;
-  enemies.enemy[0].sprite = alloc_sprite();
+  enemies.enemy[0].sprite = alloc_sprite(game_run);
   enemies.enemy[1] = enemies.enemy[0];
-  enemies.enemy[1].sprite = alloc_sprite();
+  enemies.enemy[1].sprite = alloc_sprite(game_run);
   enemies.enemy[1].flags = ACTOR_HIDDEN | ACTOR_TRAPPED;
-  scoring.flashing = FlashingObject{alloc_sprite(), 0, 40, 60, 56};
+  scoring.flashing = FlashingObject{alloc_sprite(game_run), 0, 40, 60, 56};
   Hole& hole = holes.hole[3];
-  hole = Hole{80, 84, 60, alloc_sprite(), 0};
+  hole = Hole{80, 84, 60, alloc_sprite(game_run), 0};
 
   run_active = true;
   const int hole_tiles[][2] = {{1, 63}, {4, 63}, {5, 64}, {24, 68}, {336, 67}, {359, 62}};
   for (const auto& c : hole_tiles) {
     hole.timer = c[0];
-    update_sprites();
+    update_sprites(game_run);
     EXPECT_EQ(sprites.sprite[hole.sprite].tile, c[1]) << "timer " << c[0];
     EXPECT_EQ(sprites.sprite[hole.sprite].x, 80);
   }
   hole.timer = 100;   // open: the cell shows the hole, the sprite is not touched
   sprites.sprite[hole.sprite].tile = -7;
-  update_sprites();
+  update_sprites(game_run);
   EXPECT_EQ(sprites.sprite[hole.sprite].tile, -7);
 
   EXPECT_EQ(sprites.sprite[hero_state.hero.sprite].tile, 96 + 24);
@@ -187,7 +187,7 @@ TEST_F(DrawTest, SpritePicturesOfHolesSparkleAndHiddenEnemy) {
   scoring.flashing.sparkle = 0;
   std::vector<int> seen;
   for (int f = 0; f < 66; ++f) {
-    update_sprites();
+    update_sprites(game_run);
     seen.push_back(sprites.sprite[scoring.flashing.sprite].tile);
   }
   const std::vector<int> first = {56, 56, 57, 57, 58, 58, 59, 59, 59, 59, 58, 58, 57, 57, 56, 56, 62};
@@ -199,11 +199,11 @@ TEST_F(DrawTest, SpritePicturesOfHolesSparkleAndHiddenEnemy) {
 
   run_active = false;   // no run, no updates
   sprites.sprite[hero_state.hero.sprite].tile = 0;
-  update_sprites();
+  update_sprites(game_run);
   EXPECT_EQ(sprites.sprite[hero_state.hero.sprite].tile, 0);
 
   run_active = true;
-  release_sprites();
+  release_sprites(game_run);
   for (const Sprite& s : sprites.sprite) EXPECT_EQ(s.flags, 0);
   EXPECT_EQ(scoring.flashing.cell, -1);
   EXPECT_EQ(hole.sprite, NO_SPRITE);
@@ -224,7 +224,7 @@ TEST_F(DrawTest, BrickUnderBricksDrawsOnlyItsTileButRedrawAddsBackgroundAndShade
   for (int i : {cell, right}) tile_variant[i] = 1;
   const int x = cell_x(cell), y = cell_y(cell);
 
-  draw_field();
+  draw_field(game_run);
   EXPECT_TRUE(has_marker(x, y, 13)) << "brick, variant 1";
   EXPECT_FALSE(has_marker(x, y, 12)) << "no background under a brick";
   EXPECT_FALSE(has_marker(x, y, 48 + 5)) << "no shading under a brick";
@@ -238,12 +238,12 @@ TEST_F(DrawTest, BrickUnderBricksDrawsOnlyItsTileButRedrawAddsBackgroundAndShade
 
   clear_screen();
   clear_dirty();
-  redraw_cell(cell);
+  redraw_cell(game_run, cell);
   for (int t : {12, 48 + 5, 13}) EXPECT_TRUE(has_marker(x, y, t)) << t;
   field.map[right] = CELL_PRIZE;
-  redraw_cell(right);
+  redraw_cell(game_run, right);
   EXPECT_TRUE(has_marker(x + 24, y, 76));
-  redraw_cell(3);   // border: nothing
+  redraw_cell(game_run, 3);   // border: nothing
   EXPECT_FALSE(has_marker(cell_x(3), cell_y(3) < 0 ? 0 : cell_y(3), 12));
 }
 
@@ -285,7 +285,7 @@ TEST_F(DrawTest, StatusLineIsSeventyTwoCharacters) {
     movie.best_ticks = c.best_ticks;
     movie.best_seconds = c.best_ticks / 60;
     scoring.status_dirty = 3;
-    status_text();
+    status_text(game_run);
     EXPECT_EQ(strlen(status_line), 72u) << c.level;
     if (c.line) {
       EXPECT_STREQ(status_line, c.line);
@@ -301,23 +301,23 @@ TEST_F(DrawTest, StatusRefreshDrawsOnlyChangedCharacters) {
   movie.best_score = movie.best_ticks = movie.best_seconds = 0;
   scoring.score = 30000;
   scoring.game_seconds = 0;
-  status_text();
-  status_refresh();
+  status_text(game_run);
+  status_refresh(game_run);
   EXPECT_FALSE(top_line_changed) << "no run, no refresh";
 
   run_active = true;
-  status_refresh();
+  status_refresh(game_run);
   EXPECT_TRUE(top_line_changed);
   EXPECT_EQ(read_text(32, 24, 72), "LEVEL 0012                    SCORE-TIME 30000-0000  BEST 00000-0000.00 ");
 
   draw_char(32, 24, 'Z', white_index);   // a mark on an unchanged character
   top_line_changed = false;
-  status_refresh();
+  status_refresh(game_run);
   EXPECT_FALSE(top_line_changed);
   scoring.score = 29900;
   scoring.game_seconds = 1;
-  status_text();
-  status_refresh();
+  status_text(game_run);
+  status_refresh(game_run);
   EXPECT_TRUE(top_line_changed);
   EXPECT_EQ(read_text(32, 24, 72), "ZEVEL 0012                    SCORE-TIME 29900-0001  BEST 00000-0000.00 ");
   run_active = false;
@@ -390,7 +390,7 @@ TEST(Golden, LevelZeroDemonstrationStart) {
   build_tile_cache();
   build_glyph_table();
   build_play_tables();
-  clear_sprites();
+  clear_sprites(game_run);
   clear_dirty();
   snprintf(player_name, sizeof player_name, "tester");
   current_level = 0;

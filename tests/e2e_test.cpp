@@ -14,9 +14,12 @@
 #include "play/replay.h"
 #include "play/scoring.h"
 #include "play/tick.h"
+#include "editors/level_editor.h"
+#include "shell/level_names.h"
 #include "shell/level_store.h"
 #include "shell/modes.h"
 #include "shell/movie.h"
+#include "shell/notice.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 #include "tests/screen_text.h"
@@ -66,12 +69,12 @@ std::string made_movie(int idle, int phase, const char* name) {
   memcpy(packed, packed_level(level_one()).data(), PACKED_LEVEL_SIZE);
   memset(field.map, CELL_BORDER, sizeof field.map);
   unpack_level(packed, field.map);
-  clear_sprites();
+  clear_sprites(game_run);
   current_level = 0;
   run_active = true;
   player_in_control = true;
   frame_counter = static_cast<uint8_t>(phase);
-  begin_run();
+  begin_game_run();
   for (int t = 0; t < 3000 && !hero_state.escaped; ++t)
     headless_frame(t == 0 ? ACTION_RIGHT : t <= idle ? ACTION_NONE : script_action());
   run_active = false;
@@ -95,11 +98,6 @@ std::string store_of(const std::string& level_one_movie) {
 // --- Driving the program -----------------------------------------------------------
 
 std::string data_dir() { return burk_test::binary_dir() + "/data"; }
-
-bool queue_empty() {
-  SDL_Event e;
-  return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
-}
 
 // Keys held by the test, changed by events.
 struct Keys {
@@ -139,24 +137,6 @@ struct EffectWatch {
     stop = true;
     t.join();
   }
-};
-
-// Takes a picture of the tally when it shows and goes on with Space.
-struct TallyWatch {
-  Picture picture;
-  std::thread t;
-  TallyWatch()
-      : t([this] {
-          if (!wait_until([] { return read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL"; },
-                          60000))
-            return;
-          picture = take_picture();
-          tap_key(SDLK_SPACE);
-        }) {}
-  void join() {
-    if (t.joinable()) t.join();
-  }
-  ~TallyWatch() { join(); }
 };
 
 struct Game : ::testing::Test {
@@ -204,24 +184,19 @@ struct Game : ::testing::Test {
     ASSERT_FALSE(frame_step());
   }
 
-  // One frame: a timer tick, then the program's own frame step.
+  // One frame: a timer tick, then the program's own frame step. While the
+  // game waits for an effect to end, frames come at the timer's pace.
   void frame() {
+    if (modal_screen && !modal_reads_input) SDL_Delay(20);
     push_tick();
     ASSERT_FALSE(frame_step());
   }
-  // A frame whose key press opens a modal screen; the helper thread (started
-  // once the key is queued) feeds that screen one key at a time.
+  // A key that opens a modal screen, then that screen's keys, a frame each.
   void modal_frame(int trigger, const std::vector<int>& taps) {
-    tap_key(trigger);
-    push_tick();
-    std::thread feeder([&taps] {
-      for (int sym : taps) {
-        wait_until(queue_empty);
-        tap_key(sym);
-      }
-    });
-    ASSERT_FALSE(frame_step());
-    feeder.join();
+    press(trigger);
+    ASSERT_NE(modal_screen, nullptr);
+    for (int sym : taps) press(sym);
+    EXPECT_EQ(modal_screen, nullptr) << "the screen closed";
   }
   void frames(int n) {
     for (int k = 0; k < n; ++k) frame();
@@ -230,21 +205,33 @@ struct Game : ::testing::Test {
     tap_key(sym);
     frame();
   }
+  // Frames until the wait for an effect is over, at most 10 s of them.
+  void effect_wait_ends() {
+    for (int f = 0; f < 500 && modal_screen; ++f) frame();
+  }
 
   std::string top_line() { return read_text(32, 24, 72); }
   std::string bottom_line() { return read_line(0, 444); }
+  // The centred words of the bottom line, without the score messages.
+  std::string bottom_words() { return trim(read_text(216, 444, NOTICE_WIDTH)); }
+  std::string hint_line() { return read_line(0, HINT_Y); }
 
-  // Plays level one by the script until the level changes (the tally comes
-  // and goes in between); gives the tally's picture.
+  // Plays level one by the script until the level changes; the tally comes
+  // in between, its picture is taken and Space goes on.
   Picture solve_level_one(Keys& keys) {
-    TallyWatch tally;
+    Picture picture;
     for (int f = 0; f < 2000 && current_level == 1; ++f) {
+      if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
+        keys.hold(0);
+        picture = take_picture();
+        press(SDLK_SPACE);
+        continue;
+      }
       keys.hold(key_for(script_action()));
       frame();
     }
     keys.hold(0);
-    tally.join();
-    return tally.picture;
+    return picture;
   }
 };
 
@@ -279,9 +266,11 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
 
   EffectWatch victory(EFFECT_VICTORY);
   int last_ticks = 0, last_score = 0;
-  for (int f = 0; f < 4500; ++f) {
-    last_ticks = scoring.game_ticks;
-    last_score = scoring.score;
+  for (int f = 0; f < 4700; ++f) {
+    if (!modal_screen) {   // not while the victory effect is waited for
+      last_ticks = scoring.game_ticks;
+      last_score = scoring.score;
+    }
     frame();
     if (scoring.game_ticks < last_ticks) break;   // a new demonstration began
   }
@@ -394,7 +383,9 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
   EXPECT_EQ(hero_state.hero.x, before.x) << "nothing moves before the first command";
   EXPECT_EQ(scoring.game_ticks, ticks_before);
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001 MASTER             ") << "the name stays";
-  EXPECT_EQ(bottom_line().substr(0, 20), "PRESS SPACE FOR MENU") << "no redraw";
+  EXPECT_EQ(bottom_words(), "YOU HAVE CONTROL NOW") << "the bottom line says who steers now";
+  frames(NOTICE_FRAMES);
+  EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "and then names the player";
 
   Keys keys;
   Picture tally = solve_level_one(keys);
@@ -481,7 +472,8 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   for (; f < 600 && !death.seen; ++f) frame();
   keys.hold(0);
   EXPECT_TRUE(death.seen) << "caught within " << f << " frames";
-  EXPECT_FALSE(effect_playing(EFFECT_DEATH)) << "the frame waited for the effect to end";
+  effect_wait_ends();
+  EXPECT_FALSE(effect_playing(EFFECT_DEATH)) << "the game waited for the effect to end";
   EXPECT_EQ(hero_state.hero.x, start_x);
   EXPECT_EQ(hero_state.caught, 0);
   EXPECT_EQ(current_level, 3);
@@ -562,6 +554,134 @@ TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
   tap_key(SDLK_x);
   push_tick();
   EXPECT_TRUE(frame_step()) << "Alt+x ends the frame loop";
+}
+
+// Pausing says so on the bottom line and puts the line back after; the
+// clock stands still meanwhile.
+TEST_F(Game, PauseShowsOnTheBottomLine) {
+  start(store_of(""), {"-q"});
+  press(SDLK_F1);
+  Keys keys;
+  keys.hold(right_key);
+  frames(5);
+  for (int key : {SDLK_p, SDLK_PAUSE}) {
+    const int ticks = scoring.game_ticks;
+    tap_key(key);
+    push_tick();
+    std::string shown;
+    int ticks_seen = -1;
+    std::thread helper([&] {
+      wait_until([&] { return bottom_words() == PAUSE_WORDS; });
+      shown = bottom_words();
+      ticks_seen = scoring.game_ticks;
+      tap_key(key);
+    });
+    ASSERT_FALSE(frame_step());
+    helper.join();
+    EXPECT_EQ(shown, PAUSE_WORDS);
+    EXPECT_EQ(ticks_seen, ticks) << "no tick while paused";
+    EXPECT_FALSE(paused);
+    EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "the line is put back";
+    frames(3);
+    EXPECT_EQ(scoring.game_ticks, ticks + 4) << "and the clock runs again";
+  }
+}
+
+// PrtSc arrives as Print on X11 keymaps, as SysRq with Alt: both save the
+// screen, and the words that name the file are not in the picture.
+TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
+  start(store_of(""), {"-q"});
+  press(SDLK_F1);
+  press(SDLK_PRINT);
+  ASSERT_EQ(access("cap000.lbm", R_OK), 0);
+  EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP000.LBM");
+  const std::string picture = burk_test::read_file("cap000.lbm");
+  ASSERT_GT(picture.size(), 24u);
+  EXPECT_EQ(picture.substr(0, 4) + picture.substr(8, 4), "FORMILBM");
+  EXPECT_EQ(picture.substr(20, 4), std::string("\x02\x80\x01\xe0", 4)) << "640 x 480";
+  press(SDLK_SYSREQ);
+  ASSERT_EQ(access("cap001.lbm", R_OK), 0);
+  EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP001.LBM");
+  frames(NOTICE_FRAMES);
+  EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
+
+  // In the editor the words go to its message line, its bottom is the palette.
+  press(SDLK_F3);
+  ASSERT_EQ(current_mode, level_editor_mode);
+  press(SDLK_PRINT);
+  frame();
+  EXPECT_EQ(trim(top_line()), "SCREEN SAVED AS CAP002.LBM");
+  // On the menu, below its lines; what was there comes back.
+  press(SDLK_ESCAPE);   // to play,
+  press(SDLK_ESCAPE);   // to the demonstration,
+  press(SDLK_SPACE);    // to the menu
+  ASSERT_EQ(current_mode, menu_mode);
+  press(SDLK_PRINT);
+  EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP003.LBM");
+  frames(NOTICE_FRAMES);
+  EXPECT_EQ(bottom_line(), "");
+}
+
+// The shipped levels have their names and hints: on the bottom line and the
+// line under it as a run begins, in play and in the demonstration.
+TEST_F(Game, LevelNameAndHintAsARunBegins) {
+  const std::string masters = burk_test::read_file(data_dir() + "/masters.bkl");
+  ASSERT_FALSE(masters.empty());
+  start(masters, {"-q"});
+  ASSERT_EQ(current_mode, demo_mode);
+  ASSERT_EQ(current_level, 1);
+  EXPECT_EQ(bottom_words(), "FIRST STEPS") << "the demonstration names its level";
+  EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
+  EXPECT_EQ(read_text(480, 444, 14), "-100 EACH SEC.") << "the score's words keep their place";
+  press(SDLK_ESCAPE);
+  ASSERT_EQ(current_mode, play_mode);
+  EXPECT_EQ(bottom_words(), "FIRST STEPS");
+  EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
+  const int shown = notice_frames_left();
+  EXPECT_GT(shown, NOTICE_FRAMES) << "long enough to read";
+  frames(shown);
+  EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
+  EXPECT_EQ(hint_line(), "");
+  EXPECT_EQ(scoring.game_ticks, 0) << "words only: the run still waits for its first move";
+  // Level 3's hint has a semicolon, which the font shows as a comma.
+  press(SDLK_F8);
+  EXPECT_EQ(current_level, 2);
+  press(SDLK_F8);
+  EXPECT_EQ(bottom_words(), "HAND OVER HAND");
+  EXPECT_EQ(hint_line(), "HANG ON A BAR AND TRAVEL ALONG IT, PRESS DOWN TO LET GO.");
+}
+
+// A designer's own names in burk/levelnames.txt: any layout, or only the one
+// they were written for. A long hint is shown a page at a time.
+TEST_F(Game, DesignersNamesAndLongHintsInPages) {
+  ASSERT_EQ(mkdir("burk", 0700), 0);
+  const std::string hint =
+      "first page of words that goes on and on past the width of one line of the screen; and "
+      "then a second page";
+  char line2[64];
+  snprintf(line2, sizeof line2, "002 %08x Wrong Layout: never shown\n", layout_fingerprint(reinterpret_cast<const uint8_t*>(packed_level(level_one()).data())));
+  ASSERT_TRUE(burk_test::write_file("burk/levelnames.txt", "# mine\n001 - Own Level: " + hint + "\n" + line2 +
+                                                                "003 " + "zz not a line\n"));
+  start(store_of(""), {"-q"});
+  press(SDLK_F1);
+  ASSERT_EQ(current_level, 1);
+  EXPECT_EQ(bottom_words(), "OWN LEVEL");
+  const std::string first = "FIRST PAGE OF WORDS THAT GOES ON AND ON PAST THE WIDTH OF ONE LINE OF THE";
+  EXPECT_EQ(hint_line(), first);
+  int f = 0;
+  while (hint_line() == first && f < 1000) {
+    frame();
+    ++f;
+  }
+  EXPECT_EQ(hint_line(), "SCREEN, AND THEN A SECOND PAGE");
+  EXPECT_EQ(bottom_words(), "OWN LEVEL");
+  frames(notice_frames_left());
+  EXPECT_EQ(hint_line(), "");
+  EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
+  press(SDLK_F8);
+  ASSERT_EQ(current_level, 2);
+  EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "written for another layout";
+  EXPECT_EQ(hint_line(), "");
 }
 
 // The tool replays a movie that the game stored, through the same rules.

@@ -9,7 +9,7 @@ using namespace rules_test;
 static void act_only(int k) {
   ASSERT_LE(enemies.enemy_count, 2);
   enemies.schedule_index = enemies.enemy_count == 1 ? 8 : (k == 1 ? 1 : 9);
-  enemies_step();
+  enemies_step(game_run);
 }
 
 static void act_times(int k, int n) {
@@ -31,8 +31,8 @@ TEST(RouteChoice, BuiltInLevelCases) {
   for (const Case& c : cases) {
     start(level0_text());
     place(hero(), px(c.hero_col), py(c.hero_row));
-    aim_route_masks();
-    EXPECT_EQ(route_choice(px(14), py(2)), c.want) << c.hero_row << "," << c.hero_col;
+    aim_route_masks(game_run);
+    EXPECT_EQ(route_choice(game_run, px(14), py(2)), c.want) << c.hero_row << "," << c.hero_col;
   }
 }
 
@@ -50,8 +50,8 @@ TEST(RouteChoice, ClimbsAndDropsTowardTheHero) {
   };
   for (const Case& c : cases) {
     start(c.level);
-    aim_route_masks();
-    EXPECT_EQ(route_choice(px(c.ec), py(c.er)), c.want) << c.level;
+    aim_route_masks(game_run);
+    EXPECT_EQ(route_choice(game_run, px(c.ec), py(c.er)), c.want) << c.level;
   }
 }
 
@@ -65,7 +65,7 @@ TEST(MoveSchedule, EachEnemyActsOnTwoTicksOfThree) {
     for (int k = 0; k < layout; k++) row[2 * k] = 'E';
     row[23] = 'P';
     start(row + "\n" + std::string(24, '#') + "\n");
-    if (n == 6) spawn_hidden_enemy(at(1, 20));
+    if (n == 6) spawn_hidden_enemy(game_run, at(1, 20));
     ASSERT_EQ(enemies.enemy_count, n);
     std::vector<int> acted;
     for (int t = 0; t < 6; t++) {
@@ -74,7 +74,7 @@ TEST(MoveSchedule, EachEnemyActsOnTwoTicksOfThree) {
         xs[k - 1] = enemy(k).x;
         timers[k - 1] = enemy(k).timer;
       }
-      enemies_step();
+      enemies_step(game_run);
       int mask = 0;
       for (int k = 1; k <= n; k++)
         mask |= (enemy(k).x != xs[k - 1] || enemy(k).timer != timers[k - 1]) << (k - 1);
@@ -116,7 +116,7 @@ TEST(EnemyMoves, BlockedByNeighbours) {
   start("  EE  P\n#######\n");
   place(enemy(1), px(3), py(0));
   enemies.schedule_index = 17;   // both act
-  enemies_step();
+  enemies_step(game_run);
   EXPECT_EQ(enemy(1).x, px(3));
   EXPECT_EQ(enemy(2).x, px(3) + 2);
 }
@@ -125,7 +125,7 @@ TEST(EnemyMoves, BlockedByNeighbours) {
 static void walk_into_hole(const char* level, int hole_col) {
   start(level);
   field.map[at(1, hole_col)] = CELL_OPEN_HOLE;
-  open_cell(at(1, hole_col));
+  open_cell(game_run, at(1, hole_col));
   for (int i = 0; i < 60 && !(enemy(1).flags & ACTOR_TRAPPED); i++) act_only(1);
 }
 
@@ -141,7 +141,7 @@ TEST(Trapping, AcrossAnOpenHoleIntoTrap) {
   EXPECT_STREQ(scoring.message, "-10000 Trapping");
   // The hero walks over the trapped enemy's hole.
   place(hero(), px(2), py(0));
-  for (int i = 0; i < 12; i++) hero_step(ACTION_LEFT);
+  for (int i = 0; i < 12; i++) hero_step(game_run, ACTION_LEFT);
   EXPECT_EQ(hero().x, px(1));
   EXPECT_FALSE(hero().flags & ACTOR_FALLING);
 }
@@ -188,8 +188,8 @@ TEST(Trapping, WaitsBelowABrickOrAnotherEnemy) {
   // The hero right above: no route from there, but it climbs at him.
   walk_into_hole("E   P\n#####\n", 1);
   place(hero(), px(1), py(0));
-  aim_route_masks();
-  EXPECT_EQ(route_choice(px(1), py(0)), 0);
+  aim_route_masks(game_run);
+  EXPECT_EQ(route_choice(game_run, px(1), py(0)), 0);
   act_times(1, 110);
   EXPECT_EQ(enemy(1).y, py(1));
   act_only(1);
@@ -210,7 +210,7 @@ TEST(Trapping, CarriedObjectOrPrizeGoesAboveTheHole) {
     enemy(1).flags |= ACTOR_CARRYING | (c.hidden ? ACTOR_HIDDEN : 0);
     enemy(1).drop_delay = 50;
     field.map[at(1, 1)] = CELL_OPEN_HOLE;
-    open_cell(at(1, 1));
+    open_cell(game_run, at(1, 1));
     for (int i = 0; i < 60 && !(enemy(1).flags & ACTOR_TRAPPED); i++) act_only(1);
     ASSERT_TRUE(enemy(1).flags & ACTOR_TRAPPED) << c.level;
     EXPECT_FALSE(enemy(1).flags & ACTOR_CARRYING);
@@ -263,7 +263,7 @@ TEST(Reentry, FirstEmptyTopCellFromThePhaseColumn) {
     level += std::string(24, '#') + "\n";
     start(level);
     tick_state.phase = uint8_t(c.phase);
-    kill_enemy(&enemy(1));
+    kill_enemy(game_run, &enemy(1));
     EXPECT_EQ(scoring.penalties, 0x03);
     act_only(1);
     EXPECT_EQ(enemy(1).x, px(c.want_col)) << c.top << " phase " << c.phase;
@@ -275,7 +275,7 @@ TEST(Reentry, FirstEmptyTopCellFromThePhaseColumn) {
 
 TEST(Reentry, WaitsTwentyActingTicksThenMoves) {
   start("    P\n########################\nE\n#####\n");
-  kill_enemy(&enemy(1));
+  kill_enemy(game_run, &enemy(1));
   act_only(1);
   int x = enemy(1).x;
   int waited = 0;
@@ -291,7 +291,7 @@ TEST(Reentry, WaitsTwentyActingTicksThenMoves) {
 // looks again on its next tick.
 TEST(Reentry, FullTopRowKeepsItBuried) {
   start("$$$$$$$$$$$$$$$$$$$$$$$$\n########################\nE   P\n#####\n");
-  kill_enemy(&enemy(1));
+  kill_enemy(game_run, &enemy(1));
   act_times(1, 5);
   EXPECT_EQ(enemy(1).x, px(0));
   EXPECT_EQ(enemy(1).y, py(2));
@@ -311,7 +311,7 @@ TEST(Reentry, LostObjectRevealsTheEscapeLadders) {
   act_times(1, 12);
   ASSERT_TRUE(enemy(1).flags & ACTOR_CARRYING);
   EXPECT_EQ(scoring.objects_left, 1);   // carried objects still count
-  kill_enemy(&enemy(1));
+  kill_enemy(game_run, &enemy(1));
   act_only(1);
   EXPECT_FALSE(enemy(1).flags & ACTOR_CARRYING);
   EXPECT_EQ(scoring.objects_left, 0);
@@ -325,7 +325,7 @@ TEST(Reentry, LostObjectRevealsTheEscapeLadders) {
 TEST(HiddenEnemy, LeavesWhenBuriedTakingItsPrize) {
   start("E     P\n#######\n");
   int before = enemies.schedule_index;
-  spawn_hidden_enemy(at(1, 2));
+  spawn_hidden_enemy(game_run, at(1, 2));
   ASSERT_EQ(enemies.enemy_count, 2);
   EXPECT_EQ(enemies.schedule_index, before + 1);
   Actor& h = enemy(2);
@@ -336,7 +336,7 @@ TEST(HiddenEnemy, LeavesWhenBuriedTakingItsPrize) {
   // It dropped the prize above the hole and was buried.
   h.flags &= ~ACTOR_CARRYING;
   field.map[at(0, 2)] = CELL_PRIZE;
-  kill_enemy(&h);
+  kill_enemy(game_run, &h);
   EXPECT_EQ(scoring.penalties, 0);   // never a penalty for the hidden one
   act_only(2);
   EXPECT_EQ(enemies.enemy_count, 1);
@@ -345,7 +345,7 @@ TEST(HiddenEnemy, LeavesWhenBuriedTakingItsPrize) {
 
   // Without its prize it sits in the hole without counting.
   start("E     P\n#######\n");
-  spawn_hidden_enemy(at(1, 2));
+  spawn_hidden_enemy(game_run, at(1, 2));
   enemy(2).flags &= ~ACTOR_CARRYING;
   act_times(2, 300);
   EXPECT_EQ(enemy(2).timer, 0);
@@ -364,17 +364,17 @@ TEST(RouteMasks, FollowHolesOpeningAndClosing) {
         "H  E H\n"
         "############\n");
   place(enemy(1), px(0), py(3));
-  enemies_step();   // row 0 of the schedule: aims the masks, the enemy waits
-  EXPECT_EQ(route_choice(px(0), py(3)), ACTION_RIGHT);
+  enemies_step(game_run);   // row 0 of the schedule: aims the masks, the enemy waits
+  EXPECT_EQ(route_choice(game_run, px(0), py(3)), ACTION_RIGHT);
 
   field.map[at(1, 1)] = CELL_OPEN_HOLE;
-  open_cell(at(1, 1));
-  enemies_step();
+  open_cell(game_run, at(1, 1));
+  enemies_step(game_run);
   EXPECT_EQ(enemy(1).y, py(3) - 2);   // up the ladder
   EXPECT_EQ(enemy(1).x, px(0));
 
   field.map[at(1, 1)] = CELL_BRICK;
-  close_cell(at(1, 1));
-  enemies_step();
+  close_cell(game_run, at(1, 1));
+  enemies_step(game_run);
   EXPECT_EQ(enemy(1).x, px(0) + 2);   // back to the walk
 }

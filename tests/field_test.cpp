@@ -115,7 +115,7 @@ TEST(ConvertLayout, ListsAndLimits) {
   LevelStarts s;
   // begin_run converted already; convert the stored layout again to look at it.
   memcpy(field.map, field.stored_layout, sizeof field.map);
-  s = convert_layout();
+  s = convert_layout(field);
   EXPECT_EQ(s.hero_start, at(0, 8));
   ASSERT_EQ(s.enemy_start_count, 2);
   EXPECT_EQ(s.enemy_starts[0], at(1, 6));
@@ -159,7 +159,7 @@ TEST(ConvertLayout, HostileLayoutsStayInsideTheTables) {
   start("P\n###\n");
   memcpy(field.map, field.stored_layout, sizeof field.map);
   for (int c = 12; c <= 15; c++) field.map[at(5, c)] = uint8_t(c);
-  LevelStarts s = convert_layout();
+  LevelStarts s = convert_layout(field);
   for (int c = 12; c <= 15; c++) {
     EXPECT_EQ(code(5, c), CELL_EMPTY) << c;
     EXPECT_EQ(field.stored_layout[at(5, c)], CELL_EMPTY) << c;
@@ -184,7 +184,7 @@ TEST(ConvertLayout, NoHeroStartGivesAFrozenRun) {
 
   // A field of border cells only (a missing level) is such a layout too.
   memset(field.map, CELL_BORDER, sizeof field.map);
-  begin_run();
+  begin_game_run();
   EXPECT_EQ(hero_state.present, 0);
   frames(10, ACTION_RIGHT);
   EXPECT_EQ(scoring.game_ticks, 0);

@@ -9,7 +9,7 @@ TEST(Hero, EscapesThroughTheTopRowOnlyWhenNothingIsLeft) {
   start("H\nH\nHP\n###\n");
   place(hero(), px(0), py(0));
   hero().anim = 5;
-  hero_step(ACTION_UP);
+  hero_step(game_run, ACTION_UP);
   EXPECT_EQ(hero_state.escaped, 1);
   EXPECT_EQ(hero().y, 60);
   EXPECT_EQ(hero().anim, 5);   // the tick ends at once
@@ -18,7 +18,7 @@ TEST(Hero, EscapesThroughTheTopRowOnlyWhenNothingIsLeft) {
   // One object left: the border above is no way up.
   start("H\nH\nHP $\n####\n");
   place(hero(), px(0), py(0));
-  hero_step(ACTION_UP);
+  hero_step(game_run, ACTION_UP);
   EXPECT_EQ(hero_state.escaped, 0);
   EXPECT_EQ(hero().y, 60);
   EXPECT_EQ(hero().anim, 0);
@@ -27,28 +27,28 @@ TEST(Hero, EscapesThroughTheTopRowOnlyWhenNothingIsLeft) {
 TEST(Hero, ClimbsOnUntilAlignedAboveTheLadderTop) {
   start("\n\nH\nHP\n##\n");
   place(hero(), px(0), py(3));
-  for (int i = 0; i < 40; i++) hero_step(ACTION_UP);
+  for (int i = 0; i < 40; i++) hero_step(game_run, ACTION_UP);
   EXPECT_EQ(hero().y, py(1));
   EXPECT_EQ(hero().flags & ACTOR_FALLING, 0);   // the ladder top carries him
   // Off the ladder's column the up key does nothing.
   place(hero(), px(1), py(3));
-  hero_step(ACTION_UP);
+  hero_step(game_run, ACTION_UP);
   EXPECT_EQ(hero().y, py(3));
 }
 
 TEST(Hero, BarHoldsOnlyAtItsHeight) {
   start("P\n\n-----\n");
   place(hero(), px(0), py(2) - 2);
-  hero_step(ACTION_NONE);
+  hero_step(game_run, ACTION_NONE);
   EXPECT_TRUE(hero().flags & ACTOR_FALLING);
   EXPECT_EQ(hero().y, py(2));
-  hero_step(ACTION_NONE);
+  hero_step(game_run, ACTION_NONE);
   EXPECT_FALSE(hero().flags & ACTOR_FALLING);
   EXPECT_EQ(hero().y, py(2));
-  hero_step(ACTION_RIGHT);   // hand over hand
+  hero_step(game_run, ACTION_RIGHT);   // hand over hand
   EXPECT_EQ(hero().x, px(0) + 2);
   EXPECT_EQ(hero().y, py(2));
-  hero_step(ACTION_DOWN);    // lets go
+  hero_step(game_run, ACTION_DOWN);    // lets go
   EXPECT_EQ(hero().y, py(2) + 2);
 }
 
@@ -66,7 +66,7 @@ TEST(Hero, DigNeedsAnEmptyNeighbourWithBrickBelowAndNoEnemy) {
   for (const Case& c : cases) {
     start(c.level);
     if (std::string(c.name) == "open hole beside") field.map[at(0, 0)] = CELL_OPEN_HOLE;
-    hero_step(ACTION_DIG_LEFT);
+    hero_step(game_run, ACTION_DIG_LEFT);
     EXPECT_EQ(bool(hero().flags & ACTOR_DIGGING), c.digs) << c.name;
     EXPECT_EQ(holes.hole[0].timer, c.digs ? -1 : 0) << c.name;
     EXPECT_EQ(holes.hole[0].cell, c.digs ? at(1, 0) : 0) << c.name;
@@ -76,7 +76,7 @@ TEST(Hero, DigNeedsAnEmptyNeighbourWithBrickBelowAndNoEnemy) {
   }
   // Not while falling.
   start(" P\n \n##\n");
-  hero_step(ACTION_DIG_LEFT);
+  hero_step(game_run, ACTION_DIG_LEFT);
   EXPECT_FALSE(hero().flags & ACTOR_DIGGING);
 }
 
@@ -105,7 +105,7 @@ TEST(Hero, GraceWalkOffAnEnemysHead) {
   int x0 = hero().x;
   int steps = 0;
   while (!(hero().flags & ACTOR_FALLING) && steps < 40) {
-    hero_step(ACTION_RIGHT);
+    hero_step(game_run, ACTION_RIGHT);
     steps++;
   }
   // Nine steps on the head (dx 0 to 16), six of grace, then the fall.
@@ -115,15 +115,15 @@ TEST(Hero, GraceWalkOffAnEnemysHead) {
 
   // Turning back after stepping off ends the grace at once.
   start(level);
-  for (int i = 0; i < 10; i++) hero_step(ACTION_RIGHT);
+  for (int i = 0; i < 10; i++) hero_step(game_run, ACTION_RIGHT);
   ASSERT_FALSE(hero().flags & ACTOR_FALLING);
-  hero_step(ACTION_LEFT);
+  hero_step(game_run, ACTION_LEFT);
   EXPECT_TRUE(hero().flags & ACTOR_FALLING);
 
   // Standing still off the head is no grace either.
   start(level);
-  for (int i = 0; i < 10; i++) hero_step(ACTION_RIGHT);
-  hero_step(ACTION_NONE);
+  for (int i = 0; i < 10; i++) hero_step(game_run, ACTION_RIGHT);
+  hero_step(game_run, ACTION_NONE);
   EXPECT_TRUE(hero().flags & ACTOR_FALLING);
 }
 
@@ -141,7 +141,7 @@ TEST(Hero, CarriedByAnEnemyInTheCellBelow) {
     start("   \n E \n###\n");
     place(hero(), px(1) + c.hero_dx, py(0));
     place(enemy(1), px(1) + c.enemy_dx, py(0) + c.enemy_dy);
-    hero_step(ACTION_NONE);
+    hero_step(game_run, ACTION_NONE);
     EXPECT_EQ(!(hero().flags & ACTOR_FALLING), c.carried)
         << c.hero_dx << " " << c.enemy_dx << " " << c.enemy_dy;
   }
@@ -150,9 +150,9 @@ TEST(Hero, CarriedByAnEnemyInTheCellBelow) {
 TEST(Hero, CollectsOnlyWhenAligned) {
   start("P$ \n###\n");
   int left = scoring.objects_left;
-  for (int i = 0; i < 11; i++) hero_step(ACTION_RIGHT);
+  for (int i = 0; i < 11; i++) hero_step(game_run, ACTION_RIGHT);
   EXPECT_EQ(code(0, 1), CELL_OBJECT);   // in the cell, 2 pixels short
-  hero_step(ACTION_RIGHT);
+  hero_step(game_run, ACTION_RIGHT);
   EXPECT_EQ(code(0, 1), CELL_EMPTY);
   EXPECT_EQ(scoring.objects_left, left - 1);
   EXPECT_EQ(scoring.score, 30250);
@@ -160,7 +160,7 @@ TEST(Hero, CollectsOnlyWhenAligned) {
 
 TEST(Hero, CaughtByAnEnemyOrABrick) {
   start("PE\n##\n");
-  for (int i = 0; i < 6; i++) hero_step(ACTION_RIGHT);
+  for (int i = 0; i < 6; i++) hero_step(game_run, ACTION_RIGHT);
   EXPECT_EQ(hero_state.caught, 1);   // entered the enemy's cell on the sixth step
   EXPECT_EQ(field.occupancy[at(0, 1)], 0xC0);
 
@@ -168,7 +168,7 @@ TEST(Hero, CaughtByAnEnemyOrABrick) {
   start("PE\n##\n");
   place(hero(), px(1), py(0));
   field.map[at(0, 1)] = CELL_BRICK;
-  hero_step(ACTION_NONE);
+  hero_step(game_run, ACTION_NONE);
   EXPECT_EQ(hero_state.caught, 2);
 }
 
@@ -181,27 +181,27 @@ TEST(Hero, FallsIntoGapsAndOpenHolesButNotOntoLadders) {
     level += c.below;
     level += "\n#\n";
     start(level);
-    hero_step(ACTION_NONE);
+    hero_step(game_run, ACTION_NONE);
     EXPECT_EQ(bool(hero().flags & ACTOR_FALLING), c.falls) << c.below;
   }
   start("P\n#\n");
   field.map[at(1, 0)] = CELL_OPEN_HOLE;
-  hero_step(ACTION_NONE);
+  hero_step(game_run, ACTION_NONE);
   EXPECT_TRUE(hero().flags & ACTOR_FALLING);
 }
 
 TEST(Hero, FallFlagsTrackTheStartAndEndOfAFall) {
   start("P\n \n#\n");
-  hero_step(ACTION_NONE);
+  hero_step(game_run, ACTION_NONE);
   EXPECT_EQ(hero().flags & (ACTOR_FALLING | ACTOR_WAS_FALLING), ACTOR_FALLING);
   int ticks = 1;
   while (hero().flags & ACTOR_FALLING) {
-    hero_step(ACTION_NONE);
+    hero_step(game_run, ACTION_NONE);
     ticks++;
   }
   EXPECT_EQ(ticks, 13);   // 12 ticks of 2 pixels, then standing
   EXPECT_EQ(hero().y, py(1));
   EXPECT_TRUE(hero().flags & ACTOR_WAS_FALLING);
-  hero_step(ACTION_NONE);
+  hero_step(game_run, ACTION_NONE);
   EXPECT_FALSE(hero().flags & ACTOR_WAS_FALLING);
 }

@@ -43,7 +43,7 @@ TEST(Holes, DigUndoneBeforeTwelveOnly) {
     frame(ACTION_DIG_LEFT);
     while (holes.hole[0].timer < c.enter_at - 1) frame(ACTION_NONE);
     field.occupancy[at(0, 1)] |= 0x40;   // an enemy steps in beside the hero
-    holes_tick();
+    holes_tick(game_run);
     EXPECT_EQ(code(1, 1), c.undone ? CELL_BRICK : CELL_SOLID) << c.enter_at;
     EXPECT_EQ(holes.hole[0].timer, c.undone ? 0 : c.enter_at) << c.enter_at;
     EXPECT_EQ(bool(hero().flags & ACTOR_DIGGING), !c.undone) << c.enter_at;
@@ -84,7 +84,7 @@ TEST(Holes, ClosingBuriesATrappedEnemyOnly) {
       enemy(1).flags |= ACTOR_TRAPPED;
       enemy(1).hole = at(1, 1);
     }
-    for (int i = 0; i < 10; i++) holes_tick();
+    for (int i = 0; i < 10; i++) holes_tick(game_run);
     EXPECT_EQ(code(1, 1), CELL_BRICK);
     EXPECT_EQ(bool(enemy(1).flags & ACTOR_RESPAWNING), inside);
     EXPECT_FALSE(enemy(1).flags & ACTOR_TRAPPED);
@@ -101,7 +101,7 @@ TEST(Holes, HiddenEnemyBricks) {
     tick_state.phase = uint8_t(c.phase);
     ASSERT_EQ(scoring.hidden_brick_count, 3);
     for (int dig = 1; dig <= 3; dig++) {
-      start_hole(at(1, dig - 1));
+      start_hole(game_run, at(1, dig - 1));
       bool out = enemies.enemy_count == 1;
       EXPECT_EQ(out, dig >= c.released_at) << "phase " << c.phase << " dig " << dig;
       EXPECT_EQ(scoring.hidden_brick_count, out ? 0 : 3 - dig);
@@ -111,7 +111,7 @@ TEST(Holes, HiddenEnemyBricks) {
   // Removing an entry moves the last one into its place.
   start("P\n%%%\n");
   tick_state.phase = 0;
-  start_hole(at(1, 0));
+  start_hole(game_run, at(1, 0));
   EXPECT_EQ(scoring.hidden_bricks[0], at(1, 2));
   EXPECT_EQ(scoring.hidden_bricks[1], at(1, 1));
 }

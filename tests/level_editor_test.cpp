@@ -189,7 +189,12 @@ TEST_F(LevelEditor, PaintedLevelIsWrittenAndItsMovieDeleted) {
   EXPECT_EQ(pixel(cx(23), cy(14)), code_colour(CELL_BRICK));
   EXPECT_EQ(pixel(cx(2), cy(13)), code_colour(CELL_HERO_START));
 
+  close_log();
   tap(SDLK_w);
+  // Layout and movie deletion in one rewrite: never the new layout with the old movie.
+  close_log();
+  const std::string log = burk_test::read_file("BURKINFO.LOG");
+  EXPECT_EQ(log, "trying to rename " + std::string(levels_temp_path) + " to " + levels_path + "\n");
   const std::string want = packed_text(
       "\n\n\n\n\n\n\n\n\n\n\n\n"
       "          H\n"
@@ -200,7 +205,7 @@ TEST_F(LevelEditor, PaintedLevelIsWrittenAndItsMovieDeleted) {
   EXPECT_EQ(record(6), level4);
   EXPECT_FALSE(level_editor.level_modified);
   frame();
-  EXPECT_TRUE(shows("level saved"));
+  EXPECT_TRUE(shows("level saved, old movie deleted"));
 
   // A second write of the same level needs an Alt key.
   tap(SDLK_w);

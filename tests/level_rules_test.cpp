@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "shell/game_run.h"
+#include "editors/level_editor.h"
 #include "editors/level_rules.h"
 #include "media/input.h"
 #include "play/field.h"
@@ -32,7 +34,7 @@ void set_map(std::initializer_list<const char*> rows) {
 
 const char* check(std::initializer_list<const char*> rows) {
   set_map(rows);
-  return validate_level();
+  return validate_level(field.map, level_rules_relaxed());
 }
 
 struct RuleCase {

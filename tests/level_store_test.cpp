@@ -119,6 +119,9 @@ TEST_F(LevelStore, ReadResults) {
       {"offset past the end", raw_store(1, {{4000, 1}}, "abc"), 0, 100, STORE_DAMAGED, ""},
       {"negative length", raw_store(1, {{16, 0xfffffff0u}}, "abc"), 0, 100, STORE_DAMAGED, ""},
       {"record inside the directory", raw_store(2, {{8, 4}, {0, 0}}, "abcd"), 0, 100, STORE_DAMAGED, ""},
+      {"empty record inside another", raw_store(2, {{24, 4}, {26, 0}}, "abcd"), 0, 100, STORE_DAMAGED, ""},
+      // Empty entries at a record's edges or the end move with the data.
+      {"empty records at edges", raw_store(3, {{32, 4}, {32, 0}, {36, 0}}, "abcd"), 0, 100, 4, "abcd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -254,6 +257,11 @@ TEST_F(LevelStore, RefusedWritesLeaveStoreUntouched) {
       {"negative length entry", raw_store(1, {{16, 0xffffff00u}}, "abc"), 0, 1, STORE_DAMAGED},
       {"record inside the directory", raw_store(2, {{12, 2}, {24, 1}}, "ab"), 1, 1, STORE_DAMAGED},
       {"overlapping records", raw_store(2, {{24, 3}, {25, 2}}, "abc"), 0, 1, STORE_DAMAGED},
+      // A rewrite would move the empty entry in front of the data.
+      {"empty record inside another", raw_store(2, {{24, 180}, {100, 0}}, std::string(180, 'L')), 0, 1,
+       STORE_DAMAGED},
+      {"empty record inside another, behind", raw_store(3, {{32, 4}, {33, 0}, {36, 1}}, "abcde"), 2, 1,
+       STORE_DAMAGED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,6 +318,88 @@ TEST_F(LevelStore, FailedWriteKeepsStore) {
   EXPECT_EQ(result, STORE_IO_ERROR);
   EXPECT_EQ(read_file(levels_path), good);
   EXPECT_FALSE(exists(levels_temp_path));
+}
+
+// The check shared with the tool names the fault; a sound store reads "".
+TEST_F(LevelStore, CheckNamesTheFault) {
+  struct Case {
+    std::string file;
+    int want;
+    const char* why;
+  } cases[] = {
+      {make_store({"abc", "", "de"}), 0, ""},
+      {"BUR", STORE_SHORT_HEADER, "it is shorter than its header"},
+      {raw_store(801, {}, std::string(8 * 801, '\0')), STORE_DAMAGED, "its directory has 801 entries (at most 800)"},
+      {raw_store(2, {{24, 3}, {25, 2}}, "abc"), STORE_DAMAGED, "records 0 and 1 overlap"},
+      {raw_store(2, {{24, 180}, {100, 0}}, std::string(180, 'L')), STORE_DAMAGED,
+       "the empty record 1 points inside record 0"},
+      {raw_store(1, {{16, 9}}, "abc"), STORE_DAMAGED, "record 0 lies outside the data of the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(write_file(levels_path, c.file));
+    char why[160] = "";
+    EXPECT_EQ(check_store(levels_path, why, sizeof why), c.want);
+    if (c.want) {
+      EXPECT_STREQ(why, c.why);
+    }
+  }
+}
+
+// Empty entries at the edges of records move with the data and stay there:
+// every write leaves a store the check accepts.
+TEST_F(LevelStore, EmptyEntriesAtEdgesStaySound) {
+  const std::string start = raw_store(4, {{40, 3}, {40, 0}, {43, 0}, {43, 2}}, "abcde");
+  for (int index = 0; index < 5; index++) {
+    for (const std::string data : {"", "Z", "longer record"}) {
+      SCOPED_TRACE(std::to_string(index) + " <- \"" + data + "\"");
+      ASSERT_TRUE(write_file(levels_path, start));
+      ASSERT_EQ(write_str(index, data), 0);
+      char why[160] = "";
+      EXPECT_EQ(check_store(levels_path, why, sizeof why), 0) << why;
+      std::string f = read_file(levels_path);
+      if (index != 0) {
+        EXPECT_EQ(record_of(f, 0), "abc");
+      }
+      if (index != 3) {
+        EXPECT_EQ(record_of(f, 3), "de");
+      }
+      EXPECT_EQ(record_of(f, index), data);
+    }
+  }
+}
+
+// Several records in one rewrite: all of them or none.
+TEST_F(LevelStore, LayoutAndMovieInOneRewrite) {
+  const std::string layout(180, 'N');
+  ASSERT_TRUE(write_file(levels_path, make_store({"old layout", "old movie", "two", "two's movie"})));
+  EXPECT_EQ(write_level_layout(1, reinterpret_cast<const uint8_t*>(layout.data())), LAYOUT_STORED_MOVIE_DELETED);
+  std::string f = read_file(levels_path);
+  EXPECT_EQ(record_of(f, 0), layout);
+  EXPECT_EQ(record_of(f, 1), "");
+  EXPECT_EQ(record_of(f, 3), "two's movie");
+  EXPECT_EQ(directory(f)[0].offset + 180, f.size()) << "the layout is the last record";
+  EXPECT_EQ(write_level_layout(1, reinterpret_cast<const uint8_t*>(layout.data())), LAYOUT_STORED);
+  EXPECT_EQ(write_level_layout(0, reinterpret_cast<const uint8_t*>(layout.data())), STORE_BAD_INDEX);
+  EXPECT_EQ(write_level_layout(401, reinterpret_cast<const uint8_t*>(layout.data())), STORE_BAD_INDEX);
+
+  const std::string before = read_file(levels_path);
+  const StoreChange twice[2] = {{2, reinterpret_cast<const uint8_t*>("a"), 1}, {2, nullptr, 0}};
+  EXPECT_EQ(write_records(twice, 2), STORE_BAD_INDEX);
+  const StoreChange bad[2] = {{2, reinterpret_cast<const uint8_t*>("a"), 1}, {800, nullptr, 0}};
+  EXPECT_EQ(write_records(bad, 2), STORE_BAD_INDEX);
+  EXPECT_EQ(read_file(levels_path), before);
+  const StoreChange both[3] = {{5, reinterpret_cast<const uint8_t*>("five"), 4},
+                               {2, nullptr, 0},
+                               {0, reinterpret_cast<const uint8_t*>("zero"), 4}};
+  ASSERT_EQ(write_records(both, 3), 0);
+  f = read_file(levels_path);
+  EXPECT_EQ(directory(f).size(), 6u);
+  EXPECT_EQ(record_of(f, 0), "zero");
+  EXPECT_EQ(record_of(f, 2), "");
+  EXPECT_EQ(record_of(f, 3), "two's movie");
+  EXPECT_EQ(record_of(f, 5), "five");
+  EXPECT_EQ(f.substr(f.size() - 8), "fivezero") << "new copies appended in the order given";
 }
 
 TEST(LevelStoreBytes, WriteBe32IsBigEndian) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/game_run.h"
 #include "editors/level_rules.h"
 #include "play/field.h"
 #include "play/level_text.h"
@@ -90,7 +91,7 @@ TEST(ShippedLevels, NumberedFromOneWithoutGaps) {
 
 TEST(ShippedLevels, PassTheRulesAndHaveAWayOut) {
   load_all([](const ShippedLevel& l) {
-    const char* rule = validate_level();
+    const char* rule = validate_level(field.map, false);
     EXPECT_EQ(rule, nullptr) << l.name << ": " << rule;
     // The hero leaves by climbing through the top row: a ladder there, or
     // an escape ladder that appears with the last object.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The menu screen, one-line text entry and key remapping, driven through
-// SDL's event queue by a helper thread while the modal screens wait.
+// SDL's event queue and the frame loop, as the game runs them.
 #include <gtest/gtest.h>
 
 #include "media/display.h"
@@ -14,7 +14,6 @@
 
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 using namespace screen_test;
@@ -40,23 +39,21 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   return a;
 }
 
-bool queue_empty() {
-  SDL_Event e;
-  return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
+// Each key with the ones that follow it within its frame go into the queue,
+// then one frame runs.
+void feed(const std::vector<Key>& keys) {
+  for (size_t i = 0; i < keys.size();) {
+    do {
+      push_key(keys[i].sym, keys[i].down);
+      ++i;
+    } while (i < keys.size() && !keys[i].after_last);
+    push_tick();
+    ASSERT_FALSE(frame_step());
+  }
 }
 
-// Runs the modal screen while a helper thread feeds the keys one at a time,
-// each once the screen has taken the one before.
-void feed(const std::vector<Key>& keys, const std::function<void()>& modal) {
-  std::thread feeder([&] {
-    for (const Key& k : keys) {
-      if (k.after_last) wait_until(queue_empty);
-      push_key(k.sym, k.down);
-    }
-  });
-  modal();
-  feeder.join();
-}
+int done_calls;
+void count_done() { ++done_calls; }
 
 struct MenuTest : ::testing::Test {
   void SetUp() override {
@@ -70,8 +67,14 @@ struct MenuTest : ::testing::Test {
     snprintf(config_file_name, sizeof config_file_name, "burkrc");
     set_default_config();
     paused = false;
+    pending_ticks = 0;
+    frame_wait_ms = 0;
+    done_calls = 0;
   }
-  void TearDown() override { burk_test::leave_temp_dir(); }
+  void TearDown() override {
+    close_modal();
+    burk_test::leave_temp_dir();
+  }
 };
 
 TEST_F(MenuTest, MenuShowsItsFifteenLines) {
@@ -138,23 +141,19 @@ TEST_F(MenuTest, TextEntryMapsKeysToCharacters) {
     snprintf(text, sizeof text, "%s", c.start);
     size_t length = strlen(text);
     memset(text + length + 1, 'q', c.limit - length - 1);   // stale bytes behind the terminator
-    std::string shown;
-    const Key* last = &c.keys[c.keys.size() - 2];   // the key that ends the entry
-    std::thread feeder([&] {
-      for (const Key& k : c.keys) {
-        wait_until(queue_empty);
-        if (&k == last) {
-          wait_until([&] { return read_line(140, 468) == c.shown; });
-          shown = read_line(140, 468);
-        }
-        push_key(k.sym, k.down);
-      }
-    });
-    edit_text(text, c.limit, "Enter name:");
-    feeder.join();
+    edit_text(text, c.limit, "Enter name:", count_done);
+    EXPECT_EQ(modal_screen != nullptr, true);
+    // The key that ends the entry comes with its release in the last frame.
+    feed(std::vector<Key>(c.keys.begin(), c.keys.end() - 2));
+    std::string shown = read_line(140, 468);
+    EXPECT_EQ(done_calls, 0);
+    feed(std::vector<Key>(c.keys.end() - 2, c.keys.end()));
+    EXPECT_EQ(modal_screen, nullptr) << c.start;
+    EXPECT_EQ(done_calls, 1) << c.start;
+    done_calls = 0;
     EXPECT_STREQ(text, c.result) << c.start;
     EXPECT_EQ(shown, c.shown) << c.start;
-    if (last->sym != SDLK_ESCAPE) {
+    if (c.keys[c.keys.size() - 2].sym != SDLK_ESCAPE) {
       for (int i = static_cast<int>(strlen(c.result)); i < c.limit; ++i) EXPECT_EQ(text[i], 0) << "zero padding";
       EXPECT_EQ(read_line(0, 468), "") << "Return wipes the line";
     }
@@ -162,21 +161,30 @@ TEST_F(MenuTest, TextEntryMapsKeysToCharacters) {
   paused = false;   // the 'p' releases above toggled it
 }
 
+TEST_F(MenuTest, FastTypingKeepsEveryKeyAndAWindowCloseCancels) {
+  char text[17] = "ab";
+  edit_text(text, 16, "Enter name:", count_done);
+  feed({{SDLK_c, true}, {SDLK_d, true, false}, {SDLK_e, true, false}, {SDLK_c, false}});
+  EXPECT_EQ(read_line(140, 468), "ENTER NAME:ABCDE~") << "three keys in one frame";
+  SDL_Event close{};
+  close.type = SDL_QUIT;
+  SDL_PushEvent(&close);
+  push_tick();
+  EXPECT_TRUE(frame_step()) << "the frame loop ends";
+  EXPECT_STREQ(text, "ab") << "cancelled";
+  EXPECT_EQ(done_calls, 1) << "what follows still runs";
+  EXPECT_EQ(modal_screen, nullptr);
+}
+
 TEST_F(MenuTest, AltXDuringNameEntryEndsTheProgram) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        std::thread keys([] {
-          wait_until(queue_empty);
-          push_key(SDLK_RALT, true);
-          wait_until(queue_empty);
-          push_key(SDLK_x, true);
-        });
-        keys.detach();
-        enter_player_name();
-        _exit(3);
-      },
-      ::testing::ExitedWithCode(0), "");
+  snprintf(player_name, sizeof player_name, "before");
+  enter_player_name(count_done);
+  feed({{SDLK_RALT, true}});
+  push_key(SDLK_x, true);
+  push_tick();
+  EXPECT_TRUE(frame_step()) << "the frame loop ends";
+  EXPECT_STREQ(player_name, "before");
+  EXPECT_EQ(done_calls, 0) << "nothing follows";
 }
 
 std::string config_text() { return burk_test::read_file("burk/burkrc"); }
@@ -187,7 +195,10 @@ TEST_F(MenuTest, RemappingAllSixWritesTheConfiguration) {
   // Alt+x binds Alt, the key that went down first; one key may take every action.
   std::vector<Key> keys = {{SDLK_LALT, true}, {SDLK_x, true, false}, {SDLK_x, false, false}, {SDLK_LALT, false}};
   keys = keys + taps({SDLK_w, SDLK_w, SDLK_w, SDLK_w, SDLK_w});
-  feed(keys, remap_keys);
+  remap_keys(count_done);
+  feed(keys);
+  EXPECT_EQ(done_calls, 1);
+  EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(up_key, SDLK_LALT);
   for (int k : {down_key, left_key, right_key, dig_left_key, dig_right_key}) EXPECT_EQ(k, SDLK_w);
   EXPECT_EQ(config_text(), std::string(DEFAULT_NAMES) +
@@ -198,7 +209,10 @@ TEST_F(MenuTest, RemappingAllSixWritesTheConfiguration) {
 }
 
 TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
-  feed(taps({SDLK_a, SDLK_b, SDLK_c, SDLK_ESCAPE}), remap_keys);
+  remap_keys(count_done);
+  feed(taps({SDLK_a, SDLK_b, SDLK_c, SDLK_ESCAPE}));
+  EXPECT_EQ(done_calls, 1);
+  EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(up_key, SDLK_UP);
   EXPECT_EQ(down_key, SDLK_DOWN);
   EXPECT_EQ(left_key, SDLK_LEFT);

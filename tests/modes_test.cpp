@@ -54,13 +54,14 @@ struct ModesTest : ::testing::Test {
                  {movie_record(3), MOVIE_THREE}});
     open_test_display();
     build_play_tables();
-    clear_sprites();
+    clear_sprites(game_run);
     reset_input();
     sound_enabled = false;
     start_level = 1;
     snprintf(player_name, sizeof player_name, "tester");
   }
   void TearDown() override {
+    close_modal();
     if (run_active) end_run();
     burk_test::leave_temp_dir();
   }
@@ -69,14 +70,18 @@ struct ModesTest : ::testing::Test {
   }
 };
 
-// One frame's key presses, then the current mode's handler.
+// One frame's key presses, then the current mode's handler, or the modal
+// screen's step while one is open, as the frame loop calls them.
 void press(std::initializer_list<int> keys) {
   clear_presses();
   for (int k : keys) {
     record_key(k, 1);
     record_key(k, 0);
   }
-  current_mode();
+  if (modal_screen)
+    modal_screen();
+  else
+    current_mode();
 }
 
 void demo_of(int level) {
@@ -232,12 +237,9 @@ TEST_F(ModesTest, PreviousLevelKeyInThePassingFrameShowsTheTallyFirst) {
   hero_state.escaped = 1;
   movie.movie_buffer[21] = 3;
   movie.movie_buffer[22] = 4;
-  std::thread space([] {
-    wait_until([] { return read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL"; });
-    tap_key(SDLK_SPACE);
-  });
   press({SDLK_F7});
-  space.join();
+  EXPECT_EQ(read_centred("PRESS SPACE FOR NEXT LEVEL", 444), "PRESS SPACE FOR NEXT LEVEL");
+  press({SDLK_SPACE});
   EXPECT_EQ(current_level, 1);
   uint8_t stored[64];
   EXPECT_EQ(read_record(movie_record(2), stored, sizeof stored), 23) << "the passed level got the run";
@@ -299,6 +301,21 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
     record_action(ACTION_UP);
     EXPECT_EQ(movie.movie_buffer[cursor], 1);
     EXPECT_EQ(movie.movie_buffer[cursor + 1], ACTION_UP);
+    end_run();
+  }
+  // A damaged record of even length: its odd last byte was never played and
+  // the recording goes on at a pair boundary behind the whole pairs.
+  for (int played : {0, 3, 35, 40, 300}) {
+    write_store({{level_record(1), packed_level(LEVEL)}, {movie_record(1), MOVIE_ONE + char(7)}});
+    demo_of(1);
+    for (int k = 0; k < played; ++k) next_movie_action();
+    scoring.game_ticks = played;
+    press({SDLK_F12});
+    const int cursor = movie.movie_cursor;
+    EXPECT_EQ(cursor % 2, 1) << played;
+    EXPECT_GE(cursor, 21) << played;
+    EXPECT_EQ(movie_ticks(movie.movie_buffer, cursor), played) << "every tick played is kept, once";
+    EXPECT_EQ(movie.movie_buffer[cursor], 0);
     end_run();
   }
   // With its movie gone from the store, the demonstration just goes on.

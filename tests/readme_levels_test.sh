@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The README's level table matches the shipped levels and master movies.
+# The level table of docs/levels.md matches the shipped levels and master movies.
 # Arguments: build directory, source directory.
 exec bash "$2/tools/level_table.sh" "$1" --check

@@ -2,6 +2,7 @@
 // Small text levels for the rule tests: start a run on one, step it, look
 // at cells by their row and column in the text.
 #pragma once
+#include "shell/game_run.h"
 #include "play/enemies.h"
 #include "play/field.h"
 #include "play/hero.h"
@@ -49,12 +50,12 @@ inline void start(const std::string& text, int phase = 0) {
   pack_text(text, packed);
   memset(field.map, CELL_BORDER, sizeof field.map);
   unpack_level(packed, field.map);
-  clear_sprites();
+  clear_sprites(game_run);
   current_level = 0;
   run_active = true;
   player_in_control = true;
   frame_counter = uint8_t(phase);
-  begin_run();
+  begin_game_run();
 }
 
 // One frame of the game-play part, with the hero's action.

@@ -15,14 +15,14 @@ TEST(Scoring, FlashingBonusOnlyForTheFirstObject) {
   };
   for (const Case& c : cases) {
     start(c.level);
-    for (int i = 0; i < 24; i++) hero_step(ACTION_RIGHT);
+    for (int i = 0; i < 24; i++) hero_step(game_run, ACTION_RIGHT);
     EXPECT_EQ(scoring.flashing_state, c.flashing_state) << c.level;
     EXPECT_EQ(scoring.score, c.score) << c.level;
     EXPECT_EQ(scoring.flashing.cell, -1) << c.level;   // no longer special
     EXPECT_EQ(scoring.objects_left, 0);
   }
   start("P*$\n###\n");
-  for (int i = 0; i < 12; i++) hero_step(ACTION_RIGHT);
+  for (int i = 0; i < 12; i++) hero_step(game_run, ACTION_RIGHT);
   EXPECT_STREQ(scoring.message, "+8000 Flashing ");
   EXPECT_EQ(scoring.message_timer, 120);
 }
@@ -52,7 +52,7 @@ TEST(Scoring, SpecialStatesFollowTheLayout) {
 TEST(Scoring, PrizeIsWorthTenThousandAndIsNoObject) {
   start("P \n##\n");
   field.map[at(0, 1)] = CELL_PRIZE;
-  for (int i = 0; i < 12; i++) hero_step(ACTION_RIGHT);
+  for (int i = 0; i < 12; i++) hero_step(game_run, ACTION_RIGHT);
   EXPECT_EQ(code(0, 1), CELL_EMPTY);
   EXPECT_EQ(scoring.hidden_state, 1);
   EXPECT_EQ(scoring.score, 40000);
@@ -89,21 +89,21 @@ TEST(Clock, MessageIsBlankedAfterItsTime) {
 
 TEST(Penalties, EachChargedOnce) {
   start("P\n#\n");
-  charge_trapping();
-  charge_trapping();
+  charge_trapping(game_run);
+  charge_trapping(game_run);
   EXPECT_EQ(scoring.score, 20000);
   EXPECT_EQ(scoring.penalties, 0x01);
-  charge_killing();
-  charge_killing();
-  charge_trapping();
+  charge_killing(game_run);
+  charge_killing(game_run);
+  charge_trapping(game_run);
   EXPECT_EQ(scoring.score, 10000);
   EXPECT_EQ(scoring.penalties, 0x03);
   EXPECT_STREQ(scoring.message, "-10000 Killing ");
 
   // Killing first also counts as the trapping penalty.
   start("P\n#\n");
-  charge_killing();
-  charge_trapping();
+  charge_killing(game_run);
+  charge_trapping(game_run);
   EXPECT_EQ(scoring.score, 20000);
   EXPECT_EQ(scoring.penalties, 0x03);
 }
@@ -112,13 +112,13 @@ TEST(EscapeLadders, AppearWhenTheLastObjectGoes) {
   start("S  \nS  \nS P$\n####\n");
   EXPECT_EQ(code(0, 0), CELL_EMPTY);
   EXPECT_EQ(scoring.objects_left, 1);
-  object_gone();   // lost by an enemy, not taken by the hero
+  object_gone(game_run);   // lost by an enemy, not taken by the hero
   for (int r = 0; r < 3; r++) EXPECT_EQ(code(r, 0), CELL_LADDER) << r;
   EXPECT_FALSE(enemies.masks_current);
   EXPECT_FALSE(enemies.no_ladder_rows[0] & (1 << 1));
   // Now up the ladder and out.
   place(hero(), px(0), py(2));
-  for (int i = 0; i < 60 && !hero_state.escaped; i++) hero_step(ACTION_UP);
+  for (int i = 0; i < 60 && !hero_state.escaped; i++) hero_step(game_run, ACTION_UP);
   EXPECT_EQ(hero_state.escaped, 1);
   EXPECT_EQ(hero().y, 60);
 }
@@ -127,7 +127,7 @@ TEST(EscapeLadders, LevelWithoutObjectsCanBeLeftAtOnce) {
   start("HS\nHS\nHP\n##\n");
   EXPECT_EQ(scoring.objects_left, 0);
   place(hero(), px(0), py(2));
-  for (int i = 0; i < 60 && !hero_state.escaped; i++) hero_step(ACTION_UP);
+  for (int i = 0; i < 60 && !hero_state.escaped; i++) hero_step(game_run, ACTION_UP);
   EXPECT_EQ(hero_state.escaped, 1);
   EXPECT_EQ(code(0, 1), CELL_EMPTY);   // escape ladders never appear
 }

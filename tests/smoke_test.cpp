@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The build links: every module is present.
 #include <gtest/gtest.h>
+#include "shell/game_run.h"
 #include "play/snapshot.h"
 
 TEST(Smoke, SnapshotRoundTrip) {

@@ -4,6 +4,7 @@
 // its estimate of the way through bricks, which guides the search.
 #include <gtest/gtest.h>
 
+#include "shell/game_run.h"
 #include "tests/support/support.h"
 
 // The tool's sources are not part of the core library.

@@ -171,8 +171,15 @@ TEST_F(Sound, TriggersFollowSoundEnabled) {
 TEST_F(Sound, WaitLastsAtLeast100msAndUntilTheEffectsEnd) {
   ASSERT_EQ(init_quietly(), 0);
   Uint32 start = SDL_GetTicks();
-  wait_effects();
-  EXPECT_GE(SDL_GetTicks() - start, 100u);
+  EXPECT_FALSE(effects_done(start)) << "not before 100 ms";
+  EXPECT_TRUE(effects_done(start - 100));
+  hold_mixer();
+  play_effect(EFFECT_FALL);
+  EXPECT_FALSE(effects_done(start - 100)) << "nor while an effect plays";
+  sound_enabled = false;
+  EXPECT_TRUE(effects_done(start)) << "without sound nothing is waited for";
+  sound_enabled = true;
+  SDL_PauseAudio(0);   // the mixer runs again
   play_effect(EFFECT_FALL);   // SDL's own audio thread plays it out
   play_effect(EFFECT_DIG);
   sound_wait();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Level stores for tests: built in memory from text levels and movie bytes.
 #pragma once
+#include "shell/game_run.h"
 #include "play/field.h"
 #include "play/level_text.h"
 #include "shell/movie.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The level-complete tally: its lines read back from the screen while it
-// waits, the better and tie rules, storing the run, the keys that go on,
-// and the level that follows.
+// waits (a modal screen of the frame loop), the better and tie rules,
+// storing the run, the keys that go on, and the level that follows.
 #include <gtest/gtest.h>
 
 #include "media/display.h"
@@ -21,7 +21,6 @@
 
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 using namespace screen_test;
@@ -47,11 +46,14 @@ struct TallyTest : ::testing::Test {
     use_store_here();
     open_test_display();
     build_play_tables();
-    clear_sprites();
+    clear_sprites(game_run);
     reset_input();
     snprintf(player_name, sizeof player_name, "tester");
+    pending_ticks = 0;
+    frame_wait_ms = 0;
   }
   void TearDown() override {
+    close_modal();
     run_active = false;
     burk_test::leave_temp_dir();
   }
@@ -74,7 +76,7 @@ struct TallyTest : ::testing::Test {
     run_active = true;
     player_in_control = true;
     frame_counter = 7;
-    begin_run();
+    begin_game_run();
     scoring.score = score;
     scoring.game_seconds = seconds;
     scoring.game_ticks = ticks;
@@ -86,24 +88,27 @@ struct TallyTest : ::testing::Test {
     movie.movie_buffer[22] = 4;
   }
 
-  // Passes the level; a helper thread takes a picture of the tally once it
-  // waits and then gives it the key.
+  // Passes the level, takes a picture of the tally and gives it the key in
+  // the next frame; true when that frame ended the program.
+  bool ended = false;
   Picture pass_with(int key) {
-    Picture picture;
-    std::thread watcher([&] {
-      bool up = wait_until([] { return read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL"; });
-      picture = take_picture();
-      if (!up) picture.clear();
-      if (key == QUIT) {
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
-      } else {
-        tap_key(key);
-      }
-    });
     advance_level(true, +1);
-    watcher.join();
+    Picture picture = take_picture();
+    if (read_centred("PRESS SPACE FOR NEXT LEVEL", 444) != "PRESS SPACE FOR NEXT LEVEL") picture.clear();
+    EXPECT_NE(modal_screen, nullptr) << "the tally waits";
+    push_tick();
+    EXPECT_FALSE(frame_step()) << "no key yet: it goes on waiting";
+    EXPECT_NE(modal_screen, nullptr);
+    if (key == QUIT) {
+      SDL_Event e{};
+      e.type = SDL_QUIT;
+      SDL_PushEvent(&e);
+    } else {
+      tap_key(key);
+    }
+    push_tick();
+    ended = frame_step();
+    EXPECT_EQ(modal_screen, nullptr) << "the tally closed";
     return picture;
   }
 
@@ -184,11 +189,8 @@ TEST_F(TallyTest, NoBetterRunStoresNothingUnlessF12) {
       EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start) << "key " << c.key;
     }
     EXPECT_EQ(current_level, 2);
+    EXPECT_EQ(ended, c.key == QUIT) << "a window close ends the program after the tally";
   }
-  // The window-close request waits in the queue for the frame loop.
-  SDL_Event e;
-  SDL_PumpEvents();
-  EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_EVENTMASK(SDL_QUIT)), 1);
 }
 
 TEST_F(TallyTest, LevelZeroIsNeverStoredAndTheLastLevelLeadsToLevelOne) {
@@ -220,22 +222,15 @@ TEST_F(TallyTest, LevelKeysWithoutPassingShowNoTally) {
 }
 
 TEST_F(TallyTest, AltXEndsTheProgram) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   write_store("");
-  EXPECT_EXIT(
-      {
-        run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
-        std::thread keys([] {
-          wait_until([] { return read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL"; });
-          push_key(SDLK_LALT, true);
-          tap_key(SDLK_x);
-        });
-        keys.detach();
-        advance_level(true, +1);
-        fprintf(stderr, "tally returned\n");
-        _exit(3);
-      },
-      ::testing::ExitedWithCode(0), "");
+  run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
+  advance_level(true, +1);
+  push_key(SDLK_LALT, true);
+  tap_key(SDLK_x);
+  push_tick();
+  EXPECT_TRUE(frame_step()) << "the frame loop ends";
+  EXPECT_EQ(current_level, 1) << "straight out, from the tally";
+  EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}})) << "the better run was stored first";
 }
 
 }  // namespace

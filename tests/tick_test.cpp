@@ -37,8 +37,8 @@ TEST(GameTick, NothingRunsBeforeTheFirstMove) {
   record_key(SDLK_a, 1);   // not a movement key
   for (int i = 0; i < 30; i++) {
     game_tick();
-    holes_tick();
-    clock_tick();
+    holes_tick(game_run);
+    clock_tick(game_run);
   }
   EXPECT_EQ(tick_state.phase, 3);
   EXPECT_EQ(tick_state.awaiting_first_move, 1);
@@ -56,7 +56,7 @@ TEST(GameTick, NothingRunsBeforeTheFirstMove) {
   // Nor does a run that is not active.
   start("E  P\n####\n");
   run_active = false;
-  game_tick_with(ACTION_LEFT);
+  game_tick_with(game_run, ACTION_LEFT);
   headless_frame(ACTION_LEFT);
   EXPECT_EQ(scoring.game_ticks, 0);
   EXPECT_EQ(hero().x, px(3));
@@ -76,9 +76,9 @@ TEST(GameTick, DemonstrationTakesTheMovieWhileFrozen) {
 TEST(GameTick, PhaseWrapsBeforeTheHeroMoves) {
   start("P\n#\n* * *\n#####\n", 23);
   tick_state.awaiting_first_move = 0;
-  game_tick_with(ACTION_NONE);
+  game_tick_with(game_run, ACTION_NONE);
   EXPECT_EQ(tick_state.phase, 0);
-  game_tick_with(ACTION_NONE);
+  game_tick_with(game_run, ACTION_NONE);
   EXPECT_EQ(tick_state.phase, 1);
   // begin_run took the frame counter: candidate 23 mod 3.
   EXPECT_EQ(scoring.flashing.cell, at(2, 4));

@@ -3,6 +3,7 @@
 // and exit statuses, and the round trip of a layout through its text.
 #include <gtest/gtest.h>
 
+#include "shell/game_run.h"
 #include "play/field.h"
 #include "play/level_text.h"
 #include "shell/level_store.h"
@@ -11,8 +12,10 @@
 #include "shell/user_files.h"
 #include "tests/support/support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -250,6 +253,8 @@ TEST_F(Tool, EverySubcommandRefusesADamagedStore) {
       {"directory past the end", "BURK" + be32(5) + be32(0)},
       {"record past the end", "BURK" + be32(2) + be32(24) + be32(181) + be32(0) + be32(0) + layout},
       {"record inside the directory", "BURK" + be32(2) + be32(8) + be32(180) + be32(0) + be32(0) + layout},
+      {"empty record inside another",
+       "BURK" + be32(2) + be32(24) + be32(180) + be32(100) + be32(0) + layout},
       {"overlapping records",
        "BURK" + be32(4) + be32(40) + be32(180) + be32(0) + be32(0) + be32(100) + be32(21) + be32(0) + be32(0) +
            layout},
@@ -299,4 +304,92 @@ TEST_F(Tool, RendersTheLevelAsARunStarts) {
   EXPECT_GT(png.size(), 4000u);
 
   EXPECT_EQ(tool({"render", "0", "no-such-dir/x.png"}).status, 2);
+}
+
+// Without --store the tool works on the store of the burrowkin command in
+// ~/.burrowkin and takes the graphics sets from there first. It never makes
+// a store there: an empty one would keep the game from copying its levels.
+TEST_F(Tool, DefaultsAreThePlayersDirectory) {
+  ToolRun r = tool({"import", "1", fixture("needs_dig.txt")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no store " + dir + "/.burrowkin/burk/levels.bkl yet"), std::string::npos) << r.err;
+  struct stat st;
+  EXPECT_NE(stat(".burrowkin/burk/levels.bkl", &st), 0);
+
+  ASSERT_EQ(mkdir(".burrowkin", 0700), 0);
+  ASSERT_EQ(mkdir(".burrowkin/burk", 0700), 0);
+  make_builtin_store(".burrowkin/burk/levels.bkl");
+  EXPECT_EQ(tool({"list"}).out.rfind("level=1 ", 0), 0u);
+
+  ASSERT_TRUE(burk_test::write_file(".burrowkin/burk/burkrc", "background=nosuch.lbm\n"));
+  r = tool({"render", "1", "x.png"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("(searched " + dir + "/.burrowkin/burk/nosuch.lbm, data/nosuch.lbm"), std::string::npos)
+      << r.err;
+
+  r = tool({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("burrowkin-tool ", 0), 0u) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '.'), 2) << r.out;
+}
+
+// A tool run bounded in time: a command that would wait on a FIFO fails.
+ToolRun bounded_tool(const std::vector<std::string>& args) {
+  std::string cmd = "timeout 20 '" + burk_test::binary_dir() + "/burrowkin-tool'";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  cmd += " >tool.out 2>tool.err </dev/null";
+  int raw = system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, burk_test::read_file("tool.out"), burk_test::read_file("tool.err")};
+}
+
+// What a store write did, or why nothing was changed, in words; the tool
+// never leaves a log in the directory it runs in.
+TEST_F(Tool, StoreWritesSayWhatHappened) {
+  make_builtin_store("s.bkl");
+  close_log();
+  unlink("BURKINFO.LOG");   // the test's own writes above
+  const std::string level = fixture("needs_dig.txt");
+  ToolRun r = bounded_tool({"import", "1", level, "--force", "--store", "s.bkl"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "level 1 stored in s.bkl; its old movie was deleted\n");
+  r = bounded_tool({"import", "2", level, "--store", "s.bkl"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "level 2 stored in s.bkl\n");
+  struct stat st;
+  EXPECT_NE(stat("BURKINFO.LOG", &st), 0) << "no log where the tool runs";
+
+  const std::string before = burk_test::read_file("s.bkl");
+  ASSERT_TRUE(burk_test::write_file("victim", "precious"));
+  struct Case {
+    const char* what;
+    std::function<void()> set_up, undo;
+    const char* message;
+  } cases[] = {
+      {"read-only store", [] { chmod("s.bkl", 0444); }, [] { chmod("s.bkl", 0644); }, "is read-only"},
+      {"link at levels.new", [] { symlink("victim", "levels.new"); }, [] { unlink("levels.new"); },
+       "levels.new next to the store is a link"},
+      {"FIFO at levels.new", [] { mkfifo("levels.new", 0600); }, [] { unlink("levels.new"); },
+       "levels.new next to the store is a link, a FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set_up();
+    r = bounded_tool({"import", "3", level, "--store", "s.bkl"});
+    c.undo();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("level 3 was not stored, s.bkl is unchanged: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("code"), std::string::npos) << r.err;
+    EXPECT_EQ(burk_test::read_file("s.bkl"), before);
+    EXPECT_EQ(burk_test::read_file("victim"), "precious");
+  }
+
+  // A FIFO as the store: refused at once by every command.
+  ASSERT_EQ(mkfifo("fifo.bkl", 0600), 0);
+  for (auto args : std::vector<std::vector<std::string>>{{"list"}, {"import", "1", level}, {"replay", "1"}}) {
+    args.insert(args.end(), {"--store", "fifo.bkl"});
+    r = bounded_tool(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << args[0] << ": " << r.err;
+  }
 }

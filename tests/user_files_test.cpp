@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <cstring>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,8 +107,10 @@ TEST_F(UserFiles, FirstStartSetsUpEverything) {
 }
 
 TEST_F(UserFiles, FatalSetUpFailures) {
-  // No store anywhere: nothing half-copied is left behind.
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  // No store anywhere: nothing half-copied is left behind, and standard
+  // error names the places searched (the log may be as unwritable).
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+              "burrowkin: no level store levels.bkl to copy into ./burk; looked for data/levels.bkl, ");
   EXPECT_FALSE(exists("burk/levels.bkl"));
   close_log();
   std::string log = read_file("BURKINFO.LOG");
@@ -133,7 +137,8 @@ TEST_F(UserFiles, FatalSetUpFailures) {
 
   make_data();
   snprintf(config_file_name, sizeof config_file_name, "no/such");
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+              "burrowkin: cannot create the configuration file ./burk/no/such in .*: No such file or directory");
   EXPECT_NE(read_file("BURKINFO.LOG").find("Couldn't create ./burk/no/such\n"), std::string::npos);
 }
 
@@ -142,7 +147,8 @@ TEST_F(UserFiles, UserDirectoryThatCannotBeMade) {
   char here[4096];
   ASSERT_TRUE(getcwd(here, sizeof here));
   ASSERT_EQ(rmdir(here), 0);
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+              "burrowkin: cannot create the user directory ./burk in .*: No such file or directory");
 }
 
 TEST_F(UserFiles, ReadConfigCases) {
@@ -172,8 +178,8 @@ TEST_F(UserFiles, ReadConfigCases) {
       {"15 letters is still a keyword", "abcdefghijklmno=1\nupkey=111\n", 0x111, ""},
       {"zero byte ends the file", std::string("upkey=111\n\0background=b\n", 25), 0x111, ""},
       {"long value cut to 255", "background=" + long_name + "\n", 0, std::string(255, 'x')},
-      {"line ending at byte 1023 applies", sized(1023, "upkey=111\n"), 0x111, ""},
-      {"line ending past byte 1023 is lost", sized(1024, "upkey=111\n"), 0, ""},
+      {"line ending at byte 4095 applies", sized(4095, "upkey=111\n"), 0x111, ""},
+      {"line ending past byte 4095 is lost", sized(4096, "upkey=111\n"), 0, ""},
   };
   ASSERT_EQ(mkdir("burk", 0700), 0);
   for (const Case& c : cases) {
@@ -224,6 +230,15 @@ TEST_F(UserFiles, BuildPath) {
   EXPECT_FALSE(build_path(small, sizeof small, "abcdefgh", 0));
   EXPECT_FALSE(build_path(small, sizeof small, "abcdefgh", 1));
   EXPECT_STREQ(small, "");
+
+  // The same search, written out for messages; cut to the buffer.
+  char tried[PATH_SIZE];
+  describe_search("a.lbm", 0, tried, sizeof tried);
+  EXPECT_EQ(std::string(tried).rfind("./burk/a.lbm, data/a.lbm, ", 0), 0u) << tried;
+  describe_search("a.lbm", 1, tried, sizeof tried);
+  EXPECT_EQ(std::string(tried).rfind("data/a.lbm, ", 0), 0u) << tried;
+  describe_search("a.lbm", 0, small, sizeof small);
+  EXPECT_LT(strlen(small), sizeof small);
 }
 
 TEST_F(UserFiles, CopyFileResults) {
@@ -239,9 +254,28 @@ TEST_F(UserFiles, CopyFileResults) {
   EXPECT_EQ(copy_file("missing", "dst2"), -1);
   EXPECT_FALSE(exists("dst2"));
   EXPECT_EQ(copy_file("src", "no/such/dst"), -2);
-  EXPECT_EQ(copy_file("src", "/dev/full"), -3);
+  // Only new files are made: nothing already there is written through.
+  EXPECT_EQ(copy_file("src", "dst"), -2);
+  EXPECT_EQ(copy_file("src", "/dev/full"), -2);
+  ASSERT_EQ(symlink("victim", "link"), 0);
+  EXPECT_EQ(copy_file("src", "link"), -2);
+  EXPECT_FALSE(exists("victim"));
+  // Only regular files are copied: a directory or a FIFO never blocks.
   ASSERT_EQ(mkdir("adir", 0700), 0);
-  EXPECT_EQ(copy_file("adir", "dst3"), COPY_READ_ERROR);   // opens, but cannot be read
+  EXPECT_EQ(copy_file("adir", "dst3"), -1);
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  EXPECT_EQ(copy_file("fifo", "dst4"), -1);
+  // A short write (file size limit) is -3.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int result = copy_file("src", "dst5");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result, -3);
 }
 
 TEST_F(UserFiles, PlayerNameFile) {

@@ -4,11 +4,13 @@
 # from content/levels, its enemies and special cells, and its master movie's
 # time and score from masters.bkl.
 #   tools/level_table.sh BUILD_DIR            print the table
-#   tools/level_table.sh BUILD_DIR --readme   rewrite the table in README.md
-#   tools/level_table.sh BUILD_DIR --check    fail when README.md is out of date
+#   tools/level_table.sh BUILD_DIR --write    rewrite the table in docs/levels.md
+#                                             (--readme, its old name, too)
+#   tools/level_table.sh BUILD_DIR --check    fail when docs/levels.md is out of date
 set -euo pipefail
-build=${1:?usage: tools/level_table.sh BUILD_DIR [--readme|--check]}
+build=${1:?usage: tools/level_table.sh BUILD_DIR [--write|--check]}
 root=$(cd "$(dirname "$0")/.." && pwd)
+page=$root/docs/levels.md
 
 # The special cells a level uses, in the order a player meets them.
 features() {
@@ -39,18 +41,18 @@ table() {
 
 case "${2:-}" in
   "") table ;;
-  --readme|--check)
+  --write|--readme|--check)
     new=$(mktemp)
     awk -v t="$(table)" '
       /<!-- levels:begin -->/ { print; print t; skip = 1; next }
       /<!-- levels:end -->/ { skip = 0 }
-      !skip { print }' "$root/README.md" > "$new"
-    if [ "$2" = --readme ]; then
-      mv "$new" "$root/README.md"
-    elif ! cmp -s "$new" "$root/README.md"; then
-      diff "$root/README.md" "$new" | head -20
+      !skip { print }' "$page" > "$new"
+    if [ "$2" != --check ]; then
+      mv "$new" "$page"
+    elif ! cmp -s "$new" "$page"; then
+      diff "$page" "$new" | head -20
       rm -f "$new"
-      echo "README.md's level table is out of date: run tools/level_table.sh $build --readme" >&2
+      echo "docs/levels.md's level table is out of date: run tools/level_table.sh $build --write" >&2
       exit 1
     else
       rm -f "$new"

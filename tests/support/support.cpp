@@ -67,7 +67,11 @@ std::string make_store(const std::vector<std::string>& records) {
 }
 
 ToolRun run_tool(const std::vector<std::string>& args) {
-  std::string cmd = "'" + binary_dir() + "/burrowkin-tool'";
+  // The tool's player directory is ~/.burrowkin: a home of its own here, so
+  // no test reads the files of whoever runs the suite.
+  char here[PATH_MAX];
+  std::string cmd = "HOME='" + std::string(getcwd(here, sizeof here) ? here : "/nonexistent") + "' '" +
+                    binary_dir() + "/burrowkin-tool'";
   for (const std::string& a : args) cmd += " '" + a + "'";
   cmd += " >tool.out 2>tool.err";
   int raw = system(cmd.c_str());

@@ -23,7 +23,8 @@ bool write_file(const std::string& path, const std::string& bytes);
 // with the data packed right after the directory.
 std::string make_store(const std::vector<std::string>& records);
 
-// burrowkin-tool run in the current directory, its output kept in files.
+// burrowkin-tool run in the current directory (also its HOME), its output
+// kept in files.
 struct ToolRun {
   int status;
   std::string out;

@@ -11,6 +11,8 @@ namespace databuild {
 // naming the source file and what is wrong.
 bool build_sets(const std::string& content, const std::string& out, const std::string& preview);
 bool build_icon(const std::string& content, const std::string& out);
+// dir/NxN/apps/burrowkin.png for the hicolor theme sizes 16 to 128.
+bool build_theme_icons(const std::string& content, const std::string& dir);
 bool build_sounds(const std::string& out);
 bool build_stores(const std::string& content, const std::string& out);
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// burrowkin-databuild CONTENT OUT [--preview DIR]
+// burrowkin-databuild CONTENT OUT [--preview DIR] [--icons DIR]
 // Makes the whole data directory OUT from the text sources under CONTENT.
-// With --preview it also writes each graphics set as a PPM picture for a look.
+// With --preview it also writes each graphics set as a PPM picture for a look,
+// with --icons the desktop icons in the layout of the hicolor theme.
 #include "tools/databuild/databuild.h"
 
 #include <dirent.h>
@@ -70,17 +71,19 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace databuild;
-  std::string preview;
+  std::string preview, icons;
   std::vector<std::string> args;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--preview") == 0 && i + 1 < argc) {
       preview = argv[++i];
+    } else if (strcmp(argv[i], "--icons") == 0 && i + 1 < argc) {
+      icons = argv[++i];
     } else {
       args.push_back(argv[i]);
     }
   }
   if (args.size() != 2) {
-    fprintf(stderr, "usage: burrowkin-databuild CONTENT OUT [--preview DIR]\n");
+    fprintf(stderr, "usage: burrowkin-databuild CONTENT OUT [--preview DIR] [--icons DIR]\n");
     return 2;
   }
   const std::string& content = args[0];
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
   }
   bool ok = build_sets(content, out, preview);
   ok = build_icon(content, out) && ok;
+  if (!icons.empty()) ok = build_theme_icons(content, icons) && ok;
   ok = build_sounds(out) && ok;
   ok = build_stores(content, out) && ok;
   return ok ? 0 : 1;

@@ -5,12 +5,15 @@
 //
 // content/levels/NNN.txt is level NNN (1-400, numbered without gaps, text
 // form of play/level_text.h); content/movies/NNN.txt, when present, is its
-// movie (shell/movie_text.h).
+// movie (shell/movie_text.h). A level file whose first line is a comment of
+// the form "; Name: hint" gives the level its name and hint in
+// levelnames.txt (shell/level_names.h), tied to the layout they describe.
 #include "tools/databuild/databuild.h"
 
 #include "editors/level_rules.h"
 #include "play/field.h"
 #include "play/level_text.h"
+#include "shell/level_names.h"
 #include "shell/level_store.h"
 #include "shell/movie_text.h"
 #include "shell/user_files.h"
@@ -31,7 +34,43 @@ struct Level {
   int number;
   uint8_t packed[PACKED_LEVEL_SIZE];
   std::vector<uint8_t> movie;
+  std::string words;   // "Name: hint", or empty
 };
+
+// "; Name: hint" on the first line; the words must survive the game's reader.
+static bool level_words(const std::string& text, std::string& words, std::string& why) {
+  words.clear();
+  if (text.compare(0, 2, "; ") != 0) return true;
+  std::string line = text.substr(2, text.find('\n') - 2);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  size_t colon = line.find(':');
+  if (colon == std::string::npos) return true;   // a plain comment
+  if (colon == 0 || colon > size_t(LEVEL_NAME_MAX)) {
+    why = "a level name has 1 to " + std::to_string(LEVEL_NAME_MAX) + " characters";
+    return false;
+  }
+  if (line.size() - colon - 1 > size_t(LEVEL_HINT_MAX) + 1) {
+    why = "a hint has at most " + std::to_string(LEVEL_HINT_MAX) + " characters";
+    return false;
+  }
+  words = line;
+  return true;
+}
+
+static bool write_names(const std::string& path, const std::vector<Level>& levels) {
+  std::string text = "# Level names and hints, made from content/levels by burrowkin-databuild.\n";
+  for (const Level& l : levels) {
+    if (l.words.empty()) continue;
+    char head[32];
+    snprintf(head, sizeof head, "%03d %08x ", l.number, unsigned(layout_fingerprint(l.packed)));
+    text += head + l.words + "\n";
+  }
+  if (!write_bytes(path, text.data(), text.size())) {
+    fail(path, "cannot write the level names");
+    return false;
+  }
+  return true;
+}
 
 static bool level_number(const std::string& name, int& n) {
   // "NNN.txt"
@@ -92,15 +131,21 @@ bool build_stores(const std::string& content, const std::string& out) {
       ok = false;
       continue;
     }
+    std::string why;
+    if (!level_words(text, l.words, why)) {
+      fail(path + ":1", why);
+      ok = false;
+    }
     int line = parse_level_text(text.c_str(), l.packed, error, sizeof error);
     if (line != 0) {
       fail(path + ":" + std::to_string(line), error);
       ok = false;
       continue;
     }
-    memset(field.map, CELL_BORDER, sizeof field.map);
-    unpack_level(l.packed, field.map);
-    if (const char* rule = validate_level()) {
+    uint8_t map[MAP_CELLS];
+    memset(map, CELL_BORDER, sizeof map);
+    unpack_level(l.packed, map);
+    if (const char* rule = validate_level(map, false)) {
       fail(path, std::string("breaks the level rules: ") + rule);
       ok = false;
     }
@@ -140,7 +185,8 @@ bool build_stores(const std::string& content, const std::string& out) {
     return false;
   }
   std::string dest = absolute;
-  ok = write_store(dest + "/levels.bkl", levels, false) && write_store(dest + "/masters.bkl", levels, true);
+  ok = write_store(dest + "/levels.bkl", levels, false) && write_store(dest + "/masters.bkl", levels, true) &&
+       write_names(dest + "/" + LEVEL_NAMES_FILE, levels);
   remove("BURKINFO.LOG");
   if (chdir(cwd) != 0) ok = false;
   rmdir(scratch);

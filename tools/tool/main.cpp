@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // burrowkin-tool: the designers' command-line tool for level stores.
+#include "shell/game_run.h"
 #include "tools/tool/solver.h"
 #include "tools/tool/tool.h"
+#include "burk_version.h"
 
 #include "editors/level_rules.h"
 #include "play/field.h"
@@ -10,6 +12,7 @@
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/movie_text.h"
+#include "shell/player_dir.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -28,6 +31,7 @@
 namespace {
 
 constexpr int LEVEL_COUNT = 400;
+// Inside the player's directory, where the burrowkin command keeps it.
 constexpr const char* DEFAULT_STORE = "burk/levels.bkl";
 // A level text is 15 short lines; anything this large is not one.
 constexpr long LEVEL_TEXT_MAX = 64 * 1024;
@@ -53,16 +57,22 @@ const char USAGE[] =
     "                             --seconds bounds the search (default 300), --phase fixes\n"
     "                             the starting phase, --beam searches one beam width only\n"
     "\n"
-    "  --store FILE               the level store (default burk/levels.bkl)\n"
+    "  --store FILE               the level store (default ~/.burrowkin/burk/levels.bkl,\n"
+    "                             the store the burrowkin command plays)\n"
     "  --help                     this text\n"
+    "  --version                  the version of this build\n"
+    "\n"
+    "Graphics sets (render) come from ~/.burrowkin/burk, then the game's data\n"
+    "directories.\n"
     "\n"
     "exit status: 0 success, 1 the result is not the one asked for, 2 bad arguments or files\n";
 
 struct Args {
   std::string command;
   std::vector<std::string> positional;
-  std::string store = DEFAULT_STORE;
+  std::string store;
   bool store_given = false;
+  bool version = false;
   bool force = false;
   bool write = false;
   bool help = false;
@@ -105,6 +115,8 @@ int parse_args(int argc, char** argv, Args* a) {
     };
     if (s == "--help" || s == "-h") {
       a->help = true;
+    } else if (s == "--version") {
+      a->version = true;
     } else if (s == "--store") {
       if (!value("--store", &a->store) || a->store.empty()) return usage_error("%s needs a file name", "--store");
       a->store_given = true;
@@ -200,8 +212,8 @@ int cmd_list(const Args& a) {
     int got = read_record(2 * n - 2, packed, sizeof packed);
     int mgot = read_record(2 * n - 1, movie_bytes, MOVIE_CAPACITY);
     if (got < 0 || mgot < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s (code %d)\n", n, a.store.c_str(),
-              got < 0 ? got : mgot);
+      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
+              store_error_text(got < 0 ? got : mgot));
       return EXIT_USAGE;
     }
     if (got == 0 && mgot == 0) continue;
@@ -343,16 +355,22 @@ int cmd_import(const Args& a) {
     fprintf(stderr, "burrowkin-tool: %s:%d: %s\n", a.positional[1].c_str(), line, error);
     return EXIT_USAGE;
   }
-  // The rules read the LevelMap, as in the editor.
-  memset(field.map, CELL_BORDER, sizeof field.map);
-  unpack_level(packed, field.map);
-  if (const char* rule = validate_level()) {
+  uint8_t map[MAP_CELLS];
+  memset(map, CELL_BORDER, sizeof map);
+  unpack_level(packed, map);
+  if (const char* rule = validate_level(map, false)) {
     fprintf(stderr, "burrowkin-tool: %s: %s\n", a.positional[1].c_str(), rule);
     return EXIT_FAILED;
   }
 
   bool missing = false;
   if (!open_store(a, true, &missing)) return EXIT_USAGE;
+  if (missing && !a.store_given) {
+    // An empty store there would keep the game from copying its levels.
+    fprintf(stderr, "burrowkin-tool: there is no store %s yet; start the game once with burrowkin, "
+            "or name a store with --store FILE\n", a.store.c_str());
+    return EXIT_USAGE;
+  }
   if (missing) {
     if (!create_empty_store(a.store)) {
       fprintf(stderr, "burrowkin-tool: cannot create %s: %s\n", a.store.c_str(), strerror(errno));
@@ -363,7 +381,7 @@ int cmd_import(const Args& a) {
   uint8_t old[PACKED_LEVEL_SIZE + 1];
   int got = read_record(2 * level - 2, old, sizeof old);
   if (got < 0) {
-    fprintf(stderr, "burrowkin-tool: cannot read %s (code %d)\n", a.store.c_str(), got);
+    fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(got));
     return EXIT_USAGE;
   }
   if (got > 0 && !a.force) {
@@ -371,16 +389,16 @@ int cmd_import(const Args& a) {
             a.store.c_str());
     return EXIT_FAILED;
   }
-  int r = write_record(2 * level - 2, packed, PACKED_LEVEL_SIZE);
-  if (r != 0) {
-    fprintf(stderr, "burrowkin-tool: could not write level %d (code %d)\n", level, r);
+  // The old movie was played on the old layout: it goes in the same rewrite.
+  int r = write_level_layout(level, packed);
+  if (r < 0) {
+    fprintf(stderr, "burrowkin-tool: level %d was not stored, %s is unchanged: %s\n", level, a.store.c_str(),
+            store_error_text(r));
     return EXIT_USAGE;
   }
-  // The old movie was played on the old layout.
-  r = write_record(2 * level - 1, nullptr, 0);
-  if (r != 0) {
-    fprintf(stderr, "burrowkin-tool: could not delete the movie of level %d (code %d)\n", level, r);
-    return EXIT_USAGE;
+  if (r == LAYOUT_STORED_MOVIE_DELETED) {
+    printf("level %d stored in %s; its old movie was deleted\n", level, a.store.c_str());
+    return EXIT_OK;
   }
   printf("level %d stored in %s\n", level, a.store.c_str());
   return EXIT_OK;
@@ -418,8 +436,8 @@ int cmd_verify(const Args& a) {
     int layout = read_record(2 * n - 2, probe, 1);
     int m = read_record(2 * n - 1, probe, MOVIE_HEADER);
     if (layout < 0 || m < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s (code %d)\n", n, a.store.c_str(),
-              layout < 0 ? layout : m);
+      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
+              store_error_text(layout < 0 ? layout : m));
       return EXIT_USAGE;
     }
     if (layout == 0 && m == 0) continue;
@@ -458,7 +476,7 @@ int cmd_movie(const Args& a) {
   } else {
     length = read_record(2 * level - 1, bytes, MOVIE_CAPACITY);
     if (length < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read %s (code %d)\n", a.store.c_str(), length);
+      fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(length));
       return EXIT_USAGE;
     }
     if (length == 0) {
@@ -564,6 +582,9 @@ int cmd_solve(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The tool reports on its own output; it leaves no BURKINFO.LOG in
+  // whatever directory it is run from.
+  disable_log();
   Args a;
   int status = parse_args(argc, argv, &a);
   if (status >= 0) return status;
@@ -571,8 +592,26 @@ int main(int argc, char** argv) {
     fputs(USAGE, stdout);
     return EXIT_OK;
   }
+  if (a.version) {
+    printf("burrowkin-tool %s\n", BURK_VERSION);
+    return EXIT_OK;
+  }
   if (a.command.empty()) {
     fputs(USAGE, stderr);
+    return EXIT_USAGE;
+  }
+  // The player's directory is the user directory: its store by default, its
+  // configuration and edited graphics sets before the game's data.
+  char home[PATH_SIZE], why[PATH_SIZE + 128];
+  bool have_home = player_dir_path(home, sizeof home, why, sizeof why);
+  if (have_home && !set_user_base(home)) {
+    snprintf(why, sizeof why, "the path of the player's directory is too long: %.200s...", home);
+    have_home = false;
+  }
+  if (have_home) {
+    if (!a.store_given) a.store = std::string(home) + "/" + DEFAULT_STORE;
+  } else if (!a.store_given) {
+    fprintf(stderr, "burrowkin-tool: %s; name the store with --store FILE\n", why);
     return EXIT_USAGE;
   }
   // Options that the command does not take are mistakes, not silently ignored.

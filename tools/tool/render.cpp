@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // render: the level as a run starts, drawn by the game's own code onto an
 // 8-bit surface under the dummy video driver, written as PNG.
+#include "shell/game_run.h"
 #include "tools/tool/tool.h"
 
 #include "media/display.h"
@@ -101,12 +102,15 @@ int render_level(int level, const std::string& png_path) {
   display_init();
   build_glyph_table();
   build_play_tables();
-  clear_sprites();
+  clear_sprites(game_run);
   clear_dirty();
   reset_screen_palette();
   for (int k = 0; k < GFX_SET_COUNT; k++) {
     if (const char* error = load_gfx_set(k)) {
-      fprintf(stderr, "burrowkin-tool: graphics set %d: %s\n", k, error);
+      char tried[4 * PATH_SIZE];
+      describe_search(set_file_names[k], 0, tried, sizeof tried);
+      fprintf(stderr, "burrowkin-tool: graphics set %d: %.*s (searched %s)\n", k, int(strcspn(error, "\n")),
+              error, tried);
       leave(EXIT_USAGE);
     }
     merge_set_colours(k);
@@ -123,7 +127,7 @@ int render_level(int level, const std::string& png_path) {
   player_in_control = true;
   frame_counter = 0;
   run_active = true;
-  begin_run();
+  begin_game_run();
   show_run_start();   // the field, status line and sprites, as a run starts
   std::string why;
   bool ok = write_png(png_path, &why);

@@ -44,6 +44,7 @@
 // only as far as the nearest target); the later legs on the field as the
 // level starts.
 // The sketch only ranks states: it never decides what happens in a run.
+#include "shell/game_run.h"
 #include "tools/tool/solver.h"
 #include "tools/tool/tool.h"
 
@@ -57,6 +58,7 @@
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/startup.h"
+#include "shell/safe_files.h"
 #include "shell/user_files.h"
 
 #include <algorithm>
@@ -1172,8 +1174,12 @@ bool check_solution(int level, const SolveResult& found, std::string* why) {
   if (level == 0) return true;
 
   // As a demonstration, read back from a copy of the store.
+  // Termination signals wait until the directory is gone again.
+  sigset_t saved_signals;
+  hold_signals(&saved_signals);
   char dir[] = "/tmp/burk-solve-XXXXXX";
   if (!mkdtemp(dir)) {
+    release_signals(&saved_signals);
     *why = "cannot make a temporary directory";
     return false;
   }
@@ -1188,6 +1194,7 @@ bool check_solution(int level, const SolveResult& found, std::string* why) {
   unlink(store.c_str());
   unlink((std::string(dir) + "/levels.new").c_str());
   rmdir(dir);
+  release_signals(&saved_signals);
   snprintf(levels_path, sizeof levels_path, "%s", saved_path.c_str());
   snprintf(levels_temp_path, sizeof levels_temp_path, "%s", saved_temp.c_str());
   return ok;

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The run the game shows: loading its level, beginning it, feeding it actions.
+#include "shell/game_run.h"
+#include "media/input.h"
+#include "play/draw.h"
+#include "shell/level_store.h"
+#include "shell/movie.h"
+#include "shell/startup.h"
+#include "shell/user_files.h"
+
+#include <cstring>
+
+constexpr int LEVEL_COUNT = 400;
+
+int load_level(int n) {
+  clear_indicators();
+  memset(field.map, CELL_BORDER, sizeof field.map);
+  // One byte more than a layout, so that a longer record is told apart.
+  uint8_t packed[PACKED_LEVEL_SIZE + 1];
+  if (n == 0) {
+    memcpy(packed, BUILTIN_LEVEL, PACKED_LEVEL_SIZE);
+  } else {
+    if (n < 1 || n > LEVEL_COUNT) return 0;
+    if (read_record(2 * n - 2, packed, PACKED_LEVEL_SIZE + 1) != PACKED_LEVEL_SIZE) return 0;
+  }
+  set_layout(field, packed);
+  return 1;
+}
+
+void begin_game_run() {
+  if (player_in_control) tick_state.phase = uint8_t(frame_counter % PHASES);
+  movie.best_ticks = 0;
+  movie.best_seconds = 0;
+  movie.best_score = 0;
+  movie.best_name[0] = 0;
+  fill_movie_buffer();   // also takes the movie's phase in a demonstration
+  clear_status_lines();
+  begin_run(game_run);
+}
+
+int player_action() {
+  if (key_held(dig_left_key)) return ACTION_DIG_LEFT;
+  if (key_held(dig_right_key)) return ACTION_DIG_RIGHT;
+  if (key_held(up_key)) return ACTION_UP;
+  if (key_held(down_key)) return ACTION_DOWN;
+  if (key_held(left_key)) return ACTION_LEFT;
+  if (key_held(right_key)) return ACTION_RIGHT;
+  return ACTION_NONE;
+}
+
+void game_tick() {
+  if (!run_active) return;
+  int action = player_in_control ? player_action() : next_movie_action();
+  if (game_tick_with(game_run, action) && player_in_control) record_action(action);
+}

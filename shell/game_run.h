@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The run the game shows: the one the frame loop steps, draws and records.
+#pragma once
+#include "play/run.h"
+
+// Level 1 until the command line says otherwise.
+inline Run game_run = {{}, {}, {}, {}, {}, {}, {}, 1, false, false};
+
+// Short names for the parts of the game's run, used all over the shell,
+// the editors and the tests.
+inline FieldState& field = game_run.field;
+inline HeroState& hero_state = game_run.hero_state;
+inline EnemyState& enemies = game_run.enemies;
+inline HoleState& holes = game_run.holes;
+inline ScoreState& scoring = game_run.scoring;
+inline SpriteState& sprites = game_run.sprites;
+inline TickState& tick_state = game_run.tick_state;
+inline bool& run_active = game_run.active;
+inline bool& player_in_control = game_run.in_control;
+inline int32_t& current_level = game_run.level;
+
+// Puts level n of the store in use (0: the built-in level) into the game's
+// LevelMap; 1 on success, 0 (all border cells) on failure.
+int load_level(int n);
+// Begins the game's run on the level in the LevelMap: the phase from the
+// frame counter in a player's run, the movie's in a demonstration.
+void begin_game_run();
+// The game-play tick of one frame: the held keys in a player's run (recorded
+// when the hero acts), the movie's next action in a demonstration.
+void game_tick();
+int player_action();   // the held movement keys as an Action

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Level names and hints from levelnames.txt.
+#include "shell/level_names.h"
+
+#include "play/field.h"
+#include "shell/user_files.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int MAX_LEVEL = 400;
+constexpr int LINE_MAX = 512;
+
+struct LevelWords {
+  bool present;
+  bool any_layout;
+  uint32_t layout;
+  char name[LEVEL_NAME_MAX + 1];
+  char hint[LEVEL_HINT_MAX + 1];
+};
+std::array<LevelWords, MAX_LEVEL + 1> words;
+
+bool hex_digit(char c, uint32_t* v) {
+  if (c >= '0' && c <= '9') *v = uint32_t(c - '0');
+  else if (c >= 'a' && c <= 'f') *v = uint32_t(c - 'a' + 10);
+  else if (c >= 'A' && c <= 'F') *v = uint32_t(c - 'A' + 10);
+  else return false;
+  return true;
+}
+
+// Copies at most max characters of [from, to) without blanks at either end.
+void copy_trimmed(char* out, int max, const char* from, const char* to) {
+  while (from < to && *from == ' ') ++from;
+  while (to > from && (to[-1] == ' ' || to[-1] == '\t')) --to;
+  int n = int(to - from);
+  if (n > max) n = max;
+  memcpy(out, from, size_t(n));
+  out[n] = 0;
+}
+
+int read_file(const char* path) {
+  FILE* f = fopen(path, "r");
+  if (!f) return 0;
+  char line[LINE_MAX];
+  int count = 0;
+  while (fgets(line, sizeof line, f)) {
+    size_t n = strlen(line);
+    bool whole = n > 0 && line[n - 1] == '\n';
+    if (add_level_name_line(line)) ++count;
+    // The rest of an overlong line is no line of its own.
+    while (!whole && fgets(line, sizeof line, f)) {
+      n = strlen(line);
+      whole = n > 0 && line[n - 1] == '\n';
+    }
+  }
+  fclose(f);
+  return count;
+}
+
+const LevelWords* words_for(int level, const uint8_t* packed) {
+  if (level < 1 || level > MAX_LEVEL) return nullptr;
+  const LevelWords& w = words[size_t(level)];
+  if (!w.present) return nullptr;
+  if (!w.any_layout && (!packed || layout_fingerprint(packed) != w.layout)) return nullptr;
+  return &w;
+}
+
+}  // namespace
+
+uint32_t layout_fingerprint(const uint8_t* packed) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < PACKED_LEVEL_SIZE; ++i) {
+    h ^= packed[i];
+    h *= 16777619u;
+  }
+  return h;
+}
+
+void clear_level_names() {
+  for (LevelWords& w : words) w = LevelWords{};
+}
+
+bool add_level_name_line(const char* line) {
+  if (!line) return false;
+  const char* p = line;
+  int level = 0, digits = 0;
+  while (*p >= '0' && *p <= '9' && digits < 3) {
+    level = 10 * level + (*p++ - '0');
+    ++digits;
+  }
+  if (digits == 0 || *p != ' ' || level < 1 || level > MAX_LEVEL) return false;
+  ++p;
+  LevelWords w{};
+  if (p[0] == '-' && p[1] == ' ') {
+    w.any_layout = true;
+    p += 2;
+  } else {
+    for (int k = 0; k < 8; ++k) {
+      uint32_t v;
+      if (!hex_digit(p[k], &v)) return false;
+      w.layout = (w.layout << 4) | v;
+    }
+    if (p[8] != ' ') return false;
+    p += 9;
+  }
+  const char* end = p + strcspn(p, "\r\n");
+  const char* colon = static_cast<const char*>(memchr(p, ':', size_t(end - p)));
+  copy_trimmed(w.name, LEVEL_NAME_MAX, p, colon ? colon : end);
+  if (colon) copy_trimmed(w.hint, LEVEL_HINT_MAX, colon + 1, end);
+  if (!w.name[0]) return false;
+  w.present = true;
+  words[size_t(level)] = w;
+  return true;
+}
+
+int read_level_names() {
+  clear_level_names();
+  char path[PATH_SIZE];
+  // The game's own list from the first data directory that has one, then
+  // the player's own over it.
+  for (int n = 1; build_path(path, sizeof path, LEVEL_NAMES_FILE, n); ++n) {
+    FILE* f = fopen(path, "r");
+    if (!f) continue;
+    fclose(f);
+    read_file(path);
+    break;
+  }
+  if (build_path(path, sizeof path, LEVEL_NAMES_FILE, 0)) read_file(path);
+  int count = 0;
+  for (const LevelWords& w : words) count += w.present ? 1 : 0;
+  return count;
+}
+
+const char* level_name(int level, const uint8_t* packed) {
+  const LevelWords* w = words_for(level, packed);
+  return w ? w->name : nullptr;
+}
+
+const char* level_hint(int level, const uint8_t* packed) {
+  const LevelWords* w = words_for(level, packed);
+  return w && w->hint[0] ? w->hint : nullptr;
+}
+
+void font_text(char* out, size_t out_size, const char* text) {
+  if (out_size == 0) return;
+  size_t n = 0;
+  for (const char* p = text ? text : ""; *p && n + 1 < out_size; ++p) {
+    if (*p == '\'') continue;
+    out[n++] = *p == ';' ? ',' : *p;
+  }
+  out[n] = 0;
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Level names and one-line hints, read from "levelnames.txt": the game's own
+// in the data directories, then the player's in the user directory, whose
+// lines win. A line is
+//
+//   NNN LAYOUT Name: hint
+//
+// with NNN the level (1 to 400) and LAYOUT the layout_fingerprint of the
+// layout the words were written for, in 8 hex digits, or "-" for whatever
+// layout the level has. A name written for one layout is not shown for
+// another, so a shipped level changed in the editor loses its shipped name.
+// Lines starting with '#' and lines that do not read are skipped.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int LEVEL_NAME_MAX = 31;
+constexpr int LEVEL_HINT_MAX = 239;
+constexpr const char* LEVEL_NAMES_FILE = "levelnames.txt";
+
+// FNV-1a over the 180 bytes of a packed layout.
+uint32_t layout_fingerprint(const uint8_t* packed);
+
+// Forgets every name, then reads the files. Returns how many levels got one.
+int read_level_names();
+// Takes one line of the file format; false when it does not read.
+bool add_level_name_line(const char* line);
+void clear_level_names();
+
+// The name and hint of level n when it has the packed layout given; null
+// when it has none (the hint may be null while the name is not).
+const char* level_name(int level, const uint8_t* packed);
+const char* level_hint(int level, const uint8_t* packed);
+
+// The text as the font can show it: ';' as ',', apostrophes left out.
+void font_text(char* out, size_t out_size, const char* text);

@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Words under the field that come and go.
+#include "shell/notice.h"
+
+#include "media/display.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "shell/level_names.h"
+#include "shell/modes.h"
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int WORDS_X = 320 - 8 * (NOTICE_WIDTH / 2);
+constexpr int WORDS_W = 8 * NOTICE_WIDTH;
+constexpr int TEXT_H = 12;
+constexpr int PAGE_FRAMES_BASE = 100;   // a page stays this long, plus
+constexpr int PAGE_FRAMES_PER_CHAR = 3; // this much per character on it
+
+// A strip of the screen kept to be put back.
+struct Under {
+  bool saved;
+  uint8_t pixels[TEXT_H][WORDS_W];
+};
+
+void save_under_words(Under& u) {
+  u.saved = false;
+  if (!screen) return;
+  for (int r = 0; r < TEXT_H; ++r) {
+    const uint8_t* row = screen_row(NOTICE_Y + r);
+    if (!row) return;
+    memcpy(u.pixels[r], row + WORDS_X, WORDS_W);
+  }
+  u.saved = true;
+}
+
+void restore_under_words(Under& u) {
+  if (!u.saved || !screen) return;
+  u.saved = false;
+  for (int r = 0; r < TEXT_H; ++r) {
+    uint8_t* row = screen_row(NOTICE_Y + r);
+    if (!row) return;
+    memcpy(row + WORDS_X, u.pixels[r], WORDS_W);
+  }
+  update_rect(WORDS_X, NOTICE_Y, WORDS_W, TEXT_H);
+}
+
+void draw_words(const char* text) {
+  char line[NOTICE_WIDTH + 1];
+  snprintf(line, sizeof line, "%.*s", NOTICE_WIDTH, text);
+  text_y = NOTICE_Y;
+  draw_centred_line("                          ");
+  text_y = NOTICE_Y;
+  draw_centred_line(line);
+  update_rect(WORDS_X, NOTICE_Y, WORDS_W, TEXT_H);
+}
+
+struct Notice {
+  int frames_left;   // 0: no notice
+  GameMode mode;     // the notice belongs to this mode and,
+  bool in_run;       // when set, to the run then going on
+  Under under;       // outside a run: what the words cover
+  char hint[LEVEL_HINT_MAX + 1];
+  int page_at;       // where the page shown now starts in hint
+  int page_length;
+  int page_frames_left;
+};
+Notice notice;
+Under pause_under;
+bool pause_shown;
+
+void wipe_hint_line() {
+  char blank[SCREEN_WIDTH / 8 + 1];
+  memset(blank, ' ', sizeof blank - 1);
+  blank[sizeof blank - 1] = 0;
+  draw_text(blank, 0, HINT_Y, white_index);
+  update_rect(0, HINT_Y, SCREEN_WIDTH, TEXT_H);
+}
+
+// The page of the hint that starts at `at`: whole words up to HINT_WIDTH.
+int page_length_at(const char* hint, int at) {
+  int rest = static_cast<int>(strlen(hint + at));
+  if (rest <= HINT_WIDTH) return rest;
+  int cut = HINT_WIDTH;
+  while (cut > 0 && hint[at + cut] != ' ') --cut;
+  return cut > 0 ? cut : HINT_WIDTH;
+}
+
+int next_page_at(const char* hint, int at, int length) {
+  at += length;
+  while (hint[at] == ' ') ++at;
+  return at;
+}
+
+int page_frames(int length) { return PAGE_FRAMES_BASE + PAGE_FRAMES_PER_CHAR * length; }
+
+void draw_hint_page() {
+  char page[HINT_WIDTH + 1];
+  snprintf(page, sizeof page, "%.*s", notice.page_length, notice.hint + notice.page_at);
+  wipe_hint_line();
+  draw_text(page, 320 - 8 * (notice.page_length / 2), HINT_Y, white_index);
+  update_rect(0, HINT_Y, SCREEN_WIDTH, TEXT_H);
+}
+
+void begin(int frames) {
+  // A notice shown over another one outside a run keeps the first one's
+  // picture of what lies under them both.
+  bool keep_under = notice.frames_left > 0 && !notice.in_run && notice.mode == current_mode;
+  if (notice.frames_left > 0 && notice.hint[0] && notice.in_run) wipe_hint_line();
+  Under under = notice.under;
+  notice = Notice{};
+  if (keep_under) notice.under = under;
+  notice.frames_left = frames;
+  notice.mode = current_mode;
+  notice.in_run = run_active;
+  if (!notice.in_run && !notice.under.saved) save_under_words(notice.under);
+}
+
+}  // namespace
+
+void notice_show(const char* text, int frames) {
+  if (frames <= 0 || !text) return;
+  begin(frames);
+  draw_words(text);
+}
+
+void notice_level() {
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  pack_level(field.stored_layout, packed);
+  const char* name = level_name(current_level, packed);
+  if (!name) return;
+  char hint[LEVEL_HINT_MAX + 1];
+  font_text(hint, sizeof hint, level_hint(current_level, packed));
+  int frames = NOTICE_FRAMES;
+  if (hint[0]) {
+    frames = 0;
+    for (int at = 0; hint[at];) {
+      int n = page_length_at(hint, at);
+      frames += page_frames(n);
+      at = next_page_at(hint, at, n);
+    }
+  }
+  char shown[LEVEL_NAME_MAX + 1];
+  font_text(shown, sizeof shown, name);
+  begin(frames);
+  draw_words(shown);
+  if (!hint[0] || !notice.in_run) return;
+  memcpy(notice.hint, hint, sizeof hint);
+  notice.page_at = 0;
+  notice.page_length = page_length_at(notice.hint, 0);
+  notice.page_frames_left = page_frames(notice.page_length);
+  draw_hint_page();
+}
+
+void notice_step() {
+  if (notice.frames_left <= 0) return;
+  if (notice.mode != current_mode || notice.in_run != run_active) {
+    notice = Notice{};   // its screen is gone
+    return;
+  }
+  if (notice.hint[0] && --notice.page_frames_left <= 0) {
+    notice.page_at = next_page_at(notice.hint, notice.page_at, notice.page_length);
+    notice.page_length = page_length_at(notice.hint, notice.page_at);
+    notice.page_frames_left = page_frames(notice.page_length);
+    if (notice.page_length > 0) draw_hint_page();
+  }
+  if (--notice.frames_left > 0) return;
+  if (notice.in_run) {
+    draw_bottom_line(game_run, nullptr);
+    update_rect(WORDS_X, NOTICE_Y, WORDS_W, TEXT_H);
+    if (notice.hint[0]) wipe_hint_line();
+  } else {
+    restore_under_words(notice.under);
+  }
+  notice = Notice{};
+}
+
+void notice_cancel() {
+  notice = Notice{};
+  pause_shown = false;
+  pause_under.saved = false;
+}
+
+void notice_pause(bool now_paused) {
+  if (now_paused == pause_shown) return;
+  pause_shown = now_paused;
+  if (now_paused) {
+    save_under_words(pause_under);
+    draw_words(PAUSE_WORDS);
+  } else {
+    restore_under_words(pause_under);
+  }
+}
+
+const char* notice_hint_page() {
+  static char page[HINT_WIDTH + 1];
+  if (notice.frames_left <= 0 || !notice.hint[0]) return "";
+  snprintf(page, sizeof page, "%.*s", notice.page_length, notice.hint + notice.page_at);
+  return page;
+}
+
+int notice_frames_left() { return notice.frames_left; }

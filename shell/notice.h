@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Words under the field that stay for a while and then go: the level's name
+// (on the bottom line) and hint (on the line below it) as a run begins, the
+// take-over, a screen capture; and the pause word while frames stand still.
+// They are pictures only: nothing of a run depends on them.
+#pragma once
+
+constexpr int NOTICE_WIDTH = 26;      // characters of the centred bottom words
+constexpr int NOTICE_Y = 444;         // the bottom line
+constexpr int HINT_Y = 466;           // the hint, below the icons of the bottom line
+constexpr int HINT_WIDTH = 78;        // characters of one page of the hint
+constexpr int NOTICE_FRAMES = 150;    // about three seconds at normal speed
+constexpr const char* PAUSE_WORDS = "PAUSED - PRESS P";
+
+// Shows text (cut to NOTICE_WIDTH) centred on the bottom line for frames
+// frames. In a run the run's own bottom line comes back after it; elsewhere
+// what was under the words.
+void notice_show(const char* text, int frames);
+// The current level's name and hint, when it has them, for a run just begun.
+void notice_level();
+// Once a frame: counts down, turns the hint's pages, puts things back.
+// A notice ends without a trace when its mode or its run has ended.
+void notice_step();
+// Forgets the notice and the pause word without drawing (the screen is
+// being redrawn, or the program starts over).
+void notice_cancel();
+// The pause word: drawn when paused turns true, what was under it put back
+// when it turns false. Called by the frame's wait as often as it likes.
+void notice_pause(bool paused);
+// The hint page shown now, and frames the notice still has (tests).
+const char* notice_hint_page();
+int notice_frames_left();
