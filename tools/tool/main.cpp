@@ -50,12 +50,21 @@ const char USAGE[] =
     "  render LEVEL FILE.png      the level as a run starts, as a PNG picture\n"
     "  replay LEVEL               replay the level's movie (level 0: the built-in one)\n"
     "  verify                     replay every movie of the store\n"
-    "  solve LEVEL [--write] [--save FILE] [--name NAME] [--seconds S] [--phase P] [--beam W]\n"
+    "  solve LEVEL [--write] [--save FILE] [--name NAME] [--seconds S] [--states N]\n"
+    "              [--phase P] [--beam W] [--quiet]\n"
     "                             search for a run that passes the level; --write stores\n"
     "                             it as the level's movie (player name \"solver\" or NAME),\n"
     "                             --save writes it as movie text;\n"
-    "                             --seconds bounds the search (default 300), --phase fixes\n"
-    "                             the starting phase, --beam searches one beam width only\n"
+    "                             --seconds bounds the search (default 300), --states the\n"
+    "                             states expanded (the same states give the same run),\n"
+    "                             --phase fixes the starting phase, --beam searches one\n"
+    "                             beam width only (at most 16000); a line a second on\n"
+    "                             standard error tells how it goes, unless --quiet;\n"
+    "                             the result line ends with stop= and why it stopped:\n"
+    "                             bound (nothing left out could beat the run found),\n"
+    "                             exhausted, seconds, states, widest, idle or beam.\n"
+    "                             Memory: at most about 250 MB, whatever the time allowed\n"
+    "                             (48000 states, 4M seen states, 4M moves)\n"
     "\n"
     "  --store FILE               the level store (default ~/.burrowkin/burk/levels.bkl,\n"
     "                             the store the burrowkin command plays)\n"
@@ -543,14 +552,14 @@ int cmd_solve(const Args& a) {
   SolveResult result;
   solve_level(level, limits, &result);
   if (!result.solved) {
-    printf("level=%d outcome=unsolved expanded=%ld search_seconds=%.2f\n", level, result.expanded,
-           result.seconds);
+    printf("level=%d outcome=unsolved expanded=%ld search_seconds=%.2f stop=%s\n", level, result.expanded,
+           result.seconds, stop_name(result.stop));
     return EXIT_FAILED;
   }
   char line[256];
   format_replay(result.result, line, sizeof line);
-  printf("%s phase=%d expanded=%ld search_seconds=%.2f\n", line, result.phase, result.expanded,
-         result.seconds);
+  printf("%s phase=%d expanded=%ld search_seconds=%.2f found_seconds=%.2f stop=%s\n", line, result.phase,
+         result.expanded, result.seconds, result.found_seconds, stop_name(result.stop));
   fflush(stdout);
   // The movie must replay to the very result printed above.
   if (!check_solution(level, result, &why)) {

@@ -494,10 +494,36 @@ void build_guide(const RunSnapshot& start) {
 
 struct Worth {
   float upper;    // the best score this state could still end with
-  float eval;     // upper less the points the time to go will cost
+  float eval;     // that less the points the time to go will cost
   int32_t kind;   // states alike in progress share a part of a slice
   int32_t togo;   // the estimated ticks to go
+  int32_t least;  // the fewest ticks its run can end in
 };
+
+// A lower bound of the ticks to the escape in the runs this search makes:
+// the hero moves at most 2 pixels a tick along each axis, takes an object
+// only standing on it, and climbs out through the top row from a ladder
+// cell he stands on (a move always ends on a whole cell).
+int fewest_ticks_to_escape() {
+  const Actor& h = hero_state.hero;
+  int exits[FIELD_COLUMNS];
+  int n = 0;
+  for (int c = FIRST_FIELD_CELL; c < FIRST_FIELD_CELL + FIELD_COLUMNS; c++)
+    if (field.map[c] == CELL_LADDER || field.stored_layout[c] == CELL_ESCAPE_LADDER) exits[n++] = cell_x(c);
+  if (n == 0) return 0;
+  auto to_exit = [&](int x, int y) {
+    int best = INT32_MAX;
+    for (int k = 0; k < n; k++) best = std::min(best, std::max(std::abs(exits[k] - x), std::abs(y - 60)));
+    return best / 2 + 1;
+  };
+  int least = to_exit(h.x, h.y);
+  for (int c = FIRST_FIELD_CELL; c < MAP_CELLS; c++) {
+    if (field.map[c] != CELL_OBJECT && field.map[c] != CELL_PRIZE) continue;
+    int walk = std::max(std::abs(cell_x(c) - h.x), std::abs(cell_y(c) - h.y)) / 2;
+    least = std::max(least, walk + to_exit(cell_x(c), cell_y(c)));
+  }
+  return least;
+}
 
 Worth judge() {
   const Actor& h = hero_state.hero;
@@ -669,7 +695,12 @@ Worth judge() {
   // The flashing object that the phase chose goes with the kind while it is open.
   int chosen = flashing_open ? s.flashing.cell % 251 : 0;
   int32_t kind = (((s.objects_left * 2 + (flashing_open ? 1 : 0)) * 4 + stage) * 4 + (s.penalties & 3)) * 256 + chosen;
-  return {float(upper), float(eval), kind, togo};
+  // The bound: the fewest ticks the escape can still take, and the seconds
+  // the clock must take off the score meanwhile.
+  int least = fewest_ticks_to_escape();
+  int clock = tick_state.awaiting_first_move ? std::max(0, least - 1) : least;
+  double bound = upper - 100.0 * std::min(s.time_bonus, (s.second_ticks + clock) / 60);
+  return {float(bound), float(eval), kind, togo, s.game_ticks + least};
 }
 
 // --- States --------------------------------------------------------------------------
@@ -749,6 +780,7 @@ struct Meta {
   int32_t slot;    // packed state
   int32_t trail;   // the move that led here
   int32_t ticks;
+  int32_t least;   // the fewest ticks its run can end in
   float eval;
   float upper;
   int32_t kind;
@@ -756,9 +788,12 @@ struct Meta {
   uint64_t hash;
 };
 
+// The moves that led to the states alive: each step is held by the state it
+// led to and by the steps after it, and is given back when none holds it.
 struct Step {
   int32_t parent;   // -1 at a root, whose move is its phase
   uint8_t move;
+  uint8_t holds;
 };
 
 // Seen states: hash -> fewest ticks met. A lossy table: a state pushed out
@@ -772,14 +807,25 @@ uint32_t seen_tag(uint64_t hash) { return uint32_t(hash >> 32) | 1; }
 
 constexpr int SLICE_TICKS = 12;   // one cell's walk
 
+// Memory: a fixed number of states and steps, whatever the time allowed.
+constexpr int32_t STATE_POOL = 48000;
+constexpr int32_t STEP_POOL = 1 << 22;
+constexpr int WIDEST_BEAM = STATE_POOL / 3;   // a wider beam would not fit the pool
+static_assert(WIDEST_BEAM >= 8000, "the pool holds the first wide beam");
+
 struct Search {
   std::vector<uint8_t> store;      // packed states, PACKED_BYTES each
   std::vector<int32_t> free_slots;
   std::vector<std::vector<Meta>> buckets;
   std::vector<Step> steps;
+  std::vector<int32_t> free_steps;
   std::vector<SeenEntry> seen;
   int beam = 0;
-  bool cut = false;   // the beam dropped a sound state: a wider one may find more
+  size_t slice = 0;   // the slice being expanded
+  bool cut = false;   // the beam dropped a state that might still beat the best
+  // The best of the states cut: no wider beam finds more than they could.
+  float cut_upper = -1e30f;
+  int cut_ticks = 0;
   // The best escape.
   bool have_best = false;
   int best_score = 0;
@@ -790,14 +836,21 @@ struct Search {
 
   void reset(int width, int max_ticks) {
     beam = width;
+    slice = 0;
     for (auto& b : buckets) std::vector<Meta>().swap(b);
     buckets.assign(size_t(max_ticks / SLICE_TICKS + 2), {});
     free_slots.clear();
     store.clear();
-    store.shrink_to_fit();
+    store.reserve(size_t(STATE_POOL) * PACKED_BYTES);
     steps.clear();
+    free_steps.clear();
     seen.assign(SEEN_SLOTS, SeenEntry{0, 0});
+    cut = false;
+    cut_upper = -1e30f;
+    cut_ticks = 0;
+    best_trail = -1;
   }
+  bool full() const { return free_slots.empty() && store.size() >= size_t(STATE_POOL) * PACKED_BYTES; }
   int32_t take() {
     if (!free_slots.empty()) {
       int32_t id = free_slots.back();
@@ -808,7 +861,43 @@ struct Search {
     return int32_t(store.size() / PACKED_BYTES - 1);
   }
   uint8_t* slot(int32_t id) { return store.data() + size_t(id) * PACKED_BYTES; }
-  void release(int32_t id) { free_slots.push_back(id); }
+
+  int32_t new_step(int32_t parent, int move) {
+    int32_t id;
+    if (!free_steps.empty()) {
+      id = free_steps.back();
+      free_steps.pop_back();
+      steps[size_t(id)] = {parent, uint8_t(move), 1};
+    } else {
+      id = int32_t(steps.size());
+      steps.push_back({parent, uint8_t(move), 1});
+    }
+    if (parent >= 0) steps[size_t(parent)].holds++;
+    return id;
+  }
+  void let_go(int32_t id) {
+    while (id >= 0 && --steps[size_t(id)].holds == 0) {
+      free_steps.push_back(id);
+      id = steps[size_t(id)].parent;
+    }
+  }
+  // Gives a state's place and its hold on its moves back.
+  void release(const Meta& m) {
+    free_slots.push_back(m.slot);
+    let_go(m.trail);
+  }
+  // A state the beam leaves out: a wider beam might find what it would.
+  void drop(const Meta& m) {
+    note_cut(m.upper, m.least);
+    release(m);
+  }
+  void note_cut(float upper, int ticks) {
+    cut = true;
+    if (upper > cut_upper || (upper == cut_upper && ticks < cut_ticks)) {
+      cut_upper = upper;
+      cut_ticks = ticks;
+    }
+  }
 
   SeenEntry& seen_at(uint64_t hash) { return seen[size_t(hash >> 7) & (SEEN_SLOTS - 1)]; }
   bool stale(const Meta& m) {
@@ -819,6 +908,8 @@ struct Search {
     if (!have_best) return false;
     return upper < best_score || (upper == best_score && ticks >= best_ticks);
   }
+  // Nothing cut could beat the best: a wider beam finds no better run.
+  bool bound_proves_best() const { return have_best && (!cut || hopeless(cut_upper, cut_ticks)); }
 
   // Keeps at most keep of the sound states, best first: a share of the
   // places for each kind of progress and each hero cell, then the best of
@@ -827,10 +918,14 @@ struct Search {
     std::vector<Meta> sound;
     sound.reserve(list->size());
     for (const Meta& m : *list) {
-      if (stale(m) || hopeless(m.upper, m.ticks)) release(m.slot);
+      if (stale(m) || hopeless(m.upper, m.least)) release(m);
       else sound.push_back(m);
     }
-    auto better = [](const Meta& a, const Meta& b) { return a.eval > b.eval; };
+    // Ties go by the state's hash, so the order never depends on how the
+    // list was filled.
+    auto better = [](const Meta& a, const Meta& b) {
+      return a.eval > b.eval;
+    };
     std::sort(sound.begin(), sound.end(), better);
     if (sound.size() > keep) {
       // First the best few of every kind, then the best by worth with at
@@ -867,12 +962,18 @@ struct Search {
           chosen.push_back(sound[i]);
         }
       for (size_t i = 0; i < sound.size(); i++)
-        if (!taken[i]) release(sound[i].slot);
-      cut = true;
+        if (!taken[i]) drop(sound[i]);
       std::sort(chosen.begin(), chosen.end(), better);
       sound.swap(chosen);
     }
     list->swap(sound);
+  }
+
+  // With the pool full, every slice ahead keeps only what its beam would
+  // take of it anyway.
+  void make_room() {
+    for (size_t b = slice + 1; b < buckets.size(); b++)
+      if (buckets[b].size() > size_t(beam)) select(&buckets[b], size_t(beam));
   }
 
   // Files the current run state, reached by `move` from `parent`.
@@ -884,15 +985,20 @@ struct Search {
     SeenEntry& e = seen_at(hash);
     if (e.tag == seen_tag(hash) && e.ticks <= ticks && parent >= 0) return;
     Worth w = judge();
-    if (hopeless(w.upper, ticks)) return;
+    if (hopeless(w.upper, w.least)) return;
+    if (full()) make_room();
+    if (full() || (free_steps.empty() && steps.size() >= size_t(STEP_POOL))) {
+      note_cut(w.upper, w.least);
+      return;
+    }
     e.tag = seen_tag(hash);
     e.ticks = ticks;
     Meta m;
     m.slot = take();
     pack_current(slot(m.slot));
-    m.trail = int32_t(steps.size());
-    steps.push_back({parent, uint8_t(move)});
+    m.trail = new_step(parent, move);
     m.ticks = ticks;
+    m.least = w.least;
     m.eval = w.eval;
     m.upper = w.upper;
     m.kind = w.kind;
@@ -929,15 +1035,42 @@ double since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// What the progress line shows, and when it was last shown.
+struct Progress {
+  bool on = false;
+  double shown_at = 0;
+  long shown_states = 0;
+  int round = 0;
+  bool had = false;   // the best of the earlier rounds
+  int had_score = 0, had_ticks = 0;
+};
+
+void show_progress(Progress& p, const Search& S, double now, long expanded, bool final_line) {
+  if (!p.on || (!final_line && now - p.shown_at < 1.0)) return;
+  double rate = now > p.shown_at ? double(expanded - p.shown_states) / (now - p.shown_at) : 0;
+  char best[64];
+  bool have = S.have_best, earlier = p.had && (!have || p.had_score > S.best_score ||
+                                                (p.had_score == S.best_score && p.had_ticks < S.best_ticks));
+  if (earlier) snprintf(best, sizeof best, "escaped score=%d ticks=%d", p.had_score, p.had_ticks);
+  else if (have) snprintf(best, sizeof best, "escaped score=%d ticks=%d", S.best_score, S.best_ticks);
+  else snprintf(best, sizeof best, "none yet");
+  fprintf(stderr, "solve: %.0fs best %s, %.0f states/s, round %d (beam %d) at %.1f game s\n", now, best, rate,
+          p.round + 1, S.beam, double(S.slice * SLICE_TICKS) / 60.0);
+  fflush(stderr);
+  p.shown_at = now;
+  p.shown_states = expanded;
+}
+
 // One round of the beam at one width; false when a limit stopped it.
 bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::steady_clock::time_point t0,
-                  long* expanded, bool trace) {
+                  long* expanded, bool trace, Progress& progress) {
   int first = std::clamp(limits.first_phase, 0, 23), last = std::clamp(limits.last_phase, first, 23);
   for (int phase = first; phase <= last; phase++) {
     if (!headless_begin(level, false, phase)) return true;
     S.add_current(-1, phase);
   }
   for (size_t b = 0; b < S.buckets.size(); b++) {
+    S.slice = b;
     size_t kept = 0;
     while (!S.buckets[b].empty() && kept < size_t(S.beam)) {
       std::vector<Meta> list;
@@ -959,15 +1092,19 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
       }
       for (size_t k = 0; k < list.size(); k++) {
         const Meta m = list[k];
-        bool out = since(t0) > limits.seconds || (limits.expansions > 0 && *expanded >= limits.expansions);
-        if (out && (*expanded & 63) == 0) {
-          for (size_t r = k; r < list.size(); r++) S.release(list[r].slot);
-          return false;
+        if ((*expanded & 63) == 0) {
+          double now = since(t0);
+          bool out = now > limits.seconds || (limits.expansions > 0 && *expanded >= limits.expansions);
+          if (out) {
+            for (size_t r = k; r < list.size(); r++) S.release(list[r]);
+            return false;
+          }
+          show_progress(progress, S, now, *expanded, false);
         }
         kept++;
         ++*expanded;
         unpack(S.slot(m.slot));
-        S.release(m.slot);
+        S.free_slots.push_back(m.slot);   // its moves stay held until the children hold them
         for (int mv = 0; mv < MACRO_COUNT; mv++) {
           if (mv == MACRO_LATE_DIG_LEFT && !hidden_brick_beside(work, -1)) continue;
           if (mv == MACRO_LATE_DIG_RIGHT && !hidden_brick_beside(work, +1)) continue;
@@ -981,8 +1118,8 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
               S.have_best = true;
               S.best_score = score;
               S.best_ticks = t;
-              S.best_trail = int32_t(S.steps.size());
-              S.steps.push_back({m.trail, uint8_t(mv)});
+              S.let_go(S.best_trail);
+              S.best_trail = S.new_step(m.trail, mv);
               S.best_at = since(t0);
               S.best_whole = scoring.flashing_state != 0 && scoring.hidden_state != 0 && scoring.penalties == 0;
             }
@@ -990,10 +1127,10 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
             S.add_current(m.trail, mv);
           }
         }
+        S.let_go(m.trail);
       }
     }
-    if (!S.buckets[b].empty()) S.cut = true;
-    for (const Meta& m : S.buckets[b]) S.release(m.slot);
+    for (const Meta& m : S.buckets[b]) S.drop(m);
     std::vector<Meta>().swap(S.buckets[b]);
   }
   return true;
@@ -1008,6 +1145,11 @@ int estimate_ticks(int from, int to) {
   make_sketch(field.map, holes, &s);
   sketch_distances(s, from, d, true);
   return d[to] == UNREACHED ? -1 : d[to] * UNIT_TICKS;
+}
+
+const char* stop_name(int stop) {
+  static const char* const names[] = {"seconds", "states", "bound", "exhausted", "widest", "idle", "beam"};
+  return stop >= 0 && stop < int(sizeof names / sizeof names[0]) ? names[stop] : "?";
 }
 
 bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
@@ -1027,25 +1169,29 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
   static Search search;
   Search& S = search;
   S.have_best = false;
+  Progress progress;
+  progress.on = limits.progress;
   // The winning moves of the best round, kept across rounds.
   std::vector<uint8_t> best_moves;
   int best_phase = 0;
   long expanded = 0;
   // A narrow round first gives an answer within seconds; the wide round
   // after it searches unbounded by that answer, as a round of its own.
+  int last_beam = std::min(limits.last_beam, WIDEST_BEAM);
   bool quick = limits.beam <= 0 && limits.quick_beam > 0 && limits.quick_beam < limits.first_beam;
-  int width = limits.beam > 0 ? limits.beam : quick ? limits.quick_beam : std::max(1, limits.first_beam);
+  int width = limits.beam > 0 ? std::min(limits.beam, WIDEST_BEAM)
+              : quick        ? limits.quick_beam
+                             : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
   int idle_rounds = 0;
   for (int round = 0;; round++) {
     S.reset(width, std::max(1, limits.max_ticks));
+    progress.round = round;
     bool fresh = quick && round == 1;
     bool had = S.have_best;
     int had_score = S.best_score, had_ticks = S.best_ticks;
     bool had_whole = S.best_whole;
     if (fresh) S.have_best = false;
-    S.best_trail = -1;
-    S.cut = false;
-    bool complete = search_round(S, level, limits, t0, &expanded, trace);
+    bool complete = search_round(S, level, limits, t0, &expanded, trace, progress);
     result->widest_beam = width;
     bool better = S.best_trail >= 0 && (!had || S.best_score > had_score ||
                                         (S.best_score == had_score && S.best_ticks < had_ticks));
@@ -1065,20 +1211,50 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
       S.best_whole = had_whole;
       if (round > 0) idle_rounds++;
     }
+    progress.had = S.have_best;
+    progress.had_score = S.best_score;
+    progress.had_ticks = S.best_ticks;
+    // A fresh round proves nothing of the narrow answer it ignored.
+    bool proven = complete && !(fresh && !better) && S.bound_proves_best();
     if (trace)
       fprintf(stderr, "round beam=%d done=%d best=%d ticks=%d expanded=%ld at %.1fs; ways %ld/%ld, distances %ld/%ld hit\n",
               width, complete, S.best_score, S.best_ticks, expanded, since(t0), way_hits, way_hits + way_misses,
               distance_hits, distance_hits + distance_misses);
-    if (!complete || limits.beam > 0 || width >= limits.last_beam) break;
-    // A round that dropped nothing has seen every state a wider one would.
-    if (!S.cut) break;
+    if (!complete) {
+      result->stop = limits.expansions > 0 && expanded >= limits.expansions ? STOP_STATES : STOP_SECONDS;
+      break;
+    }
+    // A round that dropped nothing has seen every state a wider one would;
+    // one whose dropped states could not beat its best run cannot be bettered.
+    if (!S.cut) {
+      result->stop = STOP_EXHAUSTED;
+      break;
+    }
+    if (proven) {
+      result->stop = STOP_BOUND;
+      break;
+    }
+    if (limits.beam > 0) {
+      result->stop = STOP_ONE_BEAM;
+      break;
+    }
+    if (width >= last_beam) {
+      result->stop = STOP_WIDEST;
+      break;
+    }
     // Two wider beams found no faster way to a run that leaves nothing out,
     // or four found nothing better at all: enough.
-    if (idle_rounds >= (S.best_whole ? 2 : 4)) break;
-    width = fresh || !quick || round > 0 ? width * 2 : std::max(1, limits.first_beam);
+    if (idle_rounds >= (S.best_whole ? 2 : 4)) {
+      result->stop = STOP_IDLE;
+      break;
+    }
+    width = fresh || !quick || round > 0 ? std::min(width * 2, last_beam) : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
   }
+  show_progress(progress, S, since(t0), expanded, true);
   S.reset(1, 1);
   std::vector<SeenEntry>().swap(S.seen);
+  std::vector<uint8_t>().swap(S.store);
+  std::vector<Step>().swap(S.steps);
   result->expanded = expanded;
   result->seconds = since(t0);
   if (!S.have_best) return false;
