@@ -44,15 +44,19 @@ bool headless_begin(int level, bool demo, int phase) {
 }
 
 void headless_frame(int action) {
-  if (run_active) {
-    if (player_in_control) {
-      if (game_tick_with(game_run, action)) record_action(action);
-    } else {
-      game_tick();
-    }
+  if (run_active && !player_in_control) {
+    game_tick();
+    holes_tick(game_run);
+    clock_tick(game_run);
+    return;
   }
-  holes_tick(game_run);
-  clock_tick(game_run);
+  headless_frame_of(game_run, movie, action);
+}
+
+void headless_frame_of(Run& run, MovieState& recording, int action) {
+  if (run.active && run.in_control && game_tick_with(run, action)) record_action_in(recording, action);
+  holes_tick(run);
+  clock_tick(run);
 }
 
 bool replay_level(int level, ReplayResult* out) {

@@ -24,6 +24,11 @@ bool headless_begin(int level, bool demo, int phase);
 // The game-play part of one frame: game_tick (a player's run takes the given
 // action instead of the keys), then holes_tick and clock_tick.
 void headless_frame(int action);
+// The same for a player's run of its own with its own recording: runs that
+// share nothing may step side by side in threads.
+struct Run;
+struct MovieState;
+void headless_frame_of(Run& run, MovieState& recording, int action);
 // Replays the level's movie (level 0: the built-in one) to its end.
 // Returns false when the level or its movie cannot be read.
 bool replay_level(int level, ReplayResult* out);

@@ -97,7 +97,9 @@ bool movie_exhausted() {
   return c < MOVIE_HEADER || c + 1 >= movie.movie_length || c + 1 >= MOVIE_CAPACITY;
 }
 
-void record_action(int action) {
+void record_action(int action) { record_action_in(movie, action); }
+
+void record_action_in(MovieState& movie, int action) {
   int c = movie.movie_cursor;
   if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return;
   uint8_t* buf = movie.movie_buffer;

@@ -26,6 +26,8 @@ bool fill_movie_buffer();
 int next_movie_action();
 bool movie_exhausted();
 void record_action(int action);
+// The same into another recording (the solver's runs keep their own).
+void record_action_in(MovieState& recording, int action);
 void store_movie();
 // Sum of the counts of a movie of the given length.
 int movie_ticks(const uint8_t* data, int length);

@@ -167,3 +167,24 @@ TEST_F(Solver, StopsWhenTheBoundProvesTheBest) {
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
 }
+
+// Threads step runs side by side but file what they find in one order: a
+// budget of states gives the same run whatever their number.
+TEST_F(Solver, SameRunWithAnyNumberOfThreads) {
+  std::string path = burk_test::source_dir() + "/tests/fixtures/needs_trap.txt";
+  ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
+  auto solve = [&](const char* threads) {
+    ToolRun s = tool({"solve", "1", "--states", "20000", "--threads", threads, "--quiet", "--save",
+                      std::string("m") + threads + ".txt", "--store", "s.bkl"});
+    EXPECT_EQ(s.status, 0) << s.out << s.err;
+    std::string line = first_line(s.out);
+    EXPECT_EQ(value_of(line, "threads"), threads) << line;
+    EXPECT_EQ(value_of(line, "stop"), "states") << line;
+    // Everything but the clock and the thread count.
+    return line.substr(0, line.find(" search_seconds="));
+  };
+  std::string one = solve("1");
+  EXPECT_EQ(solve("4"), one);
+  EXPECT_NE(value_of(one, "outcome"), "");
+  EXPECT_EQ(burk_test::read_file("m4.txt"), burk_test::read_file("m1.txt"));
+}

@@ -3,21 +3,24 @@
 # Re-solves the shipped levels and keeps, for each, the better of its master
 # movie and the new run, by the game's own order: escaped first, then the
 # higher score, then fewer ticks. Better runs replace content/movies/NNN.txt.
-#   tools/solve_all.sh BUILD_DIR [--seconds S] [--jobs J] [--levels "1 2 ..."] [--dry-run]
+#   tools/solve_all.sh BUILD_DIR [--seconds S] [--jobs J] [--threads T] [--levels "1 2 ..."] [--dry-run]
 # S is each level's budget (default 60), J the levels solved at once (default:
-# the CPUs this process may use). Rebuild afterwards so masters.bkl has them.
+# the CPUs this process may use), T the threads of each (default 1). Rebuild
+# afterwards so that masters.bkl carries the new movies.
 set -euo pipefail
-build=${1:?usage: tools/solve_all.sh BUILD_DIR [--seconds S] [--jobs J] [--levels LIST] [--dry-run]}
+build=${1:?usage: tools/solve_all.sh BUILD_DIR [--seconds S] [--jobs J] [--threads T] [--levels LIST] [--dry-run]}
 shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60
 jobs=$(nproc 2>/dev/null || echo 2)
+threads=1
 levels=""
 dry=0
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
+    --threads) threads=$2; shift 2 ;;
     --levels) levels=$2; shift 2 ;;
     --dry-run) dry=1; shift ;;
     *) echo "solve_all.sh: unknown option $1" >&2; exit 2 ;;
@@ -48,11 +51,11 @@ solve_one() {
   local n=$1 file
   file=$(printf '%03d' "$n")
   "$tool" replay "$n" --store "$store" > "$work/$file.old" 2>/dev/null || true
-  "$tool" solve "$n" --store "$store" --seconds "$seconds" --quiet --name master \
+  "$tool" solve "$n" --store "$store" --seconds "$seconds" --threads "$threads" --quiet --name master \
     --save "$work/$file.txt" > "$work/$file.new" 2>/dev/null || true
 }
 export -f solve_one
-export tool store seconds work
+export tool store seconds threads work
 
 printf '%s\n' $levels | xargs -P "$jobs" -I{} bash -c 'solve_one {}'
 

@@ -6,7 +6,7 @@
 // Action until the next decision point: walking, climbing or hanging until
 // the next cell, digging until the tick on which the hero may act again, or
 // waiting a few ticks; a fall belongs to the move that began it. Every tick
-// goes through headless_frame, so the enemies, the holes and the clock run
+// goes through headless_frame_of, so the enemies, the holes and the clock run
 // the game's own code and no rule exists twice here.
 //
 // Search. A beam over game time: states are filed by their tick count in
@@ -22,11 +22,24 @@
 // cannot beat it are dropped at once; the first wide round ignores the
 // narrow one's answer, which only stands in until it has a better one.
 //
+// Stopping. A round that leaves no state out has seen all there is; one
+// whose states left out are all bounded below its best run (score, then the
+// fewest ticks they could still take) cannot be bettered by a wider one.
+//
+// Threads. The states of a slice are expanded in batches; each worker steps
+// runs of its own over a share of the batch and judges what the moves lead
+// to, then the main thread files the children in the order of their
+// parents, so a budget of states gives the same run on any number of them.
+//
+// Memory. A fixed pool of states and of moves, a fixed seen table and
+// fixed caches per worker: the peak does not grow with the time allowed.
+//
 // Ranking. A state's upper bound is its score plus everything it could still
 // collect (the objects left, the flashing bonus while the flashing object may
 // still be the first, the prize while the monster can still give it), so
 // trapping or killing an enemy costs its 10000 points at once. Its worth is
-// that bound less the points that the time still to go will cost. A slice
+// that bound less the points that the time still to go will cost (the
+// bound itself less what the clock must take in the fewest ticks left). A slice
 // keeps no more than a share of its places for one kind of progress (objects
 // left, flashing bonus open, prize stage, penalties) or one hero cell, so a
 // hope that proves false (a bonus that cannot be had after all) does not
@@ -67,6 +80,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -85,20 +100,59 @@ const int MACRO_ACTION[MACRO_COUNT] = {ACTION_UP,       ACTION_DOWN,      ACTION
 
 bool aligned(const Actor& a) { return x_align_step[a.x] == 0 && y_align_step[a.y] == 0; }
 
-RunSnapshot peek_state;
+struct WayTable;
+struct DistanceTable;
+struct WaysNow;
+
+// A worker steps runs of its own and keeps its own caches, so workers may
+// run side by side in threads. The main thread's worker steps the game's
+// run itself (the moves below act on it for the tool and the tests).
+struct Worker {
+  Run* run = &game_run;
+  MovieState* rec = &movie;
+  Run own_run{};
+  MovieState own_rec{};
+  // A falling move looks one tick ahead and may take it back.
+  Run peek_run{};
+  int peek_cursor = 0;
+  uint8_t peek_pair[4] = {};
+  WayTable* way_tables = nullptr;
+  DistanceTable* distance_tables = nullptr;
+  WaysNow* ways = nullptr;
+  long way_hits = 0, way_misses = 0, distance_hits = 0, distance_misses = 0;
+};
+Worker main_worker;
+thread_local Worker* me = &main_worker;
+
+void peek_save() {
+  Worker& w = *me;
+  w.peek_run = *w.run;
+  w.peek_cursor = w.rec->movie_cursor;
+  for (int i = 0; i < 4; i++)
+    w.peek_pair[i] = w.peek_cursor + i < MOVIE_CAPACITY && w.peek_cursor >= 0 ? w.rec->movie_buffer[w.peek_cursor + i] : 0;
+}
+
+void peek_restore() {
+  Worker& w = *me;
+  *w.run = w.peek_run;
+  w.rec->movie_cursor = w.peek_cursor;
+  for (int i = 0; i < 4; i++)
+    if (w.peek_cursor + i < MOVIE_CAPACITY && w.peek_cursor >= 0) w.rec->movie_buffer[w.peek_cursor + i] = w.peek_pair[i];
+}
 
 MacroEnd step(int action, int* ticks) {
-  headless_frame(action);
+  headless_frame_of(*me->run, *me->rec, action);
   ++*ticks;
-  if (hero_state.escaped) return MACRO_ESCAPED;
-  if (hero_state.caught) return MACRO_DEAD;
+  if (me->run->hero_state.escaped) return MACRO_ESCAPED;
+  if (me->run->hero_state.caught) return MACRO_DEAD;
   return MACRO_DECISION;
 }
 
 }  // namespace
 
 MacroEnd run_macro(int macro, int* ticks) {
-  const Actor& h = hero_state.hero;
+  const Actor& h = me->run->hero_state.hero;
+  const TickState& tick_state = me->run->tick_state;
   *ticks = 0;
   if (macro < 0 || macro >= MACRO_COUNT) return MACRO_INVALID;
   int action = MACRO_ACTION[macro];
@@ -133,12 +187,12 @@ MacroEnd run_macro(int macro, int* ticks) {
     if (!falling) return MACRO_DECISION;
     // Falling while aligned: a decision point only if the next tick carries
     // him. A falling tick ignores the command, so it may be kept.
-    save_run(&peek_state);
+    peek_save();
     int before = *ticks;
     e = step(action, ticks);
     if (e == MACRO_DECISION && (h.flags & ACTOR_FALLING)) continue;
     if (e == MACRO_DEAD && (h.flags & ACTOR_FALLING)) return e;
-    restore_run(&peek_state);
+    peek_restore();
     *ticks = before;
     return MACRO_DECISION;
   }
@@ -297,20 +351,19 @@ void make_ways(Sketch& s, WayTable* w) {
 }
 
 // Tables of the fields met lately, kept by what they were made from.
-constexpr int WAY_SLOTS = 1024;
-WayTable* way_tables;
-long way_hits, way_misses;
+constexpr int WAY_SLOTS = 256;
 
 const WayTable& ways_of(Sketch& s) {
-  if (!way_tables) way_tables = static_cast<WayTable*>(calloc(WAY_SLOTS, sizeof(WayTable)));
+  Worker& me_ = *me;
+  if (!me_.way_tables) me_.way_tables = static_cast<WayTable*>(calloc(WAY_SLOTS, sizeof(WayTable)));
   uint64_t key = sketch_key(s);
-  WayTable& w = way_tables[(key >> 17) % WAY_SLOTS];
+  WayTable& w = me_.way_tables[(key >> 17) % WAY_SLOTS];
   if (w.key != key) {
     make_ways(s, &w);
     w.key = key;
-    way_misses++;
+    me_.way_misses++;
   } else {
-    way_hits++;
+    me_.way_hits++;
   }
   return w;
 }
@@ -390,15 +443,13 @@ void sketch_distances(const Sketch& s, int from, uint16_t* d, bool dig) {
 // The hero's ways from a cell over the field as it stands, kept by field
 // and cell, and searched only as far as the states judged so far needed:
 // the costs below `reach` are final (all of them once the search is done).
-constexpr int DISTANCE_SLOTS = 4096;
+constexpr int DISTANCE_SLOTS = 2048;
 constexpr int32_t COMPLETE = INT32_MAX;
 struct DistanceTable {
   uint64_t key;
   int32_t reach;
   uint16_t d[MAP_CELLS];
 };
-DistanceTable* distance_tables;
-long distance_hits, distance_misses;
 
 struct WaysNow {
   Sketch s;
@@ -408,7 +459,11 @@ struct WaysNow {
   int from = 0;
 
   void begin(int from_cell) {
-    sketch_codes(field.map, holes, &s);
+    Worker& w = *me;
+    sketch_codes(w.run->field.map, w.run->holes, &s);
+    DistanceTable*& distance_tables = w.distance_tables;
+    long& distance_hits = w.distance_hits;
+    long& distance_misses = w.distance_misses;
     if (!distance_tables) distance_tables = static_cast<DistanceTable*>(calloc(DISTANCE_SLOTS, sizeof(DistanceTable)));
     // Every bit counts: neighbouring cells differ in the lowest one.
     uint64_t key = mix(sketch_key(s), uint64_t(from_cell));
@@ -443,7 +498,10 @@ struct WaysNow {
     t->reach = reach();
   }
 };
-WaysNow ways_now;
+WaysNow& ways_here() {
+  if (!me->ways) me->ways = new WaysNow;
+  return *me->ways;
+}
 
 // --- Judging a state -------------------------------------------------------------
 
@@ -505,7 +563,9 @@ struct Worth {
 // only standing on it, and climbs out through the top row from a ladder
 // cell he stands on (a move always ends on a whole cell).
 int fewest_ticks_to_escape() {
-  const Actor& h = hero_state.hero;
+  const Run& run = *me->run;
+  const FieldState& field = run.field;
+  const Actor& h = run.hero_state.hero;
   int exits[FIELD_COLUMNS];
   int n = 0;
   for (int c = FIRST_FIELD_CELL; c < FIRST_FIELD_CELL + FIELD_COLUMNS; c++)
@@ -526,8 +586,13 @@ int fewest_ticks_to_escape() {
 }
 
 Worth judge() {
-  const Actor& h = hero_state.hero;
-  const ScoreState& s = scoring;
+  const Run& run = *me->run;
+  const FieldState& field = run.field;
+  const EnemyState& enemies = run.enemies;
+  const HoleState& holes = run.holes;
+  const TickState& tick_state = run.tick_state;
+  const Actor& h = run.hero_state.hero;
+  const ScoreState& s = run.scoring;
   int here = cell_at(h.x, h.y);
 
   // Targets: the objects on the field, the prize, and the stages before it.
@@ -605,7 +670,7 @@ Worth judge() {
 
   // The first leg is measured on the field as it stands, the later legs
   // on the field as the level starts (the guide).
-  WaysNow& now = ways_now;
+  WaysNow& now = ways_here();
   now.begin(here);
   int tour = 0;
   int cur = here;
@@ -707,6 +772,13 @@ Worth judge() {
 
 // Everything the rules read, apart from the clock and the recording.
 uint64_t state_hash() {
+  const Run& run = *me->run;
+  const FieldState& field = run.field;
+  const HeroState& hero_state = run.hero_state;
+  const EnemyState& enemies = run.enemies;
+  const HoleState& holes = run.holes;
+  const ScoreState& scoring = run.scoring;
+  const TickState& tick_state = run.tick_state;
   uint64_t h = 1469598103934665603ull;
   auto add = [&](const void* data, size_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -743,37 +815,65 @@ uint64_t state_hash() {
   return h;
 }
 
-// A run state without its movie buffer: the search rebuilds the recording
-// from the moves at the end, so only the pair being recorded is kept.
-constexpr size_t BUFFER_AT = offsetof(RunSnapshot, movie) + offsetof(MovieState, movie_buffer);
-constexpr size_t AFTER_BUFFER = BUFFER_AT + MOVIE_CAPACITY;
-constexpr size_t TAIL_BYTES = sizeof(RunSnapshot) - AFTER_BUFFER;
-constexpr size_t PACKED_BYTES = BUFFER_AT + TAIL_BYTES + 3;
+// A run state as the search keeps it: what changes in a run, without the
+// layout as stored (the same all run long) and without the recording, which
+// the search rebuilds from the moves at the end; only the pair being
+// recorded is kept.
+struct Packed {
+  uint8_t map[MAP_CELLS];
+  uint8_t occupancy[MAP_CELLS];
+  HeroState hero_state;
+  EnemyState enemies;
+  HoleState holes;
+  ScoreState scoring;
+  SpriteState sprites;
+  TickState tick_state;
+  int32_t cursor;
+  uint8_t phase;
+  uint8_t pair[2];
+};
+constexpr size_t PACKED_BYTES = sizeof(Packed);
 static_assert(MOVIE_HEADER == 21, "the phase byte is at 20");
-
-RunSnapshot work;      // the state being expanded, in full
-RunSnapshot packing;   // a child on its way into the store
+static_assert(sizeof(FieldState) == 3 * MAP_CELLS, "the field is its map, occupancy and stored layout");
 
 void pack_current(uint8_t* out) {
-  save_run(&packing);
-  const uint8_t* w = reinterpret_cast<const uint8_t*>(&packing);
-  memcpy(out, w, BUFFER_AT);
-  memcpy(out + BUFFER_AT, w + AFTER_BUFFER, TAIL_BYTES);
-  int cursor = packing.movie.movie_cursor;
-  out[PACKED_BYTES - 3] = packing.movie.movie_buffer[20];
-  out[PACKED_BYTES - 2] = cursor < MOVIE_CAPACITY ? packing.movie.movie_buffer[cursor] : 0;
-  out[PACKED_BYTES - 1] = cursor + 1 < MOVIE_CAPACITY ? packing.movie.movie_buffer[cursor + 1] : 0;
+  const Run& run = *me->run;
+  const MovieState& rec = *me->rec;
+  Packed p;
+  memcpy(p.map, run.field.map, MAP_CELLS);
+  memcpy(p.occupancy, run.field.occupancy, MAP_CELLS);
+  p.hero_state = run.hero_state;
+  p.enemies = run.enemies;
+  p.holes = run.holes;
+  p.scoring = run.scoring;
+  p.sprites = run.sprites;
+  p.tick_state = run.tick_state;
+  int cursor = rec.movie_cursor;
+  p.cursor = cursor;
+  p.phase = rec.movie_buffer[20];
+  p.pair[0] = cursor >= 0 && cursor < MOVIE_CAPACITY ? rec.movie_buffer[cursor] : 0;
+  p.pair[1] = cursor >= 0 && cursor + 1 < MOVIE_CAPACITY ? rec.movie_buffer[cursor + 1] : 0;
+  memcpy(out, &p, sizeof p);
 }
 
-// Unpacks into `work`; restore_run(&work) then makes it the current run.
-void unpack(const uint8_t* in) {
-  uint8_t* w = reinterpret_cast<uint8_t*>(&work);
-  memcpy(w, in, BUFFER_AT);
-  memcpy(w + AFTER_BUFFER, in + BUFFER_AT, TAIL_BYTES);
-  int cursor = work.movie.movie_cursor;
-  work.movie.movie_buffer[20] = in[PACKED_BYTES - 3];
-  if (cursor >= 0 && cursor < MOVIE_CAPACITY) work.movie.movie_buffer[cursor] = in[PACKED_BYTES - 2];
-  if (cursor >= 0 && cursor + 1 < MOVIE_CAPACITY) work.movie.movie_buffer[cursor + 1] = in[PACKED_BYTES - 1];
+// Makes the packed state the worker's run.
+void unpack_into_run(const uint8_t* in) {
+  Run& run = *me->run;
+  MovieState& rec = *me->rec;
+  const Packed& p = *reinterpret_cast<const Packed*>(in);
+  memcpy(run.field.map, p.map, MAP_CELLS);
+  memcpy(run.field.occupancy, p.occupancy, MAP_CELLS);
+  run.hero_state = p.hero_state;
+  run.enemies = p.enemies;
+  run.holes = p.holes;
+  run.scoring = p.scoring;
+  run.sprites = p.sprites;
+  run.tick_state = p.tick_state;
+  int cursor = p.cursor;
+  rec.movie_cursor = cursor;
+  rec.movie_buffer[20] = p.phase;
+  if (cursor >= 0 && cursor < MOVIE_CAPACITY) rec.movie_buffer[cursor] = p.pair[0];
+  if (cursor >= 0 && cursor + 1 < MOVIE_CAPACITY) rec.movie_buffer[cursor + 1] = p.pair[1];
 }
 
 struct Meta {
@@ -812,6 +912,21 @@ constexpr int32_t STATE_POOL = 48000;
 constexpr int32_t STEP_POOL = 1 << 22;
 constexpr int WIDEST_BEAM = STATE_POOL / 3;   // a wider beam would not fit the pool
 static_assert(WIDEST_BEAM >= 8000, "the pool holds the first wide beam");
+
+// A state a move led to, judged by a worker and waiting to be filed; or an
+// escape, which is filed as a candidate for the best run.
+struct Child {
+  int32_t parent;      // its parent's place in the batch
+  uint8_t move;
+  bool escape;
+  int32_t ticks;
+  int32_t score;       // of an escape
+  bool whole;          // an escape that left nothing out
+  uint64_t hash;
+  Worth worth;
+  int32_t cell;
+  size_t packed_at;    // in its worker's packed states
+};
 
 struct Search {
   std::vector<uint8_t> store;      // packed states, PACKED_BYTES each
@@ -976,41 +1091,59 @@ struct Search {
       if (buckets[b].size() > size_t(beam)) select(&buckets[b], size_t(beam));
   }
 
-  // Files the current run state, reached by `move` from `parent`.
-  void add_current(int32_t parent, int move) {
-    int ticks = scoring.game_ticks;
+  // Judges the worker's current run state as a child reached by a move:
+  // false when it is met already or can never beat the best run. Reads the
+  // search and changes nothing in it, so workers may do this side by side.
+  bool judge_child(Child* c, std::vector<uint8_t>* packed) const {
+    const Run& run = *me->run;
+    c->ticks = run.scoring.game_ticks;
+    if (size_t(c->ticks / SLICE_TICKS) >= buckets.size()) return false;
+    c->hash = state_hash();
+    const SeenEntry& e = seen[size_t(c->hash >> 7) & (SEEN_SLOTS - 1)];
+    if (e.tag == seen_tag(c->hash) && e.ticks <= c->ticks) return false;
+    c->worth = judge();
+    if (hopeless(c->worth.upper, c->worth.least)) return false;
+    c->cell = cell_at(run.hero_state.hero.x, run.hero_state.hero.y);
+    c->packed_at = packed->size();
+    packed->resize(packed->size() + PACKED_BYTES);
+    pack_current(packed->data() + c->packed_at);
+    return true;
+  }
+
+  // Files a judged state, reached by `move` from `parent` (-1: a root).
+  void add(const Child& c, const uint8_t* packed, int32_t parent) {
+    int ticks = c.ticks;
     size_t b = size_t(ticks / SLICE_TICKS);
     if (b >= buckets.size()) return;
-    uint64_t hash = state_hash();
-    SeenEntry& e = seen_at(hash);
-    if (e.tag == seen_tag(hash) && e.ticks <= ticks && parent >= 0) return;
-    Worth w = judge();
+    SeenEntry& e = seen_at(c.hash);
+    if (e.tag == seen_tag(c.hash) && e.ticks <= ticks && parent >= 0) return;
+    const Worth& w = c.worth;
     if (hopeless(w.upper, w.least)) return;
     if (full()) make_room();
     if (full() || (free_steps.empty() && steps.size() >= size_t(STEP_POOL))) {
       note_cut(w.upper, w.least);
       return;
     }
-    e.tag = seen_tag(hash);
+    e.tag = seen_tag(c.hash);
     e.ticks = ticks;
     Meta m;
     m.slot = take();
-    pack_current(slot(m.slot));
-    m.trail = new_step(parent, move);
+    memcpy(slot(m.slot), packed, PACKED_BYTES);
+    m.trail = new_step(parent, c.move);
     m.ticks = ticks;
     m.least = w.least;
     m.eval = w.eval;
     m.upper = w.upper;
     m.kind = w.kind;
-    m.cell = cell_at(hero_state.hero.x, hero_state.hero.y);
-    m.hash = hash;
+    m.cell = c.cell;
+    m.hash = c.hash;
     auto& bucket = buckets[b];
     bucket.push_back(m);
     if (bucket.size() > size_t(3 * beam) + 64) select(&bucket, size_t(beam));
   }
 };
 
-bool hidden_brick_beside(const RunSnapshot& s, int dir) {
+bool hidden_brick_beside(const Run& s, int dir) {
   const Actor& h = s.hero_state.hero;
   int brick = cell_at(h.x, h.y) + dir + MAP_COLUMNS;
   for (int k = 0; k < s.scoring.hidden_brick_count && k < MAX_HIDDEN_BRICKS; k++)
@@ -1061,13 +1194,123 @@ void show_progress(Progress& p, const Search& S, double now, long expanded, bool
   p.shown_states = expanded;
 }
 
+// The workers of a search: the main thread's and one per helper thread.
+struct Crew {
+  std::vector<Worker*> workers;   // workers[0] is the main thread's
+  struct Output {
+    std::vector<Child> children;
+    std::vector<uint8_t> packed;
+  };
+  std::vector<Output> out;
+
+  void start(int threads) {
+    for (size_t i = 1; i < workers.size(); i++) delete workers[i];
+    workers.assign(1, &main_worker);
+    for (int i = 1; i < threads; i++) workers.push_back(new Worker);
+    // Helpers step copies of the game's run as the level starts.
+    for (size_t i = 1; i < workers.size(); i++) {
+      Worker& w = *workers[i];
+      w.own_run = game_run;
+      w.own_rec = movie;
+      w.run = &w.own_run;
+      w.rec = &w.own_rec;
+    }
+    out.assign(workers.size(), {});
+  }
+};
+Crew crew;
+
+constexpr size_t BATCH = 1024;
+constexpr int MAX_THREADS = 64;   // states expanded between two fillings of the beam
+
+// Expands the parents list[lo, hi) by every move on the calling thread's worker.
+void expand(const Search& S, const std::vector<Meta>& list, size_t lo, size_t hi, Crew::Output* out) {
+  out->children.clear();
+  out->packed.clear();
+  Run& run = *me->run;
+  for (size_t k = lo; k < hi; k++) {
+    const uint8_t* parent = S.store.data() + size_t(list[k].slot) * PACKED_BYTES;
+    unpack_into_run(parent);
+    bool late_left = hidden_brick_beside(run, -1), late_right = hidden_brick_beside(run, +1);
+    for (int mv = 0; mv < MACRO_COUNT; mv++) {
+      if (mv == MACRO_LATE_DIG_LEFT && !late_left) continue;
+      if (mv == MACRO_LATE_DIG_RIGHT && !late_right) continue;
+      if (mv > 0) unpack_into_run(parent);
+      int ticks = 0;
+      MacroEnd e = run_macro(mv, &ticks);
+      if (me->rec->movie_cursor > MOVIE_CAPACITY - MOVIE_SPARE) continue;
+      Child c{};
+      c.parent = int32_t(k);
+      c.move = uint8_t(mv);
+      if (e == MACRO_ESCAPED) {
+        const ScoreState& sc = run.scoring;
+        c.escape = true;
+        c.score = sc.score;
+        c.ticks = sc.game_ticks;
+        c.whole = sc.flashing_state != 0 && sc.hidden_state != 0 && sc.penalties == 0;
+        out->children.push_back(c);
+      } else if (e == MACRO_DECISION && S.judge_child(&c, &out->packed)) {
+        out->children.push_back(c);
+      }
+    }
+  }
+}
+
+// Expands list[lo, hi) on every worker, each a run of the parents in turn,
+// then files the children in the order one worker alone would have.
+void expand_batch(Search& S, const std::vector<Meta>& list, size_t lo, size_t hi,
+                  std::chrono::steady_clock::time_point t0) {
+  size_t n = hi - lo, parts = std::min(crew.workers.size(), std::max<size_t>(1, n / 16));
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < parts; i++) {
+    size_t a = lo + n * i / parts, b = lo + n * (i + 1) / parts;
+    helpers.emplace_back([&S, &list, a, b, i] {
+      me = crew.workers[i];
+      expand(S, list, a, b, &crew.out[i]);
+    });
+  }
+  expand(S, list, lo, lo + n / parts, &crew.out[0]);
+  for (std::thread& t : helpers) t.join();
+  for (size_t k = lo; k < hi; k++) S.free_slots.push_back(list[k].slot);   // their moves stay held
+  for (size_t i = 0; i < parts; i++) {
+    const Crew::Output& o = crew.out[i];
+    for (const Child& c : o.children) {
+      int32_t trail = list[size_t(c.parent)].trail;
+      if (!c.escape) {
+        S.add(c, o.packed.data() + c.packed_at, trail);
+        continue;
+      }
+      if (!S.have_best || c.score > S.best_score || (c.score == S.best_score && c.ticks < S.best_ticks)) {
+        S.have_best = true;
+        S.best_score = c.score;
+        S.best_ticks = c.ticks;
+        S.let_go(S.best_trail);
+        S.best_trail = S.new_step(trail, c.move);
+        S.best_at = since(t0);
+        S.best_whole = c.whole;
+      }
+    }
+  }
+  for (size_t k = lo; k < hi; k++) S.let_go(list[k].trail);
+}
+
 // One round of the beam at one width; false when a limit stopped it.
 bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::steady_clock::time_point t0,
                   long* expanded, bool trace, Progress& progress) {
   int first = std::clamp(limits.first_phase, 0, 23), last = std::clamp(limits.last_phase, first, 23);
+  me = &main_worker;
+  std::vector<uint8_t> root;
   for (int phase = first; phase <= last; phase++) {
     if (!headless_begin(level, false, phase)) return true;
-    S.add_current(-1, phase);
+    Child c{};
+    c.move = uint8_t(phase);
+    c.ticks = scoring.game_ticks;
+    c.hash = state_hash();
+    c.worth = judge();
+    c.cell = cell_at(hero_state.hero.x, hero_state.hero.y);
+    root.assign(PACKED_BYTES, 0);
+    pack_current(root.data());
+    S.add(c, root.data(), -1);
   }
   for (size_t b = 0; b < S.buckets.size(); b++) {
     S.slice = b;
@@ -1079,9 +1322,9 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
       static int every = getenv("BURK_SOLVER_TRACE") ? atoi(getenv("BURK_SOLVER_TRACE")) : 10;
       if (trace && !list.empty() && kept == 0 && b % size_t(std::max(1, every)) == 0) {
         const Meta& m = list[0];
-        unpack(S.slot(m.slot));
-        const ScoreState& sc = work.scoring;
-        const Actor& hh = work.hero_state.hero;
+        unpack_into_run(S.slot(m.slot));
+        const ScoreState& sc = scoring;
+        const Actor& hh = hero_state.hero;
         int c = cell_at(hh.x, hh.y);
         fprintf(stderr,
                 "beam=%d t=%d states=%zu eval=%.0f upper=%.0f score=%d left=%d flash=%d hidden=%d pen=%d "
@@ -1090,44 +1333,19 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
                 sc.flashing_state, sc.hidden_state, sc.penalties, c / MAP_COLUMNS, c % MAP_COLUMNS - 2,
                 S.best_score);
       }
-      for (size_t k = 0; k < list.size(); k++) {
-        const Meta m = list[k];
-        if ((*expanded & 63) == 0) {
-          double now = since(t0);
-          bool out = now > limits.seconds || (limits.expansions > 0 && *expanded >= limits.expansions);
-          if (out) {
-            for (size_t r = k; r < list.size(); r++) S.release(list[r]);
-            return false;
-          }
-          show_progress(progress, S, now, *expanded, false);
+      for (size_t k = 0; k < list.size();) {
+        double now = since(t0);
+        long room = limits.expansions > 0 ? limits.expansions - *expanded : long(BATCH);
+        if (now > limits.seconds || room <= 0) {
+          for (size_t r = k; r < list.size(); r++) S.release(list[r]);
+          return false;
         }
-        kept++;
-        ++*expanded;
-        unpack(S.slot(m.slot));
-        S.free_slots.push_back(m.slot);   // its moves stay held until the children hold them
-        for (int mv = 0; mv < MACRO_COUNT; mv++) {
-          if (mv == MACRO_LATE_DIG_LEFT && !hidden_brick_beside(work, -1)) continue;
-          if (mv == MACRO_LATE_DIG_RIGHT && !hidden_brick_beside(work, +1)) continue;
-          restore_run(&work);
-          int ticks = 0;
-          MacroEnd e = run_macro(mv, &ticks);
-          if (movie.movie_cursor > MOVIE_CAPACITY - MOVIE_SPARE) continue;
-          if (e == MACRO_ESCAPED) {
-            int score = scoring.score, t = scoring.game_ticks;
-            if (!S.have_best || score > S.best_score || (score == S.best_score && t < S.best_ticks)) {
-              S.have_best = true;
-              S.best_score = score;
-              S.best_ticks = t;
-              S.let_go(S.best_trail);
-              S.best_trail = S.new_step(m.trail, mv);
-              S.best_at = since(t0);
-              S.best_whole = scoring.flashing_state != 0 && scoring.hidden_state != 0 && scoring.penalties == 0;
-            }
-          } else if (e == MACRO_DECISION) {
-            S.add_current(m.trail, mv);
-          }
-        }
-        S.let_go(m.trail);
+        show_progress(progress, S, now, *expanded, false);
+        size_t n = std::min({BATCH, list.size() - k, size_t(room)});
+        expand_batch(S, list, k, k + n, t0);
+        k += n;
+        kept += n;
+        *expanded += long(n);
       }
     }
     for (const Meta& m : S.buckets[b]) S.drop(m);
@@ -1163,6 +1381,13 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
   static RunSnapshot start;
   save_run(&start);
   build_guide(start);
+  int threads = limits.threads;
+  if (threads <= 0) {
+    cpu_set_t cpus;
+    threads = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  }
+  crew.start(std::clamp(threads, 1, MAX_THREADS));
+  result->threads = int(crew.workers.size());
 
   // BURK_SOLVER_TRACE=N: the best state of every Nth slice and each round on stderr, for tuning.
   bool trace = getenv("BURK_SOLVER_TRACE") != nullptr;
@@ -1218,8 +1443,9 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
     bool proven = complete && !(fresh && !better) && S.bound_proves_best();
     if (trace)
       fprintf(stderr, "round beam=%d done=%d best=%d ticks=%d expanded=%ld at %.1fs; ways %ld/%ld, distances %ld/%ld hit\n",
-              width, complete, S.best_score, S.best_ticks, expanded, since(t0), way_hits, way_hits + way_misses,
-              distance_hits, distance_hits + distance_misses);
+              width, complete, S.best_score, S.best_ticks, expanded, since(t0), main_worker.way_hits,
+              main_worker.way_hits + main_worker.way_misses, main_worker.distance_hits,
+              main_worker.distance_hits + main_worker.distance_misses);
     if (!complete) {
       result->stop = limits.expansions > 0 && expanded >= limits.expansions ? STOP_STATES : STOP_SECONDS;
       break;

@@ -19,6 +19,7 @@ struct SolveLimits {
   int first_phase = 0;        // starting phases tried
   int last_phase = 23;
   bool progress = false;      // a line a second on standard error while searching
+  int threads = 0;            // workers stepping runs side by side; 0: every CPU the process may use
 };
 
 // Why a search ended: its time or its states ran out, the bound proved that
@@ -37,6 +38,7 @@ struct SolveResult {
   double found_seconds = 0;   // when the best run was found
   int widest_beam = 0;        // the widest beam searched (completely or until the limits)
   int stop = STOP_SECONDS;    // SolveStop
+  int threads = 1;            // workers that searched
   std::vector<uint8_t> movie; // the recording: phase byte and pairs (score and name not yet set)
 };
 
