@@ -49,7 +49,8 @@ case "${1:-play}" in
       cmake --preset "$preset"
       cmake --build --preset "$preset" -j "$jobs"
       if [ "$preset" = fuzz ]; then
-        ./build-fuzz/run_fuzzers.sh
+        # 15 s for each of the eight targets: two minutes in all.
+        ./build-fuzz/run_fuzzers.sh 15
       else
         ctest --preset "$preset" -j "$jobs"
       fi
@@ -72,8 +73,12 @@ case "${1:-play}" in
   package)
     # A .deb for /usr (data under /usr/share/games/burrowkin), checked by lintian.
     install_packages "${play_packages[@]}" "${package_packages[@]}"
+    # Debian's own compiler and linker flags, all hardening, on top of Release.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-          -DBURK_TESTS=OFF -DBURK_BENCH=OFF
+          -DBURK_TESTS=OFF -DBURK_BENCH=OFF \
+          -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+          -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
     cmake --build build-package -j "$jobs"
     (cd build-package && cpack -G DEB)
     deb=$(ls build-package/burrowkin_*.deb)

@@ -5,6 +5,7 @@
 // The figure that matters is median_us: the median time of one frame, to be
 // set against the 20 ms a frame may take.
 #include "shell/game_run.h"
+#include "media/display.h"
 #include "media/input.h"
 #include "shell/modes.h"
 #include "shell/startup.h"
@@ -77,6 +78,11 @@ void BM_DemoFrame(benchmark::State& state) {
     state.SkipWithError("the game did not start (is the game data built?)");
     return;
   }
+  // The window at this scale: the changed squares reach it n times bigger.
+  if (!display_set_scale(int(state.range(0)))) {
+    state.SkipWithError("no window at this scale");
+    return;
+  }
   std::vector<double> frame_us;
   frame_us.reserve(1 << 16);
   for (auto _ : state) {
@@ -97,6 +103,7 @@ void BM_DemoFrame(benchmark::State& state) {
 }
 // 10000 frames: more than two passes of the built-in movie, pickups, the
 // end of messages and the restart after the exit included.
-BENCHMARK(BM_DemoFrame)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+// Arg: the window's scale.
+BENCHMARK(BM_DemoFrame)->Arg(1)->Arg(2)->Arg(3)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Headless game play: the built-in movie on level 0, frame by frame
-// (game_tick, holes_tick, clock_tick), as replays and the solver run it.
+// Headless game play: the built-in movie on level 0, tick by tick (the
+// rules' step with the movie's next action), as replays and the solver run it.
 #include "shell/game_run.h"
-#include "play/hero.h"
-#include "play/holes.h"
 #include "play/replay.h"
 #include "play/scoring.h"
-#include "play/snapshot.h"
 #include "play/tick.h"
+#include "shell/movie.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,15 +15,15 @@ static void BM_BuiltinMovieTicks(benchmark::State& state) {
     return;
   }
   static RunSnapshot start;
+  static MovieState start_movie;
   save_run(&start);
+  start_movie = movie;
   int64_t ticks = 0;
   for (auto _ : state) {
     restore_run(&start);
-    while (!hero_state.escaped && !hero_state.caught && scoring.game_ticks < 10000) {
-      game_tick();
-      holes_tick(game_run);
-      clock_tick(game_run);
-    }
+    movie = start_movie;
+    while (!hero_state.escaped && !hero_state.caught && scoring.game_ticks < 10000)
+      step(game_run, next_movie_action());
     ticks += scoring.game_ticks;
     benchmark::DoNotOptimize(scoring.score);
   }

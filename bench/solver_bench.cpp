@@ -8,8 +8,6 @@
 #include "tools/tool/solver.cpp"
 #include "tools/tool/store.cpp"
 
-#include "play/snapshot.h"
-
 #include <sched.h>
 
 namespace {
@@ -23,18 +21,18 @@ void start_level0() {
 
 void BM_CopyAndRestoreRun(benchmark::State& state) {
   start_level0();
-  static RunSnapshot a, b;
+  static Run a, b;
   for (auto _ : state) {
-    save_run(&a);
-    restore_run(&b);
-    restore_run(&a);
+    a = game_run;
+    game_run = b;
+    game_run = a;
     benchmark::ClobberMemory();
   }
-  state.counters["bytes"] = double(sizeof(RunSnapshot));
+  state.counters["bytes"] = double(sizeof(Run));
 }
 BENCHMARK(BM_CopyAndRestoreRun);
 
-// The search keeps its states without the movie buffer.
+// A search state: what changes in a run and the pair its recording is at.
 void BM_PackAndUnpackRun(benchmark::State& state) {
   start_level0();
   static uint8_t packed[PACKED_BYTES];
@@ -49,12 +47,12 @@ BENCHMARK(BM_PackAndUnpackRun);
 
 void BM_ExpandState(benchmark::State& state) {
   start_level0();
-  static RunSnapshot node;
-  save_run(&node);
+  static Run node;
+  node = game_run;
   long ticks_run = 0;
   for (auto _ : state) {
     for (int m = 0; m < MACRO_COUNT; m++) {
-      restore_run(&node);
+      game_run = node;
       int ticks = 0;
       benchmark::DoNotOptimize(run_macro(m, &ticks));
       ticks_run += ticks;
@@ -69,10 +67,9 @@ BENCHMARK(BM_ExpandState);
 // searched on the field as it stands.
 void BM_JudgeState(benchmark::State& state) {
   start_level0();
-  static RunSnapshot s;
-  save_run(&s);
+  static Run s;
+  s = game_run;
   build_guide(s);
-  restore_run(&s);
   for (auto _ : state) benchmark::DoNotOptimize(judge());
 }
 BENCHMARK(BM_JudgeState);

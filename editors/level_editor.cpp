@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "editors/level_rules.h"
 #include "media/display.h"
@@ -55,6 +56,23 @@ void select_code(int code) {
   full_update_pending = true;
 }
 
+// The field's false bricks get their mark again after the field was drawn.
+void mark_false_bricks() {
+  for (int r = 0; r < FIELD_ROWS; ++r)
+    for (int c = 0; c < FIELD_COLUMNS; ++c)
+      if (field.map[MAP_COLUMNS * (r + 1) + c + 2] == CELL_TRAP) mark_false_brick(FIELD_LEFT + 24 * c, FIELD_TOP + 24 * r);
+}
+
+void mark_if_false(int cell) {
+  if (field.map[cell] != CELL_TRAP) return;
+  mark_false_brick(FIELD_LEFT + 24 * (cell % MAP_COLUMNS - 2), FIELD_TOP + 24 * (cell / MAP_COLUMNS - 1));
+}
+
+void draw_help_line() {
+  const int length = static_cast<int>(std::strlen(LEVEL_EDITOR_HELP));
+  draw_text(LEVEL_EDITOR_HELP, 320 - 8 * (length / 2), LEVEL_EDITOR_HELP_Y, white_index);
+}
+
 // A level that cannot be loaded is edited as an empty one.
 void load_or_empty() {
   if (!load_level(current_level)) fill_level_map(field.map, CELL_EMPTY);
@@ -72,6 +90,7 @@ void step_and_load(int delta) {
   current_level += delta;
   load_or_empty();
   ed.level_modified = false;
+  ed.leave_asked = false;
   ed.field_redraw_count = 2;
 }
 
@@ -145,6 +164,7 @@ void write_level() {
   }
   level_editor_message("level saved");
   ed.level_modified = false;
+  ed.leave_asked = false;
 }
 
 }  // namespace
@@ -196,15 +216,32 @@ int level_editor_hit_test() {
 void level_editor_init() {
   ed.selected_cell_code = CELL_BRICK;
   ed.level_modified = false;
+  ed.leave_asked = false;
   ed.message_pending = false;
   ed.status_countdown = 0;
+}
+
+void mark_false_brick(int x, int y) {
+  // A dotted square inside the tile: brick stays brick-coloured around it.
+  for (int k = 3; k <= 20; k += 2) {
+    for (int edge_y : {y + 3, y + 20}) {
+      if (uint8_t* row = screen_row(edge_y)) row[x + k] = white_index;
+    }
+    if (uint8_t* row = screen_row(y + k)) {
+      row[x + 3] = white_index;
+      row[x + 20] = white_index;
+    }
+  }
 }
 
 void level_editor_draw_screen() {
   clear_screen();
   draw_field(game_run);
+  mark_false_bricks();
+  draw_help_line();
   level_editor_show_status();
   for (int i = 0; i < LEVEL_PALETTE_CODES; ++i) draw_tile(129 + PALETTE_STEP * i, 451, i);
+  mark_false_brick(129 + PALETTE_STEP * CELL_TRAP, 451);
   frame_palette_code(ed.selected_cell_code, COLOUR_WHITE);
   update_screen();
 }
@@ -213,6 +250,7 @@ void level_editor_enter() {
   if (current_level == 0) current_level = 1;
   load_or_empty();
   ed.level_modified = false;
+  ed.leave_asked = false;
   level_editor_draw_screen();
   current_mode = level_editor_mode;
   SDL_ShowCursor(1);
@@ -241,6 +279,7 @@ void level_editor_step() {
   if (ed.field_redraw_count != 0) {
     --ed.field_redraw_count;
     draw_field(game_run);
+    mark_false_bricks();
     update_screen();
   }
 
@@ -268,7 +307,9 @@ void level_editor_step() {
         redraw_cell(game_run, cell + 1);
         redraw_cell(game_run, cell + MAP_COLUMNS);
         redraw_cell(game_run, cell + MAP_COLUMNS + 1);
+        for (int c : {cell, cell + 1, cell + MAP_COLUMNS, cell + MAP_COLUMNS + 1}) mark_if_false(c);
         ed.level_modified = true;
+        ed.leave_asked = false;
       }
     }
   }
@@ -282,6 +323,13 @@ void level_editor_step() {
 
 void level_editor_mode() {
   if (key_pressed(SDLK_ESCAPE) || key_pressed(SDLK_SPACE)) {
+    // Unsaved work is pointed out once; the next press leaves all the same.
+    if (ed.level_modified && !ed.leave_asked) {
+      ed.leave_asked = true;
+      ed.number_entry = false;
+      level_editor_message(LEVEL_EDITOR_LEAVE_WARNING);
+      return;
+    }
     leave_editor();
     return;   // the rest belongs to the editor, which is no longer current
   } else if (key_pressed(SDLK_LEFT)) {
@@ -320,6 +368,7 @@ void level_editor_mode() {
       load_or_empty();
       level_editor_show_status();
       ed.level_modified = false;
+      ed.leave_asked = false;
       ed.field_redraw_count = 2;
     }
   }

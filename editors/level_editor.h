@@ -23,6 +23,7 @@ struct LevelEditorState {
   int press_x, press_y;
   int press_mask;              // buttons that went down at the press
   int press_region;
+  bool leave_asked;            // unsaved work was pointed out on leaving
 };
 extern LevelEditorState level_editor;
 
@@ -34,6 +35,13 @@ void level_editor_mode();
 void level_editor_draw_screen();
 void level_editor_show_status();
 void level_editor_message(const char* text);
+// The editor's help line above the top line, and the mark that tells false
+// brick from brick while editing (play keeps it disguised).
+constexpr const char* LEVEL_EDITOR_HELP =
+    "MOUSE LEFT PAINTS, RIGHT ERASES  ALT-F FILL  ALT-L LOAD OVER  ALT-W OVERWRITE";
+constexpr int LEVEL_EDITOR_HELP_Y = 8;
+constexpr const char* LEVEL_EDITOR_LEAVE_WARNING = "unsaved changes: w writes, esc or space again leaves";
+void mark_false_brick(int x, int y);
 // The 72-character status text for the current level (out: 73 bytes).
 void level_editor_status_text(char* out);
 int level_editor_hit_test();

@@ -3,6 +3,7 @@
 #include "media/display.h"
 
 #include "shell/startup.h"
+#include "shell/safe_files.h"
 #include "shell/user_files.h"
 
 #include <cstdio>
@@ -34,10 +35,24 @@ static bool lock_failed;
 
 static SDL_Color sdl_colours[256];
 
+// What the window shows now, in palette indices: a square handed to a frame's
+// present whose pixels equal it is not sent again, so a figure that did not
+// move or change costs the X server nothing.
+static uint8_t* shown;
+
+// The areas of one frame, gathered between begin_present and end_present.
+constexpr int PRESENT_MAX = 80;   // the 64 queued squares, the status lines and some to spare
+static SDL_Rect batch[PRESENT_MAX];
+static int batch_count;
+static bool batching;
+static bool batch_whole;
+static PresentStats last_stats;
+
 bool alloc_display_buffers() {
   if (!under_store) under_store = static_cast<uint8_t*>(malloc(size_t(UNDER_SLOTS) * TILE_BYTES));
   if (!tile_cache) tile_cache = static_cast<uint8_t*>(malloc(size_t(TILE_SLOTS) * TILE_BYTES));
-  return under_store && tile_cache;
+  if (!shown) shown = static_cast<uint8_t*>(malloc(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT));
+  return under_store && tile_cache && shown;
 }
 
 void free_display_buffers() {
@@ -45,6 +60,8 @@ void free_display_buffers() {
   tile_cache = nullptr;
   free(under_store);
   under_store = nullptr;
+  free(shown);
+  shown = nullptr;
 }
 
 static void attach_surface(SDL_Surface* surface) {
@@ -59,10 +76,10 @@ static void attach_surface(SDL_Surface* surface) {
 static void set_window_icon() {
   char path[PATH_SIZE];
   for (int k = 0; build_path(path, sizeof path, "burk.bmp", k); k++) {
-    FILE* f = fopen(path, "rb");
+    // A FIFO or a device by that name is passed over, never waited on.
+    FILE* f = fopen_regular(path);
     if (!f) continue;
-    fclose(f);
-    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromFP(f, 1), 1);
     if (icon) {
       SDL_WM_SetIcon(icon, nullptr);   // SDL copies what it needs
       SDL_FreeSurface(icon);
@@ -86,28 +103,166 @@ static void open_joysticks() {
   SDL_JoystickEventState(SDL_ENABLE);
 }
 
+namespace {
+
+// The window: the game's 640 x 480 picture at a whole scale, from the
+// palette, with black borders in full screen.
+SDL_Surface* window;
+int window_scale = 1;
+int window_x0, window_y0;   // where the picture starts in the window
+bool window_full;
+int desktop_w, desktop_h;   // 0 when the driver does not say
+int native_bpp;
+Uint32 window_colours[256];   // the palette in the window's pixel format
+
+constexpr int MAX_SCALE = 8;
+// What a window leaves of the desktop for panels and its own frame.
+constexpr int DESKTOP_MARGIN_X = 64;
+constexpr int DESKTOP_MARGIN_Y = 96;
+
+// The largest whole scale whose picture fits w x h; 0 when none does.
+int fitting_scale(int w, int h) {
+  int n = 0;
+  while (n < MAX_SCALE && SCREEN_WIDTH * (n + 1) <= w && SCREEN_HEIGHT * (n + 1) <= h) n++;
+  return n;
+}
+
+void map_window_colours() {
+  if (!window || window->format->BitsPerPixel == 8) return;
+  for (int i = 0; i < 256; i++)
+    window_colours[i] = SDL_MapRGB(window->format, sdl_colours[i].r, sdl_colours[i].g, sdl_colours[i].b);
+}
+
+// Sets the window's mode: full screen at the desktop's own size, or a
+// window at the chosen scale. Never another display mode, except the
+// 640 x 480 one where the desktop's size is not known or too small.
+SDL_Surface* open_window(bool full) {
+  int n, w, h;
+  if (full) {
+    n = fitting_scale(desktop_w, desktop_h);
+    if (window_scale_option > 0 && window_scale_option < n) n = window_scale_option;
+    w = n ? desktop_w : SCREEN_WIDTH;
+    h = n ? desktop_h : SCREEN_HEIGHT;
+    if (!n) n = 1;
+  } else {
+    n = window_scale_option;
+    if (n > 0) {
+      int room = fitting_scale(desktop_w, desktop_h);   // never bigger than the screen
+      if (desktop_w > 0 && room < n) n = room;
+    } else {
+      n = fitting_scale(desktop_w - DESKTOP_MARGIN_X, desktop_h - DESKTOP_MARGIN_Y);
+    }
+    if (n < 1) n = 1;
+    w = SCREEN_WIDTH * n;
+    h = SCREEN_HEIGHT * n;
+  }
+  int bpp = native_bpp == 8 || native_bpp == 16 || native_bpp == 32 ? native_bpp : 32;
+  Uint32 flags = SDL_SWSURFACE | (bpp == 8 ? SDL_HWPALETTE : 0) | (full ? SDL_FULLSCREEN : 0);
+  SDL_Surface* surface = SDL_SetVideoMode(w, h, bpp, flags);
+  if (!surface && full && (w != SCREEN_WIDTH || h != SCREEN_HEIGHT)) {
+    n = 1;
+    w = SCREEN_WIDTH;
+    h = SCREEN_HEIGHT;
+    surface = SDL_SetVideoMode(w, h, bpp, flags);
+  }
+  if (!surface) return nullptr;
+  window = surface;
+  window_full = full;
+  window_scale = n;
+  window_x0 = (surface->w - SCREEN_WIDTH * n) / 2;
+  window_y0 = (surface->h - SCREEN_HEIGHT * n) / 2;
+  if (window->format->BitsPerPixel == 8) SDL_SetColors(window, sdl_colours, 0, 256);
+  map_window_colours();
+  SDL_FillRect(window, nullptr, 0);   // the borders; the picture follows
+  return surface;
+}
+
+}  // namespace
+
 void display_init() {
   reset_screen_palette();
   if (!alloc_display_buffers()) {
     printf("No memory\n");
     fatal_exit(50);
   }
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
+  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
     fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     fatal_exit(1);
   }
   atexit(exit_handler);
   set_window_icon();
   SDL_WM_SetCaption("SdlBurrowkin", "SdlBurrowkin");
-  SDL_Surface* surface =
-      SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, video_flags | SDL_HWPALETTE);
-  if (!surface) {
+  // Before the first mode is set this is the desktop.
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  desktop_w = info ? info->current_w : 0;
+  desktop_h = info ? info->current_h : 0;
+  native_bpp = info && info->vfmt ? info->vfmt->BitsPerPixel : 8;
+  if (screen) SDL_FreeSurface(screen);
+  screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 8, 0, 0, 0, 0);
+  if (!screen) {
+    printf("No memory\n");
+    fatal_exit(50);
+  }
+  attach_surface(screen);
+  memset(pixel_base, 0, size_t(pitch) * SCREEN_HEIGHT);
+  if (!open_window(video_flags & SDL_FULLSCREEN)) {
     fprintf(stderr, "Couldn't set display mode: %s\n", SDL_GetError());
     fatal_exit(5);
   }
-  attach_surface(surface);
   SDL_ShowCursor(SDL_DISABLE);
   open_joysticks();
+}
+
+void display_close() {
+  if (screen) SDL_FreeSurface(screen);
+  screen = nullptr;
+  window = nullptr;   // SDL_Quit takes it
+  pixel_base = nullptr;
+}
+
+bool toggle_full_screen() {
+  if (!window) return false;
+  bool full = !window_full;
+  if (!open_window(full) && !open_window(!full)) {
+    fprintf(stderr, "Couldn't set display mode: %s\n", SDL_GetError());
+    fatal_exit(5);
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  update_screen();
+  return window_full == full;
+}
+
+bool display_set_scale(int n) {
+  if (!window || n < 0 || n > MAX_SCALE) return false;
+  int before = window_scale_option;
+  window_scale_option = n;
+  if (!open_window(window_full)) {
+    window_scale_option = before;
+    if (!open_window(window_full)) {
+      fprintf(stderr, "Couldn't set display mode: %s\n", SDL_GetError());
+      fatal_exit(5);
+    }
+    return false;
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  update_screen();
+  return true;
+}
+
+bool display_full_screen() { return window && window_full; }
+int display_scale() { return window_scale; }
+
+void window_to_game(int* x, int* y) {
+  int gx = *x - window_x0, gy = *y - window_y0;
+  gx = gx < 0 ? 0 : gx / window_scale;
+  gy = gy < 0 ? 0 : gy / window_scale;
+  *x = gx < SCREEN_WIDTH ? gx : SCREEN_WIDTH - 1;
+  *y = gy < SCREEN_HEIGHT ? gy : SCREEN_HEIGHT - 1;
+}
+
+void game_to_window(int* x, int* y) {
+  *x = window_x0 + *x * window_scale;
+  *y = window_y0 + *y * window_scale;
 }
 
 // --- Surface access ----------------------------------------------------------
@@ -183,6 +338,16 @@ void set_palette(const uint8_t* rgb) {
   }
   if (rgb != current_palette) memcpy(current_palette, rgb, sizeof current_palette);
   if (screen) SDL_SetColors(screen, sdl_colours, 0, 256);
+  if (window) {
+    // An 8-bit window changes colour by itself; any other is drawn anew.
+    if (window->format->BitsPerPixel == 8) {
+      SDL_SetColors(window, sdl_colours, 0, 256);
+    } else {
+      map_window_colours();
+      if (!batching) update_screen();
+      else batch_whole = true;
+    }
+  }
   black_index = uint8_t(nearest_colour(current_palette, 0, 0, 0));
   white_index = uint8_t(nearest_colour(current_palette, 255, 255, 255));
 }
@@ -273,16 +438,169 @@ void toggle_marker(int x, int y) {
 
 // --- Updates --------------------------------------------------------------------
 
+namespace {
+
+// Copies the area's pixels into `shown`; with `only_changed`, reports
+// whether any of them differed (and copies nothing when none did).
+bool take_shown(const SDL_Rect& r, bool only_changed) {
+  if (!shown || !pixel_base || lock_failed) return true;
+  const uint8_t* src = pixel_base + r.y * pitch + r.x;
+  uint8_t* dst = shown + r.y * SCREEN_WIDTH + r.x;
+  int row = 0;
+  if (only_changed) {
+    while (row < r.h && memcmp(dst + row * SCREEN_WIDTH, src + row * pitch, r.w) == 0) row++;
+    if (row == r.h) return false;
+  }
+  for (; row < r.h; row++) memcpy(dst + row * SCREEN_WIDTH, src + row * pitch, r.w);
+  return true;
+}
+
+long area(const SDL_Rect& r) { return long(r.w) * r.h; }
+
+SDL_Rect bounds(const SDL_Rect& a, const SDL_Rect& b) {
+  int x0 = a.x < b.x ? a.x : b.x, y0 = a.y < b.y ? a.y : b.y;
+  int x1 = a.x + a.w > b.x + b.w ? a.x + a.w : b.x + b.w;
+  int y1 = a.y + a.h > b.y + b.h ? a.y + a.h : b.y + b.h;
+  return SDL_Rect{Sint16(x0), Sint16(y0), Uint16(x1 - x0), Uint16(y1 - y0)};
+}
+
+long overlap(const SDL_Rect& a, const SDL_Rect& b) {
+  int w = (a.x + a.w < b.x + b.w ? a.x + a.w : b.x + b.w) - (a.x > b.x ? a.x : b.x);
+  int h = (a.y + a.h < b.y + b.h ? a.y + a.h : b.y + b.h) - (a.y > b.y ? a.y : b.y);
+  return w > 0 && h > 0 ? long(w) * h : 0;
+}
+
+bool touching(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
+// Clipped to the screen; false when nothing is left.
+bool clip(int x, int y, int w, int h, SDL_Rect* out) {
+  if (x < 0) w += x, x = 0;
+  if (y < 0) h += y, y = 0;
+  if (x + w > SCREEN_WIDTH) w = SCREEN_WIDTH - x;
+  if (y + h > SCREEN_HEIGHT) h = SCREEN_HEIGHT - y;
+  if (w <= 0 || h <= 0) return false;
+  *out = SDL_Rect{Sint16(x), Sint16(y), Uint16(w), Uint16(h)};
+  return true;
+}
+
+// Draws the areas of the picture into the window, each game pixel a
+// scale x scale block in the window's colours, and hands them to SDL in
+// one call.
+void put_in_window(const SDL_Rect* rects, int count) {
+  if (!window || !pixel_base || count <= 0) return;
+  if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) < 0) return;
+  const int n = window_scale;
+  const int bytes = window->format->BytesPerPixel;
+  uint8_t* base = static_cast<uint8_t*>(window->pixels);
+  const int wpitch = window->pitch;
+  SDL_Rect out[PRESENT_MAX];
+  int used = 0;
+  for (int k = 0; k < count && used < PRESENT_MAX; k++) {
+    const SDL_Rect& r = rects[k];
+    const size_t row_bytes = size_t(r.w) * n * bytes;
+    for (int y = r.y; y < r.y + r.h; y++) {
+      const uint8_t* src = pixel_base + y * pitch + r.x;
+      uint8_t* dst = base + (window_y0 + y * n) * wpitch + (window_x0 + r.x * n) * bytes;
+      if (bytes == 1) {
+        if (n == 1)
+          memcpy(dst, src, r.w);
+        else
+          for (int x = 0; x < r.w; x++) memset(dst + x * n, src[x], size_t(n));
+      } else if (bytes == 2) {
+        uint16_t* d = reinterpret_cast<uint16_t*>(dst);
+        for (int x = 0; x < r.w; x++)
+          for (int i = 0; i < n; i++) *d++ = uint16_t(window_colours[src[x]]);
+      } else {
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst);
+        for (int x = 0; x < r.w; x++)
+          for (int i = 0; i < n; i++) *d++ = window_colours[src[x]];
+      }
+      for (int i = 1; i < n; i++) memcpy(dst + i * wpitch, dst, row_bytes);
+    }
+    out[used++] = SDL_Rect{Sint16(window_x0 + r.x * n), Sint16(window_y0 + r.y * n), Uint16(r.w * n),
+                           Uint16(r.h * n)};
+  }
+  if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
+  SDL_UpdateRects(window, used, out);
+}
+
+}  // namespace
+
+int merge_rects(SDL_Rect* rects, int count) {
+  bool joined = true;
+  while (joined) {
+    joined = false;
+    for (int i = 0; i < count && !joined; i++)
+      for (int j = i + 1; j < count && !joined; j++) {
+        if (!touching(rects[i], rects[j])) continue;
+        SDL_Rect both = bounds(rects[i], rects[j]);
+        if (area(both) > area(rects[i]) + area(rects[j]) - overlap(rects[i], rects[j])) continue;
+        rects[i] = both;
+        rects[j] = rects[--count];
+        joined = true;
+      }
+  }
+  return count;
+}
+
+void begin_present() {
+  batching = true;
+  batch_count = 0;
+  batch_whole = false;
+}
+
+void end_present() {
+  batching = false;
+  if (!screen) return;
+  if (batch_whole) {
+    batch_whole = false;
+    update_screen();
+    last_stats = PresentStats{1, long(SCREEN_WIDTH) * SCREEN_HEIGHT};
+    return;
+  }
+  screen_lock();   // the pixels are compared, so they must be there
+  int kept = 0;
+  for (int k = 0; k < batch_count; k++)
+    if (take_shown(batch[k], true)) batch[kept++] = batch[k];
+  screen_unlock();
+  kept = merge_rects(batch, kept);
+  last_stats = PresentStats{kept, 0};
+  for (int k = 0; k < kept; k++) last_stats.pixels += area(batch[k]);
+  put_in_window(batch, kept);
+  batch_count = 0;
+}
+
+PresentStats last_present() { return last_stats; }
+
 void update_screen() {
   if (!screen) return;
+  if (batching) {
+    batch_whole = true;
+    return;
+  }
+  const SDL_Rect all{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+  screen_lock();
+  take_shown(all, false);
   screen_unlock();
-  SDL_UpdateRect(screen, 0, 0, 0, 0);
+  put_in_window(&all, 1);
 }
 
 void update_rect(int x, int y, int w, int h) {
-  if (!screen) return;
+  SDL_Rect r;
+  if (!screen || !clip(x, y, w, h, &r)) return;
+  if (batching) {
+    if (batch_count < PRESENT_MAX)
+      batch[batch_count++] = r;
+    else
+      batch_whole = true;
+    return;
+  }
+  screen_lock();
+  take_shown(r, false);
   screen_unlock();
-  SDL_UpdateRect(screen, x, y, Uint32(w), Uint32(h));
+  put_in_window(&r, 1);
 }
 
 void update_tile(int x, int y) { update_rect(x, y, TILE_SIZE, TILE_SIZE); }

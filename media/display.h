@@ -14,7 +14,9 @@ constexpr int COLOUR_BLACK = 256;   // colour codes of frame_square/frame_rect
 constexpr int COLOUR_WHITE = 257;
 
 // --- State owned by the display -------------------------------------------
-extern SDL_Surface* screen;          // null until a mode is set: drawing is then a no-op
+// The game's 640 x 480 8-bit picture; the window shows it scaled. Null
+// until the display starts: drawing is then a no-op.
+extern SDL_Surface* screen;
 extern uint8_t screen_palette[768];
 extern int screen_colour_count;
 extern uint8_t current_palette[768];
@@ -24,6 +26,20 @@ extern uint8_t* tile_cache;          // TILE_SLOTS * TILE_BYTES
 extern uint8_t* under_store;         // UNDER_SLOTS * TILE_BYTES
 
 void display_init();
+// Frees the picture; the window goes with SDL_Quit (exit handler).
+void display_close();
+// Between a window and full screen at the desktop's size; the picture is
+// presented anew. False when the other kind could not be set.
+bool toggle_full_screen();
+// Sets window_scale_option and opens the window anew with it (tests,
+// benchmarks); false when that mode could not be set.
+bool display_set_scale(int n);
+bool display_full_screen();
+int display_scale();                     // the window's whole scale, 1 to 8
+// Window pixels to game pixels (clamped to the screen), and back to the
+// top-left window pixel of a game pixel.
+void window_to_game(int* x, int* y);
+void game_to_window(int* x, int* y);
 // Allocates tile_cache and under_store; false when memory is short.
 bool alloc_display_buffers();
 void free_display_buffers();
@@ -48,6 +64,21 @@ void fill_square8(int x, int y, int index);
 void frame_square(int x, int y, int size, int colour);
 void frame_rect(int x, int y, int w, int h, int colour);
 void toggle_marker(int x, int y);
+
+// Everything presented between these two reaches the window in one
+// SDL_UpdateRects call: areas whose pixels the window already shows are
+// dropped, the rest merged where that sends fewer pixels.
+void begin_present();
+void end_present();
+// Joins touching rectangles where their bounding box covers no more pixels
+// than they do apart (duplicates and contained ones go); gives the new count.
+int merge_rects(SDL_Rect* rects, int count);
+// What the last end_present handed to SDL.
+struct PresentStats {
+  int rects;
+  long pixels;
+};
+PresentStats last_present();
 
 void update_screen();
 void update_rect(int x, int y, int w, int h);

@@ -2,10 +2,13 @@
 // Input: held and pressed keys, mouse, joysticks folded into keys, timer ticks.
 #include "media/input.h"
 
+#include "media/display.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
 #include <SDL/SDL.h>
+#include <cstdio>
+#include <cstring>
 
 static int32_t held_keys[KEY_LIST_SIZE];
 static int held_count;
@@ -16,6 +19,17 @@ static uint32_t buttons_clicked;
 static int pointer_at_x, pointer_at_y;
 
 static_assert(KEY_LIST_SIZE == 128, "128 held and 128 pressed keys");
+
+// Pause and 'p' toggle the pause when released, but not when the press or
+// the release came while a screen was reading keys: a 'p' typed into the
+// player's name (or given as a key while remapping, or on the tally) is
+// that screen's, also when it is let go after the screen ended. A release
+// whose press was never seen still counts.
+static bool pause_swallowed[2];
+static bool is_pause_key(int symbol) { return symbol == SDLK_PAUSE || symbol == SDLK_p; }
+static int pause_slot(int symbol) { return symbol == SDLK_p ? 1 : 0; }
+static bool screen_takes_keys() { return modal_screen && modal_reads_input; }
+
 
 static int find_held(int symbol) {
   for (int i = 0; i < held_count; i++)
@@ -59,7 +73,17 @@ static uint32_t button_bit(int button) {
 int mouse_held(int button) { return (buttons_held & button_bit(button)) != 0; }
 int mouse_clicked(int button) { return (buttons_clicked & button_bit(button)) != 0; }
 
+void key_name(int symbol, char* out, size_t out_size) {
+  if (!out || out_size == 0) return;
+  const char* name = symbol > 0 && symbol < SDLK_LAST ? SDL_GetKeyName(static_cast<SDLKey>(symbol)) : nullptr;
+  if (name && name[0] && strcmp(name, "unknown key") != 0)
+    snprintf(out, out_size, "%s", name);
+  else
+    snprintf(out, out_size, "%x", static_cast<unsigned>(symbol));
+}
+
 void reset_input() {
+  pause_swallowed[0] = pause_swallowed[1] = false;
   held_count = 0;
   pressed_total = 0;
   buttons_held = 0;
@@ -88,6 +112,13 @@ static int joystick_button_key(int button) {
   return SDLK_SPACE;
 }
 
+// Events give window pixels; the game works in its own.
+static void set_pointer(int x, int y) {
+  if (screen) window_to_game(&x, &y);
+  pointer_at_x = x;
+  pointer_at_y = y;
+}
+
 int pump_events() {
   int quit = 0;
   SDL_Event event;
@@ -95,24 +126,26 @@ int pump_events() {
     switch (event.type) {
       case SDL_KEYDOWN:
         record_key(event.key.keysym.sym, 1);
+        if (is_pause_key(event.key.keysym.sym)) pause_swallowed[pause_slot(event.key.keysym.sym)] = screen_takes_keys();
         break;
       case SDL_KEYUP:
         record_key(event.key.keysym.sym, 0);
-        if (event.key.keysym.sym == SDLK_PAUSE || event.key.keysym.sym == SDLK_p) paused = !paused;
+        if (is_pause_key(event.key.keysym.sym)) {
+          bool& swallowed = pause_swallowed[pause_slot(event.key.keysym.sym)];
+          if (!swallowed && !screen_takes_keys()) paused = !paused;
+          swallowed = false;
+        }
         break;
       case SDL_MOUSEMOTION:
-        pointer_at_x = event.motion.x;
-        pointer_at_y = event.motion.y;
+        set_pointer(event.motion.x, event.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
-        pointer_at_x = event.button.x;
-        pointer_at_y = event.button.y;
+        set_pointer(event.button.x, event.button.y);
         buttons_held |= button_bit(event.button.button);
         buttons_clicked |= button_bit(event.button.button);
         break;
       case SDL_MOUSEBUTTONUP:
-        pointer_at_x = event.button.x;
-        pointer_at_y = event.button.y;
+        set_pointer(event.button.x, event.button.y);
         buttons_held &= ~button_bit(event.button.button);
         break;
       case SDL_JOYAXISMOTION:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Input: held and pressed keys, mouse, joysticks folded into keys, timer ticks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int KEY_LIST_SIZE = 128;
@@ -21,3 +22,6 @@ int mouse_clicked(int button);
 void add_tick();                    // one timer tick; at most one is pending
 void take_tick_events();            // the queued ticks only, other events stay queued
 void reset_input();                 // empty every list (start-up, tests)
+// The key's name as SDL gives it ("left ctrl", "a"), or its code in hex
+// when SDL has no name for it.
+void key_name(int symbol, char* out, size_t out_size);

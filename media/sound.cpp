@@ -3,6 +3,7 @@
 #include "media/sound.h"
 
 #include "shell/startup.h"
+#include "shell/safe_files.h"
 #include "shell/user_files.h"
 
 #include <sys/stat.h>
@@ -44,7 +45,15 @@ static bool load_effect(int i, const char* path) {
   SDL_AudioSpec file_format;
   Uint8* wav_data = nullptr;
   Uint32 wav_length = 0;
-  if (!SDL_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1, &file_format, &wav_data, &wav_length)) {
+  // Regular files only: a FIFO by that name would hold up the start.
+  FILE* f = fopen_regular(path);
+  SDL_RWops* source = f ? SDL_RWFromFP(f, 1) : nullptr;
+  if (!source) {
+    if (f) fclose(f);
+    fprintf(stderr, "Couldn't load %s: not a readable regular file\n", path);
+    return false;
+  }
+  if (!SDL_LoadWAV_RW(source, 1, &file_format, &wav_data, &wav_length)) {
     fprintf(stderr, "Couldn't load %s: %s\n", path, SDL_GetError());
     return false;
   }

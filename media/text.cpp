@@ -41,3 +41,17 @@ void draw_char(int x, int y, int character, int colour) {
     for (int col = 0; col < GLYPH_WIDTH; col++) dst[x + col] = src[row * TILE_SIZE + col] ? ink : paper;
   }
 }
+
+void font_text(char* out, size_t out_size, const char* text) {
+  if (!out || out_size == 0) return;
+  size_t n = 0;
+  for (const char* p = text ? text : ""; *p && n + 1 < out_size; ++p) {
+    char c = *p;
+    if (c == '\'') continue;
+    if (c == ';') c = ',';
+    if (c == '[') c = '(';
+    if (c == ']') c = ')';
+    out[n++] = c;
+  }
+  out[n] = 0;
+}

@@ -37,6 +37,11 @@ constexpr int TILE_PRIZE = 76;
 constexpr int HERO_TILES = 96;
 constexpr int ENEMY_TILES = 192;
 constexpr int HIDDEN_TILES = 288;
+constexpr int ICON_X = 32;
+constexpr int ICON_STEP = 24;
+constexpr int ICON_Y = 440;
+constexpr int MESSAGE_X = 480;
+constexpr int MESSAGE_Y = 444;
 
 // Tiles are drawn unclipped, so a square must lie wholly on the screen.
 bool square_on_screen(int x, int y) {
@@ -259,9 +264,14 @@ void draw_bottom_line(const Run& run, const char* text) {
 }
 
 void redraw_cell(const Run& run, int cell) {
+  if (cell < 0 || cell >= MAP_CELLS) return;
+  redraw_cell_as(run, cell, run.field.map[cell]);
+}
+
+void redraw_cell_as(const Run& run, int cell, int code) {
   if (!screen || !visible_cell(cell)) return;
   const uint8_t* map = run.field.map;
-  int code = map[cell] & 15;
+  code &= 15;
   if (code == CELL_BORDER) return;
   draw_cell_tile(cell, 12 * (tile_variant[cell] & 3));
   int x = cell_x(cell), y = cell_y(cell);
@@ -276,6 +286,51 @@ void draw_cell_tile(int cell, int tile) {
   if (!square_on_screen(x, y)) return;
   queue_rect(x, y);
   draw_tile(x, y, tile);
+}
+
+// --- A tick's events ----------------------------------------------------------
+
+void clear_indicators() {
+  for (int k = 0; k < 4; k++) clear_tile(ICON_X + ICON_STEP * k, ICON_Y);
+}
+
+void draw_tick_events(const Run& run, const TickEvents& events) {
+  for (int k = 0; k < events.count && k < TICK_EVENT_CAPACITY; ++k) {
+    const TickEvent& e = events.event[k];
+    switch (e.kind) {
+      case EVENT_REDRAW_CELL:
+        redraw_cell_as(run, e.cell, e.value);
+        break;
+      case EVENT_CELL_TILE:
+        draw_cell_tile(e.cell, e.tile);
+        break;
+      case EVENT_ICON:
+        if (screen) draw_tile(ICON_X + ICON_STEP * (e.value & 3), ICON_Y, e.tile);
+        break;
+      case EVENT_MESSAGE: {
+        if (e.value >= MESSAGE_COUNT) break;
+        const char* text = RUN_MESSAGE_TEXT[e.value];
+        for (int n = 0; text[n] && n < 16; n++)
+          draw_char(MESSAGE_X + 8 * n, MESSAGE_Y, static_cast<unsigned char>(text[n]), white_index);
+        break;
+      }
+      case EVENT_PRESENT:
+        update_screen();
+        break;
+      case EVENT_LADDERS_SHOWN:
+        for (int i = 0; i < MAP_CELLS; i++)
+          if (run.field.stored_layout[i] == CELL_ESCAPE_LADDER)
+            draw_cell_tile(i, CELL_LADDER + 12 * tile_variant[i]);
+        break;
+      default:
+        break;
+    }
+  }
+  // More happened than the list holds: the field drawn afresh shows it all.
+  if (events.overflow) {
+    draw_field(run);
+    full_update_pending = true;
+  }
 }
 
 // --- Presentation ------------------------------------------------------------

@@ -25,7 +25,13 @@ void draw_field(const Run& run);
 // null the run's own: the player's name, or how to reach the menu.
 void draw_bottom_line(const Run& run, const char* text);
 void redraw_cell(const Run& run, int cell);
+// Draws the cell as holding code (what it held when the event was made).
+void redraw_cell_as(const Run& run, int cell, int code);
 void draw_cell_tile(int cell, int tile);
+
+// Draws what a tick (or the start of a run) reported, in order.
+void draw_tick_events(const Run& run, const TickEvents& events);
+void clear_indicators();            // the four icons at the bottom left
 
 void queue_rect(int x, int y);
 void clear_dirty();

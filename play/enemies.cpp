@@ -4,7 +4,6 @@
 // Route planning works on per-column row sets (bit r for LevelMap row r), so
 // a probe along a column is a few bit operations.
 #include "play/enemies.h"
-#include "play/draw.h"
 #include "play/run.h"
 
 #include <cstdlib>
@@ -250,7 +249,7 @@ static void trap_if_in_hole(Run& run, Actor& e, int start) {
     int above = start - MAP_COLUMNS;
     if (field.map[above] == CELL_EMPTY) {
       field.map[above] = is_hidden(e) ? CELL_PRIZE : CELL_OBJECT;
-      redraw_cell(run, above);
+      add_event(run.events, EVENT_REDRAW_CELL, field.map[above], above);
     } else if (!is_hidden(e)) {
       object_gone(run);
     }
@@ -306,7 +305,7 @@ static void enemy_tick(Run& run, Actor& e) {
         int above = start - MAP_COLUMNS;
         if (field.map[above] == CELL_PRIZE) {
           field.map[above] = CELL_EMPTY;
-          redraw_cell(run, above);
+          add_event(run.events, EVENT_REDRAW_CELL, field.map[above], above);
         }
         if (e.sprite != NO_SPRITE) hide_sprite(run, e.sprite);
         e.sprite = NO_SPRITE;
@@ -413,12 +412,12 @@ static void enemy_tick(Run& run, Actor& e) {
       if (field.map[now] == CELL_EMPTY && e.drop_delay == 0 && floor) {
         e.flags &= ~ACTOR_CARRYING;
         field.map[now] = CELL_OBJECT;
-        redraw_cell(run, now);
+        add_event(run.events, EVENT_REDRAW_CELL, field.map[now], now);
       }
     } else if (field.map[now] == CELL_OBJECT && now != run.scoring.flashing.cell) {
       field.map[now] = CELL_EMPTY;
       e.flags |= ACTOR_CARRYING;
-      redraw_cell(run, now);
+      add_event(run.events, EVENT_REDRAW_CELL, field.map[now], now);
       e.drop_delay = run.tick_state.phase;
     }
   }

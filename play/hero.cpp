@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The hero: one tick of movement, digging, collecting, being caught, escaping.
 #include "play/hero.h"
-#include "media/sound.h"
 #include "play/run.h"
 
 #include <cstdlib>
@@ -203,6 +202,6 @@ void hero_step(Run& run, int action) {
   }
 
   bool falling = h.flags & ACTOR_FALLING, was = h.flags & ACTOR_WAS_FALLING;
-  if (falling && !was) play_effect(EFFECT_FALL);
-  if (!falling && was) stop_effect(EFFECT_FALL);
+  if (falling && !was) add_event(run.events, EVENT_SOUND_START, RUN_SOUND_FALL);
+  if (!falling && was) add_event(run.events, EVENT_SOUND_STOP, RUN_SOUND_FALL);
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Holes: digging, open, refilling and brick again.
 #include "play/holes.h"
-#include "media/sound.h"
-#include "play/draw.h"
 #include "play/run.h"
 
 constexpr int DUG_AT = 25;        // the hole is open
@@ -22,7 +20,7 @@ static void drop_sprite(Run& run, Hole& h) {
 
 void start_hole(Run& run, int cell) {
   ScoreState& scoring = run.scoring;
-  play_effect(EFFECT_DIG);
+  add_event(run.events, EVENT_SOUND_START, RUN_SOUND_DIG);
 
   // The hidden enemy comes out of the first of its bricks dug on an odd
   // phase, and at the latest out of the last one.
@@ -70,7 +68,7 @@ void holes_tick(Run& run) {
 
     if (h.timer < ABORT_BEFORE &&
         (field.map[beside] == CELL_BRICK || field.occupancy[beside] != 0)) {
-      stop_effect(EFFECT_DIG);
+      add_event(run.events, EVENT_SOUND_STOP, RUN_SOUND_DIG);
       code = CELL_BRICK;
       drop_sprite(run, h);
       run.hero_state.hero.flags &= ~ACTOR_DIGGING;
@@ -87,10 +85,10 @@ void holes_tick(Run& run) {
         code = CELL_OPEN_HOLE;
         open_cell(run, cell);
       }
-      draw_cell_tile(cell, OPEN_HOLE_TILE);
+      add_event(run.events, EVENT_CELL_TILE, 0, cell, OPEN_HOLE_TILE);
     } else if (h.timer == REFILL_AT) {
       h.sprite = alloc_sprite(run);
-      draw_cell_tile(cell, CELL_BRICK + 12 * tile_variant[cell]);
+      add_event(run.events, EVENT_CELL_TILE, 0, cell, CELL_BRICK + 12 * tile_variant[cell]);
     } else if (h.timer == CLOSED_AT) {
       drop_sprite(run, h);
       h.timer = 0;

@@ -44,22 +44,12 @@ bool headless_begin(int level, bool demo, int phase) {
 }
 
 void headless_frame(int action) {
-  if (run_active && !player_in_control) {
-    game_tick();
-    holes_tick(game_run);
-    clock_tick(game_run);
-    return;
-  }
-  headless_frame_of(game_run, movie, action);
+  if (!run_active) return;
+  if (!player_in_control) action = next_movie_action();
+  if (step(game_run, action).acted && player_in_control) record_action(action);
 }
 
-void headless_frame_of(Run& run, MovieState& recording, int action) {
-  if (run.active && run.in_control && game_tick_with(run, action)) record_action_in(recording, action);
-  holes_tick(run);
-  clock_tick(run);
-}
-
-bool replay_level(int level, ReplayResult* out) {
+bool replay_level(int level, ReplayResult* out, ReplayWatch watch, void* context) {
   *out = ReplayResult{};
   out->level = level;
   out->outcome = OUTCOME_UNFINISHED;
@@ -67,11 +57,13 @@ bool replay_level(int level, ReplayResult* out) {
   if (!begin(level, true, 0)) return false;
   out->stored_score = movie.best_score;
   int after = 0;
+  if (watch) watch(context);
   // Every frame takes one tick of the movie, so this ends within
   // 2047 pairs x 256 ticks.
   for (;;) {
     if (movie_exhausted() && after++ == AFTER_MOVIE_TICKS) break;
     headless_frame(0);
+    if (watch) watch(context);
     if (hero_state.escaped) {
       out->outcome = OUTCOME_ESCAPED;
       break;

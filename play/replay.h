@@ -24,13 +24,10 @@ bool headless_begin(int level, bool demo, int phase);
 // The game-play part of one frame: game_tick (a player's run takes the given
 // action instead of the keys), then holes_tick and clock_tick.
 void headless_frame(int action);
-// The same for a player's run of its own with its own recording: runs that
-// share nothing may step side by side in threads.
-struct Run;
-struct MovieState;
-void headless_frame_of(Run& run, MovieState& recording, int action);
 // Replays the level's movie (level 0: the built-in one) to its end.
-// Returns false when the level or its movie cannot be read.
-bool replay_level(int level, ReplayResult* out);
+// Returns false when the level or its movie cannot be read. A watch, when
+// given, is called once the run has begun and after every frame.
+using ReplayWatch = void (*)(void* context);
+bool replay_level(int level, ReplayResult* out, ReplayWatch watch = nullptr, void* context = nullptr);
 // "level=0 outcome=escaped ticks=4392 score=43450 stored_score=43450 flashing=1 hidden=1 penalties=0"
 void format_replay(const ReplayResult& result, char* out, size_t out_size);

@@ -4,6 +4,7 @@
 #pragma once
 #include "play/actor.h"
 #include "play/enemies.h"
+#include "play/events.h"
 #include "play/field.h"
 #include "play/hero.h"
 #include "play/holes.h"
@@ -37,6 +38,7 @@ struct Run {
   ScoreState scoring;
   SpriteState sprites;
   TickState tick_state;
+  TickEvents events;   // what the current tick did, for the caller
   int32_t level;     // the level played (0: the built-in one)
   bool active;       // a run is in progress
   bool in_control;   // a player's run (false: a demonstration)

@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Score, run clock, objects, the flashing object, the hidden monster, penalties.
 #include "play/scoring.h"
-#include "media/display.h"
-#include "media/sound.h"
-#include "media/text.h"
-#include "play/draw.h"
 #include "play/run.h"
 
 #include <cstring>
 
-constexpr int ICON_Y = 440;
-constexpr int MESSAGE_X = 480;
-constexpr int MESSAGE_Y = 444;
 constexpr int MESSAGE_TICKS = 120;
 constexpr int TICKS_PER_SECOND = 60;
 
@@ -33,19 +26,19 @@ void reset_score(Run& run) {
   scoring.status_dirty = 1;
 }
 
-void clear_indicators() {
-  for (int k = 0; k < 4; k++) clear_tile(32 + 24 * k, ICON_Y);
-}
+const char* const RUN_MESSAGE_TEXT[MESSAGE_COUNT] = {
+    "-100 EACH SEC.  ", "               ", "+8000 Flashing ",
+    "+10000 Hidden  ", "-10000 Trapping", "-10000 Killing ",
+};
 
-void show_message(Run& run, const char* text, int ticks) {
+void show_message(Run& run, int message, int ticks) {
   ScoreState& scoring = run.scoring;
+  const char* text = RUN_MESSAGE_TEXT[message];
   int n = 0;
-  for (; text[n] && n < 16; n++) {
-    scoring.message[n] = text[n];
-    draw_char(MESSAGE_X + 8 * n, MESSAGE_Y, (unsigned char)text[n], white_index);
-  }
+  for (; text[n] && n < 16; n++) scoring.message[n] = text[n];
   scoring.message[n] = 0;
   scoring.message_timer = ticks;
+  add_event(run.events, EVENT_MESSAGE, message);
 }
 
 void clock_tick(Run& run) {
@@ -53,8 +46,8 @@ void clock_tick(Run& run) {
   ScoreState& scoring = run.scoring;
   scoring.game_ticks++;
   if (scoring.message_timer > 0 && --scoring.message_timer == 0) {
-    show_message(run, "               ", 0);
-    update_screen();
+    show_message(run, MESSAGE_NONE, 0);
+    add_event(run.events, EVENT_PRESENT, 0);
   }
   if (++scoring.second_ticks == TICKS_PER_SECOND) {
     scoring.second_ticks = 0;
@@ -77,21 +70,22 @@ static void stop_flashing(Run& run) {
 
 void collect(Run& run, int cell) {
   ScoreState& scoring = run.scoring;
-  play_effect(EFFECT_POP);
+  add_event(run.events, EVENT_SOUND_START, RUN_SOUND_POP);
   uint8_t& code = run.field.map[cell];
   if (code == CELL_OBJECT) {
     code = CELL_EMPTY;
     if (cell == scoring.flashing.cell) {
       scoring.flashing_state = 1;
       scoring.score += 8000;
-      draw_tile(32, ICON_Y, 11 + 12 * tile_variant[cell]);
-      show_message(run, "+8000 Flashing ", MESSAGE_TICKS);
-      update_screen();
+      add_event(run.events, EVENT_ICON, ICON_FLASHING, 0, 11 + 12 * tile_variant[cell]);
+      show_message(run, MESSAGE_FLASHING, MESSAGE_TICKS);
+      add_event(run.events, EVENT_PRESENT, 0);
     } else {
       scoring.score += 250;
     }
+    if (run.events.objects_taken < 255) run.events.objects_taken++;
     mark_status(scoring);
-    redraw_cell(run, cell);
+    add_event(run.events, EVENT_REDRAW_CELL, code, cell);
     object_gone(run);
     // The bonus only counts when the flashing object is the first one taken.
     stop_flashing(run);
@@ -99,11 +93,11 @@ void collect(Run& run, int cell) {
     code = CELL_EMPTY;
     scoring.hidden_state = 1;
     scoring.score += 10000;
-    draw_tile(56, ICON_Y, 76);
-    show_message(run, "+10000 Hidden  ", MESSAGE_TICKS);
-    update_screen();
+    add_event(run.events, EVENT_ICON, ICON_HIDDEN, 0, 76);
+    show_message(run, MESSAGE_HIDDEN, MESSAGE_TICKS);
+    add_event(run.events, EVENT_PRESENT, 0);
     mark_status(scoring);
-    redraw_cell(run, cell);
+    add_event(run.events, EVENT_REDRAW_CELL, code, cell);
   }
 }
 
@@ -113,13 +107,11 @@ void object_gone(Run& run) {
 
 void reveal_escape_ladders(Run& run) {
   FieldState& field = run.field;
-  draw_tile(80, ICON_Y, 3);
-  update_screen();
+  add_event(run.events, EVENT_ICON, ICON_LADDERS, 0, 3);
+  add_event(run.events, EVENT_PRESENT, 0);
   for (int i = 0; i < MAP_CELLS; i++)
-    if (field.stored_layout[i] == CELL_ESCAPE_LADDER) {
-      field.map[i] = CELL_LADDER;
-      draw_cell_tile(i, CELL_LADDER + 12 * tile_variant[i]);
-    }
+    if (field.stored_layout[i] == CELL_ESCAPE_LADDER) field.map[i] = CELL_LADDER;
+  add_event(run.events, EVENT_LADDERS_SHOWN, 0);
   rebuild_route_masks(run);
 }
 
@@ -127,9 +119,10 @@ void charge_trapping(Run& run) {
   ScoreState& scoring = run.scoring;
   if (!(scoring.penalties & 0x01)) {
     scoring.score -= 10000;
-    show_message(run, "-10000 Trapping", MESSAGE_TICKS);
-    draw_tile(104, ICON_Y, 90);
-    update_screen();
+    show_message(run, MESSAGE_TRAPPING, MESSAGE_TICKS);
+    add_event(run.events, EVENT_ICON, ICON_PENALTY, 0, 90);
+    add_event(run.events, EVENT_PRESENT, 0);
+    run.events.penalties |= 0x01;
     mark_status(scoring);
   }
   scoring.penalties |= 0x01;
@@ -139,9 +132,10 @@ void charge_killing(Run& run) {
   ScoreState& scoring = run.scoring;
   if (!(scoring.penalties & 0x02)) {
     scoring.score -= 10000;
-    show_message(run, "-10000 Killing ", MESSAGE_TICKS);
-    draw_tile(104, ICON_Y, 89);
-    update_screen();
+    show_message(run, MESSAGE_KILLING, MESSAGE_TICKS);
+    add_event(run.events, EVENT_ICON, ICON_PENALTY, 0, 89);
+    add_event(run.events, EVENT_PRESENT, 0);
+    run.events.penalties |= 0x02;
     mark_status(scoring);
   }
   scoring.penalties |= 0x03;

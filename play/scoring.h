@@ -5,6 +5,9 @@
 
 struct Run;
 
+// The four icons under the field, left to right.
+enum RunIcon { ICON_FLASHING = 0, ICON_HIDDEN = 1, ICON_LADDERS = 2, ICON_PENALTY = 3 };
+
 struct FlashingObject {
   int32_t sprite;    // sprite slot, or -1
   int32_t sparkle;   // 0..63
@@ -36,8 +39,7 @@ void clock_tick(Run& run);
 void collect(Run& run, int cell);
 void object_gone(Run& run);
 void reveal_escape_ladders(Run& run);
-void show_message(Run& run, const char* text, int ticks);
+void show_message(Run& run, int message, int ticks);   // a RunMessage
 void charge_trapping(Run& run);
 void charge_killing(Run& run);
 void choose_flashing_object(Run& run, const int* candidates, int count);
-void clear_indicators();            // the four icons at the bottom left

@@ -4,6 +4,7 @@
 #include "play/run.h"
 
 void begin_run(Run& run) {
+  clear_events(run.events);
   ScoreState& scoring = run.scoring;
   reset_score(run);
 
@@ -33,7 +34,7 @@ void begin_run(Run& run) {
 
   choose_flashing_object(run, starts.flashing_candidates, starts.flashing_candidate_count);
 
-  show_message(run, "-100 EACH SEC.  ", 120);
+  show_message(run, MESSAGE_EACH_SECOND, 120);
 }
 
 bool game_tick_with(Run& run, int action) {
@@ -46,4 +47,15 @@ bool game_tick_with(Run& run, int action) {
   hero_step(run, action);
   enemies_step(run);
   return true;
+}
+
+const TickEvents& step(Run& run, int action) {
+  TickEvents& events = run.events;
+  clear_events(events);
+  events.acted = game_tick_with(run, action);
+  holes_tick(run);
+  clock_tick(run);
+  events.escaped = run.hero_state.escaped != 0;
+  events.caught = run.hero_state.caught != 0;
+  return events;
 }

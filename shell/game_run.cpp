@@ -2,6 +2,7 @@
 // The run the game shows: loading its level, beginning it, feeding it actions.
 #include "shell/game_run.h"
 #include "media/input.h"
+#include "media/sound.h"
 #include "play/draw.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
@@ -36,6 +37,7 @@ void begin_game_run() {
   fill_movie_buffer();   // also takes the movie's phase in a demonstration
   clear_status_lines();
   begin_run(game_run);
+  play_events(game_run.events);
 }
 
 int player_action() {
@@ -48,8 +50,23 @@ int player_action() {
   return ACTION_NONE;
 }
 
+void play_events(const TickEvents& events) {
+  static constexpr int EFFECT_OF[] = {EFFECT_FALL, EFFECT_DIG, EFFECT_POP};
+  static_assert(RUN_SOUND_FALL == 0 && RUN_SOUND_DIG == 1 && RUN_SOUND_POP == 2, "one effect each");
+  for (int k = 0; k < events.count && k < TICK_EVENT_CAPACITY; ++k) {
+    const TickEvent& e = events.event[k];
+    if (e.value > RUN_SOUND_POP) continue;
+    if (e.kind == EVENT_SOUND_START) play_effect(EFFECT_OF[e.value]);
+    else if (e.kind == EVENT_SOUND_STOP) stop_effect(EFFECT_OF[e.value]);
+  }
+  draw_tick_events(game_run, events);
+}
+
 void game_tick() {
   if (!run_active) return;
   int action = player_in_control ? player_action() : next_movie_action();
-  if (game_tick_with(game_run, action) && player_in_control) record_action(action);
+  const TickEvents& events = step(game_run, action);
+  // Exactly the ticks the hero acted on go into the recording.
+  if (events.acted && player_in_control) record_action(action);
+  play_events(events);
 }

@@ -4,7 +4,7 @@
 #include "play/run.h"
 
 // Level 1 until the command line says otherwise.
-inline Run game_run = {{}, {}, {}, {}, {}, {}, {}, 1, false, false};
+inline Run game_run = {{}, {}, {}, {}, {}, {}, {}, {}, 1, false, false};
 
 // Short names for the parts of the game's run, used all over the shell,
 // the editors and the tests.
@@ -25,7 +25,15 @@ int load_level(int n);
 // Begins the game's run on the level in the LevelMap: the phase from the
 // frame counter in a player's run, the movie's in a demonstration.
 void begin_game_run();
-// The game-play tick of one frame: the held keys in a player's run (recorded
+// The game-play tick of one frame (the hero, the enemies, the holes, the clock): the held keys in a player's run (recorded
 // when the hero acts), the movie's next action in a demonstration.
 void game_tick();
+// Plays what a tick of the game's run reported: sounds, then the drawing.
+void play_events(const TickEvents& events);
 int player_action();   // the held movement keys as an Action
+
+// The game's run copied out and back (replays, tests, benchmarks). The movie
+// is not part of a run: a caller that needs it keeps its own copy.
+using RunSnapshot = Run;
+inline void save_run(Run* out) { *out = game_run; }
+inline void restore_run(const Run* in) { game_run = *in; }

@@ -3,6 +3,7 @@
 #include "shell/level_names.h"
 
 #include "play/field.h"
+#include "shell/safe_files.h"
 #include "shell/user_files.h"
 
 #include <array>
@@ -42,7 +43,7 @@ void copy_trimmed(char* out, int max, const char* from, const char* to) {
 }
 
 int read_file(const char* path) {
-  FILE* f = fopen(path, "r");
+  FILE* f = fopen_regular(path);
   if (!f) return 0;
   char line[LINE_MAX];
   int count = 0;
@@ -122,7 +123,7 @@ int read_level_names() {
   // The game's own list from the first data directory that has one, then
   // the player's own over it.
   for (int n = 1; build_path(path, sizeof path, LEVEL_NAMES_FILE, n); ++n) {
-    FILE* f = fopen(path, "r");
+    FILE* f = fopen_regular(path);
     if (!f) continue;
     fclose(f);
     read_file(path);
@@ -142,14 +143,4 @@ const char* level_name(int level, const uint8_t* packed) {
 const char* level_hint(int level, const uint8_t* packed) {
   const LevelWords* w = words_for(level, packed);
   return w && w->hint[0] ? w->hint : nullptr;
-}
-
-void font_text(char* out, size_t out_size, const char* text) {
-  if (out_size == 0) return;
-  size_t n = 0;
-  for (const char* p = text ? text : ""; *p && n + 1 < out_size; ++p) {
-    if (*p == '\'') continue;
-    out[n++] = *p == ';' ? ',' : *p;
-  }
-  out[n] = 0;
 }

@@ -31,6 +31,3 @@ void clear_level_names();
 // when it has none (the hint may be null while the name is not).
 const char* level_name(int level, const uint8_t* packed);
 const char* level_hint(int level, const uint8_t* packed);
-
-// The text as the font can show it: ';' as ',', apostrophes left out.
-void font_text(char* out, size_t out_size, const char* text);

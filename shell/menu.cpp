@@ -4,7 +4,9 @@
 
 #include "media/display.h"
 #include "media/input.h"
+#include "media/text.h"
 #include "play/draw.h"
+#include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -69,12 +71,41 @@ void draw_menu() {
   draw_menu_line("F3        LEVEL EDITOR");
   draw_menu_line("F4        PLAY LEVEL 1, OR -L LEVEL");
   draw_menu_line("F5        CHANGE PLAYER NAME");
+  char speed_line[MENU_LINE_MAX + 1];
+  speed_menu_line(speed_line, sizeof speed_line);
+  draw_menu_line(speed_line);
   draw_menu_line("KP_MINUS  GO TO PREVIOUS LEVEL");
   draw_menu_line("KP_PLUS   GO TO NEXT LEVEL");
   draw_menu_line("F10       REMAP MOVEMENT KEYS");
   draw_menu_line("ESC       TOGGLE DEMO/PLAY MODES");
   draw_menu_line("F         TOGGLE FULLSCREEN MODE");
   draw_menu_line("ALT-X     EXIT GAME");
+  draw_menu_line("");
+  char keys_line[MENU_LINE_MAX + 1];
+  keys_menu_line(keys_line, sizeof keys_line);
+  draw_menu_line(keys_line);
+}
+
+void speed_menu_line(char* out, size_t out_size) {
+  // Every step, the chosen one between > and <.
+  int n = snprintf(out, out_size, "F6        GAME SPEED");
+  for (int p : SPEED_PERCENTS) {
+    if (n < 0 || size_t(n) >= out_size) break;
+    n += snprintf(out + n, out_size - size_t(n), p == game_speed ? " >%d<" : " %d", p);
+  }
+}
+
+void keys_menu_line(char* out, size_t out_size) {
+  char names[6][32];
+  const int keys[6] = {up_key, down_key, left_key, right_key, dig_left_key, dig_right_key};
+  for (int k = 0; k < 6; ++k) key_name(keys[k], names[k], sizeof names[k]);
+  char line[256];
+  snprintf(line, sizeof line, "MOVE      %s/%s/%s/%s  DIG %s/%s", names[0], names[1], names[2], names[3], names[4],
+           names[5]);
+  // Long key names are cut at the screen's edge.
+  char shown[256];
+  font_text(shown, sizeof shown, line);
+  snprintf(out, out_size, "%.*s", MENU_LINE_MAX, shown);
 }
 
 void show_menu() {
@@ -184,9 +215,12 @@ void remap_screen() {
   int key = first_pressed();
   if (key == SDLK_ESCAPE) return cancel_remapping();
   *remap_steps[remapping.step].binding = key;
-  char text[16];
-  snprintf(text, sizeof text, "%x", static_cast<unsigned>(key));
-  draw_text_at_cursor(text);
+  // The key's name, for the player, and its code, as burkrc keeps it.
+  char name[32], text[64], shown[64];
+  key_name(key, name, sizeof name);
+  snprintf(text, sizeof text, " %s (%x)", name, static_cast<unsigned>(key));
+  font_text(shown, sizeof shown, text);
+  draw_text_at_cursor(shown);
   text_y += 16;
   update_screen();
   if (++remapping.step < REMAP_COUNT) return ask_key();

@@ -16,6 +16,7 @@
 #include "shell/menu.h"
 #include "shell/movie.h"
 #include "shell/notice.h"
+#include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/tally.h"
 #include "shell/user_files.h"
@@ -236,8 +237,15 @@ void menu_mode() {
     remap_keys(show_menu);
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor();
+  } else if (key_pressed(SDLK_F6)) {
+    // The next speed, kept at once, as the remapped keys are.
+    set_game_speed(next_speed(game_speed));
+    char path[PATH_SIZE];
+    config_path(path, sizeof path);
+    write_config(path);
+    show_menu();
   }
-  if (key_pressed(SDLK_f) && screen) SDL_WM_ToggleFullScreen(screen);
+  if (key_pressed(SDLK_f) && screen) toggle_full_screen();
 }
 
 void demo_mode() {

@@ -97,24 +97,37 @@ bool movie_exhausted() {
   return c < MOVIE_HEADER || c + 1 >= movie.movie_length || c + 1 >= MOVIE_CAPACITY;
 }
 
-void record_action(int action) { record_action_in(movie, action); }
-
-void record_action_in(MovieState& movie, int action) {
-  int c = movie.movie_cursor;
-  if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return;
-  uint8_t* buf = movie.movie_buffer;
+bool record_tail(MovieTail& t, int action) {
+  int c = t.cursor;
+  if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return false;
   uint8_t a = uint8_t(action);
-  if (buf[c] == 0) {
-    buf[c] = 1;
-    buf[c + 1] = a;
-  } else if (buf[c + 1] == a && buf[c] < 255) {
-    buf[c]++;
+  if (t.count == 0) {
+    t.count = 1;
+    t.action = a;
+  } else if (t.action == a && t.count < 255) {
+    t.count++;
   } else if (c + 3 < MOVIE_CAPACITY) {
-    movie.movie_cursor = c + 2;
-    buf[c + 2] = 1;
-    buf[c + 3] = a;
+    t.cursor = c + 2;
+    t.count = 1;
+    t.action = a;
+  } else {
+    return false;   // the buffer is full
   }
-  // Otherwise the buffer is full and the tick goes unrecorded.
+  return true;
+}
+
+MovieTail movie_tail() {
+  int c = movie.movie_cursor;
+  if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return MovieTail{c, 0, 0};
+  return MovieTail{c, movie.movie_buffer[c], movie.movie_buffer[c + 1]};
+}
+
+void record_action(int action) {
+  MovieTail t = movie_tail();
+  if (!record_tail(t, action)) return;   // the tick goes unrecorded
+  movie.movie_cursor = t.cursor;
+  movie.movie_buffer[t.cursor] = t.count;
+  movie.movie_buffer[t.cursor + 1] = t.action;
 }
 
 void store_movie() {

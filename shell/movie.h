@@ -26,8 +26,17 @@ bool fill_movie_buffer();
 int next_movie_action();
 bool movie_exhausted();
 void record_action(int action);
-// The same into another recording (the solver's runs keep their own).
-void record_action_in(MovieState& recording, int action);
+// The pair being recorded, without the pairs before it: enough to follow a
+// recording's length (the solver keeps one per state instead of a buffer).
+struct MovieTail {
+  int32_t cursor;   // count byte of the pair, as movie_cursor
+  uint8_t count;
+  uint8_t action;
+};
+// Records one acted tick into the tail; false when the movie is full and the
+// tick goes unrecorded.
+bool record_tail(MovieTail& tail, int action);
+MovieTail movie_tail();   // the tail of the movie being recorded
 void store_movie();
 // Sum of the counts of a movie of the given length.
 int movie_ticks(const uint8_t* data, int length);

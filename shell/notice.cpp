@@ -3,6 +3,7 @@
 #include "shell/notice.h"
 
 #include "media/display.h"
+#include "media/text.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "shell/level_names.h"
@@ -60,7 +61,8 @@ void draw_words(const char* text) {
 
 struct Notice {
   int frames_left;   // 0: no notice
-  GameMode mode;     // the notice belongs to this mode and,
+  GameMode mode;     // the notice belongs to this mode, this modal
+  GameMode modal;    // screen (or none) and,
   bool in_run;       // when set, to the run then going on
   Under under;       // outside a run: what the words cover
   char hint[LEVEL_HINT_MAX + 1];
@@ -108,14 +110,17 @@ void draw_hint_page() {
 void begin(int frames) {
   // A notice shown over another one outside a run keeps the first one's
   // picture of what lies under them both.
-  bool keep_under = notice.frames_left > 0 && !notice.in_run && notice.mode == current_mode;
+  bool keep_under = notice.frames_left > 0 && !notice.in_run && notice.mode == current_mode &&
+                    notice.modal == modal_screen;
   if (notice.frames_left > 0 && notice.hint[0] && notice.in_run) wipe_hint_line();
   Under under = notice.under;
   notice = Notice{};
   if (keep_under) notice.under = under;
   notice.frames_left = frames;
   notice.mode = current_mode;
-  notice.in_run = run_active;
+  notice.modal = modal_screen;
+  // Over a modal screen the words cover that screen, not the run's line.
+  notice.in_run = run_active && !modal_screen;
   if (!notice.in_run && !notice.under.saved) save_under_words(notice.under);
 }
 
@@ -128,6 +133,9 @@ void notice_show(const char* text, int frames) {
 }
 
 void notice_level() {
+  // Whatever the last run showed ends with it.
+  if (notice.frames_left > 0 && notice.in_run && notice.hint[0]) wipe_hint_line();
+  notice = Notice{};
   uint8_t packed[PACKED_LEVEL_SIZE];
   pack_level(field.stored_layout, packed);
   const char* name = level_name(current_level, packed);
@@ -157,7 +165,8 @@ void notice_level() {
 
 void notice_step() {
   if (notice.frames_left <= 0) return;
-  if (notice.mode != current_mode || notice.in_run != run_active) {
+  if (notice.mode != current_mode || notice.modal != modal_screen ||
+      notice.in_run != (run_active && !modal_screen)) {
     notice = Notice{};   // its screen is gone
     return;
   }

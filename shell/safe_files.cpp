@@ -56,6 +56,15 @@ int open_regular(const char* path, int* status) {
   return fd;
 }
 
+FILE* fopen_regular(const char* path) {
+  int status = FILE_OK;
+  int fd = open_regular(path, &status);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
+}
+
 int create_new_file(const char* path, mode_t mode, int* status) {
   // O_EXCL fails on any existing entry, a link included, and never follows one.
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);

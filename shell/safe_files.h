@@ -28,6 +28,10 @@ const char* file_status_text(int status);
 // devices are not waited on. The descriptor, or -1 with *status set.
 int open_regular(const char* path, int* status);
 
+// The same as a stdio stream for reading ("rb"), or null.
+#include <cstdio>
+FILE* fopen_regular(const char* path);
+
 // Creates a new file that did not exist: never through a link, never over
 // anything already there. The descriptor, or -1 with *status set.
 int create_new_file(const char* path, mode_t mode, int* status);

@@ -19,6 +19,7 @@
 #include "shell/level_names.h"
 #include "shell/modes.h"
 #include "shell/notice.h"
+#include "shell/speed.h"
 #include "shell/user_files.h"
 
 #include <cstdio>
@@ -30,6 +31,7 @@
 char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
 const char* levels_file_name = "levels.bkl";
 uint32_t video_flags = SDL_FULLSCREEN;
+int window_scale_option;
 bool sound_enabled = true;
 int start_level = 1;
 char player_name[PLAYER_NAME_LEN + 1];
@@ -46,7 +48,6 @@ bool window_closing;
 bool quit_requested;
 
 constexpr int MAX_LEVEL = 400;
-constexpr Uint32 TICK_MS = 20;
 
 static const char HELP_TEXT[] =
     "\n"
@@ -61,6 +62,7 @@ static const char HELP_TEXT[] =
     "\n"
     "-w, --window  Run burrowkin in a window instead of full screen.\n"
     "\n"
+
     "-l 125,\n"
     "--level 125   Start the game on level 125. Press F4 when the\n"
     "              game starts to jump to this level.  The maximum\n"
@@ -80,6 +82,7 @@ static const char HELP_TEXT[] =
 
 static const char VERSION_TEXT[] = "\nSDL Burrowkin version 1.4.5.2 (11/23/2010)\n\n";
 static const char LEVEL_TEXT[] = "\nLevel numbers must be numeric, ranging from 1 to 400\n\n";
+static const char SCALE_TEXT[] = "\nThe scale must be a whole number from 1 to 8\n\n";
 static const char CONFIG_NAME_TEXT[] =
     "\nConfiguration file names may be at most 255 characters long\n\n";
 
@@ -115,6 +118,7 @@ struct LongOption {
 static const LongOption LONG_OPTIONS[] = {
     {"help", 'h', false},  {"version", 'v', false}, {"window", 'w', false},
     {"stuck", 's', false}, {"config", 'c', true},   {"level", 'l', true},
+    {"scale", 'S', true},
 };
 
 // Rewrites argv[i] when it is one of the long words; true when the word (in
@@ -124,7 +128,7 @@ static bool shorten_long_option(char* word) {
   if (word[1] != '-') {
     // A short cluster: the letter that takes the rest, or the next word.
     for (const char* p = word + 1; *p; ++p)
-      if (*p == 'c' || *p == 'l' || *p == 'L') return p[1] == 0;
+      if (*p == 'c' || *p == 'l' || *p == 'L' || *p == 'S') return p[1] == 0;
     return false;
   }
   for (const LongOption& o : LONG_OPTIONS) {
@@ -164,7 +168,7 @@ int parse_options(int argc, char** argv) {
   optind = 0;   // glibc: start over, also after an earlier parse
   shorten_long_options(argc, argv);
   int c;
-  while ((c = getopt(argc, argv, "hvwsqc:l:L:")) != -1) {
+  while ((c = getopt(argc, argv, "hvwsqc:l:L:S:")) != -1) {
     switch (c) {
       case 'h':
         return print_and_return(HELP_TEXT, 0);
@@ -183,6 +187,10 @@ int parse_options(int argc, char** argv) {
         // A cut name would quietly open some other file; refuse instead.
         if (strlen(optarg) > size_t(CONFIG_NAME_MAX)) return print_and_return(CONFIG_NAME_TEXT, 1);
         snprintf(config_file_name, sizeof config_file_name, "%s", optarg);
+        break;
+      case 'S':
+        if (optarg[0] < '1' || optarg[0] > '8' || optarg[1] != 0) return print_and_return(SCALE_TEXT, 1);
+        window_scale_option = optarg[0] - '0';
         break;
       case 'l':
       case 'L': {
@@ -204,12 +212,14 @@ static void reset_start_state() {
   snprintf(config_file_name, sizeof config_file_name, "burkrc");
   levels_file_name = "levels.bkl";
   video_flags = SDL_FULLSCREEN;
+  window_scale_option = 0;
   sound_enabled = true;
   current_level = start_level = 1;
   pending_ticks = -50;
   paused = false;
   frame_counter = 0;
   pointer_x = pointer_y = pointer_buttons = pointer_clicks = 0;
+  set_game_speed(NORMAL_SPEED);
   modal_screen = nullptr;
   modal_reads_input = window_closing = quit_requested = false;
   notice_cancel();
@@ -334,9 +344,15 @@ FramePoll frame_poll() {
   return (paused && !modal_screen) || pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
 }
 
+static bool capture_key() { return key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT); }
+
 bool frame_run() {
   if (modal_screen) {
+    GameMode shown = modal_screen;
     modal_screen();
+    // The tally or the name entry can be captured too, while it shows.
+    if (modal_screen == shown && capture_key()) capture_and_tell();
+    notice_step();
     return quit_requested;
   }
   pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
@@ -348,14 +364,14 @@ bool frame_run() {
   animator_step();
   level_editor_step();
   game_tick();
-  holes_tick(game_run);
-  clock_tick(game_run);
   if (run_active && scoring.status_dirty) status_text(game_run);
   status_refresh(game_run);
   update_sprites(game_run);
   save_under_sprites(game_run);
   draw_sprites(game_run);
 
+  // One call to the window for the whole frame.
+  begin_present();
   if (full_update_pending) {
     clear_dirty();
     full_update_pending = false;
@@ -367,18 +383,35 @@ bool frame_run() {
       update_rect(32, 24, 576, 12);
     }
   }
+  end_present();
 
   if (current_mode) current_mode();
   // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
-  if (key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT)) capture_and_tell();
+  if (capture_key()) capture_and_tell();
   notice_step();
   return quit_requested;
+}
+
+// The frame clock runs on the main thread: one sleep per frame to the next
+// deadline, instead of SDL's timer thread, which wakes every millisecond.
+static FrameClock frame_clock;
+
+// Sleeps until the clock's next tick falls due and counts it. Without the
+// clock (tests push their ticks) it sleeps frame_wait_ms.
+static void wait_for_tick() {
+  if (!timer_running) {
+    SDL_Delay(Uint32(frame_wait_ms));
+    return;
+  }
+  Uint32 wait = frame_clock_wait_ms(frame_clock, SDL_GetTicks());
+  if (wait) SDL_Delay(wait);
+  if (frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us())) add_tick();
 }
 
 bool frame_step() {
   frame_begin();
   for (;;) {
-    SDL_Delay(Uint32(frame_wait_ms));
+    wait_for_tick();
     FramePoll got = frame_poll();
     if (got == FramePoll::QUIT) return true;
     if (got == FramePoll::READY) break;
@@ -386,25 +419,14 @@ bool frame_step() {
   return frame_run();
 }
 
-Uint32 timer_callback(Uint32 interval) {
-  SDL_Event event;
-  memset(&event, 0, sizeof event);
-  event.type = SDL_USEREVENT;
-  SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0);
-  return interval;
-}
-
 void start_frame_timer() {
   if (timer_running) return;
   timer_running = true;
-  SDL_SetTimer(TICK_MS, timer_callback);
+  frame_clock = FrameClock{};
+  frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us());
 }
 
-void stop_frame_timer() {
-  if (!timer_running) return;
-  timer_running = false;
-  SDL_SetTimer(0, nullptr);
-}
+void stop_frame_timer() { timer_running = false; }
 
 void exit_handler() {
   stop_all_effects();
@@ -415,8 +437,8 @@ void exit_handler() {
   fflush(nullptr);
   stop_frame_timer();
   if (sound_enabled) sound_close();
+  display_close();   // later drawing must be a no-op
   SDL_Quit();
-  screen = nullptr;   // the surface went with SDL; later drawing must be a no-op
   free_resources();
 }
 

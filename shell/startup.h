@@ -14,6 +14,7 @@ constexpr int PLAYER_NAME_LEN = 16;
 extern char config_file_name[CONFIG_NAME_MAX + 1];
 extern const char* levels_file_name;   // "levels.bkl", or "masters.bkl" with -s
 extern uint32_t video_flags;           // SDL_FULLSCREEN, 0 with -w
+extern int window_scale_option;        // --scale 1 to 8; 0 picks the largest that fits
 extern bool sound_enabled;
 extern int start_level;
 extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
@@ -24,7 +25,8 @@ extern bool timer_running;
 extern uint8_t frame_counter;
 extern int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
 
-// Milliseconds slept per wait step of frame_step (10; tests may set 0).
+// Milliseconds slept per wait step of frame_step while the frame clock is
+// not running (tests push their own ticks and set 0).
 extern int frame_wait_ms;
 
 // Parses the command line. Returns -1 to go on, otherwise the exit status
@@ -62,7 +64,6 @@ FramePoll frame_poll();
 bool frame_run();   // true: the program ends
 // The desktop's frame: the three parts with sleeps between the polls.
 bool frame_step();
-Uint32 timer_callback(Uint32 interval);
 void start_frame_timer();
 void stop_frame_timer();
 void exit_handler();

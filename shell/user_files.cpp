@@ -2,12 +2,14 @@
 // User directory, data search path, configuration file, player name and log.
 #include "shell/user_files.h"
 #include "shell/safe_files.h"
+#include "shell/speed.h"
 #include "shell/startup.h"
 
 #include <SDL/SDL.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +20,16 @@ char levels_temp_path[PATH_SIZE];
 char set_file_names[4][SET_NAME_MAX + 1];
 int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
 
-static const char* data_path = "data:/usr/local/games/burrowkin";
+// The installed data, searched after ./data. The build sets it
+// (BURK_SYSTEM_DATA_DIR); tests put their own in its place through
+// BURK_TEST_DATA_DIR (empty: none), so nothing they run finds an installed copy.
+#ifndef BURK_SYSTEM_DATA_DIR
+#define BURK_SYSTEM_DATA_DIR "/usr/local/games/burrowkin"
+#endif
+static const char* system_data_dir() {
+  const char* test_dir = getenv("BURK_TEST_DATA_DIR");
+  return test_dir ? test_dir : BURK_SYSTEM_DATA_DIR;
+}
 // Room for the subdirectory and any file name after it in a PATH_SIZE path.
 static char user_base[PATH_SIZE / 2] = ".";
 static const char* user_sub = "burk";
@@ -37,16 +48,13 @@ bool build_path(char* out, size_t out_size, const char* name, int n) {
   if (out_size == 0 || n < 0) return false;
   out[0] = 0;
   if (n == 0) return fits(snprintf(out, out_size, "%s/%s/%s", user_base, user_sub, name), out_size);
-  const char* dir = data_path;
-  for (int k = 1; k < n; k++) {
-    dir = strchr(dir, ':');
-    if (!dir) return false;
-    dir++;
-  }
-  const char* end = strchr(dir, ':');
-  int len = end ? int(end - dir) : int(strlen(dir));
-  const char* slash = (len > 0 && dir[len - 1] == '/') ? "" : "/";
-  bool ok = fits(snprintf(out, out_size, "%.*s%s%s", len, dir, slash, name), out_size);
+  const char* const data_dirs[] = {"data", system_data_dir()};
+  if (n > int(sizeof data_dirs / sizeof data_dirs[0])) return false;
+  const char* dir = data_dirs[n - 1];
+  int len = int(strlen(dir));
+  if (len == 0) return false;
+  const char* slash = dir[len - 1] == '/' ? "" : "/";
+  bool ok = fits(snprintf(out, out_size, "%s%s%s", dir, slash, name), out_size);
   if (!ok) out[0] = 0;
   return ok;
 }
@@ -135,6 +143,18 @@ void disable_log() {
 
 // --- Copy ----------------------------------------------------------------------
 
+// Copies in to out; 0, -3 (short write) or COPY_READ_ERROR.
+static int copy_fd(int in, int out) {
+  uint8_t chunk[COPY_CHUNK];
+  for (;;) {
+    ssize_t got = read(in, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return COPY_READ_ERROR;
+    if (got == 0) return 0;
+    if (!write_all(out, chunk, size_t(got))) return -3;
+  }
+}
+
 int copy_file(const char* source, const char* destination) {
   int status = FILE_OK;
   int in = open_regular(source, &status);
@@ -146,33 +166,46 @@ int copy_file(const char* source, const char* destination) {
     close(in);
     return -2;
   }
-  int result = 0;
-  uint8_t chunk[COPY_CHUNK];
-  for (;;) {
-    ssize_t got = read(in, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      result = COPY_READ_ERROR;
-      break;
-    }
-    if (got == 0) break;
-    if (!write_all(out, chunk, size_t(got))) {
-      result = -3;
-      break;
-    }
-  }
+  int result = copy_fd(in, out);
   close(in);
   if (close(out) != 0 && result == 0) result = -3;
   return result;
 }
 
+// The first start's copy of the store goes through levels.new, so a crash
+// half-way never leaves half a store that would pass for a whole one.
+// copy_file's results; -2 also when anything at all is at the store's name.
+static int copy_store(const char* source) {
+  int status = FILE_OK;
+  int in = open_regular(source, &status);
+  if (in < 0) return -1;
+  struct stat old;
+  if (check_replaceable(levels_path, &old) != FILE_OK || old.st_mode != 0) {
+    close(in);
+    errno = EEXIST;
+    return -2;
+  }
+  Replacement r;
+  if (begin_replace(&r, levels_path, levels_temp_path, nullptr, 0600) != FILE_OK) {
+    close(in);
+    return -2;
+  }
+  int result = copy_fd(in, r.fd);
+  close(in);
+  if (result != 0) {
+    abandon_replace(&r);
+    return result;
+  }
+  return finish_replace(&r) == FILE_OK ? 0 : -3;
+}
+
 // --- Configuration ---------------------------------------------------------------
 
-enum ConfigParser { PARSE_HEX, PARSE_TEXT };
+enum ConfigParser { PARSE_HEX, PARSE_TEXT, PARSE_SPEED };
 
 struct ConfigKey {
   const char* keyword;
-  int* key;        // PARSE_HEX
+  int* key;        // PARSE_HEX, PARSE_SPEED
   char* text;      // PARSE_TEXT
   ConfigParser parser;
 };
@@ -188,11 +221,19 @@ static const ConfigKey config_keys[] = {
     {"hero", nullptr, set_file_names[1], PARSE_TEXT},
     {"enemy", nullptr, set_file_names[2], PARSE_TEXT},
     {"hidden", nullptr, set_file_names[3], PARSE_TEXT},
+    {"speed", &game_speed, nullptr, PARSE_SPEED},
 };
 constexpr int CONFIG_KEY_COUNT = int(sizeof config_keys / sizeof config_keys[0]);
-static_assert(CONFIG_KEY_COUNT == 10, "six keys and four graphics sets");
+static_assert(CONFIG_KEY_COUNT == 11, "six keys, four graphics sets and the speed");
+constexpr int SET_KEYS_END = 10;   // the ten lines every file has
 
 static void apply_value(const ConfigKey& k, const char* value) {
+  if (k.parser == PARSE_SPEED) {
+    // Decimal percent; a value that is no step leaves the speed as it is.
+    int percent = 0;
+    if (sscanf(value, "%d", &percent) == 1) set_game_speed(percent);
+    return;
+  }
   if (k.parser == PARSE_TEXT) {
     // Longer names than a set name holds are cut.
     size_t n = strnlen(value, SET_NAME_MAX);
@@ -207,6 +248,7 @@ static void apply_value(const ConfigKey& k, const char* value) {
 }
 
 void set_default_config() {
+  set_game_speed(NORMAL_SPEED);
   up_key = SDLK_UP;
   down_key = SDLK_DOWN;
   left_key = SDLK_LEFT;
@@ -316,7 +358,7 @@ static bool replace_file(const char* path, const void* bytes, size_t n) {
 bool write_config(const char* path) {
   char text[CONFIG_WRITE_MAX + 1];
   int used = 0;
-  for (int k = 6; k < CONFIG_KEY_COUNT; k++) {
+  for (int k = 6; k < SET_KEYS_END; k++) {
     int n = snprintf(text + used, sizeof text - size_t(used), "%s=%.*s\n", config_keys[k].keyword, SET_NAME_MAX,
                      config_keys[k].text);
     if (n < 0 || n >= int(sizeof text) - used) return false;
@@ -325,6 +367,12 @@ bool write_config(const char* path) {
   for (int k = 0; k < 6; k++) {
     int n = snprintf(text + used, sizeof text - size_t(used), "%s=%x\n", config_keys[k].keyword,
                      unsigned(*config_keys[k].key));
+    if (n < 0 || n >= int(sizeof text) - used) return false;
+    used += n;
+  }
+  // Only when changed, so a file with the defaults stays the ten lines.
+  if (game_speed != NORMAL_SPEED) {
+    int n = snprintf(text + used, sizeof text - size_t(used), "speed=%d\n", game_speed);
     if (n < 0 || n >= int(sizeof text) - used) return false;
     used += n;
   }
@@ -392,7 +440,6 @@ void set_up_user_files() {
     log_message("No %s, setting one up...\n", levels_path);
     log_message("Trying to copy %s...", user_dir);
     char source[PATH_SIZE];
-    bool half_copied = false;
     int create_errno = 0;
     for (int n = 0;; n++) {
       if (!build_path(source, sizeof source, levels_file_name, n)) {
@@ -405,16 +452,11 @@ void set_up_user_files() {
           fprintf(stderr, "burrowkin: no level store %s to copy into %s; looked for %s (in %s)\n",
                   levels_file_name, user_dir, tried, working_dir(here, sizeof here));
         log_message("failed to copy\n");
-        // A half-copied store would pass for a real one at the next start.
-        // Only our own copy goes: a store we merely could not open (a link
-        // to a disk not mounted, no read permission) is the player's.
-        if (half_copied) unlink(levels_path);
         fatal_exit(1);
       }
-      int result = copy_file(source, levels_path);
+      int result = copy_store(source);
       if (result == 0) break;
       if (result == -2) create_errno = errno;
-      if (result == -3 || result == COPY_READ_ERROR) half_copied = true;
     }
     log_message("...copied.\n");
   } else {

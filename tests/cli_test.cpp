@@ -41,6 +41,7 @@ const char HELP[] =
     "              or playing time of the Masters!\n\n";
 const char VERSION[] = "\nSDL Burrowkin version 1.4.5.2 (11/23/2010)\n\n";
 const char LEVEL[] = "\nLevel numbers must be numeric, ranging from 1 to 400\n\n";
+const char SCALE[] = "\nThe scale must be a whole number from 1 to 8\n\n";
 const char NAME_TOO_LONG[] = "\nConfiguration file names may be at most 255 characters long\n\n";
 
 struct Outcome {
@@ -48,35 +49,12 @@ struct Outcome {
   int status;
 };
 
-// Runs the game with these arguments in the current directory.
+// Runs the game with these arguments in the current directory; a run that
+// should have stopped at once is ended after 30 s.
 Outcome run_game(const std::vector<std::string>& args) {
-  std::string program = burk_test::binary_dir() + "/burrowkin";
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {"", -1};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    alarm(30);   // a run that should have stopped at once must not hang the suite
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
+  burk_test::Child child = burk_test::start_program(burk_test::binary_dir() + "/burrowkin", args);
   Outcome run{"", -1};
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, size_t(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  run.status = burk_test::finish_program(child, &run.out, 30);
   return run;
 }
 
@@ -118,6 +96,11 @@ TEST(CommandLine, OutputAndStatus) {
       {{"-L", "-5"}, LEVEL, 1, false, ""},
       {{"-l", "7", "-L", "0"}, LEVEL, 1, false, ""},   // the later one counts
       {{"-c", std::string(256, 'c')}, NAME_TOO_LONG, 1, false, ""},
+      {{"--scale", "0"}, SCALE, 1, false, ""},
+      {{"--scale=9"}, SCALE, 1, false, ""},
+      {{"-S", "2x"}, SCALE, 1, false, ""},
+      {{"-S", ""}, SCALE, 1, false, ""},
+      {{"--scale"}, HELP, 0, false, ""},   // missing argument
       // Accepted: the start goes on and stops at the missing store.
       {{"-l", "400"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
       {{"-l400", "-wq"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
@@ -127,6 +110,7 @@ TEST(CommandLine, OutputAndStatus) {
       {{"--window", "--level", "400"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
       {{"--level=7", "-q"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
       {{"--stuck", "--level", "5"}, "", 1, false, "No ./burk/masters.bkl, setting one up...\n"},
+      {{"--scale", "8", "-S1", "--scale=3"}, "", 1, false, "No ./burk/levels.bkl, setting one up...\n"},
       {{"-l", "--stuck"}, LEVEL, 1, false, ""},   // an argument, not an option
       {{"-sq", "-l", "5"}, "", 1, false, "No ./burk/masters.bkl, setting one up...\n"},
       // -c is taken inside ./burk; the later one counts; 255 characters pass whole.

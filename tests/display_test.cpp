@@ -69,7 +69,8 @@ TEST_F(Display, InitSetsTheMode) {
   EXPECT_EQ(screen->w, 640);
   EXPECT_EQ(screen->h, 480);
   EXPECT_EQ(screen->format->BitsPerPixel, 8);
-  EXPECT_FALSE(screen->flags & SDL_FULLSCREEN);   // video_flags 0, as with -w
+  EXPECT_FALSE(display_full_screen());   // video_flags 0, as with -w
+  EXPECT_EQ(display_scale(), 1);          // the dummy driver names no desktop size
   char* title = nullptr;
   char* icon = nullptr;
   SDL_WM_GetCaption(&title, &icon);
@@ -308,7 +309,7 @@ TEST(DisplayStart, FullScreenUnlessWindowed) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         video_flags = SDL_FULLSCREEN;
         display_init();
-        exit(screen && (screen->flags & SDL_FULLSCREEN) ? 7 : 8);
+        exit(display_full_screen() && (SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) ? 7 : 8);
       },
       testing::ExitedWithCode(7), "");
 }

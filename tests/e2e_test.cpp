@@ -20,6 +20,7 @@
 #include "shell/modes.h"
 #include "shell/movie.h"
 #include "shell/notice.h"
+#include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 #include "tests/screen_text.h"
@@ -27,6 +28,7 @@
 #include "tests/support/support.h"
 
 #include <atomic>
+#include <functional>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -217,8 +219,9 @@ struct Game : ::testing::Test {
   std::string hint_line() { return read_line(0, HINT_Y); }
 
   // Plays level one by the script until the level changes; the tally comes
-  // in between, its picture is taken and Space goes on.
-  Picture solve_level_one(Keys& keys) {
+  // in between, its picture is taken and Space goes on. next_frame, when
+  // given, runs each frame of play instead of frame().
+  Picture solve_level_one(Keys& keys, const std::function<void()>& next_frame = {}) {
     Picture picture;
     for (int f = 0; f < 2000 && current_level == 1; ++f) {
       if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
@@ -228,7 +231,10 @@ struct Game : ::testing::Test {
         continue;
       }
       keys.hold(key_for(script_action()));
-      frame();
+      if (next_frame)
+        next_frame();
+      else
+        frame();
     }
     keys.hold(0);
     return picture;
@@ -556,6 +562,50 @@ TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
   EXPECT_TRUE(frame_step()) << "Alt+x ends the frame loop";
 }
 
+// Typing the name touches nothing but the name: its letters are no pause,
+// no full screen, no level or mode keys, also when one is let go only after
+// Return; then Space starts the game and its clock runs.
+TEST_F(Game, NameEntryChangesNothingButTheName) {
+  start(store_of(""), {"-q", "-l", "2"});
+  press(SDLK_SPACE);
+  ASSERT_EQ(current_mode, menu_mode);
+  const std::string config = burk_test::read_file("burk/burkrc");
+  const int level = current_level;
+  const bool full = display_full_screen();
+  std::vector<int> keys(6, SDLK_BACKSPACE);
+  // One 'p' and one Pause typed, one 'p' held: three would-be toggles.
+  for (int k : {SDLK_p, SDLK_a, SDLK_m, SDLK_SPACE, SDLK_f, SDLK_q, SDLK_k, SDLK_PAUSE, SDLK_F6, SDLK_F8, SDLK_MINUS,
+                SDLK_F12})
+    keys.push_back(k);
+  press(SDLK_F5);
+  for (int k : keys) press(k);
+  ASSERT_NE(modal_screen, nullptr) << "still typing";
+  push_key(SDLK_p, true);   // one more, held across Return,
+  press(SDLK_RETURN);
+  ASSERT_FALSE(paused);
+  push_key(SDLK_p, false);  // let go on the menu
+  pump_events();            // (a paused frame would wait for ever)
+  ASSERT_FALSE(paused);
+  frame();
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(read_line(140, 162), "PLAYER:PAM FQK-P");
+  EXPECT_EQ(burk_test::read_file("burk/player.nam"), "PAM FQK-P" + std::string(7, '\0'));
+  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(current_level, level);
+  EXPECT_EQ(game_speed, NORMAL_SPEED);
+  EXPECT_EQ(burk_test::read_file("burk/burkrc"), config);
+  EXPECT_EQ(display_full_screen(), full) << "no full-screen toggle";
+
+  press(SDLK_SPACE);
+  ASSERT_EQ(current_mode, play_mode);
+  Keys held;
+  held.hold(right_key);
+  frames(10);
+  held.hold(0);
+  EXPECT_EQ(scoring.game_ticks, 10) << "the clock runs";
+  EXPECT_EQ(bottom_words(), "PLAYER:PAM FQK-P");
+}
+
 // Pausing says so on the bottom line and puts the line back after; the
 // clock stands still meanwhile.
 TEST_F(Game, PauseShowsOnTheBottomLine) {
@@ -622,6 +672,28 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
   EXPECT_EQ(bottom_line(), "");
 }
 
+// The tally can be captured while it shows; its own bottom line comes back.
+TEST_F(Game, CaptureOfTheTally) {
+  start(store_of(""), {"-q"});
+  press(SDLK_F1);
+  Keys keys;
+  for (int f = 0; f < 2000 && !modal_screen; ++f) {
+    keys.hold(key_for(script_action()));
+    frame();
+  }
+  keys.hold(0);
+  for (int f = 0; f < 500 && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) != "PRESS SPACE FOR NEXT LEVEL"; ++f) frame();
+  ASSERT_NE(modal_screen, nullptr);
+  press(SDLK_PRINT);
+  ASSERT_EQ(access("cap000.lbm", R_OK), 0);
+  EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP000.LBM");
+  frames(NOTICE_FRAMES);
+  EXPECT_EQ(bottom_words(), "PRESS SPACE FOR NEXT LEVEL");
+  press(SDLK_SPACE);
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(current_level, 2);
+}
+
 // The shipped levels have their names and hints: on the bottom line and the
 // line under it as a run begins, in play and in the demonstration.
 TEST_F(Game, LevelNameAndHintAsARunBegins) {
@@ -682,6 +754,113 @@ TEST_F(Game, DesignersNamesAndLongHintsInPages) {
   ASSERT_EQ(current_level, 2);
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "written for another layout";
   EXPECT_EQ(hint_line(), "");
+}
+
+// The frame clock as the timer thread runs it, on a made-up millisecond
+// count: the timer is called every 10 ms and a tick falls due each period.
+struct SimulatedClock {
+  FrameClock clock{};
+  uint32_t now_ms = 0x7FFFFF00u;   // wraps within the first minute
+  uint64_t elapsed_ms = 0;
+  SimulatedClock() { frame_clock_tick(clock, now_ms, current_frame_period_us()); }
+  // Advances to the next tick; the milliseconds it took.
+  int next_tick() {
+    int waited = 0;
+    do {
+      now_ms += 10;
+      waited += 10;
+    } while (!frame_clock_tick(clock, now_ms, current_frame_period_us()) && waited < 1000);
+    elapsed_ms += uint64_t(waited);
+    return waited;
+  }
+};
+
+// The speed is chosen on the menu and kept in burkrc; it paces frames (the
+// play and the demonstration alike) and nothing else: a run played at the
+// slowest speed is stored, replayed and shown on its tally the same.
+TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
+  const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
+  start(store_of(""), {"-q"});
+  press(SDLK_SPACE);
+  ASSERT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(read_line(140, 274), "F6        GAME SPEED 50 60 70 80 >100< 125");
+  EXPECT_EQ(burk_test::read_file("burk/burkrc").find("speed"), std::string::npos) << "a default file as before";
+  press(SDLK_F6);
+  EXPECT_EQ(read_line(140, 274), "F6        GAME SPEED 50 60 70 80 100 >125<");
+  EXPECT_NE(burk_test::read_file("burk/burkrc").find("\nspeed=125\n"), std::string::npos);
+  press(SDLK_F6);
+  EXPECT_EQ(read_line(140, 274), "F6        GAME SPEED >50< 60 70 80 100 125");
+  const std::string config = burk_test::read_file("burk/burkrc");
+  EXPECT_EQ(config.substr(config.size() - 9), "speed=50\n") << config;
+
+  // Kept for the next start.
+  exit_handler();
+  started = false;
+  start(store_of(""), {"-q"});
+  EXPECT_EQ(game_speed, 50);
+  EXPECT_EQ(current_frame_period_us(), 40000u);
+
+  // The demonstration of level 0 at half speed: a tick every 40 ms.
+  SimulatedClock clock;
+  auto clocked_frame = [&] {
+    clock.next_tick();
+    frame();
+  };
+  for (int f = 0; f < 50; ++f) clocked_frame();
+  EXPECT_EQ(clock.elapsed_ms, 2000u);
+  EXPECT_EQ(scoring.game_ticks, 51) << "one tick a frame, with the first frame";
+
+  // A run played at that speed.
+  press(SDLK_F1);
+  ASSERT_EQ(current_mode, play_mode);
+  clock.elapsed_ms = 0;
+  Keys keys;
+  Picture tally = solve_level_one(keys, clocked_frame);
+  ASSERT_FALSE(tally.empty());
+  int score = 0, ticks = 0;
+  {
+    LookAt look(tally);
+    ASSERT_EQ(sscanf(read_line(0, 242).c_str(), "YOUR SCORE %d", &score), 1);
+    ticks = tally_ticks(read_line(0, 290));
+  }
+  EXPECT_GE(clock.elapsed_ms, 40u * uint64_t(ticks)) << "the run took twice its game time";
+  ReplayResult r;
+  ASSERT_TRUE(replay_level(1, &r));
+  EXPECT_EQ(r.ticks, ticks);
+  EXPECT_EQ(r.score, score);
+  if (access(tool.c_str(), X_OK) != 0) return;
+  const std::string expected = "level=1 outcome=escaped ticks=" + std::to_string(ticks) +
+                               " score=" + std::to_string(score) + " stored_score=" + std::to_string(score);
+  FILE* p = popen((tool + " replay --store burk/levels.bkl 1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[256] = {};
+  if (!fgets(line, sizeof line, p)) line[0] = 0;
+  pclose(p);
+  EXPECT_EQ(std::string(line).substr(0, expected.size()), expected) << line;
+}
+
+// Each step's period, counted over ten seconds of 10 ms timer calls; a
+// stall gives one tick, not a burst.
+TEST(FrameClock, EachSpeedTicksAtItsRate) {
+  for (int percent : SPEED_PERCENTS) {
+    SCOPED_TRACE(percent);
+    set_game_speed(percent);
+    FrameClock clock{};
+    uint32_t now = 0xFFFFF000u;
+    frame_clock_tick(clock, now, current_frame_period_us());
+    int ticks = 0;
+    for (int call = 0; call < 1000; ++call) ticks += frame_clock_tick(clock, now += 10, current_frame_period_us());
+    EXPECT_EQ(ticks, 5 * percent);
+    ticks = frame_clock_tick(clock, now += 3000, current_frame_period_us());
+    for (int call = 0; call < 100; ++call) ticks += frame_clock_tick(clock, now += 10, current_frame_period_us());
+    EXPECT_NEAR(ticks, 1 + percent / 2, 1);
+  }
+  set_game_speed(77);
+  EXPECT_EQ(game_speed, 125) << "not a step: unchanged";
+  set_game_speed(NORMAL_SPEED);
+  EXPECT_EQ(current_frame_period_us(), 20000u);
+  EXPECT_EQ(next_speed(125), 50);
+  EXPECT_EQ(next_speed(80), 100);
 }
 
 // The tool replays a movie that the game stored, through the same rules.

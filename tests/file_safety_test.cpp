@@ -7,7 +7,9 @@
 
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
+#include "shell/level_names.h"
 #include "shell/level_store.h"
+#include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 #include "tests/support/support.h"
@@ -114,6 +116,7 @@ TEST_F(FileSafety, NothingWaitsOnAFifo) {
          log_message("lost\n");
          return true;
        }},
+      {"level names", "burk/levelnames.txt", [] { return read_level_names() >= 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -226,11 +229,15 @@ TEST_F(FileSafety, ConfigurationRoundTripWithTheLongestValues) {
   for (int k = 0; k < 6; k++) *keys[k] = int(0xfffffff0u + unsigned(k));
   char saved_names[4][SET_NAME_MAX + 1];
   memcpy(saved_names, set_file_names, sizeof saved_names);
+  set_game_speed(SPEED_PERCENTS[SPEED_STEPS - 1]);
   ASSERT_TRUE(write_config("burk/burkrc"));
   EXPECT_GT(read_file("burk/burkrc").size(), 1023u) << "longer than the old reader took in";
   for (int k = 0; k < 4; k++) set_file_names[k][0] = 0;
   for (int* key : keys) *key = 0;
+  set_game_speed(NORMAL_SPEED);
   read_config();
+  EXPECT_EQ(game_speed, SPEED_PERCENTS[SPEED_STEPS - 1]);
+  set_game_speed(NORMAL_SPEED);
   for (int k = 0; k < 4; k++) EXPECT_STREQ(set_file_names[k], saved_names[k]) << k;
   for (int k = 0; k < 6; k++) EXPECT_EQ(unsigned(*keys[k]), 0xfffffff0u + unsigned(k)) << k;
   EXPECT_EQ(mode_of("burk/burkrc"), 0600u);

@@ -40,7 +40,7 @@ share/man/man6/burrowkin.6.gz
 share/metainfo/$id.metainfo.xml
 EOF2
   cd "$build/data" && find . -type f ! -name .stamp | sed 's|^\./|share/games/burrowkin/|') | sort)
-for f in levels.bkl masters.bkl redbrick.lbm regularguy.lbm badguy.lbm spiral.lbm burk.bmp dig.wav; do
+for f in levels.bkl masters.bkl levelnames.txt redbrick.lbm regularguy.lbm badguy.lbm spiral.lbm burk.bmp dig.wav; do
   grep -qx "share/games/burrowkin/$f" <<<"$expected" || fail "the data builder made no $f"
 done
 got=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)

@@ -429,6 +429,10 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   enter(3);
   stroke(1, {{cx(8), cy(8)}});   // not written: lost on leaving
   tap(SDLK_ESCAPE);
+  EXPECT_EQ(current_mode, &level_editor_mode) << "unsaved work is pointed out first";
+  frame();
+  EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
+  tap(SDLK_ESCAPE);
   EXPECT_EQ(current_mode, &play_mode);
   EXPECT_TRUE(run_active);
   EXPECT_EQ(current_level, 3);
@@ -440,6 +444,91 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   tap(SDLK_SPACE);
   EXPECT_EQ(current_mode, &play_mode);
   EXPECT_EQ(current_level, 1);
+  end_run();
+}
+
+// Unsaved work is pointed out once on leaving; written or reloaded work, or
+// a second press, leaves at once. New painting after the warning warns anew.
+TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
+  struct Case {
+    const char* what;
+    std::vector<int> before;   // keys with Alt held after the painting
+    int leave;
+    int presses;               // leave presses until play starts
+  } cases[] = {
+      {"Escape twice", {}, SDLK_ESCAPE, 2},
+      {"Space twice", {}, SDLK_SPACE, 2},
+      {"Escape then Space", {}, 0, 2},
+      {"written first", {SDLK_w}, SDLK_ESCAPE, 1},
+      {"reloaded first", {SDLK_l}, SDLK_ESCAPE, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store({packed_text("P\n")});
+    enter(1);
+    stroke(1, {{cx(8), cy(8)}});
+    for (int key : c.before) {
+      screen_test::push_key(SDLK_LALT, true);
+      tap(key);
+      screen_test::push_key(SDLK_LALT, false);
+      frame();
+    }
+    int presses = 0;
+    for (; presses < 3 && current_mode == &level_editor_mode; ++presses) {
+      tap(c.leave ? c.leave : (presses == 0 ? SDLK_ESCAPE : SDLK_SPACE));
+      if (current_mode == &level_editor_mode) {
+        frame();
+        EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
+      }
+    }
+    EXPECT_EQ(presses, c.presses);
+    EXPECT_EQ(current_mode, &play_mode);
+    end_run();
+  }
+  // Painting again after the warning earns a new one.
+  store({packed_text("P\n")});
+  enter(1);
+  stroke(1, {{cx(8), cy(8)}});
+  tap(SDLK_ESCAPE);
+  stroke(1, {{cx(9), cy(8)}});
+  tap(SDLK_ESCAPE);
+  EXPECT_EQ(current_mode, &level_editor_mode);
+  tap(SDLK_ESCAPE);
+  EXPECT_EQ(current_mode, &play_mode);
+  end_run();
+}
+
+// False brick carries a mark in the palette and on the field while editing;
+// in play it looks like brick again. The help line names the mouse and Alt.
+TEST_F(LevelEditor, FalseBrickIsMarkedAndTheHelpLineShows) {
+  store({packed_text("P    X\n")});
+  enter(1);
+  EXPECT_EQ(screen_test::read_line(0, LEVEL_EDITOR_HELP_Y), LEVEL_EDITOR_HELP);
+  auto marked = [](int x, int y) { return pixel(x + 3, y + 3) == white_index && pixel(x + 20, y + 11) == white_index; };
+  EXPECT_TRUE(marked(129 + 32 * CELL_TRAP, 451)) << "the palette's false brick";
+  EXPECT_FALSE(marked(129 + 32 * CELL_BRICK, 451)) << "the palette's brick";
+  EXPECT_EQ(pixel(129 + 32 * CELL_TRAP + 12, 451 + 12), code_colour(CELL_TRAP)) << "the tile still shows through";
+  EXPECT_TRUE(marked(32 + 24 * 5, 60)) << "a stored false brick on the field";
+  // Painted ones, and their neighbours' redraw keeps the mark.
+  click_palette(CELL_TRAP);
+  stroke(1, {{cx(10), cy(3)}, {cx(11), cy(3)}});
+  EXPECT_TRUE(marked(32 + 24 * 10, 60 + 24 * 3));
+  EXPECT_TRUE(marked(32 + 24 * 11, 60 + 24 * 3));
+  click_palette(CELL_BRICK);
+  stroke(1, {{cx(9), cy(3)}, {cx(9), cy(2)}});
+  EXPECT_TRUE(marked(32 + 24 * 10, 60 + 24 * 3));
+  EXPECT_FALSE(marked(32 + 24 * 9, 60 + 24 * 3));
+  // A load redraws the field twice; the marks come back each time.
+  screen_test::push_key(SDLK_LALT, true);
+  tap(SDLK_l);
+  screen_test::push_key(SDLK_LALT, false);
+  frames(3);
+  EXPECT_TRUE(marked(32 + 24 * 5, 60));
+  EXPECT_FALSE(marked(32 + 24 * 10, 60 + 24 * 3));
+  tap(SDLK_ESCAPE);
+  ASSERT_EQ(current_mode, &play_mode);
+  EXPECT_FALSE(marked(32 + 24 * 5, 60)) << "play keeps it disguised";
+  EXPECT_EQ(screen_test::read_line(0, LEVEL_EDITOR_HELP_Y), "");
   end_run();
 }
 

@@ -77,7 +77,7 @@ struct MenuTest : ::testing::Test {
   }
 };
 
-TEST_F(MenuTest, MenuShowsItsFifteenLines) {
+TEST_F(MenuTest, MenuShowsItsLines) {
   snprintf(player_name, sizeof player_name, "sixteen letters!");
   show_menu();
   const char* lines[] = {"SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)",
@@ -89,12 +89,15 @@ TEST_F(MenuTest, MenuShowsItsFifteenLines) {
                          "F3        LEVEL EDITOR",
                          "F4        PLAY LEVEL 1, OR -L LEVEL",
                          "F5        CHANGE PLAYER NAME",
+                         "F6        GAME SPEED 50 60 70 80 >100< 125",
                          "KP MINUS  GO TO PREVIOUS LEVEL",   // '_' is not in the font
                          "KP PLUS   GO TO NEXT LEVEL",
                          "F10       REMAP MOVEMENT KEYS",
                          "ESC       TOGGLE DEMO/PLAY MODES",
                          "F         TOGGLE FULLSCREEN MODE",
-                         "ALT-X     EXIT GAME"};
+                         "ALT-X     EXIT GAME",
+                         "",
+                         "MOVE      UP/DOWN/LEFT/RIGHT  DIG LEFT CTRL/LEFT ALT"};
   int y = 130;
   for (const char* line : lines) {
     EXPECT_EQ(read_line(140, y), line) << "y " << y;
@@ -102,6 +105,26 @@ TEST_F(MenuTest, MenuShowsItsFifteenLines) {
     y += 16;
   }
   EXPECT_EQ(read_line(0, y), "");
+}
+
+// The keys' line follows the bindings and stops at the screen's edge.
+TEST_F(MenuTest, KeysLineNamesTheBoundKeys) {
+  struct Case {
+    int keys[6];
+    const char* shown;
+  } cases[] = {
+      {{SDLK_w, SDLK_s, SDLK_a, SDLK_d, SDLK_z, SDLK_c}, "MOVE      W/S/A/D  DIG Z/C"},
+      {{SDLK_KP8, SDLK_KP2, SDLK_KP4, SDLK_KP6, SDLK_RSHIFT, SDLK_RCTRL},
+       "MOVE      (8)/(2)/(4)/(6)  DIG RIGHT SHIFT/RIGHT CTRL"},
+      {{SDLK_RSHIFT, SDLK_RSHIFT, SDLK_RSHIFT, SDLK_RSHIFT, SDLK_RSHIFT, 0},
+       "MOVE      RIGHT SHIFT/RIGHT SHIFT/RIGHT SHIFT/RIGHT SHIFT  DIG"},
+  };
+  for (const Case& c : cases) {
+    int* bindings[6] = {&up_key, &down_key, &left_key, &right_key, &dig_left_key, &dig_right_key};
+    for (int k = 0; k < 6; ++k) *bindings[k] = c.keys[k];
+    show_menu();
+    EXPECT_EQ(read_line(140, 130 + 16 * 17), c.shown);
+  }
 }
 
 TEST_F(MenuTest, TextEntryMapsKeysToCharacters) {
@@ -204,8 +227,8 @@ TEST_F(MenuTest, RemappingAllSixWritesTheConfiguration) {
   EXPECT_EQ(config_text(), std::string(DEFAULT_NAMES) +
                                "upkey=134\ndownkey=77\nleftkey=77\nrightkey=77\ndigleftkey=77\ndigrightkey=77\n");
   EXPECT_EQ(read_line(140, 160), "REMAPPING KEYS, PRESS ESCAPE TO CANCEL");
-  EXPECT_EQ(read_line(140, 192), "PRESS KEY FOR MOVING UP:134");
-  EXPECT_EQ(read_line(140, 192 + 16 * 5), "PRESS KEY FOR DIGGING RIGHT:77");
+  EXPECT_EQ(read_line(140, 192), "PRESS KEY FOR MOVING UP: LEFT ALT (134)");
+  EXPECT_EQ(read_line(140, 192 + 16 * 5), "PRESS KEY FOR DIGGING RIGHT: W (77)");
 }
 
 TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
@@ -220,7 +243,7 @@ TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
   EXPECT_EQ(dig_left_key, SDLK_LCTRL);
   EXPECT_EQ(dig_right_key, SDLK_LALT);
   EXPECT_EQ(config_text(), "") << "nothing written";
-  EXPECT_EQ(read_line(140, 192 + 16 * 2), "PRESS KEY FOR MOVING LEFT:63");
+  EXPECT_EQ(read_line(140, 192 + 16 * 2), "PRESS KEY FOR MOVING LEFT: C (63)");
   EXPECT_EQ(read_line(140, 192 + 16 * 3), "PRESS KEY FOR MOVING RIGHT:");
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Headless replays of stored movies: outcomes, the end of a movie, bad input.
 #include "rules_fixture.h"
-#include "play/snapshot.h"
 #include "shell/level_store.h"
 #include "shell/user_files.h"
 #include "support/support.h"
@@ -72,19 +71,25 @@ TEST(Replay, Outcomes) {
   EXPECT_FALSE(headless_begin(4, true, 0));
 }
 
-// A run's whole state is in the snapshot: restoring it mid-way replays the
-// rest exactly.
+// A run's whole state is in the snapshot (the movie being played is the
+// demonstration's, kept beside it): restoring both mid-way replays the rest
+// exactly.
 TEST(Replay, SnapshotRestoresMidRun) {
   ASSERT_TRUE(headless_begin(0, true, 0));
   for (int i = 0; i < 2500; i++) headless_frame(0);
   static RunSnapshot mid;
+  static MovieState mid_movie;
   save_run(&mid);
-  while (!hero_state.escaped) headless_frame(0);
+  mid_movie = movie;
+  while (!hero_state.escaped && scoring.game_ticks < 10000) headless_frame(0);
+  ASSERT_TRUE(hero_state.escaped);
   int ticks = scoring.game_ticks, score = scoring.score;
   restore_run(&mid);
+  movie = mid_movie;
   // Scribble over the live state to be sure nothing outside the copy counts.
   for (int i = 0; i < 300; i++) headless_frame(0);
   restore_run(&mid);
+  movie = mid_movie;
   while (!hero_state.escaped && scoring.game_ticks < 10000) headless_frame(0);
   EXPECT_EQ(scoring.game_ticks, ticks);
   EXPECT_EQ(scoring.score, score);

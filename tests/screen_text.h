@@ -133,6 +133,9 @@ inline void open_test_display() {
     video_flags = 0;
     display_init();
   }
+  // The suites can run again with the window at another scale.
+  if (const char* scale = getenv("BURK_TEST_SCALE"))
+    if (atoi(scale) != display_scale()) display_set_scale(atoi(scale));
   install_test_palette();
   memset(tile_cache, 0, TILE_SLOTS * TILE_BYTES);
   install_test_font();
@@ -152,7 +155,10 @@ inline void tap_key(int sym) {
   push_key(sym, false);
 }
 
+// Events carry window pixels: a game pixel is pushed as the top-left
+// window pixel of its block.
 inline void push_mouse_move(int x, int y) {
+  if (screen) game_to_window(&x, &y);
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
   e.motion.x = Uint16(x);
@@ -161,6 +167,7 @@ inline void push_mouse_move(int x, int y) {
 }
 
 inline void push_mouse_button(int button, bool down, int x, int y) {
+  if (screen) game_to_window(&x, &y);
   SDL_Event e{};
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   e.button.button = Uint8(button);

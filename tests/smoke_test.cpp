@@ -2,7 +2,6 @@
 // The build links: every module is present.
 #include <gtest/gtest.h>
 #include "shell/game_run.h"
-#include "play/snapshot.h"
 
 TEST(Smoke, SnapshotRoundTrip) {
   RunSnapshot a{};

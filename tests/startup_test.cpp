@@ -35,44 +35,16 @@ int count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
+using burk_test::Child;
+
 // Starts the game in the current directory with stdout on a pipe.
-struct Child {
-  pid_t pid;
-  int out;
-};
-
 Child start_game(const std::vector<std::string>& args) {
-  std::string program = burk_test::binary_dir() + "/burrowkin";
-  int fds[2];
-  if (pipe(fds) != 0) return {-1, -1};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    alarm(60);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  return {pid, fds[0]};
+  return burk_test::start_program(burk_test::binary_dir() + "/burrowkin", args);
 }
 
-// Reads the rest of stdout and the exit status (signals as 1000 + number).
-int finish(Child c, std::string* out) {
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(c.out, buffer, sizeof buffer)) > 0) out->append(buffer, size_t(n));
-  close(c.out);
-  int status = 0;
-  waitpid(c.pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
+// Reads the rest of stdout and the exit status (signals as 1000 + number);
+// a game that has not ended within a minute is killed.
+int finish(Child c, std::string* out) { return burk_test::finish_program(c, out, 60); }
 
 class GameDir : public ::testing::Test {
  protected:
@@ -220,11 +192,22 @@ TEST_F(GameDir, FrameLoop) {
   push_key(SDL_KEYUP, SDLK_RALT);
   push_key(SDL_KEYUP, SDLK_F4);
 
-  // The timer posts the ticks by itself once started; starting twice is harmless.
+  // The frame clock gives the ticks by itself once started; starting twice
+  // is harmless. The first frame still needs 51 of them.
+  pending_ticks = -50;
+  Uint32 started = SDL_GetTicks();
   start_frame_timer();
   start_frame_timer();
   EXPECT_TRUE(timer_running);
+  frames = frame_counter;
   EXPECT_FALSE(frame_step());
+  EXPECT_GE(SDL_GetTicks() - started, 51u * 20 - 1);
+  EXPECT_EQ(pending_ticks, 1);
+  // After a stall the missed ticks are not caught up: one frame, one tick left.
+  SDL_Delay(200);
+  EXPECT_FALSE(frame_step());
+  EXPECT_EQ(uint8_t(frame_counter - frames), 2);
+  EXPECT_EQ(pending_ticks, 1);
   stop_frame_timer();
   stop_frame_timer();
   EXPECT_FALSE(timer_running);

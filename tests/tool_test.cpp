@@ -9,6 +9,7 @@
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/movie_text.h"
+#include "shell/movie_track.h"
 #include "shell/user_files.h"
 #include "tests/support/support.h"
 
@@ -75,6 +76,8 @@ TEST_F(Tool, BadArgumentsExitTwoWithAMessage) {
       {"movie", "0", "a", "b"},
       {"movie", "0", "--seconds", "5"},
       {"export", "0", "--save", "x.txt"},
+      {"track"},
+      {"track", "0", "a", "b"},
   };
   for (const auto& args : cases) {
     ToolRun r = tool(args);
@@ -173,6 +176,24 @@ TEST_F(Tool, MovieWritesTheStoredMovieAsText) {
   EXPECT_EQ(tool({"movie", "1", "--store", "s.bkl"}).out, r.out);
 }
 
+// The tool writes the same track as the tests keep: level 1 of this store is
+// the built-in level and movie.
+TEST_F(Tool, TrackIsTheReplaysRunState) {
+  make_builtin_store("s.bkl");
+  ToolRun r = tool({"track", "1", "t.track", "--store", "s.bkl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RunTrack written, builtin;
+  std::string error;
+  ASSERT_TRUE(parse_track(burk_test::read_file("t.track"), &written, &error)) << error;
+  ReplayResult result;
+  ASSERT_TRUE(record_track(0, &builtin, &result));
+  EXPECT_EQ(written.checks, builtin.checks);
+  EXPECT_EQ(written.end_tick, 4392);
+  EXPECT_EQ(written.end_result + "\n", "level=1" + std::string(LEVEL0_LINE).substr(7));
+  EXPECT_EQ(tool({"track", "0"}).out, format_track(0, builtin));
+  EXPECT_EQ(tool({"track", "2", "--store", "s.bkl"}).status, 1);   // no movie
+}
+
 TEST_F(Tool, ExportThenImportGivesTheSame180Bytes) {
   ToolRun e = tool({"export", "0", "level0.txt"});
   ASSERT_EQ(e.status, 0) << e.err;
@@ -267,7 +288,7 @@ TEST_F(Tool, EverySubcommandRefusesADamagedStore) {
   const std::vector<std::vector<std::string>> commands = {
       {"list"},          {"verify"},           {"replay", "1"},     {"movie", "1"},
       {"export", "1"},   {"render", "1", "x.png"}, {"solve", "1", "--write"},
-      {"import", "1", "lvl.txt", "--force"},     {"replay", "0"},
+      {"import", "1", "lvl.txt", "--force"},     {"replay", "0"},  {"track", "1"},
   };
   for (const Damage& d : stores) {
     ASSERT_TRUE(burk_test::write_file("bad.bkl", d.bytes));

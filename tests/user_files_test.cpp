@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/startup.h"
+#include "shell/speed.h"
 #include "shell/user_files.h"
 #include "tests/support/support.h"
 
@@ -110,7 +111,7 @@ TEST_F(UserFiles, FatalSetUpFailures) {
   // No store anywhere: nothing half-copied is left behind, and standard
   // error names the places searched (the log may be as unwritable).
   EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
-              "burrowkin: no level store levels.bkl to copy into ./burk; looked for data/levels.bkl, ");
+              "burrowkin: no level store levels.bkl to copy into ./burk; looked for data/levels.bkl");
   EXPECT_FALSE(exists("burk/levels.bkl"));
   close_log();
   std::string log = read_file("BURKINFO.LOG");
@@ -214,14 +215,52 @@ TEST_F(UserFiles, WrittenConfigReadsBack) {
   EXPECT_FALSE(write_config("no/such/dir/burkrc"));
 }
 
+// The speed line: decimal percent, one of the steps; files from before it
+// (without the line) play at normal speed.
+TEST_F(UserFiles, SpeedLine) {
+  ASSERT_EQ(mkdir("burk", 0700), 0);
+  struct Case {
+    const char* text;
+    int speed;
+  } cases[] = {
+      {"upkey=111\n", NORMAL_SPEED},   {"speed=50\n", 50},    {"SPEED=125\n", 125},
+      {"speed=70\nspeed=60\n", 60},    {"speed=71\n", NORMAL_SPEED}, {"speed=fast\n", NORMAL_SPEED},
+      {"speed=0x50\n", NORMAL_SPEED},  {"speed=80", NORMAL_SPEED},    // no line feed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(write_file("burk/burkrc", c.text));
+    set_game_speed(NORMAL_SPEED);
+    read_config();
+    EXPECT_EQ(game_speed, c.speed);
+  }
+  set_default_config();
+  set_game_speed(60);
+  ASSERT_TRUE(write_config("burk/burkrc"));
+  const std::string text = read_file("burk/burkrc");
+  EXPECT_EQ(text.substr(text.size() - 9), "speed=60\n") << "after the ten lines";
+  set_game_speed(NORMAL_SPEED);
+  read_config();
+  EXPECT_EQ(game_speed, 60);
+  set_default_config();
+  EXPECT_EQ(game_speed, NORMAL_SPEED);
+}
+
 TEST_F(UserFiles, BuildPath) {
   char out[PATH_SIZE];
   ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 0));
   EXPECT_STREQ(out, "./burk/a.lbm");
   ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 1));
   EXPECT_STREQ(out, "data/a.lbm");
+  // The installed data comes second; tests run with none.
+  EXPECT_FALSE(build_path(out, sizeof out, "a.lbm", 2));
+  unsetenv("BURK_TEST_DATA_DIR");
   ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 2));
-  EXPECT_STREQ(out, "/usr/local/games/burrowkin/a.lbm");
+  EXPECT_EQ(std::string(out), std::string(BURK_SYSTEM_DATA_DIR) + "/a.lbm");
+  setenv("BURK_TEST_DATA_DIR", "/some/data/", 1);
+  ASSERT_TRUE(build_path(out, sizeof out, "a.lbm", 2));
+  EXPECT_STREQ(out, "/some/data/a.lbm");
+  setenv("BURK_TEST_DATA_DIR", "", 1);
   EXPECT_FALSE(build_path(out, sizeof out, "a.lbm", 3));
   EXPECT_FALSE(build_path(out, sizeof out, "a.lbm", -1));
   // Too small: refused, never cut into a different name.
@@ -233,12 +272,14 @@ TEST_F(UserFiles, BuildPath) {
 
   // The same search, written out for messages; cut to the buffer.
   char tried[PATH_SIZE];
+  setenv("BURK_TEST_DATA_DIR", "/some/data", 1);
   describe_search("a.lbm", 0, tried, sizeof tried);
-  EXPECT_EQ(std::string(tried).rfind("./burk/a.lbm, data/a.lbm, ", 0), 0u) << tried;
+  EXPECT_EQ(std::string(tried).rfind("./burk/a.lbm, data/a.lbm, /some/data/a.lbm", 0), 0u) << tried;
   describe_search("a.lbm", 1, tried, sizeof tried);
-  EXPECT_EQ(std::string(tried).rfind("data/a.lbm, ", 0), 0u) << tried;
+  EXPECT_EQ(std::string(tried).rfind("data/a.lbm, /some/data/a.lbm", 0), 0u) << tried;
   describe_search("a.lbm", 0, small, sizeof small);
   EXPECT_LT(strlen(small), sizeof small);
+  setenv("BURK_TEST_DATA_DIR", "", 1);
 }
 
 TEST_F(UserFiles, CopyFileResults) {

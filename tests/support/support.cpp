@@ -2,12 +2,16 @@
 // Helpers shared by the tests.
 #include "tests/support/support.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <limits.h>
 
@@ -76,6 +80,75 @@ ToolRun run_tool(const std::vector<std::string>& args) {
   cmd += " >tool.out 2>tool.err";
   int raw = system(cmd.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("tool.out"), read_file("tool.err")};
+}
+
+Child start_program(const std::string& program, const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) return {-1, -1};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return {-1, -1};
+  }
+  return {pid, fds[0]};
+}
+
+static long now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+int finish_program(Child c, std::string* out, int seconds) {
+  if (c.pid <= 0) return -1;
+  const long deadline = now_ms() + 1000L * seconds;
+  bool killed = false;
+  char buffer[4096];
+  for (;;) {
+    long left = deadline - now_ms();
+    if (left <= 0) {
+      // Whatever it does, a test waits no longer.
+      kill(c.pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    pollfd p{c.out, POLLIN, 0};
+    int ready = poll(&p, 1, int(left));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    ssize_t n = read(c.out, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out->append(buffer, size_t(n));
+  }
+  close(c.out);
+  int status = 0;
+  // Output closed: the program is ending; give it the rest of its time.
+  while (!killed) {
+    pid_t done = waitpid(c.pid, &status, WNOHANG);
+    if (done == c.pid) break;
+    if (done < 0) return -1;
+    if (now_ms() >= deadline) {
+      kill(c.pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    usleep(10000);
+  }
+  if (killed) waitpid(c.pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
 }  // namespace burk_test

@@ -32,4 +32,16 @@ struct ToolRun {
 };
 ToolRun run_tool(const std::vector<std::string>& args);
 
+// A program started in the current directory with the dummy SDL drivers and
+// its standard output on a pipe.
+struct Child {
+  int pid;
+  int out;
+};
+Child start_program(const std::string& program, const std::vector<std::string>& args);
+// Reads the rest of its standard output and waits for it to end, for at most
+// the given seconds in all; one still running then is killed. Returns its exit
+// status, or 1000 + the signal that ended it.
+int finish_program(Child child, std::string* out, int seconds);
+
 }  // namespace burk_test

@@ -12,6 +12,7 @@
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/movie_text.h"
+#include "shell/movie_track.h"
 #include "shell/player_dir.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -50,6 +51,9 @@ const char USAGE[] =
     "  render LEVEL FILE.png      the level as a run starts, as a PNG picture\n"
     "  replay LEVEL               replay the level's movie (level 0: the built-in one)\n"
     "  verify                     replay every movie of the store\n"
+    "  track LEVEL [FILE]         the run state of the movie's replay, tick by tick, as the\n"
+    "                             tests keep it in content/movies/NNN.track (level 0: the\n"
+    "                             built-in movie; standard output by default)\n"
     "  solve LEVEL [--write] [--save FILE] [--name NAME] [--seconds S] [--states N]\n"
     "              [--threads T] [--phase P] [--beam W] [--quiet]\n"
     "                             search for a run that passes the level; --write stores\n"
@@ -481,6 +485,22 @@ int cmd_verify(const Args& a) {
 
 // --- movie ---------------------------------------------------------------------------
 
+int cmd_track(const Args& a) {
+  int level = 0;
+  if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "track needs LEVEL [FILE]");
+  if (!parse_level(a.positional[0], true, &level))
+    return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
+  if (!open_store(a, level == 0)) return EXIT_USAGE;
+  RunTrack track;
+  ReplayResult r;
+  if (!record_track(level, &track, &r)) {
+    fprintf(stderr, "burrowkin-tool: level %d has no movie\n", level);
+    return EXIT_FAILED;
+  }
+  const std::string text = format_track(level, track);
+  return write_text(a.positional.size() == 2 ? &a.positional[1] : nullptr, text.data(), text.size());
+}
+
 int cmd_movie(const Args& a) {
   int level = 0;
   if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "movie needs LEVEL [FILE]");
@@ -650,6 +670,7 @@ int main(int argc, char** argv) {
   if (c == "render") return cmd_render(a);
   if (c == "replay") return cmd_replay(a);
   if (c == "verify") return cmd_verify(a);
+  if (c == "track") return cmd_track(a);
   if (c == "solve") return cmd_solve(a);
   return usage_error("unknown command \"%s\"", c.c_str());
 }

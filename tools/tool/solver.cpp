@@ -6,7 +6,7 @@
 // Action until the next decision point: walking, climbing or hanging until
 // the next cell, digging until the tick on which the hero may act again, or
 // waiting a few ticks; a fall belongs to the move that began it. Every tick
-// goes through headless_frame_of, so the enemies, the holes and the clock run
+// goes through the rules' own step, so the enemies, the holes and the clock run
 // the game's own code and no rule exists twice here.
 //
 // Search. A beam over game time: states are filed by their tick count in
@@ -66,7 +66,6 @@
 #include "play/hero.h"
 #include "play/holes.h"
 #include "play/scoring.h"
-#include "play/snapshot.h"
 #include "play/tick.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
@@ -109,13 +108,11 @@ struct WaysNow;
 // run itself (the moves below act on it for the tool and the tests).
 struct Worker {
   Run* run = &game_run;
-  MovieState* rec = &movie;
+  MovieTail tail{};   // of its run's recording: only its length matters in the search
   Run own_run{};
-  MovieState own_rec{};
   // A falling move looks one tick ahead and may take it back.
   Run peek_run{};
-  int peek_cursor = 0;
-  uint8_t peek_pair[4] = {};
+  MovieTail peek_tail{};
   WayTable* way_tables = nullptr;
   DistanceTable* distance_tables = nullptr;
   WaysNow* ways = nullptr;
@@ -124,24 +121,27 @@ struct Worker {
 Worker main_worker;
 thread_local Worker* me = &main_worker;
 
+// The main thread plays the winner's moves again into the game's own movie.
+bool recording = false;
+MovieState peek_movie;
+
 void peek_save() {
   Worker& w = *me;
   w.peek_run = *w.run;
-  w.peek_cursor = w.rec->movie_cursor;
-  for (int i = 0; i < 4; i++)
-    w.peek_pair[i] = w.peek_cursor + i < MOVIE_CAPACITY && w.peek_cursor >= 0 ? w.rec->movie_buffer[w.peek_cursor + i] : 0;
+  w.peek_tail = w.tail;
+  if (recording) peek_movie = movie;
 }
 
 void peek_restore() {
   Worker& w = *me;
   *w.run = w.peek_run;
-  w.rec->movie_cursor = w.peek_cursor;
-  for (int i = 0; i < 4; i++)
-    if (w.peek_cursor + i < MOVIE_CAPACITY && w.peek_cursor >= 0) w.rec->movie_buffer[w.peek_cursor + i] = w.peek_pair[i];
+  w.tail = w.peek_tail;
+  if (recording) movie = peek_movie;
 }
 
 MacroEnd step(int action, int* ticks) {
-  headless_frame_of(*me->run, *me->rec, action);
+  if (recording) headless_frame(action);
+  else if (::step(*me->run, action).acted) record_tail(me->tail, action);
   ++*ticks;
   if (me->run->hero_state.escaped) return MACRO_ESCAPED;
   if (me->run->hero_state.caught) return MACRO_DEAD;
@@ -530,7 +530,7 @@ int exit_units(const Sketch& s, const uint16_t* d) {
   return best;
 }
 
-void build_guide(const RunSnapshot& start) {
+void build_guide(const Run& start) {
   static Sketch plain, revealed;
   static HoleState none;
   make_sketch(start.field.map, none, &plain);
@@ -828,9 +828,7 @@ struct Packed {
   ScoreState scoring;
   SpriteState sprites;
   TickState tick_state;
-  int32_t cursor;
-  uint8_t phase;
-  uint8_t pair[2];
+  MovieTail tail;
 };
 constexpr size_t PACKED_BYTES = sizeof(Packed);
 static_assert(MOVIE_HEADER == 21, "the phase byte is at 20");
@@ -838,7 +836,6 @@ static_assert(sizeof(FieldState) == 3 * MAP_CELLS, "the field is its map, occupa
 
 void pack_current(uint8_t* out) {
   const Run& run = *me->run;
-  const MovieState& rec = *me->rec;
   Packed p;
   memcpy(p.map, run.field.map, MAP_CELLS);
   memcpy(p.occupancy, run.field.occupancy, MAP_CELLS);
@@ -848,18 +845,13 @@ void pack_current(uint8_t* out) {
   p.scoring = run.scoring;
   p.sprites = run.sprites;
   p.tick_state = run.tick_state;
-  int cursor = rec.movie_cursor;
-  p.cursor = cursor;
-  p.phase = rec.movie_buffer[20];
-  p.pair[0] = cursor >= 0 && cursor < MOVIE_CAPACITY ? rec.movie_buffer[cursor] : 0;
-  p.pair[1] = cursor >= 0 && cursor + 1 < MOVIE_CAPACITY ? rec.movie_buffer[cursor + 1] : 0;
+  p.tail = me->tail;
   memcpy(out, &p, sizeof p);
 }
 
 // Makes the packed state the worker's run.
 void unpack_into_run(const uint8_t* in) {
   Run& run = *me->run;
-  MovieState& rec = *me->rec;
   const Packed& p = *reinterpret_cast<const Packed*>(in);
   memcpy(run.field.map, p.map, MAP_CELLS);
   memcpy(run.field.occupancy, p.occupancy, MAP_CELLS);
@@ -869,11 +861,7 @@ void unpack_into_run(const uint8_t* in) {
   run.scoring = p.scoring;
   run.sprites = p.sprites;
   run.tick_state = p.tick_state;
-  int cursor = p.cursor;
-  rec.movie_cursor = cursor;
-  rec.movie_buffer[20] = p.phase;
-  if (cursor >= 0 && cursor < MOVIE_CAPACITY) rec.movie_buffer[cursor] = p.pair[0];
-  if (cursor >= 0 && cursor + 1 < MOVIE_CAPACITY) rec.movie_buffer[cursor + 1] = p.pair[1];
+  me->tail = p.tail;
 }
 
 struct Meta {
@@ -1211,9 +1199,7 @@ struct Crew {
     for (size_t i = 1; i < workers.size(); i++) {
       Worker& w = *workers[i];
       w.own_run = game_run;
-      w.own_rec = movie;
       w.run = &w.own_run;
-      w.rec = &w.own_rec;
     }
     out.assign(workers.size(), {});
   }
@@ -1238,7 +1224,7 @@ void expand(const Search& S, const std::vector<Meta>& list, size_t lo, size_t hi
       if (mv > 0) unpack_into_run(parent);
       int ticks = 0;
       MacroEnd e = run_macro(mv, &ticks);
-      if (me->rec->movie_cursor > MOVIE_CAPACITY - MOVIE_SPARE) continue;
+      if (me->tail.cursor > MOVIE_CAPACITY - MOVIE_SPARE) continue;
       Child c{};
       c.parent = int32_t(k);
       c.move = uint8_t(mv);
@@ -1302,6 +1288,7 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
   std::vector<uint8_t> root;
   for (int phase = first; phase <= last; phase++) {
     if (!headless_begin(level, false, phase)) return true;
+    main_worker.tail = movie_tail();
     Child c{};
     c.move = uint8_t(phase);
     c.ticks = scoring.game_ticks;
@@ -1378,8 +1365,8 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
     result->seconds = since(t0);
     return false;
   }
-  static RunSnapshot start;
-  save_run(&start);
+  static Run start;
+  start = game_run;
   build_guide(start);
   int threads = limits.threads;
   if (threads <= 0) {
@@ -1488,11 +1475,13 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
   // The recording, rebuilt by the same moves from the start.
   headless_begin(level, false, best_phase);
   MacroEnd e = MACRO_DECISION;
+  recording = true;
   for (uint8_t mv : best_moves) {
     int ticks = 0;
     e = run_macro(mv, &ticks);
     if (e != MACRO_DECISION) break;
   }
+  recording = false;
   if (e != MACRO_ESCAPED || scoring.score != S.best_score || scoring.game_ticks != S.best_ticks) return false;
   result->solved = true;
   result->phase = best_phase;

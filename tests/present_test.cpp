@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Presenting the screen: what the demonstration shows at fixed ticks, taken
+// in-process through the whole frame step.
+#include "media/display.h"
+#include "media/gfx_sets.h"
+#include "media/input.h"
+#include "media/text.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "screen_text.h"
+#include "shell/game_run.h"
+#include "shell/modes.h"
+#include "shell/startup.h"
+#include "shell/user_files.h"
+#include "support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+using namespace screen_test;
+
+namespace {
+
+uint64_t screen_hash() {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    for (int x = 0; x < SCREEN_WIDTH; ++x) mix(pixel(x, y));
+  for (uint8_t b : current_palette) mix(b);
+  return h;
+}
+
+// The screen after 250, 500, ... 3000 frames of the level-0 demonstration.
+// A change to how frames reach the window must leave every one of them alone.
+constexpr uint64_t DEMO_SCREENS[] = {
+    0xa58d528bbb280fdfull, 0x1b88f1811070f805ull, 0x6dc052c9016cfecaull, 0x0d971723db6e88caull,
+    0xc5128704d7bfcdefull, 0xf94dde8117632ae5ull, 0xe6e2dd8080c0f97eull, 0xb621b5f32306475cull,
+    0x47907816ac33fed6ull, 0x4271a50007856a66ull, 0x0580cdb663d8ace2ull, 0x360616edd23d0bbcull,
+};
+
+SDL_Rect rect(int x, int y, int w, int h) { return SDL_Rect{Sint16(x), Sint16(y), Uint16(w), Uint16(h)}; }
+
+bool same(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+}  // namespace
+
+TEST(Present, MergeJoinsOnlyWhereFewerPixelsGo) {
+  struct Case {
+    const char* what;
+    std::vector<SDL_Rect> in;
+    std::vector<SDL_Rect> out;
+  } cases[] = {
+      {"a duplicate goes", {rect(10, 10, 24, 24), rect(10, 10, 24, 24)}, {rect(10, 10, 24, 24)}},
+      {"a sprite moved 2 pixels: one 26-wide area", {rect(100, 60, 24, 24), rect(102, 60, 24, 24)},
+       {rect(100, 60, 26, 24)}},
+      {"side by side squares join", {rect(0, 0, 24, 24), rect(24, 0, 24, 24)}, {rect(0, 0, 48, 24)}},
+      {"a diagonal neighbour stays apart", {rect(0, 0, 24, 24), rect(24, 24, 24, 24)},
+       {rect(0, 0, 24, 24), rect(24, 24, 24, 24)}},
+      {"far apart stay apart", {rect(0, 0, 24, 24), rect(300, 200, 24, 24)},
+       {rect(0, 0, 24, 24), rect(300, 200, 24, 24)}},
+      {"a contained one goes", {rect(0, 0, 100, 50), rect(10, 10, 24, 24)}, {rect(0, 0, 100, 50)}},
+      {"three in a row become one", {rect(48, 0, 24, 24), rect(0, 0, 24, 24), rect(24, 0, 24, 24)},
+       {rect(0, 0, 72, 24)}},
+      {"nothing", {}, {}},
+  };
+  for (Case& c : cases) {
+    std::vector<SDL_Rect> r = c.in;
+    int n = merge_rects(r.data(), int(r.size()));
+    ASSERT_EQ(n, int(c.out.size())) << c.what;
+    for (const SDL_Rect& want : c.out) {
+      bool found = false;
+      for (int k = 0; k < n; ++k) found = found || same(r[k], want);
+      EXPECT_TRUE(found) << c.what << ": no " << want.x << "," << want.y << " " << want.w << "x" << want.h;
+    }
+  }
+}
+
+// Squares whose pixels the window already shows are not sent again; the
+// rest of the frame goes in one batch.
+TEST(Present, OnlyChangedSquaresAreSent) {
+  open_test_display();
+  update_screen();
+  begin_present();
+  update_tile(48, 48);
+  update_rect(32, 24, 576, 12);
+  end_present();
+  EXPECT_EQ(last_present().rects, 0);
+
+  draw_tile(48, 48, 0);   // the test font's tiles are empty: still the same pixels
+  fill_square(100, 100, 4, 9);
+  fill_square(120, 100, 2, 9);   // only in the square at 98
+  begin_present();
+  update_tile(48, 48);
+  update_tile(96, 96);
+  update_tile(98, 96);
+  update_tile(98, 96);
+  end_present();
+  EXPECT_EQ(last_present().rects, 1);
+  EXPECT_EQ(last_present().pixels, 26 * 24);
+
+  begin_present();   // sent already
+  update_tile(96, 96);
+  end_present();
+  EXPECT_EQ(last_present().rects, 0);
+
+  fill_square(600, 400, 2, 3);
+  begin_present();
+  update_screen();   // a full update within a frame sends the whole screen once
+  update_tile(600, 400);
+  end_present();
+  EXPECT_EQ(last_present().pixels, long(SCREEN_WIDTH) * SCREEN_HEIGHT);
+}
+
+// At scale n every game pixel is an n x n block of the window in its
+// colour; the mouse maps back to the game pixel under it.
+TEST(Present, ScaledWindowShowsEveryPixelAsABlock) {
+  open_test_display();
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    uint8_t* row = screen_row(y);
+    for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = uint8_t(x * 3 + y * 5);
+  }
+  for (int n : {3, 2, 1}) {
+    ASSERT_TRUE(display_set_scale(n));
+    ASSERT_EQ(display_scale(), n);
+    fill_square(48, 48, 24, 7);   // and a frame's change
+    begin_present();
+    update_tile(48, 48);
+    end_present();
+    SDL_Surface* w = SDL_GetVideoSurface();
+    ASSERT_EQ(w->w, SCREEN_WIDTH * n);
+    ASSERT_EQ(w->h, SCREEN_HEIGHT * n);
+    ASSERT_EQ(w->format->BitsPerPixel, 8);   // the dummy driver's
+    int wrong = 0;
+    for (int y = 0; y < w->h; ++y)
+      for (int x = 0; x < w->w; ++x)
+        wrong += static_cast<const uint8_t*>(w->pixels)[y * w->pitch + x] != pixel(x / n, y / n);
+    EXPECT_EQ(wrong, 0) << "at scale " << n;
+
+    reset_input();
+    for (int dx : {0, n - 1}) {
+      int x = 100, y = 49;
+      game_to_window(&x, &y);
+      SDL_Event e{};
+      e.type = SDL_MOUSEMOTION;
+      e.motion.x = Uint16(x + dx);
+      e.motion.y = Uint16(y + dx);
+      SDL_PushEvent(&e);
+      pump_events();
+      EXPECT_EQ(mouse_x(), 100) << "scale " << n << " +" << dx;
+      EXPECT_EQ(mouse_y(), 49) << "scale " << n << " +" << dx;
+    }
+  }
+}
+
+TEST(Present, LevelZeroDemonstrationAtFixedTicks) {
+  const std::string data = burk_test::binary_dir() + "/data";
+  if (access((data + "/redbrick.lbm").c_str(), R_OK) != 0) GTEST_SKIP() << "game data not built";
+  const std::string dir = burk_test::enter_temp_dir("present");
+  ASSERT_EQ(symlink(data.c_str(), "data"), 0);
+  alarm(120);   // a frame that never ends fails the test instead of hanging it
+
+  open_test_display();
+  set_default_config();
+  reset_screen_palette();
+  for (int k = 0; k < GFX_SET_COUNT; ++k) {
+    ASSERT_EQ(load_gfx_set(k), nullptr) << k;
+    merge_set_colours(k);
+  }
+  apply_screen_palette();
+  build_tile_cache();
+  build_glyph_table();
+  srand(1);   // the artwork variants
+  build_play_tables();
+  clear_sprites(game_run);
+  clear_dirty();
+  reset_input();
+  snprintf(player_name, sizeof player_name, "tester");
+  current_level = 0;
+  enter_demo_mode();
+  frame_wait_ms = 0;
+  pending_ticks = 0;
+
+  int shot = 0;
+  for (int frame = 1; frame <= 3000; ++frame) {
+    push_tick();
+    ASSERT_FALSE(frame_step());
+    if (frame % 250) continue;
+    uint64_t h = screen_hash();
+    EXPECT_EQ(h, DEMO_SCREENS[shot]) << "frame " << frame << std::hex << ": 0x" << h;
+    ++shot;
+  }
+  end_run();
+  alarm(0);
+  burk_test::leave_temp_dir();
+}
