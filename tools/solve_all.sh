@@ -59,7 +59,7 @@ export tool store seconds threads work
 
 printf '%s\n' $levels | xargs -P "$jobs" -I{} bash -c 'solve_one {}'
 
-improved=0 penalties=0 worse_kept=0 total=0
+improved=0 penalties=0 worse_kept=0 total=0 changed=""
 for n in $levels; do
   file=$(printf '%03d' "$n")
   total=$((total + 1))
@@ -71,6 +71,7 @@ for n in $levels; do
     kept=$new
     echo "level $n: $(value "$old" score)/$(value "$old" ticks) -> $(value "$new" score)/$(value "$new" ticks) penalties=$(value "$new" penalties)"
     [ $dry -eq 1 ] || cp "$work/$file.txt" "$root/content/movies/$file.txt"
+    changed="$changed $n"
   else
     worse_kept=$((worse_kept + 1))
   fi
@@ -78,3 +79,17 @@ for n in $levels; do
   [ -n "$p" ] && [ "$p" != 0 ] && penalties=$((penalties + 1))
 done
 echo "solve_all: $total levels, $improved improved, $worse_kept kept their master, $penalties with a penalty; $seconds s each, $jobs at once"
+
+# The tests keep each master's run-state track and the level table: both
+# follow the new movies once masters.bkl is built from them.
+if [ -n "$changed" ]; then
+  if [ -f "$build/CMakeCache.txt" ]; then
+    cmake --build "$build" >/dev/null
+    for n in $changed; do
+      "$tool" track "$n" "$(printf '%s/content/movies/%03d.track' "$root" "$n")" --store "$store"
+    done
+    "$root/tools/level_table.sh" "$build" --write
+  else
+    echo "solve_all: rebuild, then run '$tool track N content/movies/NNN.track' for levels$changed and tools/level_table.sh BUILD --write"
+  fi
+fi

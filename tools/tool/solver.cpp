@@ -1192,7 +1192,7 @@ struct Crew {
   std::vector<Output> out;
 
   void start(int threads) {
-    for (size_t i = 1; i < workers.size(); i++) delete workers[i];
+    stop();
     workers.assign(1, &main_worker);
     for (int i = 1; i < threads; i++) workers.push_back(new Worker);
     // Helpers step copies of the game's run as the level starts.
@@ -1202,6 +1202,18 @@ struct Crew {
       w.run = &w.own_run;
     }
     out.assign(workers.size(), {});
+  }
+  // The helpers go with their caches; the main thread's worker stays.
+  void stop() {
+    for (size_t i = 1; i < workers.size(); i++) {
+      Worker* w = workers[i];
+      free(w->way_tables);
+      free(w->distance_tables);
+      delete w->ways;
+      delete w;
+    }
+    workers.assign(1, &main_worker);
+    std::vector<Output>().swap(out);
   }
 };
 Crew crew;
@@ -1464,6 +1476,8 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
     width = fresh || !quick || round > 0 ? std::min(width * 2, last_beam) : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
   }
   show_progress(progress, S, since(t0), expanded, true);
+  crew.stop();
+  me = &main_worker;
   S.reset(1, 1);
   std::vector<SeenEntry>().swap(S.seen);
   std::vector<uint8_t>().swap(S.store);
