@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 # ./build.sh test, the packaging tools for ./build.sh package.
 play_packages=(cmake g++ make pkg-config libsdl1.2-dev libpng-dev)
 test_packages=(libgtest-dev libbenchmark-dev netpbm imagemagick sox xvfb xdotool xauth
-               clang libclang-rt-14-dev desktop-file-utils appstream lintian dpkg-dev file)
+               clang libclang-rt-14-dev desktop-file-utils appstream lintian dpkg-dev file man-db)
 package_packages=(dpkg-dev file lintian)
 
 install_packages() {

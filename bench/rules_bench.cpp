@@ -2,7 +2,7 @@
 // Headless game play: the built-in movie on level 0, tick by tick (the
 // rules' step with the movie's next action), as replays and the solver run it.
 #include "shell/game_run.h"
-#include "play/replay.h"
+#include "shell/replay.h"
 #include "play/scoring.h"
 #include "play/tick.h"
 #include "shell/movie.h"

@@ -8,7 +8,6 @@ set(BURK_APP_ID "example.burrowkin.Burrowkin" CACHE STRING
 set(BURK_MAINTAINER "Burrowkin developers <maintainers@burrowkin.example>" CACHE STRING
     "The package's maintainer")
 
-set(BURK_DATA_DIR "${CMAKE_INSTALL_PREFIX}/${BURK_INSTALL_DATADIR}")
 execute_process(COMMAND date -u -R -d "${BURK_RELEASE_DATE} 12:00"
                 OUTPUT_VARIABLE BURK_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
 
@@ -33,7 +32,7 @@ add_custom_target(distfiles ALL DEPENDS ${compressed})
 
 install(TARGETS burrowkin DESTINATION ${BURK_INSTALL_GAMEDIR})
 install(TARGETS burrowkin-launcher burrowkin-tool DESTINATION ${BURK_INSTALL_BINDIR})
-install(DIRECTORY ${CMAKE_BINARY_DIR}/data/ DESTINATION ${BURK_INSTALL_DATADIR}
+install(DIRECTORY ${CMAKE_BINARY_DIR}/data/ DESTINATION ${BURK_DATA_DESTINATION}
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ PATTERN ".stamp" EXCLUDE)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION share/icons/hicolor
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

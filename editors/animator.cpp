@@ -14,7 +14,7 @@
 #include "media/ilbm_write.h"
 #include "media/input.h"
 #include "media/text.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "shell/modes.h"
 #include "shell/startup.h"
 
@@ -518,7 +518,7 @@ void animator_mode() {
     enter_demo_mode();
     return;
   }
-  if (key_pressed(SDLK_s) && shift_held()) save_gfx_set();   // the result is not shown
+  if (key_pressed(SDLK_s) && shift_held()) save_gfx_set(current_set);   // the result is not shown
   if (alt_held()) {
     for (int k = 0; k < GFX_SET_COUNT; ++k) {
       if (!key_pressed(SDLK_1 + k)) continue;

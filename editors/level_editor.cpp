@@ -12,7 +12,7 @@
 #include "editors/level_rules.h"
 #include "media/display.h"
 #include "media/input.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "shell/level_store.h"
 #include "shell/modes.h"

@@ -2,13 +2,17 @@
 // The display: SDL start, the 8-bit mode, palette, tile cache and primitives.
 #include "media/display.h"
 
-#include "shell/startup.h"
-#include "shell/safe_files.h"
-#include "shell/user_files.h"
+#include "base/fatal.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/safe_files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+uint32_t video_flags = SDL_FULLSCREEN;
+int window_scale_option;
 
 SDL_Surface* screen;
 uint8_t screen_palette[768];
@@ -111,6 +115,11 @@ SDL_Surface* window;
 int window_scale = 1;
 int window_x0, window_y0;   // where the picture starts in the window
 bool window_full;
+// On X11 the window's puts go out without SDL's XSync after each one: the
+// frame's only wake-up is then its sleep, not the wait for the server's
+// reply. The window is not locked for drawing either (that lock is only the
+// deferred XSync); the server had a whole frame to read the last put.
+bool window_async;
 int desktop_w, desktop_h;   // 0 when the driver does not say
 int native_bpp;
 Uint32 window_colours[256];   // the palette in the window's pixel format
@@ -157,7 +166,11 @@ SDL_Surface* open_window(bool full) {
     h = SCREEN_HEIGHT * n;
   }
   int bpp = native_bpp == 8 || native_bpp == 16 || native_bpp == 32 ? native_bpp : 32;
-  Uint32 flags = SDL_SWSURFACE | (bpp == 8 ? SDL_HWPALETTE : 0) | (full ? SDL_FULLSCREEN : 0);
+  char driver[16] = "";
+  SDL_VideoDriverName(driver, sizeof driver);
+  const bool x11 = strcmp(driver, "x11") == 0;
+  Uint32 flags = SDL_SWSURFACE | (bpp == 8 ? SDL_HWPALETTE : 0) | (full ? SDL_FULLSCREEN : 0) |
+                 (x11 ? SDL_ASYNCBLIT : 0);
   SDL_Surface* surface = SDL_SetVideoMode(w, h, bpp, flags);
   if (!surface && full && (w != SCREEN_WIDTH || h != SCREEN_HEIGHT)) {
     n = 1;
@@ -168,6 +181,7 @@ SDL_Surface* open_window(bool full) {
   if (!surface) return nullptr;
   window = surface;
   window_full = full;
+  window_async = x11 && (surface->flags & SDL_ASYNCBLIT);
   window_scale = n;
   window_x0 = (surface->w - SCREEN_WIDTH * n) / 2;
   window_y0 = (surface->h - SCREEN_HEIGHT * n) / 2;
@@ -179,7 +193,7 @@ SDL_Surface* open_window(bool full) {
 
 }  // namespace
 
-void display_init() {
+void display_init(void (*at_exit)()) {
   reset_screen_palette();
   if (!alloc_display_buffers()) {
     printf("No memory\n");
@@ -189,7 +203,7 @@ void display_init() {
     fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     fatal_exit(1);
   }
-  atexit(exit_handler);
+  if (at_exit) atexit(at_exit);
   set_window_icon();
   SDL_WM_SetCaption("SdlBurrowkin", "SdlBurrowkin");
   // Before the first mode is set this is the desktop.
@@ -490,7 +504,8 @@ bool clip(int x, int y, int w, int h, SDL_Rect* out) {
 // one call.
 void put_in_window(const SDL_Rect* rects, int count) {
   if (!window || !pixel_base || count <= 0) return;
-  if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) < 0) return;
+  const bool lock = SDL_MUSTLOCK(window) && !window_async;
+  if (lock && SDL_LockSurface(window) < 0) return;
   const int n = window_scale;
   const int bytes = window->format->BytesPerPixel;
   uint8_t* base = static_cast<uint8_t*>(window->pixels);
@@ -522,8 +537,9 @@ void put_in_window(const SDL_Rect* rects, int count) {
     out[used++] = SDL_Rect{Sint16(window_x0 + r.x * n), Sint16(window_y0 + r.y * n), Uint16(r.w * n),
                            Uint16(r.h * n)};
   }
-  if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
+  if (lock) SDL_UnlockSurface(window);
   SDL_UpdateRects(window, used, out);
+  if (window_async) SDL_PumpEvents();   // sends the puts now (it flushes the X output)
 }
 
 }  // namespace

@@ -24,8 +24,11 @@ extern uint8_t black_index;
 extern uint8_t white_index;
 extern uint8_t* tile_cache;          // TILE_SLOTS * TILE_BYTES
 extern uint8_t* under_store;         // UNDER_SLOTS * TILE_BYTES
+extern uint32_t video_flags;         // SDL_FULLSCREEN, 0 in a window
+extern int window_scale_option;      // --scale 1 to 8; 0 picks the largest that fits
 
-void display_init();
+// Opens SDL and the window; at_exit (the program's orderly ending) runs at exit.
+void display_init(void (*at_exit)());
 // Frees the picture; the window goes with SDL_Quit (exit handler).
 void display_close();
 // Between a window and full screen at the desktop's size; the picture is

@@ -8,7 +8,10 @@
 
 #include "media/display.h"
 #include "media/ilbm_read.h"
-#include "shell/user_files.h"
+#include "base/log.h"
+#include "base/paths.h"
+
+char set_file_names[GFX_SET_COUNT][SET_NAME_MAX + 1];
 
 GfxSet gfx_sets[GFX_SET_COUNT];
 

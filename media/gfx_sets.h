@@ -7,6 +7,9 @@ constexpr int GFX_SET_COUNT = 4;
 constexpr int SET_WIDTH = 320;
 constexpr int SET_HEIGHT = 200;
 constexpr int SET_TILES = 96;
+constexpr int SET_NAME_MAX = 255;
+// The picture file of each set (from the configuration).
+extern char set_file_names[GFX_SET_COUNT][SET_NAME_MAX + 1];
 
 struct GfxSet {
   uint8_t cmap[768];

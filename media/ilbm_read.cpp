@@ -12,8 +12,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "shell/safe_files.h"
-#include "shell/user_files.h"
+#include "base/safe_files.h"
+#include "base/log.h"
+#include "base/paths.h"
 
 uint8_t* picture_buffer;
 uint8_t picture_cmap[768];

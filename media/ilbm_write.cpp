@@ -14,11 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editors/animator.h"
 #include "media/display.h"
 #include "media/gfx_sets.h"
-#include "shell/safe_files.h"
-#include "shell/user_files.h"
+#include "base/safe_files.h"
+#include "base/log.h"
+#include "base/paths.h"
 
 namespace {
 
@@ -263,9 +263,11 @@ void screen_row_source(int y, uint8_t* out) {
     memset(out, 0, SCREEN_WIDTH);
 }
 
+static int source_set = 0;   // the set save_gfx_set writes
+
 void set_row_source(int y, uint8_t* out) {
-  const uint8_t* picture = current_set >= 0 && current_set < GFX_SET_COUNT
-                               ? gfx_sets[current_set].picture
+  const uint8_t* picture = source_set >= 0 && source_set < GFX_SET_COUNT
+                               ? gfx_sets[source_set].picture
                                : nullptr;
   if (picture && y >= 0 && y < SET_HEIGHT)
     memcpy(out, picture + SET_WIDTH * y, SET_WIDTH);
@@ -293,9 +295,10 @@ int capture_screen(char* written, size_t written_size) {
   return result;
 }
 
-int save_gfx_set() {
-  if (current_set < 0 || current_set >= GFX_SET_COUNT || !gfx_sets[current_set].picture) return 1;
+int save_gfx_set(int set) {
+  if (set < 0 || set >= GFX_SET_COUNT || !gfx_sets[set].picture) return 1;
   char path[PATH_SIZE];
-  if (!build_path(path, sizeof path, set_file_names[current_set], 0)) return 1;
-  return write_ilbm(path, SET_WIDTH, SET_HEIGHT, set_row_source, gfx_sets[current_set].cmap);
+  if (!build_path(path, sizeof path, set_file_names[set], 0)) return 1;
+  source_set = set;
+  return write_ilbm(path, SET_WIDTH, SET_HEIGHT, set_row_source, gfx_sets[set].cmap);
 }

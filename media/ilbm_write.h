@@ -18,5 +18,5 @@ void set_row_source(int y, uint8_t* out);
 // Writes the screen to the first free "cap%03d.lbm" in the working directory;
 // write_ilbm's result. The name written goes to written when it is given.
 int capture_screen(char* written = nullptr, size_t written_size = 0);
-// Writes gfx_sets[current_set] into the user directory; write_ilbm's result.
-int save_gfx_set();
+// Writes gfx_sets[set] into the user directory; write_ilbm's result.
+int save_gfx_set(int set);

@@ -3,12 +3,15 @@
 #include "media/input.h"
 
 #include "media/display.h"
-#include "shell/startup.h"
-#include "shell/user_files.h"
+#include "base/log.h"
+#include "base/paths.h"
 
 #include <SDL/SDL.h>
 #include <cstdio>
 #include <cstring>
+
+int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
+bool paused;
 
 static int32_t held_keys[KEY_LIST_SIZE];
 static int held_count;
@@ -28,7 +31,9 @@ static_assert(KEY_LIST_SIZE == 128, "128 held and 128 pressed keys");
 static bool pause_swallowed[2];
 static bool is_pause_key(int symbol) { return symbol == SDLK_PAUSE || symbol == SDLK_p; }
 static int pause_slot(int symbol) { return symbol == SDLK_p ? 1 : 0; }
-static bool screen_takes_keys() { return modal_screen && modal_reads_input; }
+static bool no_screen_takes_keys() { return false; }
+bool (*screen_takes_keys)() = no_screen_takes_keys;
+int pending_ticks = -50;
 
 
 static int find_held(int symbol) {

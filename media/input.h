@@ -7,6 +7,15 @@
 constexpr int KEY_LIST_SIZE = 128;
 constexpr int JOY_DEAD_ZONE = 3280;
 
+// The keys that steer the hero (from the configuration).
+extern int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
+extern bool paused;   // the pause key toggles it
+// Timer ticks not yet taken by a frame (starts at -50).
+extern int pending_ticks;
+// Whether a screen of the program reads the keys now (the pause key is then
+// its); the shell sets it.
+extern bool (*screen_takes_keys)();
+
 int pump_events();                  // 1 when SDL_QUIT arrived
 void record_key(int symbol, int down);
 void clear_presses();

@@ -2,9 +2,9 @@
 // Sound: five effects, converted once, mixed by SDL's audio thread.
 #include "media/sound.h"
 
-#include "shell/startup.h"
-#include "shell/safe_files.h"
-#include "shell/user_files.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/safe_files.h"
 
 #include <sys/stat.h>
 #include <climits>
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+bool sound_enabled = true;
 
 constexpr int OUTPUT_RATE = 11025;
 constexpr int OUTPUT_SAMPLES = 512;

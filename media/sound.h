@@ -11,6 +11,7 @@ enum SoundEffect {
   EFFECT_DEATH = 4,
 };
 constexpr int EFFECT_COUNT = 5;
+extern bool sound_enabled;   // false: every effect call does nothing
 
 int sound_init();                   // 0 when open, 1 otherwise
 void sound_close();

@@ -214,7 +214,7 @@ int route_choice(const Run& run, int x, int y) {
 
 static bool is_hidden(const Actor& e) { return e.flags & ACTOR_HIDDEN; }
 
-static bool aligned(const Actor& e) { return x_align_step[e.x] == 0 && y_align_step[e.y] == 0; }
+static bool standing_aligned(const Actor& e) { return x_align_step[e.x] == 0 && y_align_step[e.y] == 0; }
 
 // The first empty top-row cell at or right of visible column phase, wrapping.
 static int reentry_cell(const Run& run) {
@@ -237,7 +237,7 @@ static bool may_climb_out(const Run& run, const Actor& e) {
 // Falls into the cell start when it is an open hole: trapped there.
 static void trap_if_in_hole(Run& run, Actor& e, int start) {
   FieldState& field = run.field;
-  if (field.map[start] != CELL_OPEN_HOLE || !aligned(e)) return;
+  if (field.map[start] != CELL_OPEN_HOLE || !standing_aligned(e)) return;
   e.flags |= ACTOR_TRAPPED;
   if (!is_hidden(e)) charge_trapping(run);
   e.timer = 0;
@@ -403,7 +403,7 @@ static void enemy_tick(Run& run, Actor& e) {
     }
   }
 
-  if (moved && aligned(e) && !is_hidden(e)) {
+  if (moved && standing_aligned(e) && !is_hidden(e)) {
     if (e.flags & ACTOR_CARRYING) {
       if (e.drop_delay > 0) e.drop_delay--;
       int below = field.map[now + MAP_COLUMNS];

@@ -3,12 +3,13 @@
 #include "shell/game_run.h"
 #include "media/input.h"
 #include "media/sound.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
+#include <cstdio>
 #include <cstring>
 
 constexpr int LEVEL_COUNT = 400;
@@ -70,3 +71,18 @@ void game_tick() {
   if (events.acted && player_in_control) record_action(action);
   play_events(events);
 }
+
+// The top status line of the run, with the level's best from its movie.
+void status_text(Run& run) {
+  ScoreState& scoring = run.scoring;
+  // Out-of-range values would make the line longer; it is cut at 72.
+  char wide[160];
+  snprintf(wide, sizeof wide, "LEVEL %04d %-18s SCORE-TIME %05d-%04d  BEST %05d-%04d.%02d ", run.level,
+           movie.best_name, scoring.score, scoring.game_seconds, movie.best_score, movie.best_seconds,
+           movie.best_ticks % 60);
+  size_t n = strnlen(wide, STATUS_WIDTH);
+  memcpy(status_line, wide, n);
+  status_line[n] = 0;
+  scoring.status_dirty = 0;
+}
+

@@ -30,6 +30,8 @@ void begin_game_run();
 void game_tick();
 // Plays what a tick of the game's run reported: sounds, then the drawing.
 void play_events(const TickEvents& events);
+// Fills the top status line (view/draw.h) from the run and its level's best.
+void status_text(Run& run);
 int player_action();   // the held movement keys as an Action
 
 // The game's run copied out and back (replays, tests, benchmarks). The movie

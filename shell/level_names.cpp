@@ -3,7 +3,7 @@
 #include "shell/level_names.h"
 
 #include "play/field.h"
-#include "shell/safe_files.h"
+#include "base/safe_files.h"
 #include "shell/user_files.h"
 
 #include <array>

@@ -7,7 +7,7 @@
 // the old or the new store under its name, whole, never a mix.
 #include "shell/level_store.h"
 #include "shell/movie.h"
-#include "shell/safe_files.h"
+#include "base/safe_files.h"
 #include "shell/user_files.h"
 
 #include <algorithm>

@@ -2,16 +2,15 @@
 // Game modes: menu, demo and play, entering and leaving runs, take-over.
 #include "shell/modes.h"
 
-#include "editors/animator.h"
-#include "editors/level_editor.h"
 #include "media/display.h"
 #include "media/input.h"
 #include "media/sound.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "play/hero.h"
 #include "play/scoring.h"
 #include "play/tick.h"
+#include "shell/editor_hooks.h"
 #include "shell/level_store.h"
 #include "shell/menu.h"
 #include "shell/movie.h"
@@ -68,13 +67,12 @@ void restore_layout() { memcpy(field.map, field.stored_layout, sizeof field.map)
 
 void to_animator() {
   end_run();
-  current_mode = animator_mode;
-  animator_enter();
+  enter_editor(EDITOR_ANIMATOR);
 }
 
 void to_level_editor() {
   end_run();
-  level_editor_enter();
+  enter_editor(EDITOR_LEVELS);
 }
 
 // The victory and death effects are heard to their end before the game goes

@@ -60,6 +60,12 @@ int parse_movie_text(const char* text, uint8_t* out, int capacity, char* error, 
           snprintf(error, error_size, "name longer than 16 characters");
           return -line;
         }
+        // A carriage return or a tab would not read back the same.
+        for (size_t k = 0; k < len; k++)
+          if (static_cast<unsigned char>(n[k]) < 32 || n[k] == 127) {
+            snprintf(error, error_size, "control character in the name");
+            return -line;
+          }
         memcpy(out + 4, n, len);
         have_name = true;
       } else if (strncmp(s, "phase ", 6) == 0) {

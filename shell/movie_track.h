@@ -17,7 +17,7 @@
 // For the tests and the tool: these use the standard containers, the game
 // never calls them.
 #pragma once
-#include "play/replay.h"
+#include "shell/replay.h"
 #include "play/run_hash.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "media/display.h"
 #include "media/text.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "shell/level_names.h"
 #include "shell/modes.h"

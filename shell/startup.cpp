@@ -2,8 +2,6 @@
 // Start-up, command line, frame loop and the orderly ways out of the program.
 #include "shell/startup.h"
 
-#include "editors/animator.h"
-#include "editors/level_editor.h"
 #include "media/display.h"
 #include "media/gfx_sets.h"
 #include "media/ilbm_read.h"
@@ -11,7 +9,7 @@
 #include "media/input.h"
 #include "media/sound.h"
 #include "media/text.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "play/holes.h"
 #include "play/scoring.h"
@@ -21,6 +19,7 @@
 #include "shell/notice.h"
 #include "shell/speed.h"
 #include "shell/user_files.h"
+#include "shell/editor_hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,14 +29,9 @@
 
 char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
 const char* levels_file_name = "levels.bkl";
-uint32_t video_flags = SDL_FULLSCREEN;
-int window_scale_option;
-bool sound_enabled = true;
 int start_level = 1;
 char player_name[PLAYER_NAME_LEN + 1];
 GameMode current_mode;
-int pending_ticks = -50;
-bool paused;
 bool timer_running;
 uint8_t frame_counter;
 int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
@@ -244,11 +238,10 @@ int start_up(int argc, char** argv) {
   int status = parse_options(argc, argv);
   if (status >= 0) return status;
   set_up_user_files();
-  display_init();
+  display_init(exit_handler);
   if (sound_enabled && sound_init() != 0) sound_enabled = false;
   read_config();
-  animator_init();
-  level_editor_init();
+  init_editors();
   build_glyph_table();
   choose_player_name();
   build_play_tables();
@@ -292,10 +285,11 @@ static void capture_and_tell() {
   char name[32];
   bool written = capture_screen(name, sizeof name) == 0;
   char text[64];
-  if (current_mode == level_editor_mode) {
+  int editor = editor_in_mode(current_mode);
+  if (editor >= 0 && editor_hooks(editor).message) {
     // The editor's words are on its top line; the bottom is its palette.
     snprintf(text, sizeof text, "screen saved as %s", name);
-    level_editor_message(written ? text : "could not save the screen");
+    editor_hooks(editor).message(written ? text : "could not save the screen");
   } else {
     snprintf(text, sizeof text, "SCREEN SAVED: %s", name);
     notice_show(written ? text : "SCREEN NOT SAVED", NOTICE_FRAMES);
@@ -361,8 +355,7 @@ bool frame_run() {
   pointer_y = clamp(mouse_y(), 12, 468);
 
   erase_sprites(game_run);
-  animator_step();
-  level_editor_step();
+  step_editors();
   game_tick();
   if (run_active && scoring.status_dirty) status_text(game_run);
   status_refresh(game_run);
@@ -442,11 +435,15 @@ void exit_handler() {
   free_resources();
 }
 
-void fatal_exit(int status) {
-  free_resources();
-  fflush(nullptr);
-  exit(status);
-}
+// The view shows the player's name under a player's run.
+static const bool name_shown = (shown_player_name = player_name, true);
+
+// While a modal screen reads keys, the pause key is its.
+static bool modal_takes_keys() { return modal_screen && modal_reads_input; }
+static const bool keys_hook_set = (screen_takes_keys = modal_takes_keys, true);
+
+// A fault anywhere below the shell frees the media buffers on its way out.
+static const bool fatal_cleanup_set = (set_fatal_cleanup(free_resources), true);
 
 void free_resources() {
   free_picture_buffer();

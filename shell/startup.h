@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up, command line, frame loop and the orderly ways out of the program.
 #pragma once
+#include "base/fatal.h"
+#include "media/display.h"
+#include "media/input.h"
+#include "media/sound.h"
 #include "shell/game_run.h"
 #include <SDL/SDL.h>
 #include <cstdint>
@@ -13,14 +17,9 @@ constexpr int PLAYER_NAME_LEN = 16;
 // --- Program-wide state owned by start-up ---------------------------------
 extern char config_file_name[CONFIG_NAME_MAX + 1];
 extern const char* levels_file_name;   // "levels.bkl", or "masters.bkl" with -s
-extern uint32_t video_flags;           // SDL_FULLSCREEN, 0 with -w
-extern int window_scale_option;        // --scale 1 to 8; 0 picks the largest that fits
-extern bool sound_enabled;
 extern int start_level;
 extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
 extern GameMode current_mode;
-extern int pending_ticks;              // starts at -50
-extern bool paused;
 extern bool timer_running;
 extern uint8_t frame_counter;
 extern int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
@@ -67,5 +66,4 @@ bool frame_step();
 void start_frame_timer();
 void stop_frame_timer();
 void exit_handler();
-[[noreturn]] void fatal_exit(int status);
 void free_resources();

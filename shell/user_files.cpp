@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // User directory, data search path, configuration file, player name and log.
 #include "shell/user_files.h"
-#include "shell/safe_files.h"
+#include "base/fatal.h"
+#include "base/safe_files.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 
@@ -17,22 +18,8 @@
 
 char levels_path[PATH_SIZE];
 char levels_temp_path[PATH_SIZE];
-char set_file_names[4][SET_NAME_MAX + 1];
-int up_key, down_key, left_key, right_key, dig_left_key, dig_right_key;
 
-// The installed data, searched after ./data. The build sets it
-// (BURK_SYSTEM_DATA_DIR); tests put their own in its place through
-// BURK_TEST_DATA_DIR (empty: none), so nothing they run finds an installed copy.
-#ifndef BURK_SYSTEM_DATA_DIR
-#define BURK_SYSTEM_DATA_DIR "/usr/local/games/burrowkin"
-#endif
-static const char* system_data_dir() {
-  const char* test_dir = getenv("BURK_TEST_DATA_DIR");
-  return test_dir ? test_dir : BURK_SYSTEM_DATA_DIR;
-}
 // Room for the subdirectory and any file name after it in a PATH_SIZE path.
-static char user_base[PATH_SIZE / 2] = ".";
-static const char* user_sub = "burk";
 
 // The reader takes in the whole of the longest file the writer can write
 // (checked below), so no setting is lost behind long set names.
@@ -40,106 +27,13 @@ constexpr int CONFIG_READ_MAX = 4095;
 constexpr int KEYWORD_MAX = 15;
 constexpr int COPY_CHUNK = 1024;
 
-// --- Paths -------------------------------------------------------------------
-
-static bool fits(int written, size_t out_size) { return written >= 0 && size_t(written) < out_size; }
-
-bool build_path(char* out, size_t out_size, const char* name, int n) {
-  if (out_size == 0 || n < 0) return false;
-  out[0] = 0;
-  if (n == 0) return fits(snprintf(out, out_size, "%s/%s/%s", user_base, user_sub, name), out_size);
-  const char* const data_dirs[] = {"data", system_data_dir()};
-  if (n > int(sizeof data_dirs / sizeof data_dirs[0])) return false;
-  const char* dir = data_dirs[n - 1];
-  int len = int(strlen(dir));
-  if (len == 0) return false;
-  const char* slash = dir[len - 1] == '/' ? "" : "/";
-  bool ok = fits(snprintf(out, out_size, "%s%s%s", dir, slash, name), out_size);
-  if (!ok) out[0] = 0;
-  return ok;
-}
-
-bool set_user_base(const char* base) {
-  if (strlen(base) >= sizeof user_base) return false;
-  memcpy(user_base, base, strlen(base) + 1);
-  return true;
-}
-
-void describe_search(const char* name, int first, char* out, size_t out_size) {
-  if (out_size == 0) return;
-  out[0] = 0;
-  size_t used = 0;
-  char path[PATH_SIZE];
-  for (int n = first; build_path(path, sizeof path, name, n); n++) {
-    int w = snprintf(out + used, out_size - used, "%s%s", n > first ? ", " : "", path);
-    if (w < 0 || size_t(w) >= out_size - used) return;   // cut, still a string
-    used += size_t(w);
-  }
-}
-
 // Where "." is, for messages that must name the real place.
 static const char* working_dir(char* out, size_t out_size) {
   if (!getcwd(out, out_size)) snprintf(out, out_size, "the working directory");
   return out;
 }
 
-void config_path(char* out, size_t out_size) {
-  snprintf(out, out_size, "%s/%s/%s", user_base, user_sub, config_file_name);
-}
-
-// --- Log -----------------------------------------------------------------------
-
-static int log_fd = -1;
-static bool log_disabled = false;
-static bool log_refused = false;
-
-// The log is emptied by the first message of a run: our own old log is
-// removed and a new one created exclusively, so a link or a FIFO put in its
-// place is never written through.
-static int open_log() {
-  const char* name = "BURKINFO.LOG";
-  int status = FILE_OK;
-  int fd = create_new_file(name, 0644, &status);
-  if (fd < 0 && status == FILE_IN_WAY) {
-    struct stat st;
-    if (lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
-        unlink(name) == 0)
-      fd = create_new_file(name, 0644, &status);
-  }
-  if (fd < 0 && status == FILE_IN_WAY && !log_refused) {
-    log_refused = true;
-    fprintf(stderr, "BURKINFO.LOG is a link, a FIFO or another's file; the log is not written\n");
-  }
-  return fd;
-}
-
-void log_message(const char* format, ...) {
-  if (log_disabled) return;
-  if (log_fd < 0) log_fd = open_log();
-  if (log_fd < 0) return;
-  char line[LOG_LINE_SIZE];
-  va_list args;
-  va_start(args, format);
-  int n = vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (n < 0) return;
-  if (size_t(n) >= sizeof line) {
-    // Say that it was cut rather than end a path somewhere in the middle.
-    n = int(sizeof line) - 1;
-    memcpy(line + n - 4, "...\n", 4);
-  }
-  if (write(log_fd, line, size_t(n)) < 0) return;
-}
-
-void close_log() {
-  if (log_fd >= 0) close(log_fd);
-  log_fd = -1;
-}
-
-void disable_log() {
-  close_log();
-  log_disabled = true;
-}
+void config_path(char* out, size_t out_size) { user_path(out, out_size, config_file_name); }
 
 // --- Copy ----------------------------------------------------------------------
 
@@ -406,7 +300,7 @@ void save_player_name() {
 
 void set_up_user_files() {
   char user_dir[PATH_SIZE];
-  snprintf(user_dir, sizeof user_dir, "%s/%s", user_base, user_sub);
+  user_dir_path(user_dir, sizeof user_dir);
   char here[PATH_SIZE];
   struct stat st;
   if (stat(user_dir, &st) != 0) {

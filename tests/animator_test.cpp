@@ -21,7 +21,7 @@
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
 #include "media/input.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "shell/modes.h"
 #include "shell/startup.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in movie, replayed on level 0, must reach the exit on its last tick.
 #include "shell/game_run.h"
-#include "play/replay.h"
+#include "shell/replay.h"
 #include "play/scoring.h"
 #include "shell/movie.h"
 

@@ -26,7 +26,7 @@ class Display : public ::testing::Test {
     burk_test::enter_temp_dir("display");   // no burk.bmp anywhere: no icon, no message
     video_flags = 0;
     testing::internal::CaptureStderr();
-    display_init();
+    display_init(exit_handler);
     init_messages = testing::internal::GetCapturedStderr();
     burk_test::leave_temp_dir();
   }
@@ -297,7 +297,7 @@ TEST(DisplayStart, FailedSdlInitEndsWithStatus1) {
   EXPECT_EXIT(
       {
         setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-        display_init();
+        display_init(exit_handler);
       },
       testing::ExitedWithCode(1), "Couldn't initialize SDL: ");
 }
@@ -308,7 +308,7 @@ TEST(DisplayStart, FullScreenUnlessWindowed) {
       {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         video_flags = SDL_FULLSCREEN;
-        display_init();
+        display_init(exit_handler);
         exit(display_full_screen() && (SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) ? 7 : 8);
       },
       testing::ExitedWithCode(7), "");

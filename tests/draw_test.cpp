@@ -7,7 +7,7 @@
 #include "media/display.h"
 #include "media/gfx_sets.h"
 #include "media/text.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/enemies.h"
 #include "play/field.h"
 #include "play/hero.h"

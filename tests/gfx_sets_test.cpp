@@ -101,7 +101,7 @@ TEST_F(Sets, SavedSetLoadsBackFromTheUserDirectory) {
   Bytes edited_cmap(gfx_sets[1].cmap, gfx_sets[1].cmap + 768);
   std::string data_file = burk_test::read_file("data/hero.lbm");
   current_set = 1;
-  ASSERT_EQ(save_gfx_set(), 0);
+  ASSERT_EQ(save_gfx_set(current_set), 0);
   EXPECT_EQ(burk_test::read_file("data/hero.lbm"), data_file);
   struct stat st;
   ASSERT_EQ(stat("burk/hero.lbm", &st), 0);

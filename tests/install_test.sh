@@ -10,7 +10,7 @@ build=$(cd "$1" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/burk-install.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in desktop-file-validate appstreamcli lintian dpkg-shlibdeps; do
+for tool in desktop-file-validate appstreamcli lintian dpkg-shlibdeps man; do
   command -v $tool >/dev/null || fail "$tool is missing (./build.sh test installs it)"
 done
 

@@ -9,7 +9,7 @@
 // (or burrowkin-tool track LEVEL content/movies/NNN.track --store build/data/masters.bkl).
 #include <gtest/gtest.h>
 
-#include "play/replay.h"
+#include "shell/replay.h"
 #include "shell/level_store.h"
 #include "shell/movie_track.h"
 #include "shell/user_files.h"

@@ -5,7 +5,7 @@
 
 #include "media/display.h"
 #include "media/input.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "shell/menu.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"

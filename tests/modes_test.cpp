@@ -8,7 +8,7 @@
 #include "editors/level_editor.h"
 #include "media/display.h"
 #include "media/input.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "play/hero.h"
 #include "play/scoring.h"

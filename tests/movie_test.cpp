@@ -2,6 +2,7 @@
 // Movies: the built-in movie, filling the buffer, playback, recording, storing.
 #include "rules_fixture.h"
 #include "shell/level_store.h"
+#include "shell/movie_text.h"
 #include "shell/user_files.h"
 #include "support/support.h"
 
@@ -197,4 +198,30 @@ TEST(StoreMovie, WritesTheRecordingAndReadsBack) {
   store_movie();
   EXPECT_EQ(burk_test::read_file(levels_path), before);
   player_name[0] = 0;
+}
+
+// A name that would not read back the same from its text is refused; a line
+// ending in a carriage return still reads.
+TEST(MovieText, NameHoldsNoControlCharacters) {
+  struct Case {
+    const char* text;
+    bool accepted;
+    const char* name;
+  } cases[] = {
+      {"score 1\nname grey mole\r\nphase 1\n1:3\n", true, "grey mole"},
+      {"score 1\nname grey\r\r\nphase 1\n1:3\n", false, ""},
+      {"score 1\nname a\tb\nphase 1\n1:3\n", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint8_t bytes[MOVIE_CAPACITY] = {};
+    char error[128] = "";
+    int n = parse_movie_text(c.text, bytes, MOVIE_CAPACITY, error, sizeof error);
+    EXPECT_EQ(n > 0, c.accepted) << error;
+    if (c.accepted) {
+      EXPECT_STREQ(reinterpret_cast<char*>(bytes + 4), c.name);
+    } else {
+      EXPECT_STREQ(error, "control character in the name");
+    }
+  }
 }

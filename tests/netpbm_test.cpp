@@ -128,7 +128,7 @@ TEST(Netpbm, DecodesAScreenCapture) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   video_flags = 0;
-  display_init();
+  display_init(exit_handler);
   ASSERT_NE(screen, nullptr);
   make_picture(SCREEN_WIDTH, SCREEN_HEIGHT);
   for (int y = 0; y < SCREEN_HEIGHT; ++y)

@@ -3,7 +3,7 @@
 // way it cannot be used told with its path.
 #include <gtest/gtest.h>
 
-#include "shell/player_dir.h"
+#include "base/player_dir.h"
 #include "tests/support/support.h"
 
 #include <cstdlib>

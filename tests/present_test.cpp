@@ -5,7 +5,7 @@
 #include "media/gfx_sets.h"
 #include "media/input.h"
 #include "media/text.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "screen_text.h"
 #include "shell/game_run.h"

@@ -131,7 +131,7 @@ inline void open_test_display() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     video_flags = 0;
-    display_init();
+    display_init(exit_handler);
   }
   // The suites can run again with the window at another scale.
   if (const char* scale = getenv("BURK_TEST_SCALE"))

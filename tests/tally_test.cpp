@@ -6,7 +6,7 @@
 
 #include "media/display.h"
 #include "media/input.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "play/scoring.h"
 #include "play/tick.h"

@@ -41,7 +41,7 @@ class Text : public ::testing::Test {
     burk_test::enter_temp_dir("text");
     video_flags = 0;
     testing::internal::CaptureStderr();
-    display_init();
+    display_init(exit_handler);
     testing::internal::GetCapturedStderr();
     burk_test::leave_temp_dir();
   }

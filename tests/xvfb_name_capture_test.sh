@@ -56,35 +56,49 @@ for try in $(seq 1 50); do
 done
 lit "$(brightest demo.png 8 36 24 24)" || fail "no demonstration on the screen"
 
+# Waits (at most 10 s) until the area is lit, or dark with "dark".
+wait_for() {   # lit|dark x y w h
+  for try in $(seq 1 50); do
+    import -window root now.png
+    v=$(brightest now.png "$2" "$3" "$4" "$5")
+    if [ "$1" = lit ]; then lit "$v" && return 0; else awk -v v="$v" 'BEGIN { exit !(v == 0) }' && return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
 # The first frame runs about a second after the first picture; keys that
 # come before it all fall into that one frame.
 sleep 1.2
 
 # The menu, then the name: "tester" rubbed out, "pam" typed, Return.
 xdotool key space
-sleep 0.4
+wait_for dark 8 36 24 24 || fail "no menu"
 xdotool key F5
-sleep 0.3
+wait_for lit 140 468 200 12 || fail "no name entry"
 for k in 1 2 3 4 5 6; do xdotool key BackSpace; done
 xdotool key --delay 80 p a m Return
-sleep 0.4
+wait_for dark 140 468 200 12 || fail "the name entry did not end"
 import -window root named.png
 keep named.png menu-after-name.png
 
 # Space starts the first unsolved level; the right key held, the clock runs.
 xdotool key space
-sleep 0.5
+wait_for lit 8 36 24 24 || fail "Space started no game"
+sleep 0.3
 import -window root start.png
 keep start.png level-start.png
+crop start.png 32 24 576 12 status1.png
 xdotool keydown Right
-sleep 1.2
-import -window root run1.png
-sleep 1.5
-import -window root run2.png
+running=no
+for try in $(seq 1 40); do
+  sleep 0.25
+  import -window root run2.png
+  crop run2.png 32 24 576 12 status2.png
+  differ status1.png status2.png && { running=yes; break; }
+done
 xdotool keyup Right
-crop run1.png 32 24 576 12 status1.png
-crop run2.png 32 24 576 12 status2.png
-differ status1.png status2.png || fail "the clock on the status line does not run: paused?"
+[ $running = yes ] || fail "the clock on the status line does not run: paused?"
 
 # PrtSc: cap000.lbm in the working directory, named on the bottom line.
 crop run2.png 216 444 208 12 words1.png

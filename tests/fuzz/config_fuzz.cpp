@@ -42,13 +42,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::put_file("burk/burkrc", data, size);
+  static const std::string config = fuzz::user_file("burkrc");
+  fuzz::put_file(config.c_str(), data, size);
   clear();
   read_config();
   const Values read = now();
   for (auto& name : read.names)
     if (strnlen(name, sizeof name) > SET_NAME_MAX) abort();
-  if (!write_config("burk/burkrc")) abort();
+  if (!write_config(config.c_str())) abort();
   clear();
   read_config();
   const Values back = now();

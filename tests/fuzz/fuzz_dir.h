@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A private working directory for the fuzz targets that need real files
-// (the store's rename, ./burk of the user files): made once per process in
-// /dev/shm when it can, entered, and removed again at exit.
+// (the store's rename, the user directory): made once per process in
+// /dev/shm when it can and removed again at exit. The working directory
+// stays, so relative corpus paths keep working.
 #pragma once
 #include <cstdio>
 #include <cstdlib>
@@ -24,19 +25,27 @@ inline void remove_work_dir() {
   if (!work_dir().empty()) std::filesystem::remove_all(work_dir(), ignored);
 }
 
-// Enters the directory with an empty burk/ in it; the store is burk/levels.bkl.
+// The user directory's path for a file, e.g. the store or "burkrc".
+inline std::string user_file(const char* name) {
+  char path[PATH_SIZE];
+  if (!build_path(path, sizeof path, name, 0)) abort();
+  return path;
+}
+
+// Makes the directory the user base, with an empty burk/ in it; the store
+// is burk/levels.bkl there.
 inline void enter_work_dir() {
   char name[64];
   snprintf(name, sizeof name, "%s/burk-fuzz-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-  if (!mkdtemp(name) || chdir(name) != 0 || mkdir("burk", 0700) != 0) {
+  if (!mkdtemp(name) || !set_user_base(name) || mkdir((std::string(name) + "/burk").c_str(), 0700) != 0) {
     perror("fuzz work directory");
     abort();
   }
   work_dir() = name;
   atexit(remove_work_dir);
   disable_log();
-  snprintf(levels_path, sizeof levels_path, "burk/levels.bkl");
-  snprintf(levels_temp_path, sizeof levels_temp_path, "burk/levels.new");
+  snprintf(levels_path, sizeof levels_path, "%s", user_file("levels.bkl").c_str());
+  snprintf(levels_temp_path, sizeof levels_temp_path, "%s", user_file("levels.new").c_str());
 }
 
 inline void put_file(const char* path, const uint8_t* data, size_t size) {

@@ -15,14 +15,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::put_file("burk/player.nam", data, size);
+  static const std::string name = fuzz::user_file("player.nam");
+  fuzz::put_file(name.c_str(), data, size);
   snprintf(player_name, sizeof player_name, "environment");
   load_player_name();
   if (strnlen(player_name, sizeof player_name) > PLAYER_NAME_LEN) abort();
   char loaded[PLAYER_NAME_LEN + 1];
   memcpy(loaded, player_name, sizeof loaded);
   save_player_name();
-  if (fuzz::get_file("burk/player.nam").size() != size_t(PLAYER_NAME_LEN)) abort();
+  if (fuzz::get_file(name.c_str()).size() != size_t(PLAYER_NAME_LEN)) abort();
   memset(player_name, 'x', PLAYER_NAME_LEN);
   load_player_name();
   if (strcmp(player_name, loaded) != 0) abort();

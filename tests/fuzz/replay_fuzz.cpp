@@ -10,7 +10,7 @@
 #include <string>
 
 #include "play/field.h"
-#include "play/replay.h"
+#include "shell/replay.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/startup.h"

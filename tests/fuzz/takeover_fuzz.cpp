@@ -10,7 +10,7 @@
 
 #include "play/field.h"
 #include "play/hero.h"
-#include "play/replay.h"
+#include "shell/replay.h"
 #include "play/tick.h"
 #include "shell/level_store.h"
 #include "shell/modes.h"

@@ -2,7 +2,7 @@
 // burrowkin, the installed command: makes the player's directory and starts
 // the game there with the same arguments, so the game's working-directory
 // files (burk/, BURKINFO.LOG, captures) all land in ~/.burrowkin.
-#include "shell/player_dir.h"
+#include "base/player_dir.h"
 
 #include <cerrno>
 #include <climits>

@@ -7,7 +7,7 @@
 #include "media/display.h"
 #include "media/gfx_sets.h"
 #include "media/text.h"
-#include "play/draw.h"
+#include "view/draw.h"
 #include "play/field.h"
 #include "play/tick.h"
 #include "shell/modes.h"
@@ -99,7 +99,7 @@ int render_level(int level, const std::string& png_path) {
   memset(gfx_sets, 0, sizeof gfx_sets);
   set_default_config();
   read_config();
-  display_init();
+  display_init(exit_handler);
   build_glyph_table();
   build_play_tables();
   clear_sprites(game_run);

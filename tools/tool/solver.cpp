@@ -70,7 +70,7 @@
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/startup.h"
-#include "shell/safe_files.h"
+#include "base/safe_files.h"
 #include "shell/user_files.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // The automatic solver: searches for a run that passes a level, driving the
 // game's own rule code through headless runs and run snapshots.
 #pragma once
-#include "play/replay.h"
+#include "shell/replay.h"
 
 #include <cstdint>
 #include <string>

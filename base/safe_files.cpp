@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Opening, creating and replacing the player's files safely.
-#include "shell/safe_files.h"
+#include "base/safe_files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Headless runs: the game's own rule code driven without a display, for
 // replays, tests, the tool and the solver.
-#include "play/replay.h"
-#include "play/draw.h"
+#include "shell/replay.h"
+#include "view/draw.h"
 #include "shell/game_run.h"
 #include "shell/movie.h"
 #include "shell/startup.h"

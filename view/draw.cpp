@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Play-field drawing, sprites, the dirty-square queue, status lines, text helpers.
-#include "play/draw.h"
+#include "view/draw.h"
 
 #include "media/display.h"
 #include "media/text.h"
-#include "shell/movie.h"
-#include "shell/startup.h"
 
 #include <array>
 #include <cstdio>
@@ -16,6 +14,7 @@ bool top_line_changed;
 char status_line[STATUS_WIDTH + 1];
 char status_shown[STATUS_WIDTH];
 int32_t text_x, text_y;
+const char* shown_player_name;
 
 namespace {
 
@@ -257,7 +256,7 @@ void draw_bottom_line(const Run& run, const char* text) {
   if (text)
     snprintf(line, sizeof line, "%s", text);
   else if (run.in_control)
-    snprintf(line, sizeof line, "PLAYER:%s", player_name);
+    snprintf(line, sizeof line, "PLAYER:%s", shown_player_name ? shown_player_name : "");
   else
     snprintf(line, sizeof line, "PRESS SPACE FOR MENU");
   draw_centred_line(line);
@@ -359,19 +358,6 @@ void flush_dirty() {
 void clear_status_lines() {
   memset(status_line, 0, sizeof status_line);
   memset(status_shown, 0, sizeof status_shown);
-}
-
-void status_text(Run& run) {
-  ScoreState& scoring = run.scoring;
-  // Out-of-range values would make the line longer; it is cut at 72.
-  char wide[160];
-  snprintf(wide, sizeof wide, "LEVEL %04d %-18s SCORE-TIME %05d-%04d  BEST %05d-%04d.%02d ", run.level,
-           movie.best_name, scoring.score, scoring.game_seconds, movie.best_score, movie.best_seconds,
-           movie.best_ticks % 60);
-  size_t n = strnlen(wide, STATUS_WIDTH);
-  memcpy(status_line, wide, n);
-  status_line[n] = 0;
-  scoring.status_dirty = 0;
 }
 
 void status_refresh(const Run& run) {

@@ -12,6 +12,8 @@ extern bool top_line_changed;
 extern char status_line[STATUS_WIDTH + 1];
 extern char status_shown[STATUS_WIDTH];
 extern int32_t text_x, text_y;
+// The name a player's run shows under the field (the shell's player name).
+extern const char* shown_player_name;
 
 void erase_sprites(Run& run);
 void update_sprites(Run& run);
@@ -38,7 +40,6 @@ void clear_dirty();
 void flush_dirty();
 
 void clear_status_lines();
-void status_text(Run& run);
 void status_refresh(const Run& run);
 
 void draw_text(const char* text, int x, int y, int colour);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The player's own directory, ~/.burrowkin.
-#include "shell/player_dir.h"
+#include "base/player_dir.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Where the game's files are: the user directory and the data search path.
+#pragma once
+#include <cstddef>
+
+constexpr int PATH_SIZE = 1024;
+
+// n = 0: the file in the user directory; n >= 1: in the n-th data directory.
+// False when there is no n-th directory (or the path does not fit).
+bool build_path(char* out, size_t out_size, const char* name, int n);
+// The base of the user directory ("." unless a tool points it elsewhere):
+// the user directory is base/burk. False, changing nothing, when the base
+// is too long to leave room for the file names.
+bool set_user_base(const char* base);
+// Every path build_path gives for name from n = first on, in search order, ", " between them
+// (cut to fit), for messages that say where a file was looked for.
+void describe_search(const char* name, int first, char* out, size_t out_size);
+// name in the user directory, as snprintf gives it (cut to fit out).
+int user_path(char* out, size_t out_size, const char* name);
+// The user directory itself, as snprintf gives it.
+int user_dir_path(char* out, size_t out_size);

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Includes point downwards: a file may include headers of its own folder and
+# of the layers below it only (docs/architecture.md), and the rules use the
+# standard library alone.
+#   base <- media <- play <- view <- shell <- editors <- tools
+# (play stands on no other layer; the program's main() is where the editors
+# meet the shell.)
+set -u
+src="${2:?usage: include_layers_test.sh BUILD_DIR SOURCE_DIR}"
+cd "$src" || exit 1
+
+allowed() {
+  case "$1" in
+    base) echo "base" ;;
+    media) echo "media base" ;;
+    play) echo "play" ;;
+    view) echo "view play media base" ;;
+    shell) echo "shell view play media base" ;;
+    editors) echo "editors shell view play media base" ;;
+    tools) echo "tools editors shell view play media base" ;;
+  esac
+}
+
+bad=0
+for layer in base media play view shell editors tools; do
+  ok=" $(allowed "$layer") "
+  while IFS= read -r file; do
+    [ "$file" = "shell/main.cpp" ] && continue
+    while IFS= read -r inc; do
+      folder="${inc%%/*}"
+      [ "$folder" = "$inc" ] && continue   # a header beside the file
+      case "$ok" in
+        *" $folder "*) ;;
+        *) echo "$file includes $inc: $folder is not below $layer"; bad=1 ;;
+      esac
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+    if [ "$layer" = play ] && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<SDL' "$file"; then
+      echo "$file includes SDL: the rules use the standard library only"
+      bad=1
+    fi
+  done < <(find "$layer" -name '*.cpp' -o -name '*.h' | sort)
+done
+
+[ "$bad" = 0 ] && echo "every include points downwards"
+exit "$bad"
