@@ -3,6 +3,7 @@
 #include "shell/user_files.h"
 #include "base/fatal.h"
 #include "base/safe_files.h"
+#include "shell/level_store.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 
@@ -355,6 +356,13 @@ void set_up_user_files() {
     log_message("...copied.\n");
   } else {
     close(fd);
+    // Say so now: a damaged store is read as empty and never written.
+    char why[160];
+    if (check_store(levels_path, why, sizeof why) == STORE_DAMAGED) {
+      fprintf(stderr, "burrowkin: the level store %s is damaged (%s); it is left as it is and not written\n",
+              levels_path, why);
+      log_message("%s is damaged: %s\n", levels_path, why);
+    }
   }
 
   char path[PATH_SIZE];

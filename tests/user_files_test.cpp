@@ -88,11 +88,12 @@ TEST_F(UserFiles, FirstStartSetsUpEverything) {
             "No ./burk/burkrc, setting one up...\n");
 
   // A second start keeps the player's files as they are and logs nothing.
-  ASSERT_TRUE(write_file("burk/levels.bkl", "BURK-mine"));
+  const std::string mine("BURK\0\0\0\0", 8);   // a sound store: nothing to report
+  ASSERT_TRUE(write_file("burk/levels.bkl", mine));
   ASSERT_TRUE(write_file("burk/burkrc", "upkey=61\n"));
   ASSERT_TRUE(write_file("BURKINFO.LOG", "old"));
   set_up_user_files();
-  EXPECT_EQ(read_file("burk/levels.bkl"), "BURK-mine");
+  EXPECT_EQ(read_file("burk/levels.bkl"), mine);
   EXPECT_EQ(read_file("burk/burkrc"), "upkey=61\n");
   close_log();
   EXPECT_EQ(read_file("BURKINFO.LOG"), "old");
@@ -102,9 +103,23 @@ TEST_F(UserFiles, FirstStartSetsUpEverything) {
   snprintf(config_file_name, sizeof config_file_name, "other");
   set_up_user_files();
   EXPECT_EQ(read_file("burk/masters.bkl"), "BURK-the-masters");
-  EXPECT_EQ(read_file("burk/levels.bkl"), "BURK-mine");
+  EXPECT_EQ(read_file("burk/levels.bkl"), mine);
   EXPECT_EQ(read_file("burk/other"), DEFAULT_CONFIG);
   EXPECT_STREQ(levels_path, "./burk/masters.bkl");
+}
+
+// A damaged store is named at start-up and left exactly as it was.
+TEST_F(UserFiles, DamagedStoreIsReportedAtStart) {
+  make_data();
+  ASSERT_EQ(mkdir("burk", 0700), 0);
+  const std::string damaged = std::string("BURK\0\0\0\1\0\0\0\x10\0\0\0\x20", 16);
+  ASSERT_TRUE(write_file("burk/levels.bkl", damaged));
+  set_up_user_files();
+  close_log();
+  EXPECT_NE(read_file("BURKINFO.LOG").find("./burk/levels.bkl is damaged: record 0 lies outside the data of the file\n"),
+            std::string::npos)
+      << read_file("BURKINFO.LOG");
+  EXPECT_EQ(read_file("burk/levels.bkl"), damaged);
 }
 
 TEST_F(UserFiles, FatalSetUpFailures) {
