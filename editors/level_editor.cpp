@@ -28,7 +28,7 @@ constexpr int FIELD_LEFT = 32;
 constexpr int FIELD_TOP = 60;
 constexpr int PALETTE_X = 128;
 constexpr int PALETTE_Y = 450;
-constexpr int MAX_LEVEL = 400;
+constexpr int MAX_LEVEL = LEVEL_COUNT;
 constexpr int PALETTE_STEP = 32;
 constexpr int MESSAGE_FRAMES = 120;
 constexpr char CAPTION[] = "F1 - F12 ->";
@@ -136,7 +136,7 @@ void write_level() {
     level_editor_message("cannot write level 0");
     return;
   }
-  const int record = 2 * current_level - 2;
+  const int record = layout_record(current_level);
   if (!alt_held()) {
     uint8_t probe[16];
     // A read error counts as an absent record: the write is tried.

@@ -39,7 +39,7 @@ void create_enemy(Run& run, int cell) {
   e.flags = 0;
   e.grace_dir = -1;
   e.facing = (cell % MAP_COLUMNS) < 14 ? ACTION_RIGHT : ACTION_LEFT;
-  e.bit = uint8_t(0x80 >> enemies.enemy_count);
+  e.bit = uint8_t(OCCUPANCY_HERO >> enemies.enemy_count);
   run.field.occupancy[cell] |= e.bit;
 }
 
@@ -230,8 +230,8 @@ static bool may_climb_out(const Run& run, const Actor& e) {
   const FieldState& field = run.field;
   int up = e.hole - MAP_COLUMNS;
   if (field.map[up] == CELL_BRICK) return false;
-  if (field.occupancy[up] & 0x7F & ~e.bit) return false;
-  return route_choice(run, cell_x(up), cell_y(up)) != 0 || (field.occupancy[up] & 0x80);
+  if (field.occupancy[up] & OCCUPANCY_ENEMIES & ~e.bit) return false;
+  return route_choice(run, cell_x(up), cell_y(up)) != 0 || (field.occupancy[up] & OCCUPANCY_HERO);
 }
 
 // Falls into the cell start when it is an open hole: trapped there.
@@ -376,7 +376,7 @@ static void enemy_tick(Run& run, Actor& e) {
         uint32_t bit = e.bit;
         // Another enemy with a higher number in our cell, or one in the
         // target cell that is not also in ours, holds us back.
-        if (((own & (bit - 1)) | (tgt & ~own)) & (0x7Fu & ~bit)) {
+        if (((own & (bit - 1)) | (tgt & ~own)) & (uint32_t(OCCUPANCY_ENEMIES) & ~bit)) {
           dir = 0;
           next = CELL_CHANGE;
           break;
@@ -468,6 +468,6 @@ void spawn_hidden_enemy(Run& run, int cell) {
   e.facing = ACTION_LEFT;
   e.timer = 0;
   e.hole = cell;
-  e.bit = uint8_t(0x80 >> enemies.enemy_count);
+  e.bit = uint8_t(OCCUPANCY_HERO >> enemies.enemy_count);
   run.field.occupancy[cell] |= e.bit;
 }

@@ -124,14 +124,14 @@ LevelStarts convert_layout(FieldState& field) {
       case CELL_HERO_START:
         if (s.hero_start < 0) {
           s.hero_start = i;
-          field.occupancy[i] |= 0x80;
+          field.occupancy[i] |= OCCUPANCY_HERO;
         }
         cell = CELL_EMPTY;
         break;
       case CELL_ENEMY_START:
         if (s.enemy_start_count < MAX_LAYOUT_ENEMIES) {
           s.enemy_starts[s.enemy_start_count++] = i;
-          field.occupancy[i] |= uint8_t(0x80 >> s.enemy_start_count);
+          field.occupancy[i] |= uint8_t(OCCUPANCY_HERO >> s.enemy_start_count);
         }
         cell = CELL_EMPTY;
         break;

@@ -37,6 +37,10 @@ constexpr uint16_t ENEMY_LANDING_CODES = 0xC026;
 constexpr uint16_t ENEMY_FLOOR_CODES = 0xC42E;
 constexpr bool in_set(uint16_t set, int code) { return (set >> (code & 15)) & 1; }
 
+// Occupancy: the hero's bit, and enemy k's 0x80 >> k below it.
+constexpr uint8_t OCCUPANCY_HERO = 0x80;
+constexpr uint8_t OCCUPANCY_ENEMIES = 0x7F;
+
 constexpr int MAX_LAYOUT_ENEMIES = 5;
 constexpr int MAX_HIDDEN_BRICKS = 3;
 constexpr int MAX_FLASHING_CANDIDATES = 3;

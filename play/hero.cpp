@@ -7,8 +7,8 @@
 
 constexpr int DIG_TICKS = 24;
 constexpr int GRACE_TICKS = 6;
-constexpr uint8_t HERO_BIT = 0x80;
-constexpr uint8_t ENEMY_BITS = 0x7F;
+constexpr uint8_t HERO_BIT = OCCUPANCY_HERO;
+constexpr uint8_t ENEMY_BITS = OCCUPANCY_ENEMIES;
 
 static inline int cell(int x, int y) { return column_of_x[x] + row_offset_of_y[y]; }
 

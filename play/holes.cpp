@@ -3,10 +3,6 @@
 #include "play/holes.h"
 #include "play/run.h"
 
-constexpr int DUG_AT = 25;        // the hole is open
-constexpr int ABORT_BEFORE = 12;  // until then the dig can still be undone
-constexpr int REFILL_AT = 336;
-constexpr int CLOSED_AT = 360;
 constexpr int OPEN_HOLE_TILE = 68;
 
 void clear_holes(Run& run) {
@@ -50,7 +46,7 @@ void start_hole(Run& run, int cell) {
 
 static Actor* first_enemy_in(Run& run, int cell) {
   EnemyState& enemies = run.enemies;
-  uint8_t m = run.field.occupancy[cell] & 0x7F;
+  uint8_t m = run.field.occupancy[cell] & OCCUPANCY_ENEMIES;
   for (int k = 0; k < enemies.enemy_count; k++)
     if (enemies.enemy[k].bit & m) return &enemies.enemy[k];
   return nullptr;
@@ -66,7 +62,7 @@ void holes_tick(Run& run) {
     uint8_t& code = field.map[cell];
     int beside = cell - MAP_COLUMNS;
 
-    if (h.timer < ABORT_BEFORE &&
+    if (h.timer < HOLE_ABORT_BEFORE &&
         (field.map[beside] == CELL_BRICK || field.occupancy[beside] != 0)) {
       add_event(run.events, EVENT_SOUND_STOP, RUN_SOUND_DIG);
       code = CELL_BRICK;
@@ -78,18 +74,18 @@ void holes_tick(Run& run) {
     if (h.timer == 1) {
       code = CELL_SOLID;
       h.sprite = alloc_sprite(run);
-    } else if (h.timer == DUG_AT) {
+    } else if (h.timer == HOLE_DUG_AT) {
       drop_sprite(run, h);
       // The hidden enemy may have come out inside it: then it stays closed.
-      if (!(field.occupancy[cell] & 0x7F)) {
+      if (!(field.occupancy[cell] & OCCUPANCY_ENEMIES)) {
         code = CELL_OPEN_HOLE;
         open_cell(run, cell);
       }
       add_event(run.events, EVENT_CELL_TILE, 0, cell, OPEN_HOLE_TILE);
-    } else if (h.timer == REFILL_AT) {
+    } else if (h.timer == HOLE_REFILL_AT) {
       h.sprite = alloc_sprite(run);
       add_event(run.events, EVENT_CELL_TILE, 0, cell, CELL_BRICK + 12 * tile_variant[cell]);
-    } else if (h.timer == CLOSED_AT) {
+    } else if (h.timer == HOLE_CLOSED_AT) {
       drop_sprite(run, h);
       h.timer = 0;
       code = CELL_BRICK;

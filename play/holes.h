@@ -7,6 +7,14 @@ struct Run;
 
 constexpr int HOLE_SLOTS = 20;
 
+// The stages of a hole by its timer: being dug from 1 (the dig can still be
+// undone before HOLE_ABORT_BEFORE), open from HOLE_DUG_AT, refilling from
+// HOLE_REFILL_AT, brick again at HOLE_CLOSED_AT.
+constexpr int HOLE_ABORT_BEFORE = 12;
+constexpr int HOLE_DUG_AT = 25;
+constexpr int HOLE_REFILL_AT = 336;
+constexpr int HOLE_CLOSED_AT = 360;
+
 struct Hole {
   int32_t x;
   int32_t y;

@@ -16,8 +16,8 @@ static void mark_status(ScoreState& scoring) {
 
 void reset_score(Run& run) {
   ScoreState& scoring = run.scoring;
-  scoring.score = 30000;
-  scoring.time_bonus = 100;
+  scoring.score = SCORE_START;
+  scoring.time_bonus = TIME_BONUS_SECONDS;
   scoring.second_ticks = 0;
   scoring.game_seconds = 0;
   scoring.game_ticks = 0;
@@ -53,7 +53,7 @@ void clock_tick(Run& run) {
     scoring.second_ticks = 0;
     if (scoring.time_bonus > 0) {
       scoring.time_bonus--;
-      scoring.score -= 100;
+      scoring.score -= SCORE_PER_SECOND;
     }
     scoring.game_seconds++;
     mark_status(scoring);
@@ -76,12 +76,12 @@ void collect(Run& run, int cell) {
     code = CELL_EMPTY;
     if (cell == scoring.flashing.cell) {
       scoring.flashing_state = 1;
-      scoring.score += 8000;
+      scoring.score += SCORE_FLASHING;
       add_event(run.events, EVENT_ICON, ICON_FLASHING, 0, 11 + 12 * tile_variant[cell]);
       show_message(run, MESSAGE_FLASHING, MESSAGE_TICKS);
       add_event(run.events, EVENT_PRESENT, 0);
     } else {
-      scoring.score += 250;
+      scoring.score += SCORE_OBJECT;
     }
     if (run.events.objects_taken < 255) run.events.objects_taken++;
     mark_status(scoring);
@@ -92,7 +92,7 @@ void collect(Run& run, int cell) {
   } else if (code == CELL_PRIZE) {
     code = CELL_EMPTY;
     scoring.hidden_state = 1;
-    scoring.score += 10000;
+    scoring.score += SCORE_PRIZE;
     add_event(run.events, EVENT_ICON, ICON_HIDDEN, 0, 76);
     show_message(run, MESSAGE_HIDDEN, MESSAGE_TICKS);
     add_event(run.events, EVENT_PRESENT, 0);
@@ -118,7 +118,7 @@ void reveal_escape_ladders(Run& run) {
 void charge_trapping(Run& run) {
   ScoreState& scoring = run.scoring;
   if (!(scoring.penalties & 0x01)) {
-    scoring.score -= 10000;
+    scoring.score -= SCORE_PENALTY;
     show_message(run, MESSAGE_TRAPPING, MESSAGE_TICKS);
     add_event(run.events, EVENT_ICON, ICON_PENALTY, 0, 90);
     add_event(run.events, EVENT_PRESENT, 0);
@@ -131,7 +131,7 @@ void charge_trapping(Run& run) {
 void charge_killing(Run& run) {
   ScoreState& scoring = run.scoring;
   if (!(scoring.penalties & 0x02)) {
-    scoring.score -= 10000;
+    scoring.score -= SCORE_PENALTY;
     show_message(run, MESSAGE_KILLING, MESSAGE_TICKS);
     add_event(run.events, EVENT_ICON, ICON_PENALTY, 0, 89);
     add_event(run.events, EVENT_PRESENT, 0);

@@ -6,6 +6,16 @@
 struct Run;
 
 // The four icons under the field, left to right.
+// Points: a run starts with SCORE_START and loses SCORE_PER_SECOND each second
+// of the first TIME_BONUS_SECONDS.
+constexpr int32_t SCORE_START = 30000;
+constexpr int32_t TIME_BONUS_SECONDS = 100;
+constexpr int32_t SCORE_PER_SECOND = 100;
+constexpr int32_t SCORE_OBJECT = 250;
+constexpr int32_t SCORE_FLASHING = 8000;   // the flashing object taken first, instead of SCORE_OBJECT
+constexpr int32_t SCORE_PRIZE = 10000;
+constexpr int32_t SCORE_PENALTY = 10000;   // trapping, and killing, charged once each
+
 enum RunIcon { ICON_FLASHING = 0, ICON_HIDDEN = 1, ICON_LADDERS = 2, ICON_PENALTY = 3 };
 
 struct FlashingObject {

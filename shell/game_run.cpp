@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-constexpr int LEVEL_COUNT = 400;
 
 int load_level(int n) {
   clear_indicators();
@@ -23,7 +22,7 @@ int load_level(int n) {
     memcpy(packed, BUILTIN_LEVEL, PACKED_LEVEL_SIZE);
   } else {
     if (n < 1 || n > LEVEL_COUNT) return 0;
-    if (read_record(2 * n - 2, packed, PACKED_LEVEL_SIZE + 1) != PACKED_LEVEL_SIZE) return 0;
+    if (read_record(layout_record(n), packed, PACKED_LEVEL_SIZE + 1) != PACKED_LEVEL_SIZE) return 0;
   }
   set_layout(field, packed);
   return 1;
@@ -31,10 +30,6 @@ int load_level(int n) {
 
 void begin_game_run() {
   if (player_in_control) tick_state.phase = uint8_t(frame_counter % PHASES);
-  movie.best_ticks = 0;
-  movie.best_seconds = 0;
-  movie.best_score = 0;
-  movie.best_name[0] = 0;
   fill_movie_buffer();   // also takes the movie's phase in a demonstration
   clear_status_lines();
   begin_run(game_run);

@@ -5,6 +5,7 @@
 #include "play/field.h"
 #include "base/safe_files.h"
 #include "shell/user_files.h"
+#include "shell/level_store.h"
 
 #include <array>
 #include <cstdio>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int MAX_LEVEL = 400;
+constexpr int MAX_LEVEL = LEVEL_COUNT;
 constexpr int LINE_MAX = 512;
 
 struct LevelWords {

@@ -6,6 +6,7 @@
 // appended, then renames that over the store: a crash at any moment leaves
 // the old or the new store under its name, whole, never a mix.
 #include "shell/level_store.h"
+#include "play/field.h"
 #include "shell/movie.h"
 #include "base/safe_files.h"
 #include "shell/user_files.h"
@@ -299,8 +300,13 @@ int write_records(const StoreChange* changes, int n_changes) {
     return checked < 0 ? checked : store_code(replaceable, STORE_CANNOT_OPEN_FOR_WRITE);
   }
   int new_count = d.count;
-  for (int c = 0; c < n_changes; c++) new_count = std::max(new_count, changes[c].index + 1);
-  if (d.file_size + 8 * (new_count - d.count) + added > STORE_LARGEST_SIZE) {
+  int64_t dropped = 0;   // the old copies of the changed records
+  for (int c = 0; c < n_changes; c++) {
+    int i = changes[c].index;
+    new_count = std::max(new_count, i + 1);
+    if (i < d.count && d.entry[2 * i] != 0) dropped += d.entry[2 * i + 1];
+  }
+  if (d.file_size + 8 * (new_count - d.count) + added - dropped > STORE_LARGEST_SIZE) {
     close(store);
     return STORE_BAD_LENGTH;
   }
@@ -337,9 +343,9 @@ int write_record(int index, const uint8_t* data, int length) {
 int write_level_layout(int level, const uint8_t* packed) {
   if (level < 1 || 2 * level > STORE_RECORDS) return STORE_BAD_INDEX;
   uint8_t probe[1];
-  int had_movie = read_record(2 * level - 1, probe, 1);
+  int had_movie = read_record(movie_record(level), probe, 1);
   // The movie goes first in the list so the layout is the last record written.
-  const StoreChange changes[2] = {{2 * level - 1, nullptr, 0}, {2 * level - 2, packed, 180}};
+  const StoreChange changes[2] = {{movie_record(level), nullptr, 0}, {layout_record(level), packed, PACKED_LEVEL_SIZE}};
   int result = write_records(changes, 2);
   if (result < 0) return result;
   return had_movie > 0 ? LAYOUT_STORED_MOVIE_DELETED : LAYOUT_STORED;

@@ -5,6 +5,10 @@
 #include <cstdint>
 
 constexpr int STORE_RECORDS = 800;   // records 0..799: levels 1..400
+// Level n (1..LEVEL_COUNT) is two records: its layout, then its movie.
+constexpr int LEVEL_COUNT = STORE_RECORDS / 2;
+constexpr int layout_record(int level) { return 2 * level - 2; }
+constexpr int movie_record(int level) { return 2 * level - 1; }
 // The largest sound store: the header, 800 entries and 800 records of at
 // most a whole movie (4116 bytes) each. Anything larger is not a store.
 constexpr int64_t STORE_LARGEST_SIZE = 8 + 8 * STORE_RECORDS + int64_t(STORE_RECORDS) * 4116;

@@ -25,10 +25,9 @@
 
 namespace {
 
-constexpr int MAX_LEVEL = 400;
+constexpr int MAX_LEVEL = LEVEL_COUNT;
 constexpr int PROBE_BYTES = 20;   // enough to tell whether a movie is stored
 
-int movie_record(int level) { return 2 * level - 1; }
 
 bool has_movie(int level) {
   uint8_t probe[PROBE_BYTES];

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Movies: the movie buffer, playback, recording and storing a level's best run.
 #include "shell/movie.h"
+#include "shell/game_run.h"
 #include "play/scoring.h"
 #include "play/tick.h"
 #include "shell/level_store.h"
@@ -30,11 +31,19 @@ const uint8_t BUILTIN_MOVIE[BUILTIN_MOVIE_LENGTH] = {
 
 MovieState movie;
 
-constexpr int LEVEL_COUNT = 400;
 constexpr int LAST_ACTION = 6;
 
 static_assert(MOVIE_CAPACITY == MOVIE_HEADER + 2 * 2047 + 1, "2047 whole pairs and a spare byte");
 static_assert((BUILTIN_MOVIE_LENGTH - MOVIE_HEADER) % 2 == 0, "whole pairs");
+
+MovieHeader read_movie_header(const uint8_t* d) {
+  MovieHeader h{};
+  h.score = int32_t(uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24);
+  memcpy(h.name, d + 4, 16);
+  h.name[16] = 0;
+  h.phase = d[20];
+  return h;
+}
 
 int movie_ticks(const uint8_t* data, int length) {
   if (length > MOVIE_CAPACITY) length = MOVIE_CAPACITY;
@@ -44,57 +53,72 @@ int movie_ticks(const uint8_t* data, int length) {
 }
 
 bool fill_movie_buffer() {
-  uint8_t* buf = movie.movie_buffer;
+  MovieState& m = movie;
+  uint8_t* buf = m.movie_buffer;
   int n = current_level;
   int length = 0;
   if (n == 0) {
     memcpy(buf, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
     length = BUILTIN_MOVIE_LENGTH;
   } else if (n >= 1 && n <= LEVEL_COUNT) {
-    length = read_record(2 * n - 1, buf, MOVIE_CAPACITY);
+    length = read_record(movie_record(n), buf, MOVIE_CAPACITY);
     if (length < 0) length = 0;
     if (length > MOVIE_CAPACITY) length = MOVIE_CAPACITY;
   }
+  return take_movie(m, game_run, length);
+}
+
+bool take_movie(MovieState& m, Run& run, int length) {
+  uint8_t* buf = m.movie_buffer;
+  if (length < 0) length = 0;
+  if (length > MOVIE_CAPACITY) length = MOVIE_CAPACITY;
+  m.best_ticks = 0;
+  m.best_seconds = 0;
+  m.best_score = 0;
+  m.best_name[0] = 0;
   // What lies behind the record is not part of it; keep it from earlier runs
   // out of the header and the playback.
   memset(buf + length, 0, size_t(MOVIE_CAPACITY - length));
   bool obtained = length > 0;
-  movie.movie_length = length;
-  movie.movie_cursor = MOVIE_HEADER;
+  m.movie_length = length;
+  m.movie_cursor = MOVIE_HEADER;
 
   if (obtained) {
-    movie.best_score = int32_t(uint32_t(buf[0]) | uint32_t(buf[1]) << 8 | uint32_t(buf[2]) << 16 |
-                               uint32_t(buf[3]) << 24);
-    movie.best_ticks = movie_ticks(buf, length);
-    movie.best_seconds = movie.best_ticks / 60;
+    m.best_score = read_movie_header(buf).score;
+    m.best_ticks = movie_ticks(buf, length);
+    m.best_seconds = m.best_ticks / 60;
   }
-  if (player_in_control) {
-    buf[20] = tick_state.phase;
+  if (run.in_control) {
+    buf[20] = run.tick_state.phase;
     buf[MOVIE_HEADER] = 0;
     buf[MOVIE_HEADER + 1] = 0;
-    movie.movie_length = 0;
+    m.movie_length = 0;
   } else if (obtained) {
-    memcpy(movie.best_name, buf + 4, 16);
-    movie.best_name[16] = 0;
+    MovieHeader h = read_movie_header(buf);
+    memcpy(m.best_name, h.name, sizeof m.best_name);
     // A phase out of range can only come from a damaged record.
-    tick_state.phase = uint8_t(buf[20] % PHASES);
+    run.tick_state.phase = uint8_t(h.phase % PHASES);
   }
   return obtained;
 }
 
-int next_movie_action() {
-  int c = movie.movie_cursor;
+int next_movie_action() { return next_movie_action(movie); }
+
+int next_movie_action(MovieState& m) {
+  int c = m.movie_cursor;
   // After the last pair (or a damaged cursor) the hero gets no command.
-  if (c < MOVIE_HEADER || c + 1 >= movie.movie_length || c + 1 >= MOVIE_CAPACITY) return 0;
-  uint8_t* buf = movie.movie_buffer;
+  if (c < MOVIE_HEADER || c + 1 >= m.movie_length || c + 1 >= MOVIE_CAPACITY) return 0;
+  uint8_t* buf = m.movie_buffer;
   int action = buf[c + 1];
-  if (--buf[c] == 0) movie.movie_cursor = c + 2;
+  if (--buf[c] == 0) m.movie_cursor = c + 2;
   return action <= LAST_ACTION ? action : 0;
 }
 
-bool movie_exhausted() {
-  int c = movie.movie_cursor;
-  return c < MOVIE_HEADER || c + 1 >= movie.movie_length || c + 1 >= MOVIE_CAPACITY;
+bool movie_exhausted() { return movie_exhausted(movie); }
+
+bool movie_exhausted(const MovieState& m) {
+  int c = m.movie_cursor;
+  return c < MOVIE_HEADER || c + 1 >= m.movie_length || c + 1 >= MOVIE_CAPACITY;
 }
 
 bool record_tail(MovieTail& t, int action) {
@@ -140,5 +164,5 @@ void store_movie() {
   if (current_level < 1 || current_level > LEVEL_COUNT) return;
   int c = movie.movie_cursor;
   if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return;
-  write_record(2 * current_level - 1, buf, c + 2);
+  write_record(movie_record(current_level), buf, c + 2);
 }

@@ -3,10 +3,22 @@
 #pragma once
 #include <cstdint>
 
+struct Run;
+
 constexpr int MOVIE_CAPACITY = 4116;
 constexpr int MOVIE_HEADER = 21;           // score 4, name 16, phase 1
 constexpr int BUILTIN_MOVIE_LENGTH = 297;
 extern const uint8_t BUILTIN_MOVIE[BUILTIN_MOVIE_LENGTH];
+
+// The header of a movie record: its score (least significant byte first),
+// the player's name (16 bytes, not always ended) and the phase byte.
+struct MovieHeader {
+  int32_t score;
+  char name[17];   // always ended
+  uint8_t phase;   // as stored; a run takes it modulo 24
+};
+// data holds at least MOVIE_HEADER bytes.
+MovieHeader read_movie_header(const uint8_t* data);
 
 struct MovieState {
   uint8_t movie_buffer[MOVIE_CAPACITY];
@@ -22,9 +34,16 @@ extern MovieState movie;
 // The movie steps of begin_run: fills the buffer for current_level and sets
 // the best values; returns true when a movie was obtained.
 bool fill_movie_buffer();
+// The same for a movie whose buffer already holds length bytes of its record,
+// beginning the given run: the best values, and the phase (a demonstration
+// takes the movie's, a player's run writes its own into the header).
+bool take_movie(MovieState& m, Run& run, int length);
 // The next tick's Action; 0 once the movie is played out.
 int next_movie_action();
 bool movie_exhausted();
+// The same on a movie of the caller's.
+int next_movie_action(MovieState& m);
+bool movie_exhausted(const MovieState& m);
 void record_action(int action);
 // The pair being recorded, without the pairs before it: enough to follow a
 // recording's length (the solver keeps one per state instead of a buffer).

@@ -114,13 +114,9 @@ int parse_movie_text(const char* text, uint8_t* out, int capacity, char* error, 
 
 int format_movie_text(const uint8_t* movie, int length, char* out, size_t out_size) {
   if (length < MOVIE_HEADER) return -1;
-  int32_t score = int32_t(uint32_t(movie[0]) | uint32_t(movie[1]) << 8 | uint32_t(movie[2]) << 16 |
-                          uint32_t(movie[3]) << 24);
-  char name[17];
-  memcpy(name, movie + 4, 16);
-  name[16] = 0;
+  MovieHeader h = read_movie_header(movie);
   size_t n = 0;
-  int w = snprintf(out, out_size, "score %d\nname %s\nphase %d\n", int(score), name, movie[20]);
+  int w = snprintf(out, out_size, "score %d\nname %s\nphase %d\n", int(h.score), h.name, h.phase);
   if (w < 0 || size_t(w) >= out_size) return -1;
   n = size_t(w);
   int in_line = 0;

@@ -8,6 +8,7 @@
 #include "shell/startup.h"
 
 #include <cstdio>
+#include <cstring>
 
 // Game time a replay runs on after its movie is played out (5 s).
 constexpr int AFTER_MOVIE_TICKS = 300;
@@ -49,36 +50,62 @@ void headless_frame(int action) {
   if (step(game_run, action).acted && player_in_control) record_action(action);
 }
 
-bool replay_level(int level, ReplayResult* out, ReplayWatch watch, void* context) {
-  *out = ReplayResult{};
-  out->level = level;
-  out->outcome = OUTCOME_UNFINISHED;
-  // A level without a hero start replays as a frozen run: unfinished.
-  if (!begin(level, true, 0)) return false;
-  out->stored_score = movie.best_score;
+// Plays the demonstration begun on the run to its end.
+static void play_out(Run& run, MovieState& m, ReplayResult* out, ReplayWatch watch, void* context) {
+  out->stored_score = m.best_score;
   int after = 0;
   if (watch) watch(context);
-  // Every frame takes one tick of the movie, so this ends within
-  // 2047 pairs x 256 ticks.
+  // Every tick takes one of the movie, so this ends within 2047 pairs x 256
+  // ticks.
   for (;;) {
-    if (movie_exhausted() && after++ == AFTER_MOVIE_TICKS) break;
-    headless_frame(0);
+    if (movie_exhausted(m) && after++ == AFTER_MOVIE_TICKS) break;
+    if (run.active) step(run, next_movie_action(m));
     if (watch) watch(context);
-    if (hero_state.escaped) {
+    if (run.hero_state.escaped) {
       out->outcome = OUTCOME_ESCAPED;
       break;
     }
-    if (hero_state.caught) {
+    if (run.hero_state.caught) {
       out->outcome = OUTCOME_CAUGHT;
       break;
     }
   }
-  run_active = false;
-  out->ticks = scoring.game_ticks;
-  out->score = scoring.score;
-  out->flashing = scoring.flashing_state;
-  out->hidden = scoring.hidden_state;
-  out->penalties = scoring.penalties;
+  run.active = false;
+  out->ticks = run.scoring.game_ticks;
+  out->score = run.scoring.score;
+  out->flashing = run.scoring.flashing_state;
+  out->hidden = run.scoring.hidden_state;
+  out->penalties = run.scoring.penalties;
+}
+
+static void begin_result(int level, ReplayResult* out) {
+  *out = ReplayResult{};
+  out->level = level;
+  out->outcome = OUTCOME_UNFINISHED;
+}
+
+bool replay_level(int level, ReplayResult* out, ReplayWatch watch, void* context) {
+  begin_result(level, out);
+  // A level without a hero start replays as a frozen run: unfinished.
+  if (!begin(level, true, 0)) return false;
+  play_out(game_run, movie, out, watch, context);
+  return true;
+}
+
+bool replay_movie(Run& run, MovieState& m, int level, const uint8_t* layout, const uint8_t* bytes, int length,
+                  ReplayResult* out) {
+  begin_result(level, out);
+  if (length <= 0) return false;
+  if (length > MOVIE_CAPACITY) length = MOVIE_CAPACITY;
+  run = Run{};
+  run.level = level;
+  set_layout(run.field, layout);
+  run.in_control = false;
+  run.active = true;
+  memcpy(m.movie_buffer, bytes, size_t(length));
+  take_movie(m, run, length);
+  begin_run(run);
+  play_out(run, m, out, nullptr, nullptr);
   return true;
 }
 

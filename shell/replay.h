@@ -3,6 +3,10 @@
 // replays, tests, the tool and the solver.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+
+struct MovieState;
+struct Run;
 
 enum ReplayOutcome { OUTCOME_ESCAPED = 0, OUTCOME_CAUGHT = 1, OUTCOME_UNFINISHED = 2 };
 
@@ -29,5 +33,10 @@ void headless_frame(int action);
 // given, is called once the run has begun and after every frame.
 using ReplayWatch = void (*)(void* context);
 bool replay_level(int level, ReplayResult* out, ReplayWatch watch = nullptr, void* context = nullptr);
+// The same on a run and a movie of the caller's, touching nothing else: the
+// level's packed layout and its movie record's length bytes given. Runs in
+// two threads need only the play tables built first (build_play_tables).
+bool replay_movie(Run& run, MovieState& m, int level, const uint8_t* layout, const uint8_t* bytes, int length,
+                  ReplayResult* out);
 // "level=0 outcome=escaped ticks=4392 score=43450 stored_score=43450 flashing=1 hidden=1 penalties=0"
 void format_replay(const ReplayResult& result, char* out, size_t out_size);

@@ -20,6 +20,7 @@
 #include "shell/speed.h"
 #include "shell/user_files.h"
 #include "shell/editor_hooks.h"
+#include "shell/level_store.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,7 @@ bool modal_reads_input;
 bool window_closing;
 bool quit_requested;
 
-constexpr int MAX_LEVEL = 400;
+constexpr int MAX_LEVEL = LEVEL_COUNT;
 
 static const char HELP_TEXT[] =
     "\n"

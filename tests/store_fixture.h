@@ -73,8 +73,7 @@ inline std::string movie_bytes(int32_t score, const char* name, int phase,
   return m;
 }
 
-inline int level_record(int n) { return 2 * n - 2; }
-inline int movie_record(int n) { return 2 * n - 1; }
+inline int level_record(int n) { return layout_record(n); }
 
 // Points the level store at burk/levels.bkl in the working directory.
 inline void use_store_here() {

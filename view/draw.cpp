@@ -140,10 +140,10 @@ void update_sprites(Run& run) {
 
   for (const Hole& hole : run.holes.hole) {
     if (hole.timer == 0 || hole.sprite == NO_SPRITE) continue;
-    if (hole.timer >= 1 && hole.timer <= 24) {
+    if (hole.timer >= 1 && hole.timer < HOLE_DUG_AT) {
       place_sprite(sprites, hole.sprite, hole.x, hole.y, TILE_HOLE_FIRST + (hole.timer - 1) / 4);
-    } else if (hole.timer >= 336 && hole.timer <= 359) {
-      place_sprite(sprites, hole.sprite, hole.x, hole.y, TILE_HOLE_REST + (359 - hole.timer) / 4);
+    } else if (hole.timer >= HOLE_REFILL_AT && hole.timer < HOLE_CLOSED_AT) {
+      place_sprite(sprites, hole.sprite, hole.x, hole.y, TILE_HOLE_REST + (HOLE_CLOSED_AT - 1 - hole.timer) / 4);
     }
   }
 

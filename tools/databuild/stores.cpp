@@ -27,7 +27,7 @@
 
 namespace databuild {
 
-constexpr int MAX_LEVEL = 400;
+constexpr int MAX_LEVEL = LEVEL_COUNT;
 constexpr int MOVIE_BYTES = 4116;
 
 struct Level {

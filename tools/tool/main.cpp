@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int LEVEL_COUNT = 400;
 // Inside the player's directory, where the burrowkin command keeps it.
 constexpr const char* DEFAULT_STORE = "burk/levels.bkl";
 // A level text is 15 short lines; anything this large is not one.
@@ -231,8 +230,8 @@ int cmd_list(const Args& a) {
   for (int n = 1; n <= LEVEL_COUNT; n++) {
     uint8_t packed[PACKED_LEVEL_SIZE + 1];
     static uint8_t movie_bytes[MOVIE_CAPACITY];
-    int got = read_record(2 * n - 2, packed, sizeof packed);
-    int mgot = read_record(2 * n - 1, movie_bytes, MOVIE_CAPACITY);
+    int got = read_record(layout_record(n), packed, sizeof packed);
+    int mgot = read_record(movie_record(n), movie_bytes, MOVIE_CAPACITY);
     if (got < 0 || mgot < 0) {
       fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
               store_error_text(got < 0 ? got : mgot));
@@ -401,7 +400,7 @@ int cmd_import(const Args& a) {
     fprintf(stderr, "burrowkin-tool: created the empty store %s\n", a.store.c_str());
   }
   uint8_t old[PACKED_LEVEL_SIZE + 1];
-  int got = read_record(2 * level - 2, old, sizeof old);
+  int got = read_record(layout_record(level), old, sizeof old);
   if (got < 0) {
     fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(got));
     return EXIT_USAGE;
@@ -455,8 +454,8 @@ int cmd_verify(const Args& a) {
   int movies = 0, failed = 0;
   for (int n = 1; n <= LEVEL_COUNT; n++) {
     uint8_t probe[MOVIE_HEADER];
-    int layout = read_record(2 * n - 2, probe, 1);
-    int m = read_record(2 * n - 1, probe, MOVIE_HEADER);
+    int layout = read_record(layout_record(n), probe, 1);
+    int m = read_record(movie_record(n), probe, MOVIE_HEADER);
     if (layout < 0 || m < 0) {
       fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
               store_error_text(layout < 0 ? layout : m));
@@ -512,7 +511,7 @@ int cmd_movie(const Args& a) {
   if (level == 0) {
     memcpy(bytes, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
   } else {
-    length = read_record(2 * level - 1, bytes, MOVIE_CAPACITY);
+    length = read_record(movie_record(level), bytes, MOVIE_CAPACITY);
     if (length < 0) {
       fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(length));
       return EXIT_USAGE;

@@ -232,7 +232,7 @@ void sketch_codes(const uint8_t* map, const HoleState& hs, Sketch* s) {
   for (const Hole& o : hs.hole) {
     if (o.timer == 0 || o.cell < 0 || o.cell >= MAP_CELLS) continue;
     uint8_t& c = s->code[o.cell];
-    if (o.timer < 25 && c == CELL_SOLID) c = CELL_OPEN_HOLE;          // being dug
+    if (o.timer < HOLE_DUG_AT && c == CELL_SOLID) c = CELL_OPEN_HOLE;          // being dug
     else if (o.timer > HOLE_LASTS && c == CELL_OPEN_HOLE) c = CELL_BRICK;   // about to close
   }
 }
@@ -505,10 +505,10 @@ WaysNow& ways_here() {
 
 // --- Judging a state -------------------------------------------------------------
 
-constexpr int OBJECT_POINTS = 250;
-constexpr int FLASHING_EXTRA = 8000 - OBJECT_POINTS;
-constexpr int PRIZE_POINTS = 10000;
-constexpr int PENALTY_POINTS = 10000;
+constexpr int OBJECT_POINTS = SCORE_OBJECT;
+constexpr int FLASHING_EXTRA = SCORE_FLASHING - OBJECT_POINTS;
+constexpr int PRIZE_POINTS = SCORE_PRIZE;
+constexpr int PENALTY_POINTS = SCORE_PENALTY;
 constexpr int TIMED_TICKS = 6000;              // the clock costs points for 100 game seconds
 constexpr double TICK_POINTS = 100.0 / 60.0;
 constexpr int CARRIED_OBJECT_TICKS = 90;       // guess: an object an enemy will put down somewhere

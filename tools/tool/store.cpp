@@ -43,7 +43,7 @@ bool read_layout(int level, uint8_t* packed, std::string* why) {
     return true;
   }
   uint8_t buf[PACKED_LEVEL_SIZE + 1];
-  int got = read_record(2 * level - 2, buf, sizeof buf);
+  int got = read_record(layout_record(level), buf, sizeof buf);
   if (got == PACKED_LEVEL_SIZE) {
     memcpy(packed, buf, PACKED_LEVEL_SIZE);
     return true;
