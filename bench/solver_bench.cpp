@@ -3,10 +3,9 @@
 // state by every move, judging a state, and the search itself on level 0.
 #include <benchmark/benchmark.h>
 
-// The tool's sources are not part of the core library.
 #include "shell/game_run.h"
-#include "tools/tool/solver.cpp"
-#include "tools/tool/store.cpp"
+#include "shell/replay.h"
+#include "tools/tool/solver.h"
 
 #include <sched.h>
 
@@ -32,19 +31,6 @@ void BM_CopyAndRestoreRun(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyAndRestoreRun);
 
-// A search state: what changes in a run and the pair its recording is at.
-void BM_PackAndUnpackRun(benchmark::State& state) {
-  start_level0();
-  static uint8_t packed[PACKED_BYTES];
-  for (auto _ : state) {
-    pack_current(packed);
-    unpack_into_run(packed);
-    benchmark::ClobberMemory();
-  }
-  state.counters["bytes"] = double(PACKED_BYTES);
-}
-BENCHMARK(BM_PackAndUnpackRun);
-
 void BM_ExpandState(benchmark::State& state) {
   start_level0();
   static Run node;
@@ -64,15 +50,16 @@ void BM_ExpandState(benchmark::State& state) {
 BENCHMARK(BM_ExpandState);
 
 // The estimate of one state: its tour over the targets, the first leg
-// searched on the field as it stands.
+// searched on the field as it stands, with the distance tables made afresh
+// (arg 1) or found in the caches (arg 0).
 void BM_JudgeState(benchmark::State& state) {
   start_level0();
   static Run s;
   s = game_run;
-  build_guide(s);
-  for (auto _ : state) benchmark::DoNotOptimize(judge());
+  estimate_setup(s);
+  for (auto _ : state) benchmark::DoNotOptimize(estimate_worth(state.range(0) != 0));
 }
-BENCHMARK(BM_JudgeState);
+BENCHMARK(BM_JudgeState)->Arg(0)->Arg(1);
 
 // States expanded a second by one thread, on level 0 with the first beam.
 // Before the search was reworked: 25,357 states/s on the same machine.

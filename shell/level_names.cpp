@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -144,4 +145,63 @@ const char* level_name(int level, const uint8_t* packed) {
 const char* level_hint(int level, const uint8_t* packed) {
   const LevelWords* w = words_for(level, packed);
   return w && w->hint[0] ? w->hint : nullptr;
+}
+
+int level_text_words(const char* text, char* out, size_t out_size, const char** why) {
+  if (out_size) out[0] = 0;
+  if (!text || text[0] != ';' || text[1] != ' ') return 0;
+  const char* from = text + 2;
+  const char* end = from + strcspn(from, "\r\n");
+  const char* colon = static_cast<const char*>(memchr(from, ':', size_t(end - from)));
+  if (!colon) return 0;   // a plain comment
+  if (colon == from || colon - from > LEVEL_NAME_MAX) {
+    if (why) *why = "a level name has 1 to 31 characters before its ':'";
+    return -1;
+  }
+  const char* hint = colon + 1;
+  while (hint < end && *hint == ' ') ++hint;
+  if (end - hint > LEVEL_HINT_MAX) {
+    if (why) *why = "a level hint has at most 239 characters";
+    return -1;
+  }
+  if (size_t(end - from) + 1 > out_size) {
+    if (why) *why = "the words do not fit";
+    return -1;
+  }
+  memcpy(out, from, size_t(end - from));
+  out[end - from] = 0;
+  return 1;
+}
+
+bool write_level_name(const char* path, int level, const uint8_t* packed, const char* words) {
+  if (level < 1 || level > MAX_LEVEL || !words || strchr(words, '\n')) return false;
+  // Every line the file may hold, plus the new one.
+  static char text[(MAX_LEVEL + 64) * LINE_MAX];
+  size_t used = 0;
+  if (FILE* f = fopen_regular(path)) {
+    char line[LINE_MAX];
+    bool ok = true;
+    while (ok && fgets(line, sizeof line, f)) {
+      size_t n = strlen(line);
+      if (n == 0 || line[n - 1] != '\n') ok = feof(f) && n + 1 < sizeof line;   // a line too long for the reader
+      int number = 0, digits = 0;
+      while (digits < 3 && line[digits] >= '0' && line[digits] <= '9') number = 10 * number + (line[digits++] - '0');
+      if (digits > 0 && line[digits] == ' ' && number == level) continue;   // the old words go
+      if (used + n + 1 >= sizeof text) ok = false;
+      if (!ok) break;
+      memcpy(text + used, line, n);
+      used += n;
+      if (line[n - 1] != '\n') text[used++] = '\n';
+    }
+    bool read_error = ferror(f);
+    fclose(f);
+    if (!ok || read_error) return false;   // rather than lose lines we could not keep
+  } else if (access(path, F_OK) == 0) {
+    return false;   // there, but no file we may read
+  }
+  int n = snprintf(text + used, sizeof text - used, "%03d %08x %s\n", level, unsigned(layout_fingerprint(packed)),
+                   words);
+  if (n < 0 || size_t(n) >= sizeof text - used) return false;
+  used += size_t(n);
+  return replace_file(path, text, used);
 }

@@ -21,6 +21,15 @@ constexpr const char* LEVEL_NAMES_FILE = "levelnames.txt";
 // FNV-1a over the 180 bytes of a packed layout.
 uint32_t layout_fingerprint(const uint8_t* packed);
 
+// The words of a level text whose first line is "; Name: hint" (a comment
+// with a colon): 1 with "Name: hint" in out, 0 when it has none, -1 when
+// the name or hint is too long (why says which).
+int level_text_words(const char* text, char* out, size_t out_size, const char** why);
+// Sets level n's line in the names file at path to the fingerprint of the
+// packed layout and the words, keeping every other line. False when the
+// file cannot be read or replaced (it is then left as it was).
+bool write_level_name(const char* path, int level, const uint8_t* packed, const char* words);
+
 // Forgets every name, then reads the files. Returns how many levels got one.
 int read_level_names();
 // Takes one line of the file format; false when it does not read.

@@ -234,9 +234,7 @@ constexpr int CONFIG_LINE_MAX = 11 + 1 + SET_NAME_MAX + 1;
 constexpr int CONFIG_WRITE_MAX = CONFIG_KEY_COUNT * CONFIG_LINE_MAX;
 static_assert(CONFIG_WRITE_MAX <= CONFIG_READ_MAX, "the reader takes in everything the writer writes");
 
-// Replaces path with the given bytes through path.new and one rename; false
-// when the file cannot be replaced safely or written whole.
-static bool replace_file(const char* path, const void* bytes, size_t n) {
+bool replace_file(const char* path, const void* bytes, size_t n) {
   char temp[PATH_SIZE];
   if (snprintf(temp, sizeof temp, "%s.new", path) >= int(sizeof temp)) return false;
   struct stat old;

@@ -16,6 +16,9 @@ void config_path(char* out, size_t out_size);
 void set_up_user_files();
 void read_config();
 bool write_config(const char* path);
+// Replaces path with the given bytes through path.new and one rename; false
+// when the file cannot be replaced safely or written whole.
+bool replace_file(const char* path, const void* bytes, size_t n);
 void set_default_config();
 void load_player_name();
 void save_player_name();

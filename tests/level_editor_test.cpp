@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "editors/level_editor.h"
@@ -421,6 +422,27 @@ TEST_F(LevelEditor, FailedWritesTellWhy) {
   frame();
   EXPECT_TRUE(shows("could not write level"));
   EXPECT_TRUE(level_editor.level_modified);
+  // A read-only store is refused, not replaced, and the message says so;
+  // so is a damaged one.
+  struct Case {
+    std::string bytes;
+    mode_t mode;
+    const char* message;
+  } cases[] = {
+      {make_store({}), 0444, "could not write level: store is read-only"},
+      {std::string("BURK\0\0\0\2\0\0\0\x18\0\0\0\x04\0\0\0\x19\0\0\0\x02" "abcd", 28), 0644,
+       "could not write level: store is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::remove(levels_path);
+    ASSERT_TRUE(burk_test::write_file(levels_path, c.bytes));
+    ASSERT_EQ(chmod(levels_path, c.mode), 0);
+    tap(SDLK_w);
+    frame();
+    EXPECT_TRUE(shows(c.message));
+    EXPECT_EQ(burk_test::read_file(levels_path), c.bytes);
+  }
 }
 
 TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {

@@ -8,8 +8,7 @@
 #include "tests/support/support.h"
 
 // The tool's sources are not part of the core library.
-#include "tools/tool/solver.cpp"
-#include "tools/tool/store.cpp"
+#include "tools/tool/solver.h"
 
 #include <cstdio>
 #include <string>

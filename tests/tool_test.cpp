@@ -6,6 +6,7 @@
 #include "shell/game_run.h"
 #include "play/field.h"
 #include "play/level_text.h"
+#include "shell/level_names.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/movie_text.h"
@@ -217,6 +218,39 @@ TEST_F(Tool, ExportThenImportGivesTheSame180Bytes) {
     ASSERT_EQ(read_record(4, back, sizeof back), PACKED_LEVEL_SIZE);
     EXPECT_EQ(memcmp(back, packed, PACKED_LEVEL_SIZE), 0) << f;
   }
+}
+
+// A level text's "; Name: hint" goes into levelnames.txt next to the store,
+// where the game finds it for the layout imported; other lines stay.
+TEST_F(Tool, ImportKeepsTheLevelsNameNextToTheStore) {
+  ASSERT_EQ(mkdir("burk", 0700), 0);
+  const std::string body = burk_test::read_file(fixture("needs_dig.txt"));
+  ASSERT_TRUE(burk_test::write_file("burk/levelnames.txt", "# mine\n202 - Other: kept\n201 - Old: replaced"));
+  ASSERT_TRUE(burk_test::write_file("named.txt", "; Long Drop: fall through; dig at the bottom\n" + body));
+  ToolRun i = tool({"import", "201", "named.txt", "--store", "burk/levels.bkl"});
+  ASSERT_EQ(i.status, 0) << i.err;
+  EXPECT_NE(i.out.find("its name and hint are in burk/levelnames.txt"), std::string::npos) << i.out;
+  const std::string names = burk_test::read_file("burk/levelnames.txt");
+  EXPECT_EQ(names.substr(0, 26), "# mine\n202 - Other: kept\n2");
+  EXPECT_EQ(names.find("Old"), std::string::npos) << names;
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  char error[128];
+  ASSERT_EQ(parse_level_text(body.c_str(), packed, error, sizeof error), 0);
+  read_level_names();
+  EXPECT_STREQ(level_name(201, packed), "Long Drop");
+  EXPECT_STREQ(level_hint(201, packed), "fall through; dig at the bottom");
+  EXPECT_STREQ(level_name(202, packed), "Other");
+  packed[0] ^= 0x10;
+  EXPECT_EQ(level_name(201, packed), nullptr) << "another layout";
+
+  // A name too long for the game is refused before the store is touched.
+  const std::string store = burk_test::read_file("burk/levels.bkl");
+  ASSERT_TRUE(burk_test::write_file("long.txt", "; " + std::string(32, 'n') + ": hint\n" + body));
+  ToolRun l = tool({"import", "203", "long.txt", "--store", "burk/levels.bkl"});
+  EXPECT_EQ(l.status, 2);
+  EXPECT_NE(l.err.find("long.txt:1: a level name has 1 to 31 characters"), std::string::npos) << l.err;
+  EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store);
+  clear_level_names();
 }
 
 TEST_F(Tool, ImportRefusesWithoutChangingTheStore) {

@@ -4,7 +4,8 @@
 # opens 1280 x 960, --scale 3 on a big screen gives 1920 x 1440, and each,
 # scaled back down, shows the very pixels of the 640 x 480 window. The
 # picture compared is the level editor's (F3), which stands still, with the
-# mouse on the same game pixel. Then a click paints a cell at scale 2.
+# mouse on the same game pixel. Then a click paints a cell at scale 2, and
+# full screen keeps the desktop's 1920 x 1080 with the picture at scale 2.
 # Arguments: the build directory and the source directory.
 set -u
 build=$(cd "$1" && pwd)
@@ -44,7 +45,36 @@ window=$(timeout 20 xdotool search --sync --name '^SdlBurrowkin$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = "$want_w" ] && [ "$HEIGHT" = "$want_h" ] || fail "window is ${WIDTH}x$HEIGHT, not ${want_w}x$want_h"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-xdotool mousemove --window "$window" $((300 * n)) $((200 * n))
+# Where the picture lies in the window: the borders of full screen around it.
+ox=$(((WIDTH - 640 * n) / 2)) oy=$(((HEIGHT - 480 * n) / 2))
+if [ "$ox" -gt 0 ] || [ "$oy" -gt 0 ]; then
+  # f on the menu: a window of the largest scale, then back; Escape returns
+  # to the demonstration.
+  sleep 1.5
+  xdotool key space sleep 0.5
+  # The window is made anew; the key goes to it once it has the focus.
+  toggle() {   # the size f should give
+    local try
+    for try in 1 2 3 4 5; do
+      window=$(xdotool search --name '^SdlBurrowkin$' | head -1)
+      xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+      xdotool key f sleep 1
+      window=$(xdotool search --name '^SdlBurrowkin$' | head -1)
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && return 0
+    done
+    return 1
+  }
+  toggle $((640 * n)) $((480 * n)) || fail "f gave a ${WIDTH}x$HEIGHT window"
+  toggle "$want_w" "$want_h" || fail "f again gave ${WIDTH}x$HEIGHT"
+  xdotool windowfocus "$window" 2>/dev/null
+  xdotool key Escape
+  import -window root shot.png
+  [ "$(convert shot.png -crop "${ox}x$HEIGHT+$X+$Y" +repage -format '%[fx:maxima]' info:)" = 0 ] ||
+    fail "the left border is not black"
+fi
+X=$((X + ox)) Y=$((Y + oy)) WIDTH=$((640 * n)) HEIGHT=$((480 * n))
+xdotool mousemove --window "$window" $((ox + 300 * n)) $((oy + 200 * n))
 sleep 1
 xdotool key F3
 # The editor is up when its palette column (x 592 on) is drawn.
@@ -67,10 +97,10 @@ if [ "$n" = 2 ]; then
   # cell (5, 3) of level 1's field paints it; only that cell changes.
   cx=$((32 + 24 * 5 + 12)) cy=$((60 + 24 * 3 + 12))
   press() { xdotool mousemove --window "$window" "$1" "$2" sleep 0.1 mousedown 1 sleep 0.2 mouseup 1 sleep 0.2; }
-  press $((172 * n)) $((462 * n))
-  press $((cx * n)) $((cy * n))
+  press $((ox + 172 * n)) $((oy + 462 * n))
+  press $((ox + cx * n)) $((oy + cy * n))
   sleep 0.3
-  xdotool mousemove --window "$window" $((300 * n)) $((200 * n))   # the cursor back where it was
+  xdotool mousemove --window "$window" $((ox + 300 * n)) $((oy + 200 * n))   # the cursor back where it was
   sleep 0.7
   import -window root painted.png
   convert painted.png -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage -sample "640x480!" painted-small.png
@@ -109,9 +139,11 @@ run() {   # screen tag w h n options...
 run 1920x1080x24 two 1280 960 2 -w -q
 run 1024x768x24 one 640 480 1 -w -q
 run 2048x1536x24 three 1920 1440 3 -w -q --scale 3
+run 1920x1080x24 full 1920 1080 2 -q
 
-for tag in two three; do
+for tag in two three full; do
   differing=$(compare -metric AE "$work/$tag.png" "$work/one.png" null: 2>&1)
   [ "$differing" = 0 ] || fail "$tag, scaled down, differs from the 640 x 480 window in $differing pixels"
 done
-echo "PASS: 1280 x 960 on 1920 x 1080, 640 x 480 on 1024 x 768, 1920 x 1440 with --scale 3; the same picture"
+echo "PASS: 1280 x 960 on 1920 x 1080, 640 x 480 on 1024 x 768, 1920 x 1440 with --scale 3, full screen"\
+  "1920 x 1080 at scale 2 with black borders; the same picture"

@@ -37,26 +37,6 @@ struct Level {
   std::string words;   // "Name: hint", or empty
 };
 
-// "; Name: hint" on the first line; the words must survive the game's reader.
-static bool level_words(const std::string& text, std::string& words, std::string& why) {
-  words.clear();
-  if (text.compare(0, 2, "; ") != 0) return true;
-  std::string line = text.substr(2, text.find('\n') - 2);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  size_t colon = line.find(':');
-  if (colon == std::string::npos) return true;   // a plain comment
-  if (colon == 0 || colon > size_t(LEVEL_NAME_MAX)) {
-    why = "a level name has 1 to " + std::to_string(LEVEL_NAME_MAX) + " characters";
-    return false;
-  }
-  if (line.size() - colon - 1 > size_t(LEVEL_HINT_MAX) + 1) {
-    why = "a hint has at most " + std::to_string(LEVEL_HINT_MAX) + " characters";
-    return false;
-  }
-  words = line;
-  return true;
-}
-
 static bool write_names(const std::string& path, const std::vector<Level>& levels) {
   std::string text = "# Level names and hints, made from content/levels by burrowkin-databuild.\n";
   for (const Level& l : levels) {
@@ -131,11 +111,14 @@ bool build_stores(const std::string& content, const std::string& out) {
       ok = false;
       continue;
     }
-    std::string why;
-    if (!level_words(text, l.words, why)) {
+    char words[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 8];
+    const char* why = "";
+    int found = level_text_words(text.c_str(), words, sizeof words, &why);
+    if (found < 0) {
       fail(path + ":1", why);
       ok = false;
     }
+    if (found > 0) l.words = words;
     int line = parse_level_text(text.c_str(), l.packed, error, sizeof error);
     if (line != 0) {
       fail(path + ":" + std::to_string(line), error);

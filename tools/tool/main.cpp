@@ -9,6 +9,7 @@
 #include "play/field.h"
 #include "play/level_text.h"
 #include "shell/replay.h"
+#include "shell/level_names.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/movie_text.h"
@@ -410,6 +411,13 @@ int cmd_import(const Args& a) {
             a.store.c_str());
     return EXIT_FAILED;
   }
+  char words[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 8];
+  const char* why = "";
+  int has_words = level_text_words(text.c_str(), words, sizeof words, &why);
+  if (has_words < 0) {
+    fprintf(stderr, "burrowkin-tool: %s:1: %s\n", a.positional[1].c_str(), why);
+    return EXIT_USAGE;
+  }
   // The old movie was played on the old layout: it goes in the same rewrite.
   int r = write_level_layout(level, packed);
   if (r < 0) {
@@ -417,11 +425,21 @@ int cmd_import(const Args& a) {
             store_error_text(r));
     return EXIT_USAGE;
   }
-  if (r == LAYOUT_STORED_MOVIE_DELETED) {
+  if (r == LAYOUT_STORED_MOVIE_DELETED)
     printf("level %d stored in %s; its old movie was deleted\n", level, a.store.c_str());
-    return EXIT_OK;
+  else
+    printf("level %d stored in %s\n", level, a.store.c_str());
+  if (has_words == 0) return EXIT_OK;
+  // The first line's "; Name: hint", next to the store, as the game reads it
+  // next to its own.
+  size_t slash = a.store.rfind('/');
+  std::string names = (slash == std::string::npos ? std::string() : a.store.substr(0, slash + 1)) + LEVEL_NAMES_FILE;
+  if (!write_level_name(names.c_str(), level, packed, words)) {
+    fprintf(stderr, "burrowkin-tool: level %d is stored, but its name could not be written to %s\n", level,
+            names.c_str());
+    return EXIT_FAILED;
   }
-  printf("level %d stored in %s\n", level, a.store.c_str());
+  printf("its name and hint are in %s\n", names.c_str());
   return EXIT_OK;
 }
 

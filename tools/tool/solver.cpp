@@ -202,8 +202,6 @@ namespace {
 
 // --- The sketch of the hero's moves -----------------------------------------------
 
-constexpr int UNIT_TICKS = 12;       // a cell's walk, climb or fall
-constexpr int DIG_UNITS = 3;         // one dig of a staircase and the steps around it
 constexpr int MAX_DEPTH = 7;         // the deepest staircase looked for
 constexpr int HOLE_LASTS = 300;      // an open hole older than this is brick again to the estimate
 constexpr uint16_t UNREACHED = 0xFFFF;
@@ -1354,6 +1352,14 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
 }
 
 }  // namespace
+
+void estimate_setup(const Run& start) { build_guide(start); }
+
+float estimate_worth(bool fresh) {
+  me = &main_worker;
+  if (fresh && main_worker.distance_tables) memset(main_worker.distance_tables, 0, DISTANCE_SLOTS * sizeof(DistanceTable));
+  return judge().eval;
+}
 
 int estimate_ticks(int from, int to) {
   if (!visible(from) || !visible(to)) return -1;

@@ -75,6 +75,18 @@ enum MacroEnd { MACRO_INVALID, MACRO_DECISION, MACRO_DEAD, MACRO_ESCAPED };
 // one (the hero aligned, carried and free to act); *ticks gets the ticks used.
 MacroEnd run_macro(int macro, int* ticks);
 
+struct Run;
+// The worth of the current run state as the search ranks it, once set up
+// from the run at the level's start; fresh: the distance tables made afresh
+// rather than found in the caches (the benchmarks time both).
+void estimate_setup(const Run& start);
+float estimate_worth(bool fresh);
+
+// The estimate counts in units of a cell's walk, climb or fall; one dig of a
+// staircase and the steps around it is DIG_UNITS of them.
+constexpr int UNIT_TICKS = 12;
+constexpr int DIG_UNITS = 3;
+
 // The estimate's ticks from cell `from` to cell `to` on the current run state
 // (digging counted as the staircase it needs); -1 when it sees no way.
 int estimate_ticks(int from, int to);
