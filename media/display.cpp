@@ -83,7 +83,7 @@ static void set_window_icon() {
     // A FIFO or a device by that name is passed over, never waited on.
     FILE* f = fopen_regular(path);
     if (!f) continue;
-    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromFP(f, 1), 1);
+    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromFP(f, SDL_TRUE), 1);
     if (icon) {
       SDL_WM_SetIcon(icon, nullptr);   // SDL copies what it needs
       SDL_FreeSurface(icon);

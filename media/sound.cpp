@@ -49,7 +49,7 @@ static bool load_effect(int i, const char* path) {
   Uint32 wav_length = 0;
   // Regular files only: a FIFO by that name would hold up the start.
   FILE* f = fopen_regular(path);
-  SDL_RWops* source = f ? SDL_RWFromFP(f, 1) : nullptr;
+  SDL_RWops* source = f ? SDL_RWFromFP(f, SDL_TRUE) : nullptr;
   if (!source) {
     if (f) fclose(f);
     fprintf(stderr, "Couldn't load %s: not a readable regular file\n", path);

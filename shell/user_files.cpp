@@ -352,6 +352,7 @@ void set_up_user_files() {
       if (result == -2) create_errno = errno;
     }
     log_message("...copied.\n");
+    note_file_written();
   } else {
     close(fd);
     // Say so now: a damaged store is read as empty and never written.
