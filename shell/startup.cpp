@@ -354,7 +354,7 @@ bool frame_run() {
   pointer_x = clamp(mouse_x(), 12, 628);
   pointer_y = clamp(mouse_y(), 12, 468);
 
-  erase_sprites(game_run);
+  defer_erase_sprites(game_run);
   step_editors();
   game_tick();
   if (run_active && scoring.status_dirty) status_text(game_run);
