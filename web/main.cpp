@@ -367,6 +367,8 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 5: return hero_state.escaped;
     case 6: return sound_enabled;
     case 7: return loop_calls;
+    case 8: return pointer_x;
+    case 9: return pointer_y;
     default: return -1;
   }
 }

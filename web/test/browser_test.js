@@ -110,7 +110,7 @@ async function waitFor(page, expression, what, tries = 400) {
 }
 
 const probe = (page, which) => page.evaluate((w) => Module._burk_probe(w), which);
-const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7 };
+const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7, x: 8, y: 9 };
 const MODE = { menu: 1, demo: 2, play: 3 };
 
 // The canvas as RGB bytes, like the PPM.
@@ -225,15 +225,41 @@ async function main() {
     check(differ === 0, `the first picture matches the desktop game's (${differ} pixels differ)`);
     const style = await page.evaluate(() => getComputedStyle(Module.canvas).imageRendering);
     check(style === 'pixelated', `the canvas is scaled with crisp pixels (${style})`);
+    const widths = [];
+    for (const [w, h] of [[1400, 1100], [1000, 700]]) {
+      await page.setViewport({ width: w, height: h });
+      await sleep(50);
+      widths.push(await page.evaluate(() => Module.canvas.getBoundingClientRect().width));
+    }
+    check(widths[0] === 1280 && widths[1] === 640, `whole multiples only: 1280 and 640 wide (${widths.join(', ')})`);
 
     // The menu.
     for (let i = 0; i < 115; i++) await tick(page);   // past the still second, and some frames
+    // The mouse on a canvas shown twice as large lands on the game's pixel.
+    await page.setViewport({ width: 1400, height: 1100 });
+    await sleep(50);
+    const box = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    });
+    await page.mouse.move(box.x + 2 * 300 + 1, box.y + 2 * 200 + 1);
+    await tick(page);
+    const at = [await probe(page, PROBE.x), await probe(page, PROBE.y)];
+    check(at[0] === 300 && at[1] === 200, `the mouse at game pixel 300, 200 on a doubled canvas (${at.join(', ')})`);
+    await page.setViewport({ width: 700, height: 900 });
     const shown = differingPixels(await canvasRgb(page), await screenRgb(page));
     check(shown === 0, `after frames of the demonstration the canvas shows the game's screen (${shown} pixels differ)`);
     await press(page, ' ');
     check(await probe(page, PROBE.mode) === MODE.menu, 'Space opens the menu');
     const menu = await canvasRgb(page);
     check(differingPixels(menu, golden) > 10000, 'the menu replaced the field');
+    await press(page, 'f');
+    const full = await page.evaluate(() => document.fullscreenElement ? document.fullscreenElement.id : '');
+    const afterF = differingPixels(await canvasRgb(page), await screenRgb(page));
+    check(full === 'stage' && afterF === 0 && await probe(page, PROBE.mode) === MODE.menu,
+          `f on the menu: the browser's full screen (${full || 'none'}), the menu still shown (${afterF} pixels differ)`);
+    await press(page, 'f');
+    check(await page.evaluate(() => !document.fullscreenElement), 'f again leaves the full screen');
 
     // Level 1, played with the master movie's keys one tick at a time.
     await press(page, ' ');
