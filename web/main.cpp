@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The browser's entry: the same game, its user directory kept in IndexedDB,
 // one frame step per animation frame instead of a sleeping loop.
+#include "base/safe_files.h"
 #include "media/display.h"
 #include "media/input.h"
 #include "media/sound.h"
 #include "play/hero.h"
 #include "play/scoring.h"
 #include "shell/modes.h"
-#include "base/safe_files.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -33,6 +33,7 @@ int loop_calls;
 struct FrameStats {
   double total_ms, worst_ms;
   int count;
+  int game_frames;   // the calls that ran a frame of the game
 };
 FrameStats stats;
 
@@ -77,6 +78,7 @@ void web_frame() {
   bool ended = got == FramePoll::QUIT;
   if (got == FramePoll::READY) {
     frames_run++;
+    stats.game_frames++;
     ended = frame_run();
     frame_begin();   // the next frame waits from here, as the desktop's does
   }
@@ -347,12 +349,14 @@ void SDL_Error(SDL_errorcode code) { SDL_SetError(code == SDL_ENOMEM ? "Out of m
 int SDL_SetTimer(Uint32, SDL_OldTimerCallback) { return 0; }
 
 
-// 0: frames, 1: their total milliseconds, 2: the longest; 3 starts over.
+// 0: animation frames, 1: their total milliseconds, 2: the longest, 4: the
+// game frames among them; 3 starts over.
 EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
   if (which == 0) return stats.count;
+  if (which == 4) return stats.game_frames;
   if (which == 1) return stats.total_ms;
   if (which == 2) return stats.worst_ms;
-  stats = FrameStats{};
+  if (which == 3) stats = FrameStats{};
   return 0;
 }
 

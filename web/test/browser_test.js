@@ -209,9 +209,10 @@ async function main() {
     if (measureSeconds > 0) {
       await page.evaluate(() => Module._burk_frame_stats(3));
       await sleep(measureSeconds * 1000);
-      const [count, total, worst] = await page.evaluate(() => [0, 1, 2].map((w) => Module._burk_frame_stats(w)));
-      console.log(`frames ${count} in ${measureSeconds} s of the demonstration: ` +
-                  `mean ${(total / count).toFixed(3)} ms, longest ${worst.toFixed(3)} ms`);
+      const [count, total, worst, games] = await page.evaluate(() => [0, 1, 2, 4].map((w) => Module._burk_frame_stats(w)));
+      console.log(`${count} animation frames (${games} game frames) in ${measureSeconds} s of the demonstration: ` +
+                  `mean ${(total / count).toFixed(3)} ms per animation frame, ${(total / games).toFixed(3)} ms ` +
+                  `per game frame, longest ${worst.toFixed(3)} ms`);
       return;
     }
 
