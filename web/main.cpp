@@ -60,10 +60,12 @@ void start_sound_on_first_key() {
     EM_ASM({ if (SDL.audio) SDL.audio.callback = $0; }, reinterpret_cast<intptr_t>(&audio_callback));
 }
 
+// The page stays: the loop stops, the sound goes off at once (the desktop's
+// close waits for the effects, and a page may not sleep).
 void stop_game() {
   emscripten_cancel_main_loop();
   stop_all_effects();
-  if (sound_enabled) sound_close();
+  if (sound_enabled) SDL_CloseAudio();
   save_user_files();
   EM_ASM(if (Module.onGameEnd) Module.onGameEnd(););
 }

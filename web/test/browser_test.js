@@ -303,6 +303,28 @@ async function main() {
     await press(page, ' ');
     await press(page, ' ');
     check(await probe(page, PROBE.level) === 2, 'and the first unsolved level is now 2');
+
+    // Keys the browser would act on stay with the game.
+    await page.evaluate(() => {
+      window.keptKeys = [];
+      window.addEventListener('keydown', (e) => window.keptKeys.push(e.key + ':' + e.defaultPrevented));
+    });
+    for (const key of ['F5', 'F1', 'Alt', 'Control', ' ', 'ArrowDown']) await page.keyboard.press(key);
+    const kept = await page.evaluate(() => window.keptKeys);
+    check(kept.length === 6 && kept.every((k) => k.endsWith(':true')), `F-keys, Alt, Ctrl, Space kept (${kept.join(' ')})`);
+    await page.keyboard.press('Escape');
+    await tick(page);
+
+    // Alt+x ends the game: the page says so. Alt is held across frames, as
+    // a player holds it.
+    await page.keyboard.down('Alt');
+    await sleep(100);
+    await page.keyboard.press('x');
+    await sleep(100);
+    await page.keyboard.up('Alt');
+    await waitFor(page, () => /ended/.test(document.getElementById('status').textContent), 'the end');
+    const ended = await page.evaluate(() => document.getElementById('status').textContent);
+    check(/ended/.test(ended), `Alt+x ends the game (${ended})`);
     check(problems.length === 0, 'no errors on the page' + (problems.length ? ': ' + problems.join('; ') : ''));
   } finally {
     await browser.close();
