@@ -2,6 +2,7 @@
 // The browser's entry: the same game, its user directory kept in IndexedDB,
 // one frame step per animation frame instead of a sleeping loop.
 #include "base/safe_files.h"
+#include "editors/editors.h"
 #include "media/display.h"
 #include "media/input.h"
 #include "media/sound.h"
@@ -394,6 +395,7 @@ EMSCRIPTEN_KEEPALIVE void burk_start() {
   char* argv[] = {arg0, arg1, nullptr};
   // An 8-bit screen locked with a copy of the canvas cannot be palettised.
   EM_ASM(SDL.defaults.copyOnLock = false;);
+  register_editors();
   if (start_up(2, argv) >= 0) return;
   take_file_writes();
   save_user_files();   // a first start set the directory up
