@@ -304,6 +304,20 @@ async function main() {
     await press(page, ' ');
     check(await probe(page, PROBE.level) === 2, 'and the first unsolved level is now 2');
 
+    // The level editor with the mouse, and back to play.
+    await press(page, 'F3');
+    const inEditor = await probe(page, PROBE.mode) === 0;
+    const box2 = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    });
+    await page.mouse.move(box2.x + 200, box2.y + 150);
+    await tick(page);
+    const pointed = [await probe(page, PROBE.x), await probe(page, PROBE.y)];
+    await press(page, 'Escape');
+    check(inEditor && pointed[0] === 200 && pointed[1] === 150 && await probe(page, PROBE.mode) === MODE.play,
+          `F3 opens the level editor, the mouse points in it (${pointed.join(', ')}), Escape plays`);
+
     // Keys the browser would act on stay with the game.
     await page.evaluate(() => {
       window.keptKeys = [];
