@@ -245,7 +245,6 @@ int start_up(int argc, char** argv) {
   init_editors();
   build_glyph_table();
   choose_player_name();
-  build_play_tables();
   read_level_names();
   clear_sprites(game_run);
   clear_dirty();

@@ -123,7 +123,6 @@ class Animator : public ::testing::Test {
                 0);
       ASSERT_EQ(load_gfx_set(k), nullptr);
     }
-    build_play_tables();
     reset_input();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

@@ -58,7 +58,6 @@ void solid_tile(int t, uint8_t colour) { memset(tile_cache + t * TILE_BYTES, col
 struct DrawTest : ::testing::Test {
   void SetUp() override {
     open_test_display();
-    build_play_tables();
     clear_sprites(game_run);
     clear_dirty();
     full_update_pending = false;
@@ -216,12 +215,18 @@ TEST_F(DrawTest, BrickUnderBricksDrawsOnlyItsTileButRedrawAddsBackgroundAndShade
   memset(field.map, CELL_BORDER, sizeof field.map);
   for (int r = 1; r <= FIELD_ROWS; ++r)
     for (int c = 2; c < 26; ++c) field.map[r * MAP_COLUMNS + c] = CELL_EMPTY;
-  const int cell = 5 * MAP_COLUMNS + 5;
+  // A cell of artwork variant 1 with a right neighbour of variant 1, with
+  // room for bricks above and to the left.
+  int cell = -1;
+  for (int r = 2; r <= FIELD_ROWS && cell < 0; ++r)
+    for (int c = 3; c < 25 && cell < 0; ++c)
+      if (tile_variant[r * MAP_COLUMNS + c] == 1 && tile_variant[r * MAP_COLUMNS + c + 1] == 1)
+        cell = r * MAP_COLUMNS + c;
+  ASSERT_GE(cell, 0);
   field.map[cell] = CELL_BRICK;
   field.map[cell - MAP_COLUMNS] = CELL_BRICK;
   field.map[cell - 1] = CELL_BRICK;
   const int right = cell + 1;   // empty: shadowed from the left and above-left
-  for (int i : {cell, right}) tile_variant[i] = 1;
   const int x = cell_x(cell), y = cell_y(cell);
 
   draw_field(game_run);
@@ -389,7 +394,6 @@ TEST(Golden, LevelZeroDemonstrationStart) {
   apply_screen_palette();
   build_tile_cache();
   build_glyph_table();
-  build_play_tables();
   clear_sprites(game_run);
   clear_dirty();
   snprintf(player_name, sizeof player_name, "tester");

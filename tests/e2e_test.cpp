@@ -66,7 +66,6 @@ int script_action() {
 // A movie of level one made by the game's own rules, headless: one step
 // right, `idle` ticks of nothing, then the script.
 std::string made_movie(int idle, int phase, const char* name) {
-  build_play_tables();
   uint8_t packed[PACKED_LEVEL_SIZE];
   memcpy(packed, packed_level(level_one()).data(), PACKED_LEVEL_SIZE);
   memset(field.map, CELL_BORDER, sizeof field.map);

@@ -91,7 +91,6 @@ class LevelEditor : public ::testing::Test {
     snprintf(levels_temp_path, sizeof levels_temp_path, "%s/levels.new", dir.c_str());
     screen_test::open_test_display();
     for (int s = 0; s < 48; ++s) std::memset(tile_cache + s * TILE_BYTES, code_colour(s % 12), TILE_BYTES);
-    build_play_tables();
     reset_input();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

@@ -175,7 +175,6 @@ TEST(Present, LevelZeroDemonstrationAtFixedTicks) {
   build_tile_cache();
   build_glyph_table();
   srand(1);   // the artwork variants
-  build_play_tables();
   clear_sprites(game_run);
   clear_dirty();
   reset_input();

@@ -47,7 +47,6 @@ struct TallyTest : ::testing::Test {
     mkdir("burk", 0700);
     use_store_here();
     open_test_display();
-    build_play_tables();
     clear_sprites(game_run);
     reset_input();
     snprintf(player_name, sizeof player_name, "tester");
