@@ -520,7 +520,7 @@ static void save_set() {
               result == 1 ? "it cannot be replaced (read-only, a link or no regular file)" : "a write failed");
   char words[NOTICE_WIDTH + 1], shown[NOTICE_WIDTH + 1];
   if (strlen(name) + 10 <= NOTICE_WIDTH)
-    snprintf(words, sizeof words, "%s NOT SAVED", name);
+    snprintf(words, sizeof words, "%.*s NOT SAVED", NOTICE_WIDTH - 10, name);
   else
     snprintf(words, sizeof words, "SET NOT SAVED");   // a long name would cut the words off
   font_text(shown, sizeof shown, words);
