@@ -9,8 +9,14 @@
 
 // The tool's sources are not part of the core library.
 #include "tools/tool/solver.h"
+#include "tools/tool/tool.h"
+
+#include "play/tick.h"
+#include "shell/movie.h"
+#include "shell/replay.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -186,4 +192,38 @@ TEST_F(Solver, SameRunWithAnyNumberOfThreads) {
   EXPECT_EQ(solve("4"), one);
   EXPECT_NE(value_of(one, "outcome"), "");
   EXPECT_EQ(burk_test::read_file("m4.txt"), burk_test::read_file("m1.txt"));
+}
+
+// A hint: from a run state halfway through a fixture level, the way on that
+// the search finds leads to the escape when the run takes it, tick by tick,
+// and the game's own run is left as it was.
+TEST_F(Solver, AHintFromMidRunLeadsToTheEscape) {
+  std::string path = burk_test::source_dir() + "/tests/fixtures/needs_dig.txt";
+  ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
+  ASSERT_TRUE(use_store("s.bkl"));
+  ASSERT_TRUE(headless_begin(1, false, 5));
+  int ticks = 0;
+  for (int m : {MACRO_RIGHT, MACRO_RIGHT, MACRO_LEFT}) ASSERT_EQ(run_macro(m, &ticks), MACRO_DECISION);
+  const ::Run mid = game_run;
+  ASSERT_GT(mid.scoring.game_ticks, 0);
+  ASSERT_EQ(mid.scoring.objects_left, 1);
+
+  SolveLimits limits;
+  limits.seconds = 20;
+  limits.threads = 2;
+  SolveResult r;
+  ASSERT_TRUE(solve_from(mid, movie_tail(), limits, &r));
+  EXPECT_EQ(r.result.outcome, OUTCOME_ESCAPED);
+  EXPECT_EQ(memcmp(&game_run.field, &mid.field, sizeof mid.field), 0) << "the player's run is left alone";
+  EXPECT_EQ(game_run.scoring.game_ticks, mid.scoring.game_ticks);
+
+  ::Run run = mid;
+  bool escaped = false;
+  for (size_t i = 0; i < r.actions.size() && !escaped; i++) {
+    step(run, r.actions[i]);
+    escaped = run.hero_state.escaped;
+  }
+  EXPECT_TRUE(escaped);
+  EXPECT_EQ(run.scoring.game_ticks, r.result.ticks);
+  EXPECT_EQ(run.scoring.score, r.result.score);
 }

@@ -123,13 +123,20 @@ thread_local Worker* me = &main_worker;
 
 // The main thread plays the winner's moves again into the game's own movie.
 bool recording = false;
+// ... or, for a search from a run state (a hint), into a list of actions.
+std::vector<uint8_t>* action_log = nullptr;
+// A search from a run state: its only root, stepped by a worker of its own.
+const Run* hint_start = nullptr;
+MovieTail hint_tail{};
 MovieState peek_movie;
+size_t peek_logged = 0;
 
 void peek_save() {
   Worker& w = *me;
   w.peek_run = *w.run;
   w.peek_tail = w.tail;
   if (recording) peek_movie = movie;
+  if (action_log) peek_logged = action_log->size();
 }
 
 void peek_restore() {
@@ -137,11 +144,16 @@ void peek_restore() {
   *w.run = w.peek_run;
   w.tail = w.peek_tail;
   if (recording) movie = peek_movie;
+  if (action_log) action_log->resize(peek_logged);
 }
 
 MacroEnd step(int action, int* ticks) {
-  if (recording) headless_frame(action);
-  else if (::step(*me->run, action).acted) record_tail(me->tail, action);
+  if (recording) {
+    headless_frame(action);
+  } else {
+    if (::step(*me->run, action).acted) record_tail(me->tail, action);
+    if (action_log) action_log->push_back(uint8_t(action));
+  }
   ++*ticks;
   if (me->run->hero_state.escaped) return MACRO_ESCAPED;
   if (me->run->hero_state.caught) return MACRO_DEAD;
@@ -1193,10 +1205,10 @@ struct Crew {
     stop();
     workers.assign(1, &main_worker);
     for (int i = 1; i < threads; i++) workers.push_back(new Worker);
-    // Helpers step copies of the game's run as the level starts.
+    // Helpers step copies of the run the search starts from.
     for (size_t i = 1; i < workers.size(); i++) {
       Worker& w = *workers[i];
-      w.own_run = game_run;
+      w.own_run = *main_worker.run;
       w.run = &w.own_run;
     }
     out.assign(workers.size(), {});
@@ -1296,9 +1308,15 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
   int first = std::clamp(limits.first_phase, 0, 23), last = std::clamp(limits.last_phase, first, 23);
   me = &main_worker;
   std::vector<uint8_t> root;
+  if (hint_start) first = last = 0;
   for (int phase = first; phase <= last; phase++) {
-    if (!headless_begin(level, false, phase)) return true;
-    main_worker.tail = movie_tail();
+    if (hint_start) {
+      *main_worker.run = *hint_start;
+      main_worker.tail = hint_tail;
+    } else {
+      if (!headless_begin(level, false, phase)) return true;
+      main_worker.tail = movie_tail();
+    }
     Child c{};
     c.move = uint8_t(phase);
     c.ticks = scoring.game_ticks;
@@ -1375,16 +1393,23 @@ const char* stop_name(int stop) {
   return stop >= 0 && stop < int(sizeof names / sizeof names[0]) ? names[stop] : "?";
 }
 
-bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
+namespace {
+
+bool solve_core(int level, const SolveLimits& limits, SolveResult* result) {
   auto t0 = std::chrono::steady_clock::now();
   *result = SolveResult{};
   int first = std::clamp(limits.first_phase, 0, 23);
-  if (!headless_begin(level, false, first)) {
+  if (!hint_start && !headless_begin(level, false, first)) {
     result->seconds = since(t0);
     return false;
   }
   static Run start;
-  start = game_run;
+  start = hint_start ? *hint_start : game_run;
+  if (hint_start) {
+    // The game's run stays the player's: the search steps a run of its own.
+    main_worker.own_run = *hint_start;
+    main_worker.run = &main_worker.own_run;
+  }
   build_guide(start);
   int threads = limits.threads;
   if (threads <= 0) {
@@ -1484,6 +1509,36 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
   show_progress(progress, S, since(t0), expanded, true);
   crew.stop();
   me = &main_worker;
+  if (hint_start) {
+    // The actions of the best run, played again from the start state.
+    main_worker.own_run = *hint_start;
+    main_worker.tail = hint_tail;
+    result->actions.clear();
+    action_log = &result->actions;
+    MacroEnd e = MACRO_DECISION;
+    if (S.have_best)
+      for (uint8_t mv : best_moves) {
+        int ticks = 0;
+        e = run_macro(mv, &ticks);
+        if (e != MACRO_DECISION) break;
+      }
+    action_log = nullptr;
+    const ScoreState& sc = main_worker.own_run.scoring;
+    bool same = S.have_best && e == MACRO_ESCAPED && sc.score == S.best_score && sc.game_ticks == S.best_ticks;
+    if (same) {
+      result->solved = true;
+      result->result = ReplayResult{level, OUTCOME_ESCAPED, sc.game_ticks, sc.score, sc.score,
+                                    sc.flashing_state, sc.hidden_state, sc.penalties};
+    }
+    main_worker.run = &game_run;
+    S.reset(1, 1);
+    std::vector<SeenEntry>().swap(S.seen);
+    std::vector<uint8_t>().swap(S.store);
+    std::vector<Step>().swap(S.steps);
+    result->expanded = expanded;
+    result->seconds = since(t0);
+    return same;
+  }
   S.reset(1, 1);
   std::vector<SeenEntry>().swap(S.seen);
   std::vector<uint8_t>().swap(S.store);
@@ -1509,6 +1564,21 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
   int length = movie.movie_cursor + 2;
   result->movie.assign(movie.movie_buffer, movie.movie_buffer + length);
   return true;
+}
+
+}  // namespace
+
+bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
+  hint_start = nullptr;
+  return solve_core(level, limits, result);
+}
+
+bool solve_from(const Run& start, const MovieTail& tail, const SolveLimits& limits, SolveResult* result) {
+  hint_start = &start;
+  hint_tail = tail;
+  bool found = solve_core(start.level, limits, result);
+  hint_start = nullptr;
+  return found;
 }
 
 // --- Checking and storing --------------------------------------------------------

@@ -40,10 +40,19 @@ struct SolveResult {
   int stop = STOP_SECONDS;    // SolveStop
   int threads = 1;            // workers that searched
   std::vector<uint8_t> movie; // the recording: phase byte and pairs (score and name not yet set)
+  std::vector<uint8_t> actions;   // of a search from a run state: the action of every tick
 };
 
 // Returns result->solved.
 bool solve_level(int level, const SolveLimits& limits, SolveResult* result);
+
+// A way on from a run state as it stands (a hint for a stuck player): the
+// search starts from a copy of `start`, whose recording is at `tail`, and
+// leaves the game's run alone; result->actions are the actions of its ticks,
+// one a tick, to the best escape found. Returns result->solved.
+struct Run;
+struct MovieTail;
+bool solve_from(const Run& start, const MovieTail& tail, const SolveLimits& limits, SolveResult* result);
 
 // Replays the found movie from the level's start, both as a player's run and
 // (for stored levels) as a demonstration read back from a copy of the store;
