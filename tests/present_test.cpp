@@ -266,11 +266,12 @@ TEST(Present, LevelZeroDemonstrationAtFixedTicks) {
 }
 
 // Leaving still figures on the screen must give, frame after frame, the very
-// picture that erasing and drawing every one of them gives: level 0 and two
-// master movies with enemies, falls and holes, each to the hero's escape.
+// picture that erasing and drawing every one of them gives: level 0, level 7
+// (enemies trapped in holes) and level 200 (the flashing object, the hidden
+// enemy, many enemies and holes), each to the hero's escape.
 TEST(Present, StillSpritesLeaveEveryFrameAsDrawingThemAll) {
   if (!set_up_game("still")) GTEST_SKIP() << "game data not built";
-  alarm(240);
+  alarm(110);
   const std::string masters = burk_test::binary_dir() + "/data/masters.bkl";
   snprintf(levels_path, sizeof levels_path, "%s", masters.c_str());
   sound_enabled = false;   // the victory effect is not waited for
