@@ -91,6 +91,12 @@ case "${1:-play}" in
     cmake --preset bench
     cmake --build --preset bench -j "$jobs"
     for b in build-bench/bench/*_bench; do "$b"; done
+    # The browser build's time per animation frame over 30 s of the
+    # demonstration, when ./build.sh web made it.
+    if [ -f build-web/index.html ] && [ -d web/test/node_modules ]; then
+      node web/test/browser_test.js build-web tests/golden/level0_demo_start.ppm build-bench/data/masters.bkl \
+        --frame-seconds 30
+    fi
     ;;
   package)
     # A .deb for /usr (data under /usr/share/games/burrowkin), checked by lintian.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The browser's entry: the same game, its user directory kept in IndexedDB,
 // one frame step per animation frame instead of a sleeping loop.
+#include "base/safe_files.h"
 #include "editors/editors.h"
 #include "media/display.h"
 #include "media/input.h"
@@ -8,7 +9,6 @@
 #include "play/hero.h"
 #include "play/scoring.h"
 #include "shell/modes.h"
-#include "base/safe_files.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -34,6 +34,7 @@ int loop_calls;
 struct FrameStats {
   double total_ms, worst_ms;
   int count;
+  int game_frames;   // the calls that ran a frame of the game
 };
 FrameStats stats;
 
@@ -60,10 +61,12 @@ void start_sound_on_first_key() {
     EM_ASM({ if (SDL.audio) SDL.audio.callback = $0; }, reinterpret_cast<intptr_t>(&audio_callback));
 }
 
+// The page stays: the loop stops, the sound goes off at once (the desktop's
+// close waits for the effects, and a page may not sleep).
 void stop_game() {
   emscripten_cancel_main_loop();
   stop_all_effects();
-  if (sound_enabled) sound_close();
+  if (sound_enabled) SDL_CloseAudio();
   save_user_files();
   EM_ASM(if (Module.onGameEnd) Module.onGameEnd(););
 }
@@ -78,6 +81,7 @@ void web_frame() {
   bool ended = got == FramePoll::QUIT;
   if (got == FramePoll::READY) {
     frames_run++;
+    stats.game_frames++;
     ended = frame_run();
     frame_begin();   // the next frame waits from here, as the desktop's does
   }
@@ -348,12 +352,14 @@ void SDL_Error(SDL_errorcode code) { SDL_SetError(code == SDL_ENOMEM ? "Out of m
 int SDL_SetTimer(Uint32, SDL_OldTimerCallback) { return 0; }
 
 
-// 0: frames, 1: their total milliseconds, 2: the longest; 3 starts over.
+// 0: animation frames, 1: their total milliseconds, 2: the longest, 4: the
+// game frames among them; 3 starts over.
 EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
   if (which == 0) return stats.count;
+  if (which == 4) return stats.game_frames;
   if (which == 1) return stats.total_ms;
   if (which == 2) return stats.worst_ms;
-  stats = FrameStats{};
+  if (which == 3) stats = FrameStats{};
   return 0;
 }
 
@@ -368,6 +374,8 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 5: return hero_state.escaped;
     case 6: return sound_enabled;
     case 7: return loop_calls;
+    case 8: return pointer_x;
+    case 9: return pointer_y;
     default: return -1;
   }
 }

@@ -110,7 +110,7 @@ async function waitFor(page, expression, what, tries = 400) {
 }
 
 const probe = (page, which) => page.evaluate((w) => Module._burk_probe(w), which);
-const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7 };
+const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7, x: 8, y: 9 };
 const MODE = { menu: 1, demo: 2, play: 3 };
 
 // The canvas as RGB bytes, like the PPM.
@@ -209,9 +209,10 @@ async function main() {
     if (measureSeconds > 0) {
       await page.evaluate(() => Module._burk_frame_stats(3));
       await sleep(measureSeconds * 1000);
-      const [count, total, worst] = await page.evaluate(() => [0, 1, 2].map((w) => Module._burk_frame_stats(w)));
-      console.log(`frames ${count} in ${measureSeconds} s of the demonstration: ` +
-                  `mean ${(total / count).toFixed(3)} ms, longest ${worst.toFixed(3)} ms`);
+      const [count, total, worst, games] = await page.evaluate(() => [0, 1, 2, 4].map((w) => Module._burk_frame_stats(w)));
+      console.log(`${count} animation frames (${games} game frames) in ${measureSeconds} s of the demonstration: ` +
+                  `mean ${(total / count).toFixed(3)} ms per animation frame, ${(total / games).toFixed(3)} ms ` +
+                  `per game frame, longest ${worst.toFixed(3)} ms`);
       return;
     }
 
@@ -225,15 +226,41 @@ async function main() {
     check(differ === 0, `the first picture matches the desktop game's (${differ} pixels differ)`);
     const style = await page.evaluate(() => getComputedStyle(Module.canvas).imageRendering);
     check(style === 'pixelated', `the canvas is scaled with crisp pixels (${style})`);
+    const widths = [];
+    for (const [w, h] of [[1400, 1100], [1000, 700]]) {
+      await page.setViewport({ width: w, height: h });
+      await sleep(50);
+      widths.push(await page.evaluate(() => Module.canvas.getBoundingClientRect().width));
+    }
+    check(widths[0] === 1280 && widths[1] === 640, `whole multiples only: 1280 and 640 wide (${widths.join(', ')})`);
 
     // The menu.
     for (let i = 0; i < 115; i++) await tick(page);   // past the still second, and some frames
+    // The mouse on a canvas shown twice as large lands on the game's pixel.
+    await page.setViewport({ width: 1400, height: 1100 });
+    await sleep(50);
+    const box = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    });
+    await page.mouse.move(box.x + 2 * 300 + 1, box.y + 2 * 200 + 1);
+    await tick(page);
+    const at = [await probe(page, PROBE.x), await probe(page, PROBE.y)];
+    check(at[0] === 300 && at[1] === 200, `the mouse at game pixel 300, 200 on a doubled canvas (${at.join(', ')})`);
+    await page.setViewport({ width: 700, height: 900 });
     const shown = differingPixels(await canvasRgb(page), await screenRgb(page));
     check(shown === 0, `after frames of the demonstration the canvas shows the game's screen (${shown} pixels differ)`);
     await press(page, ' ');
     check(await probe(page, PROBE.mode) === MODE.menu, 'Space opens the menu');
     const menu = await canvasRgb(page);
     check(differingPixels(menu, golden) > 10000, 'the menu replaced the field');
+    await press(page, 'f');
+    const full = await page.evaluate(() => document.fullscreenElement ? document.fullscreenElement.id : '');
+    const afterF = differingPixels(await canvasRgb(page), await screenRgb(page));
+    check(full === 'stage' && afterF === 0 && await probe(page, PROBE.mode) === MODE.menu,
+          `f on the menu: the browser's full screen (${full || 'none'}), the menu still shown (${afterF} pixels differ)`);
+    await press(page, 'f');
+    check(await page.evaluate(() => !document.fullscreenElement), 'f again leaves the full screen');
 
     // Level 1, played with the master movie's keys one tick at a time.
     await press(page, ' ');
@@ -276,6 +303,42 @@ async function main() {
     await press(page, ' ');
     await press(page, ' ');
     check(await probe(page, PROBE.level) === 2, 'and the first unsolved level is now 2');
+
+    // The level editor with the mouse, and back to play.
+    await press(page, 'F3');
+    const inEditor = await probe(page, PROBE.mode) === 0;
+    const box2 = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    });
+    await page.mouse.move(box2.x + 200, box2.y + 150);
+    await tick(page);
+    const pointed = [await probe(page, PROBE.x), await probe(page, PROBE.y)];
+    await press(page, 'Escape');
+    check(inEditor && pointed[0] === 200 && pointed[1] === 150 && await probe(page, PROBE.mode) === MODE.play,
+          `F3 opens the level editor, the mouse points in it (${pointed.join(', ')}), Escape plays`);
+
+    // Keys the browser would act on stay with the game.
+    await page.evaluate(() => {
+      window.keptKeys = [];
+      window.addEventListener('keydown', (e) => window.keptKeys.push(e.key + ':' + e.defaultPrevented));
+    });
+    for (const key of ['F5', 'F1', 'Alt', 'Control', ' ', 'ArrowDown']) await page.keyboard.press(key);
+    const kept = await page.evaluate(() => window.keptKeys);
+    check(kept.length === 6 && kept.every((k) => k.endsWith(':true')), `F-keys, Alt, Ctrl, Space kept (${kept.join(' ')})`);
+    await page.keyboard.press('Escape');
+    await tick(page);
+
+    // Alt+x ends the game: the page says so. Alt is held across frames, as
+    // a player holds it.
+    await page.keyboard.down('Alt');
+    await sleep(100);
+    await page.keyboard.press('x');
+    await sleep(100);
+    await page.keyboard.up('Alt');
+    await waitFor(page, () => /ended/.test(document.getElementById('status').textContent), 'the end');
+    const ended = await page.evaluate(() => document.getElementById('status').textContent);
+    check(/ended/.test(ended), `Alt+x ends the game (${ended})`);
     check(problems.length === 0, 'no errors on the page' + (problems.length ? ': ' + problems.join('; ') : ''));
   } finally {
     await browser.close();
