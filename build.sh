@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up a Debian 12 machine for Burrowkin, builds the game and its data,
-# then plays it (./build.sh play) or runs the whole test suite (./build.sh test).
+# then plays it (./build.sh play) or runs the whole test suite (./build.sh test);
+# ./build.sh web builds the game for the browser into build-web/.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,6 +12,8 @@ play_packages=(cmake g++ make pkg-config libsdl1.2-dev libpng-dev)
 test_packages=(libgtest-dev libbenchmark-dev netpbm imagemagick sox xvfb xdotool xauth
                clang libclang-rt-14-dev desktop-file-utils appstream lintian dpkg-dev file man-db)
 package_packages=(dpkg-dev file lintian)
+# ./build.sh web: the compiler and the browser its test drives (npm if there is none).
+web_packages=(emscripten chromium)
 
 install_packages() {
   local missing=() p
@@ -48,6 +51,10 @@ case "${1:-play}" in
     for preset in "${presets[@]}"; do
       cmake --preset "$preset"
       cmake --build --preset "$preset" -j "$jobs"
+      # The browser test runs when ./build.sh web made the page: keep it current.
+      if [ "$preset" = release ] && [ -f build-web-obj/CMakeCache.txt ]; then
+        NODE_PATH=/usr/share/nodejs cmake --build build-web-obj -j "$jobs"
+      fi
       if [ "$preset" = fuzz ]; then
         # 15 s for each of the eight targets: two minutes in all.
         ./build-fuzz/run_fuzzers.sh 15
@@ -64,11 +71,32 @@ case "${1:-play}" in
     cmake --build --preset fuzz -j "$jobs"
     ./build-fuzz/run_fuzzers.sh "$@"
     ;;
+  web)
+    # The browser build: the desktop Release build makes the game data,
+    # emcc the game; the browser test's Chromium and puppeteer-core come too.
+    install_packages "${play_packages[@]}" "${web_packages[@]}"
+    command -v npm >/dev/null || install_packages npm
+    cmake --preset release
+    cmake --build --preset release -j "$jobs" --target gamedata
+    # Debian's emcc needs Debian's acorn for its optimiser.
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S . -B build-web-obj -DCMAKE_BUILD_TYPE=Release -DBURK_TESTS=OFF -DBURK_BENCH=OFF \
+      -DBURK_WEB_DATA="$PWD/build-release/data" -DBURK_WEB_DIR="$PWD/build-web"
+    cmake --build build-web-obj -j "$jobs"
+    (cd web/test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
+    echo "The game's page is build-web/index.html; serve the folder, e.g. python3 -m http.server -d build-web"
+    ;;
   bench)
     install_packages "${play_packages[@]}" libbenchmark-dev
     cmake --preset bench
     cmake --build --preset bench -j "$jobs"
     for b in build-bench/bench/*_bench; do "$b"; done
+    # The browser build's time per animation frame over 30 s of the
+    # demonstration, when ./build.sh web made it.
+    if [ -f build-web/index.html ] && [ -d web/test/node_modules ]; then
+      node web/test/browser_test.js build-web tests/golden/level0_demo_start.ppm build-bench/data/masters.bkl \
+        --frame-seconds 30
+    fi
     ;;
   package)
     # A .deb for /usr (data under /usr/share/games/burrowkin), checked by lintian.
@@ -86,7 +114,7 @@ case "${1:-play}" in
     echo "Package: $deb"
     ;;
   *)
-    echo "usage: ./build.sh play [game options] | test [preset...] | fuzz [seconds] [target...] | bench | package" >&2
+    echo "usage: ./build.sh play [game options] | test [preset...] | fuzz [seconds] [target...] | bench | package | web" >&2
     exit 2
     ;;
 esac

@@ -180,6 +180,16 @@ static void flush_directory_of(const char* path) {
   close(fd);
 }
 
+static bool files_written;
+
+void note_file_written() { files_written = true; }
+
+bool take_file_writes() {
+  bool written = files_written;
+  files_written = false;
+  return written;
+}
+
 int finish_replace(Replacement* r) {
   bool ok = fsync(r->fd) == 0;
   if (ok && fchmod(r->fd, r->mode) != 0) ok = false;
@@ -201,5 +211,6 @@ int finish_replace(Replacement* r) {
   }
   flush_directory_of(r->path);
   release_signals(&r->saved_mask);
+  note_file_written();
   return FILE_OK;
 }

@@ -67,6 +67,12 @@ int begin_replace(Replacement* r, const char* path, const char* temp, const stru
 // Flushes the temporary file, gives it the old file's mode and renames it
 // over path. FILE_OK, or the reason with the temporary file removed.
 int finish_replace(Replacement* r);
+
+// Every file replaced here (the store, configuration, name, a graphics set)
+// is noted; the browser build saves its user directory after a frame that
+// replaced one.
+void note_file_written();
+bool take_file_writes();   // true once per batch of writes
 // Removes the temporary file and releases the signals.
 void abandon_replace(Replacement* r);
 

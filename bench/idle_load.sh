@@ -113,8 +113,11 @@ start_x() {
 
 # CPU ticks (user + system) of a process or one of its threads.
 cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "$1/stat" 2>/dev/null || echo 0; }
+# Voluntary and involuntary context switches (the second grow with the
+# machine's load: preemptions, not wake-ups of the program's own).
 switches() {
-  awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n + 0 }' "$1/status" 2>/dev/null || echo 0
+  awk '/^voluntary_ctxt_switches/ { v = $2 } /^nonvoluntary_ctxt_switches/ { i = $2 }
+       END { print v + 0, i + 0 }' "$1/status" 2>/dev/null || echo 0 0
 }
 
 # One line per thread: tid cpu-ticks switches.
@@ -135,13 +138,13 @@ report() {
   rt0=$(cat "$work/$name.rt0"); rt1=$(cat "$work/$name.rt1")
   awk -v name="$name" -v hz="$hz" -v dt="$dt" -v c0="$cpu0" -v c1="$cpu1" -v x0="$x0" -v x1="$x1" \
       -v r0="$rt0" -v r1="$rt1" -v main="$pid" '
-    FNR == NR { t0[$1] = $3; next }
-    { tid = $1; w = (tid in t0) ? ($3 - t0[tid]) / dt : $3 / dt
+    FNR == NR { v0[$1] = $3; i0[$1] = $4; next }
+    { tid = $1; v = ($3 - v0[tid]) / dt; i = ($4 - i0[tid]) / dt; w = v + i
       threads++; all += w
-      if (tid == main) mainw = w; else { others = others sprintf(" %.0f", w) } }
+      if (tid == main) { mainw = w; mainv = v; maini = i } else { others = others sprintf(" %.0f", w) } }
     END {
-      printf "%-12s cpu %5.2f %%  X server %5.2f %%  threads %d  wake-ups/s %5.0f (main %.0f; others%s)  round trips/s %6.1f = %.2f per 20 ms\n",
-        name, 100 * (c1 - c0) / hz / dt, 100 * (x1 - x0) / hz / dt, threads, all, mainw,
+      printf "%-12s cpu %5.2f %%  X server %5.2f %%  threads %d  wake-ups/s %5.0f (main %.0f = %.0f + %.0f involuntary; others%s)  round trips/s %6.1f = %.2f per 20 ms\n",
+        name, 100 * (c1 - c0) / hz / dt, 100 * (x1 - x0) / hz / dt, threads, all, mainw, mainv, maini,
         others == "" ? " none" : others, (r1 - r0) / dt, (r1 - r0) / dt / 50
     }' "$work/$name.t0" "$work/$name.t1"
 }

@@ -7,6 +7,8 @@
 #include "shell/replay.h"
 #include "tools/tool/solver.h"
 
+#include <sched.h>
+
 namespace {
 
 // Level 0 a few moves in, the enemies on their way.
@@ -18,25 +20,25 @@ void start_level0() {
 
 void BM_CopyAndRestoreRun(benchmark::State& state) {
   start_level0();
-  static RunSnapshot a, b;
+  static Run a, b;
   for (auto _ : state) {
-    save_run(&a);
-    restore_run(&b);
-    restore_run(&a);
+    a = game_run;
+    game_run = b;
+    game_run = a;
     benchmark::ClobberMemory();
   }
-  state.counters["bytes"] = double(sizeof(RunSnapshot));
+  state.counters["bytes"] = double(sizeof(Run));
 }
 BENCHMARK(BM_CopyAndRestoreRun);
 
 void BM_ExpandState(benchmark::State& state) {
   start_level0();
-  static RunSnapshot node;
-  save_run(&node);
+  static Run node;
+  node = game_run;
   long ticks_run = 0;
   for (auto _ : state) {
     for (int m = 0; m < MACRO_COUNT; m++) {
-      restore_run(&node);
+      game_run = node;
       int ticks = 0;
       benchmark::DoNotOptimize(run_macro(m, &ticks));
       ticks_run += ticks;
@@ -47,22 +49,25 @@ void BM_ExpandState(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpandState);
 
-// The estimate of one state: its tour over the targets, with the distance
-// tables made afresh (arg 1) or found in the caches (arg 0).
+// The estimate of one state: its tour over the targets, the first leg
+// searched on the field as it stands, with the distance tables made afresh
+// (arg 1) or found in the caches (arg 0).
 void BM_JudgeState(benchmark::State& state) {
   start_level0();
-  static RunSnapshot s;
-  save_run(&s);
+  static Run s;
+  s = game_run;
   estimate_setup(s);
-  restore_run(&s);
   for (auto _ : state) benchmark::DoNotOptimize(estimate_worth(state.range(0) != 0));
 }
 BENCHMARK(BM_JudgeState)->Arg(0)->Arg(1);
 
+// States expanded a second by one thread, on level 0 with the first beam.
+// Before the search was reworked: 25,357 states/s on the same machine.
 void BM_SearchLevel0(benchmark::State& state) {
   SolveLimits limits;
   limits.beam = 250;
   limits.expansions = state.range(0);
+  limits.threads = 1;
   long expanded = 0;
   for (auto _ : state) {
     SolveResult r;
@@ -70,7 +75,41 @@ void BM_SearchLevel0(benchmark::State& state) {
     expanded += r.expanded;
   }
   state.counters["states/s"] = benchmark::Counter(double(expanded), benchmark::Counter::kIsRate);
+  state.SetLabel("before: 25357 states/s");
 }
 BENCHMARK(BM_SearchLevel0)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The whole search on level 0 for a few seconds: the score it reaches (a
+// person's recorded run: 43450) with `threads` threads on `cpus` CPUs
+// (0: as many as the process may use). Before: 33000 after 60 s on one core.
+void BM_SolveLevel0(benchmark::State& state) {
+  int seconds = int(state.range(0)), threads = int(state.range(1)), cpus = int(state.range(2));
+  cpu_set_t saved;
+  bool pinned = false;
+  if (cpus > 0 && sched_getaffinity(0, sizeof saved, &saved) == 0) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int c = 0, n = 0; c < CPU_SETSIZE && n < cpus; c++)
+      if (CPU_ISSET(c, &saved)) {
+        CPU_SET(c, &some);
+        n++;
+      }
+    pinned = sched_setaffinity(0, sizeof some, &some) == 0;
+  }
+  SolveResult r;
+  for (auto _ : state) {
+    SolveLimits limits;
+    limits.seconds = seconds;
+    limits.threads = threads;
+    solve_level(0, limits, &r);
+  }
+  if (pinned) sched_setaffinity(0, sizeof saved, &saved);
+  state.counters["score"] = r.solved ? r.result.score : 0;
+  state.counters["ticks"] = r.solved ? r.result.ticks : 0;
+  state.counters["found_s"] = r.found_seconds;
+  state.counters["states/s/thread"] = r.seconds > 0 ? double(r.expanded) / r.seconds / r.threads : 0;
+  state.counters["reached_43450"] = r.solved && r.result.score >= 43450 ? 1 : 0;
+}
+BENCHMARK(BM_SolveLevel0)->Args({15, 2, 2})->Args({5, 8, 0})->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <SDL/SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +16,9 @@
 #include "media/input.h"
 #include "media/text.h"
 #include "view/draw.h"
+#include "base/log.h"
 #include "shell/modes.h"
+#include "shell/notice.h"
 #include "shell/startup.h"
 
 int current_set;
@@ -507,6 +510,23 @@ void animator_step() {
   an.previous_region = region;
 }
 
+// Shift+S: silent when saved, as the editor always was; a failure is said on
+// the bottom line (as a screen capture is) and, with its reason, in the log.
+static void save_set() {
+  int result = save_gfx_set(current_set);
+  if (result == 0) return;
+  const char* name = set_file_names[current_set];
+  log_message("%s NOT SAVED: %s\n", name,
+              result == 1 ? "it cannot be replaced (read-only, a link or no regular file)" : "a write failed");
+  char words[NOTICE_WIDTH + 1], shown[NOTICE_WIDTH + 1];
+  if (strlen(name) + 10 <= NOTICE_WIDTH)
+    snprintf(words, sizeof words, "%.*s NOT SAVED", NOTICE_WIDTH - 10, name);
+  else
+    snprintf(words, sizeof words, "SET NOT SAVED");   // a long name would cut the words off
+  font_text(shown, sizeof shown, words);
+  notice_show(shown, NOTICE_FRAMES);
+}
+
 void animator_mode() {
   if (key_pressed(SDLK_ESCAPE)) {
     clear_screen();
@@ -518,7 +538,7 @@ void animator_mode() {
     enter_demo_mode();
     return;
   }
-  if (key_pressed(SDLK_s) && shift_held()) save_gfx_set(current_set);   // the result is not shown
+  if (key_pressed(SDLK_s) && shift_held()) save_set();
   if (alt_held()) {
     for (int k = 0; k < GFX_SET_COUNT; ++k) {
       if (!key_pressed(SDLK_1 + k)) continue;

@@ -2,6 +2,7 @@
 // The level editor game mode: paint the field with the mouse, pick cell codes,
 // move between level numbers, load, check and write levels.
 #include "editors/level_editor.h"
+#include "base/log.h"
 
 #include <SDL/SDL.h>
 
@@ -151,6 +152,7 @@ void write_level() {
   // rewrite, so the store never holds the new layout with the old movie.
   int result = write_level_layout(current_level, packed);
   if (result < 0) {
+    log_message("LEVEL %04d NOT SAVED: %s\n", current_level, store_error_text(result));
     level_editor_message(result == STORE_READ_ONLY    ? "could not write level: store is read-only"
                          : result == STORE_DAMAGED    ? "could not write level: store is damaged"
                          : result == STORE_TEMP_IN_WAY ? "could not write level: levels.new in the way"

@@ -22,6 +22,7 @@ uint8_t black_index;
 uint8_t white_index;
 uint8_t* tile_cache;
 uint8_t* under_store;
+uint32_t tile_cache_version;
 
 static_assert(sizeof(screen_palette) == 3 * 256, "one RGB triple per entry");
 static_assert(TILE_BYTES == 576, "tiles are 24 x 24");
@@ -38,6 +39,9 @@ static bool locked;
 static bool lock_failed;
 
 static SDL_Color sdl_colours[256];
+static DrawWatch draw_watch;
+
+void set_draw_watch(DrawWatch watch) { draw_watch = watch; }
 
 // What the window shows now, in palette indices: a square handed to a frame's
 // present whose pixels equal it is not sent again, so a figure that did not
@@ -83,7 +87,7 @@ static void set_window_icon() {
     // A FIFO or a device by that name is passed over, never waited on.
     FILE* f = fopen_regular(path);
     if (!f) continue;
-    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromFP(f, 1), 1);
+    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromFP(f, SDL_TRUE), 1);
     if (icon) {
       SDL_WM_SetIcon(icon, nullptr);   // SDL copies what it needs
       SDL_FreeSurface(icon);
@@ -218,6 +222,7 @@ void display_init(void (*at_exit)()) {
     fatal_exit(50);
   }
   attach_surface(screen);
+  if (draw_watch) draw_watch(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, true);
   memset(pixel_base, 0, size_t(pitch) * SCREEN_HEIGHT);
   if (!open_window(video_flags & SDL_FULLSCREEN)) {
     fprintf(stderr, "Couldn't set display mode: %s\n", SDL_GetError());
@@ -312,6 +317,7 @@ static uint8_t* begin_draw(int x, int y, int w, int h) {
   if (!screen) return nullptr;
   if (x < 0 || y < 0 || w < 0 || h < 0 || x > SCREEN_WIDTH - w || y > SCREEN_HEIGHT - h)
     return nullptr;
+  if (draw_watch) draw_watch(x, y, w, h, true);
   screen_lock();
   if (lock_failed || !pixel_base) return nullptr;
   return pixel_base + y * pitch + x;
@@ -592,6 +598,7 @@ PresentStats last_present() { return last_stats; }
 
 void update_screen() {
   if (!screen) return;
+  if (draw_watch) draw_watch(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, false);
   if (batching) {
     batch_whole = true;
     return;
@@ -606,6 +613,7 @@ void update_screen() {
 void update_rect(int x, int y, int w, int h) {
   SDL_Rect r;
   if (!screen || !clip(x, y, w, h, &r)) return;
+  if (draw_watch) draw_watch(r.x, r.y, r.w, r.h, false);
   if (batching) {
     if (batch_count < PRESENT_MAX)
       batch[batch_count++] = r;

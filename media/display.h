@@ -26,6 +26,9 @@ extern uint8_t* tile_cache;          // TILE_SLOTS * TILE_BYTES
 extern uint8_t* under_store;         // UNDER_SLOTS * TILE_BYTES
 extern uint32_t video_flags;         // SDL_FULLSCREEN, 0 in a window
 extern int window_scale_option;      // --scale 1 to 8; 0 picks the largest that fits
+// Counts the times the tile cache was built: a picture drawn before
+// another build may look different when drawn again.
+extern uint32_t tile_cache_version;
 
 // Opens SDL and the window; at_exit (the program's orderly ending) runs at exit.
 void display_init(void (*at_exit)());
@@ -46,6 +49,12 @@ void game_to_window(int* x, int* y);
 // Allocates tile_cache and under_store; false when memory is short.
 bool alloc_display_buffers();
 void free_display_buffers();
+
+// Told of every area of the picture just before it is drawn (writes) or
+// handed to the window (!writes); screen_row tells its whole row. The view
+// leaves still figures on the screen by it.
+using DrawWatch = void (*)(int x, int y, int w, int h, bool writes);
+void set_draw_watch(DrawWatch watch);
 
 void screen_lock();
 void screen_unlock();

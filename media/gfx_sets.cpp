@@ -84,6 +84,7 @@ void cache_tile(int k, int n, int slot) {
 
 void build_tile_cache() {
   for (int i = 0; i < TILE_SLOTS; ++i) cache_tile(i / SET_TILES, i % SET_TILES, i);
+  ++tile_cache_version;
 }
 
 void free_gfx_sets() {

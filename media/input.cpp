@@ -182,8 +182,12 @@ void add_tick() {
 }
 
 void take_tick_events() {
+#ifdef __EMSCRIPTEN__
+  // The browser's page loop counts its ticks itself; none go through the queue.
+#else
   SDL_Event events[16];
   int n;
   while ((n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_EVENTMASK(SDL_USEREVENT))) > 0)
     for (int i = 0; i < n; i++) add_tick();
+#endif
 }

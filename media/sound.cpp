@@ -18,6 +18,7 @@ bool sound_enabled = true;
 constexpr int OUTPUT_RATE = 11025;
 constexpr int OUTPUT_SAMPLES = 512;
 constexpr int WAIT_STEP_MS = 100;
+constexpr int EFFECT_WAIT_MAX_MS = 5000;
 
 static const char* const effect_files[EFFECT_COUNT] = {
     "fall.wav", "dig.wav", "pop.wav", "victory.wav", "death.wav",
@@ -49,7 +50,7 @@ static bool load_effect(int i, const char* path) {
   Uint32 wav_length = 0;
   // Regular files only: a FIFO by that name would hold up the start.
   FILE* f = fopen_regular(path);
-  SDL_RWops* source = f ? SDL_RWFromFP(f, 1) : nullptr;
+  SDL_RWops* source = f ? SDL_RWFromFP(f, SDL_TRUE) : nullptr;
   if (!source) {
     if (f) fclose(f);
     fprintf(stderr, "Couldn't load %s: not a readable regular file\n", path);
@@ -194,5 +195,9 @@ void stop_all_effects() {
 
 bool effects_done(Uint32 started_ms) {
   if (!sound_enabled) return true;
-  return SDL_GetTicks() - started_ms >= Uint32(WAIT_STEP_MS) && !any_playing();
+  Uint32 waited = SDL_GetTicks() - started_ms;
+  // A device that stopped taking sound (a browser holding its audio back)
+  // must not hold the game: no effect lasts that long.
+  if (waited >= Uint32(EFFECT_WAIT_MAX_MS)) return true;
+  return waited >= Uint32(WAIT_STEP_MS) && !any_playing();
 }

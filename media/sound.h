@@ -19,7 +19,8 @@ int play_effect(int effect);
 void stop_effect(int effect);
 void stop_all_effects();
 // The wait after the victory and death effects, polled once a frame: at
-// least 100 ms since started_ms and nothing playing (at once with sound off).
+// least 100 ms since started_ms and nothing playing (at once with sound off),
+// and never more than 5 s.
 bool effects_done(Uint32 started_ms);
 
 void sound_play(int effect);

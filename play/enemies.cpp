@@ -256,13 +256,105 @@ static void trap_if_in_hole(Run& run, Actor& e, int start) {
   }
 }
 
+// The step in the chosen direction: true when it moved. Held back (a ladder
+// end above, another enemy in the way) it takes no direction.
+static bool enemy_move(Run& run, Actor& e, int start, int* dir_io) {
+  FieldState& field = run.field;
+  int& dir = *dir_io;
+  bool moved = false;
+  switch (dir) {
+    case 0:
+      if (!(e.flags & ACTOR_FALLING)) break;
+      [[fallthrough]];
+    case ACTION_DOWN:
+      e.x += x_align_step[e.x];
+      e.y += 2;
+      moved = true;
+      trap_if_in_hole(run, e, start);
+      break;
+    case ACTION_UP:
+      if (in_set(PASSABLE_CODES, field.map[cell_at(e.x, e.y - 14)])) {
+        e.x += x_align_step[e.x];
+        e.y -= 2;
+        moved = true;
+      } else {
+        dir = 0;
+      }
+      break;
+    case ACTION_LEFT:
+    case ACTION_RIGHT: {
+      int target = (dir == ACTION_LEFT ? column_of_x[e.x - 12] : column_of_x[e.x + 12]) +
+                   row_offset_of_y[e.y];
+      uint32_t own = field.occupancy[start];
+      uint32_t tgt = field.occupancy[target];
+      uint32_t bit = e.bit;
+      // Another enemy with a higher number in our cell, or one in the
+      // target cell that is not also in ours, holds us back.
+      if (((own & (bit - 1)) | (tgt & ~own)) & (uint32_t(OCCUPANCY_ENEMIES) & ~bit)) {
+        dir = 0;
+        break;
+      }
+      e.x += dir == ACTION_LEFT ? -2 : 2;
+      moved = true;
+      if (!(e.flags & ACTOR_TRAPPED)) e.y += y_align_step[e.y];
+      break;
+    }
+    default:
+      break;
+  }
+  return moved;
+}
+
+// Where the step left it: its cell, an object it carried into a hole, an
+// object picked up or put down, its picture.
+static void enemy_settle(Run& run, Actor& e, int start, bool moved, int dir) {
+  FieldState& field = run.field;
+  if (dir != 0) e.facing = uint8_t(dir);
+
+  int now = cell_at(e.x, e.y);
+  if (now != start) {
+    field.occupancy[start] &= uint8_t(~e.bit);
+    field.occupancy[now] |= e.bit;
+    if (field.map[start] == CELL_OPEN_HOLE && now == start + MAP_COLUMNS && (e.flags & ACTOR_CARRYING)) {
+      e.flags &= ~ACTOR_CARRYING;
+      if (!is_hidden(e)) object_gone(run);
+    }
+  }
+
+  if (moved && standing_aligned(e) && !is_hidden(e)) {
+    if (e.flags & ACTOR_CARRYING) {
+      if (e.drop_delay > 0) e.drop_delay--;
+      int below = field.map[now + MAP_COLUMNS];
+      bool floor = below == CELL_BRICK || below == CELL_OPEN_HOLE || below == CELL_LADDER ||
+                   below == CELL_SOLID || below == CELL_BORDER;
+      if (field.map[now] == CELL_EMPTY && e.drop_delay == 0 && floor) {
+        e.flags &= ~ACTOR_CARRYING;
+        field.map[now] = CELL_OBJECT;
+        add_event(run.events, EVENT_REDRAW_CELL, field.map[now], now);
+      }
+    } else if (field.map[now] == CELL_OBJECT && now != run.scoring.flashing.cell) {
+      field.map[now] = CELL_EMPTY;
+      e.flags |= ACTOR_CARRYING;
+      add_event(run.events, EVENT_REDRAW_CELL, field.map[now], now);
+      e.drop_delay = run.tick_state.phase;
+    }
+  }
+
+  if (dir != 0) {
+    if (++e.anim == 24) e.anim = 0;
+  } else {
+    e.anim = 0;
+  }
+}
+
+// One enemy's tick: its direction (trapped, coming back, carried or falling),
+// then the step and where it leaves it.
 static void enemy_tick(Run& run, Actor& e) {
   FieldState& field = run.field;
   EnemyState& enemies = run.enemies;
   int start = cell_at(e.x, e.y);
   int dir = 0;
-  bool moved = false;
-  enum { MOVE, FACE, CELL_CHANGE } next = MOVE;
+  enum { MOVE, FACE } next = MOVE;
 
   int choice = route_choice(run, e.x, e.y);
   e.flags &= ~ACTOR_FALLING;
@@ -346,87 +438,8 @@ static void enemy_tick(Run& run, Actor& e) {
     }
   }
 
-  if (next == MOVE) {
-    switch (dir) {
-      case 0:
-        if (!(e.flags & ACTOR_FALLING)) break;
-        [[fallthrough]];
-      case ACTION_DOWN:
-        e.x += x_align_step[e.x];
-        e.y += 2;
-        moved = true;
-        trap_if_in_hole(run, e, start);
-        break;
-      case ACTION_UP:
-        if (in_set(PASSABLE_CODES, field.map[cell_at(e.x, e.y - 14)])) {
-          e.x += x_align_step[e.x];
-          e.y -= 2;
-          moved = true;
-        } else {
-          dir = 0;
-          next = CELL_CHANGE;
-        }
-        break;
-      case ACTION_LEFT:
-      case ACTION_RIGHT: {
-        int target = (dir == ACTION_LEFT ? column_of_x[e.x - 12] : column_of_x[e.x + 12]) +
-                     row_offset_of_y[e.y];
-        uint32_t own = field.occupancy[start];
-        uint32_t tgt = field.occupancy[target];
-        uint32_t bit = e.bit;
-        // Another enemy with a higher number in our cell, or one in the
-        // target cell that is not also in ours, holds us back.
-        if (((own & (bit - 1)) | (tgt & ~own)) & (uint32_t(OCCUPANCY_ENEMIES) & ~bit)) {
-          dir = 0;
-          next = CELL_CHANGE;
-          break;
-        }
-        e.x += dir == ACTION_LEFT ? -2 : 2;
-        moved = true;
-        if (!(e.flags & ACTOR_TRAPPED)) e.y += y_align_step[e.y];
-        break;
-      }
-      default:
-        break;
-    }
-  }
-
-  if (next != CELL_CHANGE && dir != 0) e.facing = uint8_t(dir);
-
-  int now = cell_at(e.x, e.y);
-  if (now != start) {
-    field.occupancy[start] &= uint8_t(~e.bit);
-    field.occupancy[now] |= e.bit;
-    if (field.map[start] == CELL_OPEN_HOLE && now == start + MAP_COLUMNS && (e.flags & ACTOR_CARRYING)) {
-      e.flags &= ~ACTOR_CARRYING;
-      if (!is_hidden(e)) object_gone(run);
-    }
-  }
-
-  if (moved && standing_aligned(e) && !is_hidden(e)) {
-    if (e.flags & ACTOR_CARRYING) {
-      if (e.drop_delay > 0) e.drop_delay--;
-      int below = field.map[now + MAP_COLUMNS];
-      bool floor = below == CELL_BRICK || below == CELL_OPEN_HOLE || below == CELL_LADDER ||
-                   below == CELL_SOLID || below == CELL_BORDER;
-      if (field.map[now] == CELL_EMPTY && e.drop_delay == 0 && floor) {
-        e.flags &= ~ACTOR_CARRYING;
-        field.map[now] = CELL_OBJECT;
-        add_event(run.events, EVENT_REDRAW_CELL, field.map[now], now);
-      }
-    } else if (field.map[now] == CELL_OBJECT && now != run.scoring.flashing.cell) {
-      field.map[now] = CELL_EMPTY;
-      e.flags |= ACTOR_CARRYING;
-      add_event(run.events, EVENT_REDRAW_CELL, field.map[now], now);
-      e.drop_delay = run.tick_state.phase;
-    }
-  }
-
-  if (dir != 0) {
-    if (++e.anim == 24) e.anim = 0;
-  } else {
-    e.anim = 0;
-  }
+  bool moved = next == MOVE && enemy_move(run, e, start, &dir);
+  enemy_settle(run, e, start, moved, dir);
 }
 
 void enemies_step(Run& run) {

@@ -22,50 +22,10 @@ const uint8_t BUILTIN_LEVEL[PACKED_LEVEL_SIZE] = {
     0x30, 0x00, 0x70, 0x31, 0x11, 0x11, 0x11, 0x11, 0x13, 0x07, 0x00, 0x03,
 };
 
-int32_t column_of_x[640];
-int32_t row_of_y[480];
-int32_t row_offset_of_y[480];
-int32_t x_align_step[640];
-int32_t y_align_step[480];
-uint8_t tile_variant[MAP_CELLS];
-bool shadow_flags[16];
-
 static_assert(PACKED_LEVEL_SIZE == FIELD_ROWS * FIELD_COLUMNS / 2, "two cells per byte");
 static_assert(MAP_CELLS == 476, "17 rows of 28");
 // Every enemy needs a bit of its own below the hero's 0x80.
 static_assert(MAX_LAYOUT_ENEMIES + 1 <= 7, "occupancy bits");
-
-// The classic C library generator, so the artwork pattern is the same on
-// every machine and every start.
-static uint32_t variant_seed = 1;
-static int next_variant_draw() {
-  variant_seed = variant_seed * 1103515245u + 12345u;
-  return int((variant_seed >> 16) & 0x7FFF);
-}
-
-static int32_t align_step(int e) {
-  if (e == 0) return 0;
-  return e <= 11 ? -2 : 2;
-}
-
-void build_play_tables() {
-  for (int c = 0; c < 16; c++) shadow_flags[c] = false;
-  shadow_flags[CELL_BRICK] = shadow_flags[CELL_SOLID] = shadow_flags[CELL_TRAP] = true;
-  shadow_flags[CELL_HIDDEN_ENEMY] = shadow_flags[CELL_OPEN_HOLE] = true;
-
-  variant_seed = 1;
-  for (int i = 0; i < MAP_CELLS; i++) tile_variant[i] = uint8_t(next_variant_draw() & 3);
-
-  for (int v = 0; v < 640; v++) {
-    column_of_x[v] = (v + 28) / 24;
-    x_align_step[v] = align_step((v + 16) % 24);
-  }
-  for (int v = 0; v < 480; v++) {
-    row_of_y[v] = (v - 24) / 24;   // truncates toward zero: entry 0 is -1
-    row_offset_of_y[v] = 28 * row_of_y[v];
-    y_align_step[v] = align_step((v + 12) % 24);
-  }
-}
 
 void unpack_level(const uint8_t* packed, uint8_t* map) {
   for (int r = 0; r < FIELD_ROWS; r++)

@@ -70,16 +70,51 @@ struct LevelStarts {
 
 extern const uint8_t BUILTIN_LEVEL[PACKED_LEVEL_SIZE];
 
-// Tables built once at start-up.
-extern int32_t column_of_x[640];
-extern int32_t row_of_y[480];
-extern int32_t row_offset_of_y[480];
-extern int32_t x_align_step[640];
-extern int32_t y_align_step[480];
-extern uint8_t tile_variant[MAP_CELLS];
-extern bool shadow_flags[16];
+// The geometry and artwork tables, made by the compiler: shared by every
+// run and never written.
+struct PlayTables {
+  int32_t column_of_x[640];
+  int32_t row_of_y[480];
+  int32_t row_offset_of_y[480];
+  int32_t x_align_step[640];
+  int32_t y_align_step[480];
+  uint8_t tile_variant[MAP_CELLS];
+  bool shadow_flags[16];
+};
 
-void build_play_tables();
+constexpr int32_t align_step(int e) { return e == 0 ? 0 : e <= 11 ? -2 : 2; }
+
+constexpr PlayTables make_play_tables() {
+  PlayTables t{};
+  t.shadow_flags[CELL_BRICK] = t.shadow_flags[CELL_SOLID] = t.shadow_flags[CELL_TRAP] = true;
+  t.shadow_flags[CELL_HIDDEN_ENEMY] = t.shadow_flags[CELL_OPEN_HOLE] = true;
+  // The classic C library generator from seed 1, so the artwork pattern is
+  // the same on every machine.
+  uint32_t seed = 1;
+  for (int i = 0; i < MAP_CELLS; i++) {
+    seed = seed * 1103515245u + 12345u;
+    t.tile_variant[i] = uint8_t(((seed >> 16) & 0x7FFF) & 3);
+  }
+  for (int v = 0; v < 640; v++) {
+    t.column_of_x[v] = (v + 28) / 24;
+    t.x_align_step[v] = align_step((v + 16) % 24);
+  }
+  for (int v = 0; v < 480; v++) {
+    t.row_of_y[v] = (v - 24) / 24;   // truncates toward zero: entry 0 is -1
+    t.row_offset_of_y[v] = 28 * t.row_of_y[v];
+    t.y_align_step[v] = align_step((v + 12) % 24);
+  }
+  return t;
+}
+
+inline constexpr PlayTables PLAY_TABLES = make_play_tables();
+inline constexpr const int32_t (&column_of_x)[640] = PLAY_TABLES.column_of_x;
+inline constexpr const int32_t (&row_of_y)[480] = PLAY_TABLES.row_of_y;
+inline constexpr const int32_t (&row_offset_of_y)[480] = PLAY_TABLES.row_offset_of_y;
+inline constexpr const int32_t (&x_align_step)[640] = PLAY_TABLES.x_align_step;
+inline constexpr const int32_t (&y_align_step)[480] = PLAY_TABLES.y_align_step;
+inline constexpr const uint8_t (&tile_variant)[MAP_CELLS] = PLAY_TABLES.tile_variant;
+inline constexpr const bool (&shadow_flags)[16] = PLAY_TABLES.shadow_flags;
 // Fills the map with border cells and puts the packed layout inside.
 void set_layout(FieldState& field, const uint8_t* packed);
 // Turns the layout in the map into a playing field and reports its starts.

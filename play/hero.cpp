@@ -70,13 +70,13 @@ bool stands_on_enemy(Run& run, int action) {
   return false;
 }
 
-void hero_step(Run& run, int action) {
+// The move of one tick: the dig goes on, or the action is taken when he is
+// carried. The action taken (0: none), or -1 when he climbed out of the level.
+static int hero_move(Run& run, int action) {
   FieldState& field = run.field;
   HeroState& hero_state = run.hero_state;
   auto code_at = [&field](int x, int y) { return field.map[cell(x, y)]; };
   Actor& h = hero_state.hero;
-  h.flags = (h.flags & ~ACTOR_WAS_FALLING) | ((h.flags & ACTOR_FALLING) ? ACTOR_WAS_FALLING : 0);
-
   int here = cell(h.x, h.y);
   int ystep = y_align_step[h.y];
   bool settle_only = false;
@@ -120,7 +120,7 @@ void hero_step(Run& run, int action) {
         if (run.scoring.objects_left == 0 && h.y == 60 &&
             field.map[column_of_x[h.x] + row_offset_of_y[60]] == CELL_LADDER) {
           count(hero_state.escaped);
-          return;
+          return -1;
         }
         if (in_set(PASSABLE_CODES, code_at(h.x, h.y - 14)) &&
             (code_at(h.x, h.y) == CELL_LADDER || code_at(h.x, h.y + 10) == CELL_LADDER)) {
@@ -176,7 +176,15 @@ void hero_step(Run& run, int action) {
     }
   }
 
-  // Settle at the new position.
+  return action;
+}
+
+// Where the move left him: buried, an object taken, his cell, caught; his
+// picture and the fall sound.
+static void hero_settle(Run& run, int here, int action) {
+  FieldState& field = run.field;
+  HeroState& hero_state = run.hero_state;
+  Actor& h = hero_state.hero;
   int r = cell(h.x, h.y);
   if (field.map[r] == CELL_BRICK) count(hero_state.caught);
   if ((field.map[r] == CELL_OBJECT || field.map[r] == CELL_PRIZE) && x_align_step[h.x] == 0 &&
@@ -204,4 +212,12 @@ void hero_step(Run& run, int action) {
   bool falling = h.flags & ACTOR_FALLING, was = h.flags & ACTOR_WAS_FALLING;
   if (falling && !was) add_event(run.events, EVENT_SOUND_START, RUN_SOUND_FALL);
   if (!falling && was) add_event(run.events, EVENT_SOUND_STOP, RUN_SOUND_FALL);
+}
+
+void hero_step(Run& run, int action) {
+  Actor& h = run.hero_state.hero;
+  h.flags = (h.flags & ~ACTOR_WAS_FALLING) | ((h.flags & ACTOR_FALLING) ? ACTOR_WAS_FALLING : 0);
+  int here = cell(h.x, h.y);
+  action = hero_move(run, action);
+  if (action >= 0) hero_settle(run, here, action);
 }

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int MAX_LEVEL = LEVEL_COUNT;
-constexpr int LINE_MAX = 512;
+constexpr int WORDS_LINE_MAX = 512;   // LINE_MAX is a <limits.h> name on some systems
 
 struct LevelWords {
   bool present;
@@ -47,7 +47,7 @@ void copy_trimmed(char* out, int max, const char* from, const char* to) {
 int read_file(const char* path) {
   FILE* f = fopen_regular(path);
   if (!f) return 0;
-  char line[LINE_MAX];
+  char line[WORDS_LINE_MAX];
   int count = 0;
   while (fgets(line, sizeof line, f)) {
     size_t n = strlen(line);
@@ -176,10 +176,10 @@ int level_text_words(const char* text, char* out, size_t out_size, const char** 
 bool write_level_name(const char* path, int level, const uint8_t* packed, const char* words) {
   if (level < 1 || level > MAX_LEVEL || !words || strchr(words, '\n')) return false;
   // Every line the file may hold, plus the new one.
-  static char text[(MAX_LEVEL + 64) * LINE_MAX];
+  static char text[(MAX_LEVEL + 64) * WORDS_LINE_MAX];
   size_t used = 0;
   if (FILE* f = fopen_regular(path)) {
-    char line[LINE_MAX];
+    char line[WORDS_LINE_MAX];
     bool ok = true;
     while (ok && fgets(line, sizeof line, f)) {
       size_t n = strlen(line);

@@ -350,3 +350,14 @@ int write_level_layout(int level, const uint8_t* packed) {
   if (result < 0) return result;
   return had_movie > 0 ? LAYOUT_STORED_MOVIE_DELETED : LAYOUT_STORED;
 }
+
+bool name_store(const char* path) {
+  const char* slash = strrchr(path, '/');
+  char temp[PATH_SIZE];
+  int n = slash ? snprintf(temp, sizeof temp, "%.*slevels.new", int(slash - path + 1), path)
+                : snprintf(temp, sizeof temp, "./levels.new");
+  if (n < 0 || size_t(n) >= sizeof temp || strlen(path) >= sizeof levels_path) return false;
+  snprintf(levels_path, sizeof levels_path, "%s", path);
+  snprintf(levels_temp_path, sizeof levels_temp_path, "%s", temp);
+  return true;
+}

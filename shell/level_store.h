@@ -9,6 +9,11 @@ constexpr int STORE_RECORDS = 800;   // records 0..799: levels 1..400
 constexpr int LEVEL_COUNT = STORE_RECORDS / 2;
 constexpr int layout_record(int level) { return 2 * level - 2; }
 constexpr int movie_record(int level) { return 2 * level - 1; }
+
+// Makes path the store in use (levels_path), its replacement written beside
+// it as levels.new (levels_temp_path). False, changing nothing, when either
+// path would not fit.
+bool name_store(const char* path);
 // The largest sound store: the header, 800 entries and 800 records of at
 // most a whole movie (4116 bytes) each. Anything larger is not a store.
 constexpr int64_t STORE_LARGEST_SIZE = 8 + 8 * STORE_RECORDS + int64_t(STORE_RECORDS) * 4116;

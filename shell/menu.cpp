@@ -6,6 +6,8 @@
 #include "media/input.h"
 #include "media/text.h"
 #include "view/draw.h"
+#include "base/safe_files.h"
+#include "shell/notice.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr int EDIT_MAX = 64;   // longest text edit_text takes
 constexpr int EDIT_X = 140;
 constexpr int EDIT_Y = 468;
+constexpr int NOT_SAVED_Y = 428;   // below the last menu line, above name entry
 
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
@@ -111,6 +114,10 @@ void keys_menu_line(char* out, size_t out_size) {
 void show_menu() {
   draw_menu();
   update_screen();
+}
+
+void menu_not_saved(const char* what, const char* path, int status) {
+  tell_not_saved(NOT_SAVED_Y, what, "%s %s", path, file_status_text(status));
 }
 
 namespace {
@@ -226,8 +233,11 @@ void remap_screen() {
   if (++remapping.step < REMAP_COUNT) return ask_key();
   char path[PATH_SIZE];
   config_path(path, sizeof path);
-  write_config(path);
+  int status = FILE_OK;
+  bool written = write_config(path, &status);
   end_screen(remapping.then);
+  // The new keys act all the same, for this run of the game.
+  if (!written) menu_not_saved("KEYS NOT SAVED:", path, status);
 }
 
 }  // namespace

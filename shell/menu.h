@@ -11,6 +11,9 @@ void draw_menu();
 void speed_menu_line(char* out, size_t out_size);
 void keys_menu_line(char* out, size_t out_size);
 void show_menu();
+// A change made on the menu that could not be kept: what (e.g. "KEYS NOT
+// SAVED:") and the file with why (a FileStatus) below the menu's lines.
+void menu_not_saved(const char* what, const char* path, int status);
 
 // Name entry and key remapping are modal screens: each call draws the screen,
 // opens it and returns; `then` runs once it is done, cancelled or not (not

@@ -6,6 +6,7 @@
 #include "media/input.h"
 #include "media/sound.h"
 #include "view/draw.h"
+#include "base/safe_files.h"
 #include "play/field.h"
 #include "play/hero.h"
 #include "play/scoring.h"
@@ -21,6 +22,7 @@
 #include "shell/user_files.h"
 
 #include <SDL/SDL.h>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -227,8 +229,12 @@ void menu_mode() {
     to_animator();
   } else if (key_pressed(SDLK_F5)) {
     enter_player_name([] {
-      save_player_name();
+      int status = save_player_name();
       show_menu();
+      if (status == FILE_OK) return;
+      char path[PATH_SIZE];
+      if (!build_path(path, sizeof path, "player.nam", 0)) snprintf(path, sizeof path, "player.nam");
+      menu_not_saved("PLAYER NAME NOT SAVED:", path, status);
     });
   } else if (key_pressed(SDLK_F10)) {
     remap_keys(show_menu);
@@ -239,8 +245,10 @@ void menu_mode() {
     set_game_speed(next_speed(game_speed));
     char path[PATH_SIZE];
     config_path(path, sizeof path);
-    write_config(path);
+    int status = FILE_OK;
+    bool written = write_config(path, &status);
     show_menu();
+    if (!written) menu_not_saved("SPEED NOT SAVED:", path, status);
   }
   if (key_pressed(SDLK_f) && screen) toggle_full_screen();
 }

@@ -154,15 +154,15 @@ void record_action(int action) {
   movie.movie_buffer[t.cursor + 1] = t.action;
 }
 
-void store_movie() {
+int store_movie() {
   uint8_t* buf = movie.movie_buffer;
   uint32_t s = uint32_t(scoring.score);
   for (int k = 0; k < 4; k++) buf[k] = uint8_t(s >> (8 * k));
   size_t n = strnlen(player_name, 16);
   memset(buf + 4, 0, 16);
   memcpy(buf + 4, player_name, n);
-  if (current_level < 1 || current_level > LEVEL_COUNT) return;
+  if (current_level < 1 || current_level > LEVEL_COUNT) return 0;
   int c = movie.movie_cursor;
-  if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return;
-  write_record(movie_record(current_level), buf, c + 2);
+  if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return 0;
+  return write_record(movie_record(current_level), buf, c + 2);
 }

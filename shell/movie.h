@@ -56,6 +56,8 @@ struct MovieTail {
 // tick goes unrecorded.
 bool record_tail(MovieTail& tail, int action);
 MovieTail movie_tail();   // the tail of the movie being recorded
-void store_movie();
+// The run as the level's movie: write_record's result, 0 also when there is
+// nothing to write (level 0).
+int store_movie();
 // Sum of the counts of a movie of the given length.
 int movie_ticks(const uint8_t* data, int length);

@@ -2,6 +2,7 @@
 // Words under the field that come and go.
 #include "shell/notice.h"
 
+#include "base/log.h"
 #include "media/display.h"
 #include "media/text.h"
 #include "view/draw.h"
@@ -10,6 +11,8 @@
 #include "shell/modes.h"
 #include "shell/startup.h"
 
+#include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -202,6 +205,28 @@ void notice_pause(bool now_paused) {
   } else {
     restore_under_words(pause_under);
   }
+}
+
+void tell_not_saved(int y, const char* what, const char* why_format, ...) {
+  char why[2 * HINT_WIDTH + 1];
+  va_list args;
+  va_start(args, why_format);
+  vsnprintf(why, sizeof why, why_format, args);
+  va_end(args);
+  log_message("%s %s\n", what, why);
+  char shown[sizeof why];
+  font_text(shown, sizeof shown, why);
+  for (char* p = shown; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  text_y = y;
+  draw_centred_line(what);
+  for (int at = 0, lines = 0; shown[at] && lines < 2; ++lines) {
+    int n = page_length_at(shown, at);
+    char line[HINT_WIDTH + 1];
+    snprintf(line, sizeof line, "%.*s", n, shown + at);
+    draw_centred_line(line);
+    at = next_page_at(shown, at, n);
+  }
+  update_rect(0, y, SCREEN_WIDTH, text_y - y);
 }
 
 const char* notice_hint_page() {

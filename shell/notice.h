@@ -27,6 +27,12 @@ void notice_cancel();
 // The pause word: drawn when paused turns true, what was under it put back
 // when it turns false. Called by the frame's wait as often as it likes.
 void notice_pause(bool paused);
+// A player's file that could not be written, said where the player looks on
+// a screen that stays until a key (the tally, the menu): what, centred on the
+// line at y, and why on the line below it (in the font's capitals, on a
+// second line when long); both in the log as well.
+void tell_not_saved(int y, const char* what, const char* why_format, ...)
+    __attribute__((format(printf, 3, 4)));
 // The hint page shown now, and frames the notice still has (tests).
 const char* notice_hint_page();
 int notice_frames_left();

@@ -13,13 +13,7 @@
 // Game time a replay runs on after its movie is played out (5 s).
 constexpr int AFTER_MOVIE_TICKS = 300;
 
-static bool tables_built = false;
-
 static bool begin(int level, bool demo, int phase) {
-  if (!tables_built) {
-    build_play_tables();
-    tables_built = true;
-  }
   run_active = false;
   current_level = level;
   if (!load_level(level)) return false;

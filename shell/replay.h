@@ -34,8 +34,8 @@ void headless_frame(int action);
 using ReplayWatch = void (*)(void* context);
 bool replay_level(int level, ReplayResult* out, ReplayWatch watch = nullptr, void* context = nullptr);
 // The same on a run and a movie of the caller's, touching nothing else: the
-// level's packed layout and its movie record's length bytes given. Runs in
-// two threads need only the play tables built first (build_play_tables).
+// level's packed layout and its movie record's length bytes given; runs in
+// two threads share only the constant play tables.
 bool replay_movie(Run& run, MovieState& m, int level, const uint8_t* layout, const uint8_t* bytes, int length,
                   ReplayResult* out);
 // "level=0 outcome=escaped ticks=4392 score=43450 stored_score=43450 flashing=1 hidden=1 penalties=0"

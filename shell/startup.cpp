@@ -245,7 +245,6 @@ int start_up(int argc, char** argv) {
   init_editors();
   build_glyph_table();
   choose_player_name();
-  build_play_tables();
   read_level_names();
   clear_sprites(game_run);
   clear_dirty();
@@ -355,7 +354,7 @@ bool frame_run() {
   pointer_x = clamp(mouse_x(), 12, 628);
   pointer_y = clamp(mouse_y(), 12, 468);
 
-  erase_sprites(game_run);
+  defer_erase_sprites(game_run);
   step_editors();
   game_tick();
   if (run_active && scoring.status_dirty) status_text(game_run);

@@ -8,8 +8,10 @@
 #include "play/field.h"
 #include "play/scoring.h"
 #include "play/tick.h"
+#include "shell/level_store.h"
 #include "shell/modes.h"
 #include "shell/movie.h"
+#include "shell/notice.h"
 #include "shell/startup.h"
 
 #include <SDL/SDL.h>
@@ -38,6 +40,19 @@ bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 int level_step;   // where advance_level goes once the tally is done
 
+constexpr int NOT_SAVED_Y = 380;   // between the messages and the bottom line
+
+// Stores the run; a failure is said on the tally, which then stays. True
+// when stored (or nothing was to be stored).
+bool stored() {
+  int result = store_movie();
+  if (result == 0) return true;
+  char what[40];
+  snprintf(what, sizeof what, "RUN ON LEVEL %04d NOT SAVED:", current_level);
+  tell_not_saved(NOT_SAVED_Y, what, "%s", store_error_text(result));
+  return false;
+}
+
 void finish_advance() {
   current_level += level_step;
   if (!load_level(current_level)) {
@@ -53,7 +68,7 @@ void tally_screen() {
   if (window_closing) {
     // the program ends after this frame; the level still moves on
   } else if (key_pressed(SDLK_F12)) {
-    store_movie();
+    if (!stored()) return;   // the player reads why, then goes on
   } else if (!key_pressed(SDLK_SPACE) && !key_pressed(SDLK_ESCAPE)) {
     if (alt_held() && key_pressed(SDLK_x)) quit_requested = true;
     return;
@@ -90,7 +105,7 @@ void show_tally() {
       line("SCORE TIED WITH A BETTER TIME ON LEVEL %04d!", current_level);
     else
       line("YOU JUST GOT THE HIGH SCORE FOR LEVEL %04d!!!", current_level);
-    store_movie();
+    stored();
   }
   text_y = 444;
   line("PRESS SPACE FOR NEXT LEVEL");

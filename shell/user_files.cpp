@@ -234,21 +234,26 @@ constexpr int CONFIG_LINE_MAX = 11 + 1 + SET_NAME_MAX + 1;
 constexpr int CONFIG_WRITE_MAX = CONFIG_KEY_COUNT * CONFIG_LINE_MAX;
 static_assert(CONFIG_WRITE_MAX <= CONFIG_READ_MAX, "the reader takes in everything the writer writes");
 
-bool replace_file(const char* path, const void* bytes, size_t n) {
+bool replace_file(const char* path, const void* bytes, size_t n, int* status) {
+  int ignored;
+  int& why = status ? *status : ignored;
+  why = FILE_CANNOT_OPEN;
   char temp[PATH_SIZE];
   if (snprintf(temp, sizeof temp, "%s.new", path) >= int(sizeof temp)) return false;
   struct stat old;
-  if (check_replaceable(path, &old) != FILE_OK) return false;
+  if ((why = check_replaceable(path, &old)) != FILE_OK) return false;
   Replacement r;
-  if (begin_replace(&r, path, temp, &old, 0600) != FILE_OK) return false;
+  if ((why = begin_replace(&r, path, temp, &old, 0600)) != FILE_OK) return false;
   if (!write_all(r.fd, bytes, n)) {
     abandon_replace(&r);
+    why = FILE_IO_ERROR;
     return false;
   }
-  return finish_replace(&r) == FILE_OK;
+  return (why = finish_replace(&r)) == FILE_OK;
 }
 
-bool write_config(const char* path) {
+bool write_config(const char* path, int* status) {
+  if (status) *status = FILE_IO_ERROR;   // until replace_file says otherwise
   char text[CONFIG_WRITE_MAX + 1];
   int used = 0;
   for (int k = 6; k < SET_KEYS_END; k++) {
@@ -269,7 +274,7 @@ bool write_config(const char* path) {
     if (n < 0 || n >= int(sizeof text) - used) return false;
     used += n;
   }
-  return replace_file(path, text, size_t(used));
+  return replace_file(path, text, size_t(used), status);
 }
 
 // --- Player name -------------------------------------------------------------------
@@ -286,13 +291,15 @@ void load_player_name() {
   player_name[PLAYER_NAME_LEN] = 0;
 }
 
-void save_player_name() {
+int save_player_name() {
   char path[PATH_SIZE];
-  if (!build_path(path, sizeof path, "player.nam", 0)) return;
+  if (!build_path(path, sizeof path, "player.nam", 0)) return FILE_CANNOT_OPEN;
   // Zero bytes after the name, whatever the buffer held before.
   char name[PLAYER_NAME_LEN] = {};
   memcpy(name, player_name, strnlen(player_name, PLAYER_NAME_LEN));
-  replace_file(path, name, PLAYER_NAME_LEN);
+  int status = FILE_OK;
+  replace_file(path, name, PLAYER_NAME_LEN, &status);
+  return status;
 }
 
 // --- Start-up --------------------------------------------------------------------
@@ -352,6 +359,7 @@ void set_up_user_files() {
       if (result == -2) create_errno = errno;
     }
     log_message("...copied.\n");
+    note_file_written();
   } else {
     close(fd);
     // Say so now: a damaged store is read as empty and never written.

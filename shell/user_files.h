@@ -15,13 +15,16 @@ extern char levels_temp_path[PATH_SIZE];
 void config_path(char* out, size_t out_size);
 void set_up_user_files();
 void read_config();
-bool write_config(const char* path);
+// False when not written; then *status, when given, says why (a FileStatus).
+bool write_config(const char* path, int* status = nullptr);
 // Replaces path with the given bytes through path.new and one rename; false
-// when the file cannot be replaced safely or written whole.
-bool replace_file(const char* path, const void* bytes, size_t n);
+// when the file cannot be replaced safely or written whole, with the reason
+// (a FileStatus of base/safe_files.h) in *status when given.
+bool replace_file(const char* path, const void* bytes, size_t n, int* status = nullptr);
 void set_default_config();
 void load_player_name();
-void save_player_name();
+// FILE_OK, or why player.nam could not be written.
+int save_player_name();
 // 0 copied; -1 source not opened; -2 destination not created; -3 short
 // write; -4 a read failed part-way (the copy ends there).
 int copy_file(const char* source, const char* destination);

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "editors/anim_tools.h"
+#include "base/log.h"
 #include "editors/animator.h"
 #include "media/display.h"
 #include "media/gfx_sets.h"
@@ -121,7 +123,6 @@ class Animator : public ::testing::Test {
                 0);
       ASSERT_EQ(load_gfx_set(k), nullptr);
     }
-    build_play_tables();
     reset_input();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -549,6 +550,22 @@ TEST_F(Animator, SaveAndReloadTheEditedSet) {
   click(1, gx(1), gy(1));
   chord(SDLK_LSHIFT, SDLK_l);
   EXPECT_EQ(picture(2, 14, 1, 1), 250);
+}
+
+// A set that cannot be saved says so on the bottom line, as a capture does,
+// and why in the log; the file stays as it was.
+TEST_F(Animator, ASetThatCannotBeSavedIsSaidNotSaved) {
+  close_log();
+  unlink("BURKINFO.LOG");
+  chord(SDLK_LALT, SDLK_3);
+  const std::string path = "burk/set2.lbm", before = burk_test::read_file(path);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  click(1, gx(7), gy(9));
+  chord(SDLK_RSHIFT, SDLK_s);
+  chmod(path.c_str(), 0600);
+  EXPECT_EQ(screen_test::trim(screen_test::read_text(216, 444, 26)), "SET2.LBM NOT SAVED");
+  EXPECT_EQ(burk_test::read_file(path), before);
+  EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("set2.lbm NOT SAVED: it cannot be replaced"), std::string::npos);
 }
 
 TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {

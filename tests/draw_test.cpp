@@ -58,7 +58,6 @@ void solid_tile(int t, uint8_t colour) { memset(tile_cache + t * TILE_BYTES, col
 struct DrawTest : ::testing::Test {
   void SetUp() override {
     open_test_display();
-    build_play_tables();
     clear_sprites(game_run);
     clear_dirty();
     full_update_pending = false;
@@ -118,6 +117,132 @@ TEST_F(DrawTest, LowerSlotIsDrawnOnTopAndEraseRestores) {
   erase_sprites(game_run);
   for (int x : {200, 215, 233}) EXPECT_EQ(pixel(x, 210), 3) << x;
   EXPECT_FALSE(full_update_pending);
+}
+
+// A figure left standing must leave every frame's picture exactly as erasing
+// and drawing all of them does, whatever else is drawn around it. Each case
+// plays six frames as the frame step does (erase, the tick's drawing,
+// save, draw, then the mode's drawing) with the figures left standing and
+// without, and compares the whole screen after each frame.
+struct StillCase {
+  const char* what;
+  void (*tick)(int frame);    // between the frame's erase and its sprites
+  void (*after)(int frame);   // after them, as a mode or a notice draws
+  bool all_redrawn;           // no figure may stand in frame 3
+};
+
+// Slot 0 and slot 2 overlap, slot 1 stands apart; the tiles let the
+// background show through every other pixel.
+void set_up_still_scene() {
+  clear_sprites(game_run);
+  erase_sprites(game_run);
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    uint8_t* row = screen_row(y);
+    for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = uint8_t(1 + (x * 7 + y * 13) % 200);
+  }
+  for (int t : {120, 121, 122}) {
+    uint8_t* tile = tile_cache + t * TILE_BYTES;
+    for (int p = 0; p < TILE_BYTES; ++p) tile[p] = (p + p / 24 + t) % 2 ? uint8_t(200 + t - 120) : 0;
+  }
+  for (int k = 0; k < 3; ++k) alloc_sprite(game_run);
+  sprites.sprite[0] = Sprite{SPRITE_VISIBLE, 100, 100, 120};
+  sprites.sprite[1] = Sprite{SPRITE_VISIBLE, 200, 100, 121};
+  sprites.sprite[2] = Sprite{SPRITE_VISIBLE, 112, 110, 121};
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
+}
+
+std::vector<Picture> play_still_case(const StillCase& c, bool keep, long* kept_in_frame_3) {
+  keep_still_sprites = keep;
+  set_up_still_scene();
+  std::vector<Picture> frames;
+  for (int frame = 1; frame <= 6; ++frame) {
+    const long before = sprite_counts().kept;
+    defer_erase_sprites(game_run);
+    if (c.tick) c.tick(frame);
+    save_under_sprites(game_run);
+    draw_sprites(game_run);
+    if (frame == 3) *kept_in_frame_3 = sprite_counts().kept - before;
+    if (c.after) c.after(frame);
+    frames.push_back(take_picture());
+  }
+  erase_sprites(game_run);
+  keep_still_sprites = true;
+  return frames;
+}
+
+TEST_F(DrawTest, StillSpritesLeaveTheScreenAsRedrawingThemAll) {
+  const StillCase cases[] = {
+      {"nothing moves", nullptr, nullptr, false},
+      {"a cell drawn under two overlapping figures",
+       [](int f) { if (f == 3) draw_tile(96, 96, 122); }, nullptr, false},
+      {"a square drawn under one of two overlapping figures",
+       [](int f) { if (f == 3) fill_square(100, 100, 8, 9); }, nullptr, false},
+      {"a square drawn under one of two overlapping figures, which then goes",
+       [](int f) {
+         if (f == 3) {
+           fill_square(100, 100, 8, 9);
+           hide_sprite(game_run, 0);
+         }
+       },
+       nullptr, false},
+      {"drawn over after the frame, then hidden, beside a standing figure",
+       [](int f) { if (f == 3) hide_sprite(game_run, 2); },
+       [](int f) { if (f == 2) fill_square(130, 128, 4, 9); }, false},
+      {"drawn over after the frame, as a notice would",
+       nullptr, [](int f) { if (f == 2) { fill_square(104, 104, 6, 9); fill_square(210, 100, 2, 9); } }, true},
+      {"a neighbour moves onto a standing figure",
+       [](int f) { if (f >= 2) sprites.sprite[1].x -= 30; }, nullptr, false},
+      {"a figure moves away from its neighbour",
+       [](int f) { if (f >= 3) sprites.sprite[2].y += 2; }, nullptr, false},
+      {"hidden, then shown again",
+       [](int f) { if (f == 3) hide_sprite(game_run, 0); if (f == 5) sprites.sprite[0].flags |= SPRITE_VISIBLE; },
+       nullptr, false},
+      {"a new picture in the same place",
+       [](int f) { if (f == 3) sprites.sprite[2].tile = 122; }, nullptr, false},
+      {"the tile cache built anew",
+       [](int f) {
+         if (f != 3) return;
+         memset(tile_cache + 121 * TILE_BYTES, 77, TILE_BYTES / 2);
+         ++tile_cache_version;
+       },
+       nullptr, true},
+      {"erased and hidden within the frame, shown later",
+       [](int f) {
+         if (f == 3) {
+           erase_sprites(game_run);
+           for (Sprite& s : sprites.sprite) s.flags &= ~SPRITE_VISIBLE;
+           fill_square(96, 96, 48, 9);
+         }
+         if (f == 5)
+           for (int k = 0; k < 3; ++k) sprites.sprite[k].flags |= SPRITE_VISIBLE;
+       },
+       nullptr, true},
+      {"the whole screen drawn afresh",
+       [](int f) {
+         if (f != 3) return;
+         for (int y = 0; y < SCREEN_HEIGHT; ++y) memset(screen_row(y), 40 + y % 3, SCREEN_WIDTH);
+       },
+       nullptr, true},
+      {"presented within the frame",
+       [](int f) { if (f == 3) update_screen(); }, nullptr, true},
+  };
+  for (const StillCase& c : cases) {
+    long kept_all = -1, kept_still = -1;
+    const auto all = play_still_case(c, false, &kept_all);
+    const auto still = play_still_case(c, true, &kept_still);
+    EXPECT_EQ(kept_all, 0) << c.what;
+    for (size_t f = 0; f < all.size(); ++f) {
+      size_t p = 0;
+      while (p < all[f].size() && all[f][p] == still[f][p]) ++p;
+      EXPECT_EQ(p, all[f].size()) << c.what << ": frame " << f + 1 << " differs at (" << p % SCREEN_WIDTH
+                                  << ", " << p / SCREEN_WIDTH << ")";
+    }
+    if (c.all_redrawn)
+      EXPECT_EQ(kept_still, 0) << c.what;
+    else
+      EXPECT_GT(kept_still, 0) << c.what << ": some figure stands in frame 3";
+  }
 }
 
 TEST_F(DrawTest, PoseFollowsFacingAndCell) {
@@ -216,12 +341,18 @@ TEST_F(DrawTest, BrickUnderBricksDrawsOnlyItsTileButRedrawAddsBackgroundAndShade
   memset(field.map, CELL_BORDER, sizeof field.map);
   for (int r = 1; r <= FIELD_ROWS; ++r)
     for (int c = 2; c < 26; ++c) field.map[r * MAP_COLUMNS + c] = CELL_EMPTY;
-  const int cell = 5 * MAP_COLUMNS + 5;
+  // A cell of artwork variant 1 with a right neighbour of variant 1, with
+  // room for bricks above and to the left.
+  int cell = -1;
+  for (int r = 2; r <= FIELD_ROWS && cell < 0; ++r)
+    for (int c = 3; c < 25 && cell < 0; ++c)
+      if (tile_variant[r * MAP_COLUMNS + c] == 1 && tile_variant[r * MAP_COLUMNS + c + 1] == 1)
+        cell = r * MAP_COLUMNS + c;
+  ASSERT_GE(cell, 0);
   field.map[cell] = CELL_BRICK;
   field.map[cell - MAP_COLUMNS] = CELL_BRICK;
   field.map[cell - 1] = CELL_BRICK;
   const int right = cell + 1;   // empty: shadowed from the left and above-left
-  for (int i : {cell, right}) tile_variant[i] = 1;
   const int x = cell_x(cell), y = cell_y(cell);
 
   draw_field(game_run);
@@ -389,7 +520,6 @@ TEST(Golden, LevelZeroDemonstrationStart) {
   apply_screen_palette();
   build_tile_cache();
   build_glyph_table();
-  build_play_tables();
   clear_sprites(game_run);
   clear_dirty();
   snprintf(player_name, sizeof player_name, "tester");

@@ -66,7 +66,6 @@ int script_action() {
 // A movie of level one made by the game's own rules, headless: one step
 // right, `idle` ticks of nothing, then the script.
 std::string made_movie(int idle, int phase, const char* name) {
-  build_play_tables();
   uint8_t packed[PACKED_LEVEL_SIZE];
   memcpy(packed, packed_level(level_one()).data(), PACKED_LEVEL_SIZE);
   memset(field.map, CELL_BORDER, sizeof field.map);
@@ -562,6 +561,70 @@ TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
   tap_key(SDLK_x);
   push_tick();
   EXPECT_TRUE(frame_step()) << "Alt+x ends the frame loop";
+}
+
+// A store the game may not write: the tally of a run that beats the best
+// says that it was not saved, and why; the store stays as it was.
+TEST_F(Game, ARunTheStoreRefusesIsSaidNotSavedOnTheTally) {
+  start(store_of(""), {"-q"});
+  ASSERT_EQ(chmod("burk/levels.bkl", 0444), 0);
+  press(SDLK_F1);
+  Keys keys;
+  Picture tally = solve_level_one(keys);
+  ASSERT_FALSE(tally.empty()) << "no tally";
+  {
+    LookAt look(tally);
+    EXPECT_EQ(read_line(0, 338), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+    EXPECT_EQ(read_line(0, 380), "RUN ON LEVEL 0001 NOT SAVED:");
+    EXPECT_EQ(read_line(0, 396), "THE LEVEL STORE IS READ-ONLY");
+    EXPECT_EQ(read_line(0, 444), "PRESS SPACE FOR NEXT LEVEL");
+  }
+  EXPECT_EQ(current_level, 2) << "Space went on";
+  EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_of(""));
+  EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("RUN ON LEVEL 0001 NOT SAVED: the level store is read-only\n"),
+            std::string::npos);
+}
+
+// The menu's changes that go to a file the game may not write: the menu
+// says which and why below its lines, the file stays; the change itself
+// holds for this run of the game. The next menu that saves wipes the words.
+TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
+  start(store_of(""), {"-q"});
+  ASSERT_TRUE(burk_test::write_file("burk/player.nam", std::string("TESTER") + std::string(10, '\0')));
+  press(SDLK_SPACE);
+  ASSERT_EQ(current_mode, menu_mode);
+  struct Case {
+    const char* file;
+    int trigger;
+    std::vector<int> taps;
+    const char *what, *why;
+  };
+  const Case cases[] = {
+      {"player.nam", SDLK_F5, {SDLK_a, SDLK_RETURN}, "PLAYER NAME NOT SAVED:", "./BURK/PLAYER.NAM IS READ-ONLY"},
+      {"burkrc", SDLK_F6, {}, "SPEED NOT SAVED:", "./BURK/BURKRC IS READ-ONLY"},
+      {"burkrc", SDLK_F10, {SDLK_w, SDLK_s, SDLK_a, SDLK_d, SDLK_z, SDLK_c}, "KEYS NOT SAVED:",
+       "./BURK/BURKRC IS READ-ONLY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = std::string("burk/") + c.file, before = burk_test::read_file(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    if (c.taps.empty())
+      press(c.trigger);
+    else
+      modal_frame(c.trigger, c.taps);
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(current_mode, menu_mode);
+    EXPECT_EQ(read_line(0, 428), c.what);
+    EXPECT_EQ(read_line(0, 444), c.why);
+    EXPECT_EQ(burk_test::read_file(path), before);
+  }
+  EXPECT_EQ(read_line(140, 162), "PLAYER:TESTERA") << "the name holds for this run";
+  EXPECT_EQ(up_key, SDLK_w);
+  EXPECT_EQ(game_speed, 125);
+  press(SDLK_F6);
+  EXPECT_EQ(read_line(0, 428), "") << "saved: no words";
+  EXPECT_NE(burk_test::read_file("burk/burkrc").find("\nspeed=50\n"), std::string::npos);
 }
 
 // Typing the name touches nothing but the name: its letters are no pause,

@@ -10,7 +10,6 @@
 using namespace rules_test;
 
 TEST(PlayTables, EdgeEntries) {
-  build_play_tables();
   struct { const int32_t* table; int v; int32_t want; } cases[] = {
       {column_of_x, 32, 2},   {column_of_x, 43, 2},   {column_of_x, 44, 3},
       {row_of_y, 0, -1},      {row_of_y, 1, 0},       {row_of_y, 47, 0},
@@ -28,22 +27,15 @@ TEST(PlayTables, EdgeEntries) {
 }
 
 TEST(PlayTables, ArtworkVariantsAndShadows) {
-  build_play_tables();
   EXPECT_EQ(tile_variant[0], 2);
   EXPECT_EQ(tile_variant[1], 2);
   EXPECT_EQ(tile_variant[2], 1);
   EXPECT_EQ(tile_variant[3], 3);
-  // The pattern is the same however often the tables are built.
-  uint8_t first[MAP_CELLS];
-  memcpy(first, tile_variant, sizeof first);
-  build_play_tables();
-  EXPECT_EQ(memcmp(first, tile_variant, sizeof first), 0);
   for (int c = 0; c < 16; c++)
     EXPECT_EQ(shadow_flags[c], c == 1 || c == 2 || c == 5 || c == 10 || c == 14) << c;
 }
 
 TEST(LoadLevel, BuiltInLevelWithoutTheStore) {
-  build_play_tables();
   snprintf(levels_path, sizeof levels_path, "/nonexistent/levels.bkl");
   ASSERT_EQ(load_level(0), 1);
   const uint8_t first_row[12] = {0x04, 0x44, 0x44, 0x07, 0x00, 0x06, 0x60, 0x00, 0x70, 0x44, 0x44, 0x40};
@@ -87,7 +79,6 @@ TEST(LoadLevel, UnpackPutsTheNibblesInPlace) {
 
 // Records of other lengths than 180 bytes are no layout.
 TEST(LoadLevel, StoredRecordMustBeExactly180Bytes) {
-  build_play_tables();
   std::string dir = burk_test::enter_temp_dir("field");
   snprintf(levels_path, sizeof levels_path, "%s/levels.bkl", dir.c_str());
   snprintf(levels_temp_path, sizeof levels_temp_path, "%s/levels.new", dir.c_str());

@@ -4,6 +4,8 @@
 // store and the messages are read back.
 #include <gtest/gtest.h>
 
+#include "base/log.h"
+
 #include <SDL/SDL.h>
 
 #include <cctype>
@@ -89,7 +91,6 @@ class LevelEditor : public ::testing::Test {
     snprintf(levels_temp_path, sizeof levels_temp_path, "%s/levels.new", dir.c_str());
     screen_test::open_test_display();
     for (int s = 0; s < 48; ++s) std::memset(tile_cache + s * TILE_BYTES, code_colour(s % 12), TILE_BYTES);
-    build_play_tables();
     reset_input();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -411,6 +412,7 @@ TEST_F(LevelEditor, AltFFillsTheFieldWithoutModifyingIt) {
 }
 
 TEST_F(LevelEditor, FailedWritesTellWhy) {
+  close_log();   // this test's own log, in its directory
   store({});
   enter(1);
   stroke(1, {{cx(1), cy(1)}});
@@ -443,6 +445,8 @@ TEST_F(LevelEditor, FailedWritesTellWhy) {
     EXPECT_TRUE(shows(c.message));
     EXPECT_EQ(burk_test::read_file(levels_path), c.bytes);
   }
+  const std::string log = burk_test::read_file("BURKINFO.LOG");
+  EXPECT_NE(log.find("LEVEL 0001 NOT SAVED: the level store is read-only\n"), std::string::npos) << log;
 }
 
 TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {

@@ -53,7 +53,6 @@ struct ModesTest : ::testing::Test {
                  {level_record(3), packed_level(LEVEL)},
                  {movie_record(3), MOVIE_THREE}});
     open_test_display();
-    build_play_tables();
     clear_sprites(game_run);
     reset_input();
     sound_enabled = false;

@@ -108,7 +108,6 @@ TEST(Playback, DamagedMoviesStaySafe) {
   EXPECT_EQ(fours, 256);
 
   TempStore store("movie-damaged");
-  build_play_tables();
   uint8_t layout[PACKED_LEVEL_SIZE];
   memcpy(layout, BUILTIN_LEVEL, sizeof layout);
   ASSERT_EQ(write_record(0, layout, sizeof layout), 0);
@@ -168,7 +167,6 @@ TEST(Recording, BeginsWithTheFirstCommand) {
 
 TEST(StoreMovie, WritesTheRecordingAndReadsBack) {
   TempStore store("movie-store");
-  build_play_tables();
   uint8_t layout[PACKED_LEVEL_SIZE];
   memcpy(layout, BUILTIN_LEVEL, sizeof layout);
   ASSERT_EQ(write_record(4, layout, sizeof layout), 0);   // level 3

@@ -4,6 +4,7 @@
 #include "media/display.h"
 #include "media/gfx_sets.h"
 #include "media/input.h"
+#include "media/sound.h"
 #include "media/text.h"
 #include "view/draw.h"
 #include "play/field.h"
@@ -19,6 +20,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -157,33 +160,96 @@ TEST(Present, ScaledWindowShowsEveryPixelAsABlock) {
   }
 }
 
-TEST(Present, LevelZeroDemonstrationAtFixedTicks) {
-  const std::string data = burk_test::binary_dir() + "/data";
-  if (access((data + "/redbrick.lbm").c_str(), R_OK) != 0) GTEST_SKIP() << "game data not built";
-  const std::string dir = burk_test::enter_temp_dir("present");
-  ASSERT_EQ(symlink(data.c_str(), "data"), 0);
-  alarm(120);   // a frame that never ends fails the test instead of hanging it
+namespace {
 
+// The game's data in a directory of its own, the display and the sets
+// loaded as the game starts them.
+bool set_up_game(const char* dir_name) {
+  const std::string data = burk_test::binary_dir() + "/data";
+  if (access((data + "/redbrick.lbm").c_str(), R_OK) != 0) return false;
+  burk_test::enter_temp_dir(dir_name);
+  EXPECT_EQ(symlink(data.c_str(), "data"), 0);
   open_test_display();
   set_default_config();
   reset_screen_palette();
   for (int k = 0; k < GFX_SET_COUNT; ++k) {
-    ASSERT_EQ(load_gfx_set(k), nullptr) << k;
+    EXPECT_EQ(load_gfx_set(k), nullptr) << k;
     merge_set_colours(k);
   }
   apply_screen_palette();
   build_tile_cache();
   build_glyph_table();
+  return true;
+}
+
+// A demonstration from its first frame, as the game starts one.
+void start_demonstration(int level) {
   srand(1);   // the artwork variants
-  build_play_tables();
   clear_sprites(game_run);
   clear_dirty();
   reset_input();
   snprintf(player_name, sizeof player_name, "tester");
-  current_level = 0;
+  current_level = level;
   enter_demo_mode();
   frame_wait_ms = 0;
   pending_ticks = 0;
+}
+
+// Every bit of the picture and its palette, word by word: a step that is a
+// bijection of the hash, so one changed byte always shows.
+uint64_t quick_hash() {
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  auto mix = [&h](uint64_t w) {
+    h = (h ^ w) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  };
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch;
+    for (int x = 0; x < SCREEN_WIDTH; x += 8) {
+      uint64_t w;
+      memcpy(&w, row + x, 8);
+      mix(w);
+    }
+  }
+  for (int k = 0; k < 768; k += 8) {
+    uint64_t w;
+    memcpy(&w, current_palette + k, 8);
+    mix(w);
+  }
+  return h;
+}
+
+struct Played {
+  std::vector<uint64_t> screens;   // after each frame
+  SpriteCounts counts;             // sprite work over the whole demonstration
+};
+
+// The demonstration of a level frame by frame until it moves on to the
+// next level (the hero escaped), at most max_frames.
+Played play_demonstration(int level, int max_frames, bool keep) {
+  keep_still_sprites = keep;
+  start_demonstration(level);
+  EXPECT_EQ(current_level, level) << "no movie for level " << level;
+  Played p;
+  const SpriteCounts before = sprite_counts();
+  for (int frame = 1; frame <= max_frames && current_level == level; ++frame) {
+    push_tick();
+    if (frame_step()) break;
+    p.screens.push_back(quick_hash());
+  }
+  const SpriteCounts after = sprite_counts();
+  p.counts = SpriteCounts{after.drawn - before.drawn, after.kept - before.kept, after.restored - before.restored};
+  end_run();
+  keep_still_sprites = true;
+  return p;
+}
+
+}  // namespace
+
+TEST(Present, LevelZeroDemonstrationAtFixedTicks) {
+  if (!set_up_game("present")) GTEST_SKIP() << "game data not built";
+  alarm(120);   // a frame that never ends fails the test instead of hanging it
+  start_demonstration(0);
 
   int shot = 0;
   for (int frame = 1; frame <= 3000; ++frame) {
@@ -195,6 +261,38 @@ TEST(Present, LevelZeroDemonstrationAtFixedTicks) {
     ++shot;
   }
   end_run();
+  alarm(0);
+  burk_test::leave_temp_dir();
+}
+
+// Leaving still figures on the screen must give, frame after frame, the very
+// picture that erasing and drawing every one of them gives: level 0, level 7
+// (enemies trapped in holes) and level 200 (the flashing object, the hidden
+// enemy, many enemies and holes), each to the hero's escape.
+TEST(Present, StillSpritesLeaveEveryFrameAsDrawingThemAll) {
+  if (!set_up_game("still")) GTEST_SKIP() << "game data not built";
+  alarm(110);
+  const std::string masters = burk_test::binary_dir() + "/data/masters.bkl";
+  snprintf(levels_path, sizeof levels_path, "%s", masters.c_str());
+  sound_enabled = false;   // the victory effect is not waited for
+  for (int level : {0, 7, 200}) {
+    const Played all = play_demonstration(level, 12000, false);
+    const Played still = play_demonstration(level, 12000, true);
+    ASSERT_GT(all.screens.size(), 500u) << "level " << level;
+    ASSERT_EQ(still.screens.size(), all.screens.size()) << "level " << level;
+    size_t differ = 0;
+    while (differ < all.screens.size() && all.screens[differ] == still.screens[differ]) ++differ;
+    EXPECT_EQ(differ, all.screens.size()) << "level " << level << ": frame " << differ + 1 << " differs";
+
+    const double frames = double(all.screens.size());
+    printf("level %d, %zu frames: sprite draws per frame %.2f -> %.2f, restores %.2f -> %.2f, "
+           "left standing %.2f\n",
+           level, all.screens.size(), all.counts.drawn / frames, still.counts.drawn / frames,
+           all.counts.restored / frames, still.counts.restored / frames, still.counts.kept / frames);
+    EXPECT_EQ(all.counts.kept, 0) << level;
+    EXPECT_EQ(still.counts.drawn + still.counts.kept, all.counts.drawn) << "level " << level;
+    EXPECT_LT(still.counts.drawn, all.counts.drawn) << "level " << level;
+  }
   alarm(0);
   burk_test::leave_temp_dir();
 }

@@ -35,7 +35,6 @@ void store_level(int n, const std::string& text, std::vector<uint8_t> pairs, int
 
 TEST(Replay, Outcomes) {
   TempStore store("replay");
-  build_play_tables();
   store_level(1, "P E\n###\n", {20, 4});
   store_level(2, "P\n#\n$\n", {10, 3});
   store_level(3, "  E\n###\n", {10, 3});   // no hero start

@@ -45,7 +45,6 @@ inline void pack_text(const std::string& text, uint8_t* packed) {
 // Loads the text into the LevelMap and begins a player's run on it with the
 // given phase (current_level 0, so the built-in movie gives the best values).
 inline void start(const std::string& text, int phase = 0) {
-  build_play_tables();
   uint8_t packed[PACKED_LEVEL_SIZE];
   pack_text(text, packed);
   memset(field.map, CELL_BORDER, sizeof field.map);

@@ -9,8 +9,14 @@
 
 // The tool's sources are not part of the core library.
 #include "tools/tool/solver.h"
+#include "tools/tool/tool.h"
+
+#include "play/tick.h"
+#include "shell/movie.h"
+#include "shell/replay.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -134,4 +140,90 @@ TEST(SolverEstimate, EveryHoleOfAStaircaseCounts) {
   EXPECT_LT(from_hero(), before - 2 * dig);
   // Into a solid block there is no way at all.
   EXPECT_EQ(estimate_ticks(FIRST_FIELD_CELL, 4 * MAP_COLUMNS + 2 + 11), -1);
+}
+
+// The object lies on the straight way out, so the first run found is the
+// quickest there is: with a beam of one, every state left out is bounded
+// below it, and the search says so instead of widening on.
+TEST_F(Solver, StopsWhenTheBoundProvesTheBest) {
+  std::string path = burk_test::source_dir() + "/tests/fixtures/straight_out.txt";
+  ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
+  struct Case {
+    std::vector<std::string> options;
+    const char* stop;
+  } cases[] = {
+      {{"--beam", "1"}, "bound"},
+      {{}, "exhausted"},   // the default widening: nothing was left out at all
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"solve", "1", "--seconds", "60", "--store", "s.bkl"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ToolRun s = tool(args);
+    std::string line = first_line(s.out);
+    ASSERT_EQ(s.status, 0) << line << s.err;
+    EXPECT_EQ(value_of(line, "stop"), c.stop) << line;
+    EXPECT_EQ(value_of(line, "ticks"), "25") << line;
+    EXPECT_EQ(value_of(line, "score"), "30250") << line;
+    // The progress goes to standard error, never into the result line.
+    EXPECT_EQ(s.out.find("solve:"), std::string::npos) << s.out;
+    EXPECT_NE(s.err.find("solve: "), std::string::npos) << s.err;
+  }
+  ToolRun quiet = tool({"solve", "1", "--beam", "1", "--quiet", "--store", "s.bkl"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
+// Threads step runs side by side but file what they find in one order: a
+// budget of states gives the same run whatever their number.
+TEST_F(Solver, SameRunWithAnyNumberOfThreads) {
+  std::string path = burk_test::source_dir() + "/tests/fixtures/needs_trap.txt";
+  ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
+  auto solve = [&](const char* threads) {
+    ToolRun s = tool({"solve", "1", "--states", "20000", "--threads", threads, "--quiet", "--save",
+                      std::string("m") + threads + ".txt", "--store", "s.bkl"});
+    EXPECT_EQ(s.status, 0) << s.out << s.err;
+    std::string line = first_line(s.out);
+    EXPECT_EQ(value_of(line, "threads"), threads) << line;
+    EXPECT_EQ(value_of(line, "stop"), "states") << line;
+    // Everything but the clock and the thread count.
+    return line.substr(0, line.find(" search_seconds="));
+  };
+  std::string one = solve("1");
+  EXPECT_EQ(solve("4"), one);
+  EXPECT_NE(value_of(one, "outcome"), "");
+  EXPECT_EQ(burk_test::read_file("m4.txt"), burk_test::read_file("m1.txt"));
+}
+
+// A hint: from a run state halfway through a fixture level, the way on that
+// the search finds leads to the escape when the run takes it, tick by tick,
+// and the game's own run is left as it was.
+TEST_F(Solver, AHintFromMidRunLeadsToTheEscape) {
+  std::string path = burk_test::source_dir() + "/tests/fixtures/needs_dig.txt";
+  ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
+  ASSERT_TRUE(use_store("s.bkl"));
+  ASSERT_TRUE(headless_begin(1, false, 5));
+  int ticks = 0;
+  for (int m : {MACRO_RIGHT, MACRO_RIGHT, MACRO_LEFT}) ASSERT_EQ(run_macro(m, &ticks), MACRO_DECISION);
+  const ::Run mid = game_run;
+  ASSERT_GT(mid.scoring.game_ticks, 0);
+  ASSERT_EQ(mid.scoring.objects_left, 1);
+
+  SolveLimits limits;
+  limits.seconds = 20;
+  limits.threads = 2;
+  SolveResult r;
+  ASSERT_TRUE(solve_from(mid, movie_tail(), limits, &r));
+  EXPECT_EQ(r.result.outcome, OUTCOME_ESCAPED);
+  EXPECT_EQ(memcmp(&game_run.field, &mid.field, sizeof mid.field), 0) << "the player's run is left alone";
+  EXPECT_EQ(game_run.scoring.game_ticks, mid.scoring.game_ticks);
+
+  ::Run run = mid;
+  bool escaped = false;
+  for (size_t i = 0; i < r.actions.size() && !escaped; i++) {
+    step(run, r.actions[i]);
+    escaped = run.hero_state.escaped;
+  }
+  EXPECT_TRUE(escaped);
+  EXPECT_EQ(run.scoring.game_ticks, r.result.ticks);
+  EXPECT_EQ(run.scoring.score, r.result.score);
 }

@@ -176,6 +176,7 @@ TEST_F(Sound, WaitLastsAtLeast100msAndUntilTheEffectsEnd) {
   hold_mixer();
   play_effect(EFFECT_FALL);
   EXPECT_FALSE(effects_done(start - 100)) << "nor while an effect plays";
+  EXPECT_TRUE(effects_done(start - 5000)) << "a mixer that stopped holds nothing up";
   sound_enabled = false;
   EXPECT_TRUE(effects_done(start)) << "without sound nothing is waited for";
   sound_enabled = true;

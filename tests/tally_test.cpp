@@ -4,6 +4,7 @@
 // storing the run, the keys that go on, and the level that follows.
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "media/display.h"
 #include "media/input.h"
 #include "view/draw.h"
@@ -21,6 +22,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace screen_test;
@@ -45,7 +47,6 @@ struct TallyTest : ::testing::Test {
     mkdir("burk", 0700);
     use_store_here();
     open_test_display();
-    build_play_tables();
     clear_sprites(game_run);
     reset_input();
     snprintf(player_name, sizeof player_name, "tester");
@@ -231,6 +232,58 @@ TEST_F(TallyTest, AltXEndsTheProgram) {
   EXPECT_TRUE(frame_step()) << "the frame loop ends";
   EXPECT_EQ(current_level, 1) << "straight out, from the tally";
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}})) << "the better run was stored first";
+}
+
+// A store that refuses the run: the tally says so under its messages, and
+// why, the log too, and the store stays as it was. F12 that fails keeps the
+// tally up, so the player reads it; Space then goes on.
+TEST_F(TallyTest, ARunTheStoreRefusesIsSaidNotSaved) {
+  struct Case {
+    const char* what;
+    void (*spoil)();
+    int key;
+    std::vector<std::string> why;
+  };
+  const Case cases[] = {
+      {"read-only", [] { chmod("burk/levels.bkl", 0444); }, SDLK_SPACE, {"THE LEVEL STORE IS READ-ONLY"}},
+      {"read-only, F12", [] { chmod("burk/levels.bkl", 0444); }, SDLK_F12, {"THE LEVEL STORE IS READ-ONLY"}},
+      {"levels.new in the way", [] { ASSERT_EQ(symlink("elsewhere", "burk/levels.new"), 0); }, SDLK_SPACE,
+       {"LEVELS.NEW NEXT TO THE STORE IS A LINK, A FIFO OR ANOTHERS FILE, REMOVE IT BY", "HAND"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chmod("burk/levels.bkl", 0600);
+    unlink("burk/levels.new");
+    close_log();
+    unlink("BURKINFO.LOG");
+    const bool f12 = c.key == SDLK_F12;
+    write_store(f12 ? movie_bytes(31000, "master", 3, {{200, 4}}) : "");
+    c.spoil();
+    run_ended(1, f12 ? 100 : 31000, 20, 1234, 7, -1, 1, 0);
+    advance_level(true, +1);
+    if (f12) {
+      EXPECT_EQ(read_line(0, 380), "") << "a worse run: nothing stored, nothing said";
+      tap_key(SDLK_F12);
+      push_tick();
+      EXPECT_FALSE(frame_step());
+      EXPECT_NE(modal_screen, nullptr) << "the tally stays";
+    } else {
+      EXPECT_EQ(read_line(0, 338), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+    }
+    EXPECT_EQ(read_line(0, 380), "RUN ON LEVEL 0001 NOT SAVED:");
+    for (size_t k = 0; k < c.why.size(); ++k) EXPECT_EQ(read_line(0, 396 + 16 * int(k)), c.why[k]);
+    EXPECT_EQ(read_line(0, 396 + 16 * int(c.why.size())), "");
+    EXPECT_EQ(read_line(0, 444), "PRESS SPACE FOR NEXT LEVEL");
+    const std::string log = burk_test::read_file("BURKINFO.LOG");
+    EXPECT_NE(log.find("RUN ON LEVEL 0001 NOT SAVED: "), std::string::npos) << log;
+    tap_key(SDLK_SPACE);
+    push_tick();
+    EXPECT_FALSE(frame_step());
+    EXPECT_EQ(modal_screen, nullptr);
+    EXPECT_EQ(current_level, 2);
+    EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start) << "the store is unchanged";
+  }
+  chmod("burk/levels.bkl", 0600);
 }
 
 }  // namespace

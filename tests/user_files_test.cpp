@@ -3,6 +3,7 @@
 // paths, the file copy, the player name and the log.
 #include <gtest/gtest.h>
 
+#include "base/safe_files.h"
 #include "shell/startup.h"
 #include "shell/speed.h"
 #include "shell/user_files.h"
@@ -371,3 +372,25 @@ TEST_F(UserFiles, LogStartsFreshAndMarksCutMessages) {
 }
 
 }  // namespace
+
+// The browser build saves the user directory after each write of a
+// player's file; reading and failed writes are no reason to.
+TEST_F(UserFiles, WritesOfThePlayersFilesAreNoted) {
+  make_data();
+  take_file_writes();
+  set_up_user_files();
+  EXPECT_TRUE(take_file_writes()) << "the first start set the directory up";
+  EXPECT_FALSE(take_file_writes()) << "once per batch";
+  set_up_user_files();
+  read_config();
+  load_player_name();
+  EXPECT_FALSE(take_file_writes()) << "a second start only reads";
+  save_player_name();
+  EXPECT_TRUE(take_file_writes());
+  char path[PATH_SIZE];
+  config_path(path, sizeof path);
+  ASSERT_TRUE(write_config(path));
+  EXPECT_TRUE(take_file_writes());
+  EXPECT_FALSE(write_config("no-such-dir/burkrc"));
+  EXPECT_FALSE(take_file_writes());
+}

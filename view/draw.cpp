@@ -76,6 +76,88 @@ void place_sprite(SpriteState& sprites, int slot, int x, int y, int tile) {
   s.tile = tile;
 }
 
+// What each slot put on the screen when it was last drawn. A figure whose
+// square nothing has drawn over since, and whose picture and place stay,
+// is left there: the frame neither erases nor draws it again.
+struct ShownSprite {
+  bool valid;
+  int32_t x, y, tile;
+  uint32_t tiles;   // tile_cache_version it was drawn from
+};
+std::array<ShownSprite, SPRITE_SLOTS> shown_sprite;
+// Slots still on the screen after defer_erase_sprites; each is put back
+// (restored) as soon as anything is drawn or presented over it.
+uint32_t held;
+// Of those, the ones save_under_sprites found unchanged: draw_sprites skips them.
+uint32_t kept;
+bool own_drawing;   // the view's own sprite work is not a touch
+SpriteCounts counts;
+
+constexpr uint32_t bit(int k) { return 1u << k; }
+static_assert(SPRITE_SLOTS <= 32, "slot sets are 32-bit masks");
+
+bool overlaps(int ax, int ay, int aw, int ah, int bx, int by, int bw, int bh) {
+  return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
+}
+
+bool squares_overlap(int ax, int ay, int bx, int by) {
+  return overlaps(ax, ay, TILE_SIZE, TILE_SIZE, bx, by, TILE_SIZE, TILE_SIZE);
+}
+
+// Grows `set` by the slots of `pool` whose squares overlap one in it: they
+// are put back together, in slot order, as erase_sprites would.
+uint32_t with_overlapping(uint32_t set, uint32_t pool) {
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int k = 0; k < SPRITE_SLOTS; ++k) {
+      if (!(pool & bit(k)) || (set & bit(k))) continue;
+      for (int j = 0; j < SPRITE_SLOTS; ++j) {
+        if (!(set & bit(j))) continue;
+        if (!squares_overlap(shown_sprite[k].x, shown_sprite[k].y, shown_sprite[j].x, shown_sprite[j].y))
+          continue;
+        set |= bit(k);
+        grew = true;
+        break;
+      }
+    }
+  }
+  return set;
+}
+
+void restore_held(uint32_t set) {
+  set &= held;
+  if (!set) return;
+  own_drawing = true;
+  for (int k = 0; k < SPRITE_SLOTS; ++k) {
+    if (!(set & bit(k))) continue;
+    const ShownSprite& r = shown_sprite[k];
+    restore_under(r.x, r.y, k);
+    queue_rect(r.x, r.y);
+    shown_sprite[k].valid = false;
+    ++counts.restored;
+  }
+  own_drawing = false;
+  held &= ~set;
+}
+
+void sprite_watch(int x, int y, int w, int h, bool writes) {
+  if (own_drawing) return;
+  uint32_t hit = 0;
+  for (int k = 0; k < SPRITE_SLOTS; ++k) {
+    ShownSprite& r = shown_sprite[k];
+    if (!r.valid || !overlaps(x, y, w, h, r.x, r.y, TILE_SIZE, TILE_SIZE)) continue;
+    if (held & bit(k))
+      hit |= bit(k);
+    else if (writes)
+      r.valid = false;   // drawn over: no longer what the slot drew
+  }
+  if (hit) restore_held(with_overlapping(hit, held));
+}
+
+bool same_picture(const Sprite& s, const ShownSprite& r) {
+  return r.valid && s.x == r.x && s.y == r.y && s.tile == r.tile && r.tiles == tile_cache_version;
+}
+
 void draw_string(const char* text, int x, int y, int colour) {
   if (!screen || !text) return;
   if (y < 0 || y > SCREEN_HEIGHT - 12) return;
@@ -90,16 +172,72 @@ void draw_string(const char* text, int x, int y, int colour) {
 
 // --- Sprites ---------------------------------------------------------------
 
+bool keep_still_sprites = true;
+
+SpriteCounts sprite_counts() { return counts; }
+
 void erase_sprites(Run& run) {
+  restore_held(held);
+  kept = 0;
   SpriteState& sprites = run.sprites;
+  own_drawing = true;
   for (int k = 0; k < SPRITE_SLOTS; ++k) {
+    shown_sprite[k].valid = false;
     Sprite& s = sprites.sprite[k];
     if (!(s.flags & SPRITE_DRAWN)) continue;
     s.flags &= ~SPRITE_DRAWN;
     if (!screen || !square_on_screen(s.x, s.y)) continue;
     restore_under(s.x, s.y, k);
     queue_rect(s.x, s.y);
+    ++counts.restored;
   }
+  own_drawing = false;
+}
+
+void defer_erase_sprites(Run& run) {
+  if (!screen || !keep_still_sprites) {
+    erase_sprites(run);
+    return;
+  }
+  set_draw_watch(sprite_watch);
+  restore_held(held);
+  kept = 0;
+  SpriteState& sprites = run.sprites;
+  uint32_t drawn = 0, still = 0;
+  for (int k = 0; k < SPRITE_SLOTS; ++k) {
+    const Sprite& s = sprites.sprite[k];
+    if (!(s.flags & SPRITE_DRAWN)) continue;
+    drawn |= bit(k);
+    if (same_picture(s, shown_sprite[k]) && square_on_screen(s.x, s.y)) still |= bit(k);
+  }
+  // A neighbour erased now would cut into a figure left standing.
+  for (bool shrank = true; shrank;) {
+    shrank = false;
+    for (int k = 0; k < SPRITE_SLOTS; ++k) {
+      if (!(still & bit(k))) continue;
+      for (int j = 0; j < SPRITE_SLOTS; ++j) {
+        if (!(drawn & bit(j)) || (still & bit(j))) continue;
+        const Sprite& o = sprites.sprite[j];
+        if (!squares_overlap(shown_sprite[k].x, shown_sprite[k].y, o.x, o.y)) continue;
+        still &= ~bit(k);
+        shrank = true;
+        break;
+      }
+    }
+  }
+  own_drawing = true;
+  for (int k = 0; k < SPRITE_SLOTS; ++k) {
+    Sprite& s = sprites.sprite[k];
+    s.flags &= ~SPRITE_DRAWN;   // as after erase_sprites: the rules see the same slots
+    if (still & bit(k)) continue;
+    shown_sprite[k].valid = false;
+    if (!(drawn & bit(k)) || !square_on_screen(s.x, s.y)) continue;
+    restore_under(s.x, s.y, k);
+    queue_rect(s.x, s.y);
+    ++counts.restored;
+  }
+  own_drawing = false;
+  held = still;
 }
 
 int pose_of(const Run& run, const Actor& actor) {
@@ -159,25 +297,73 @@ void update_sprites(Run& run) {
 void save_under_sprites(Run& run) {
   if (!screen) return;
   SpriteState& sprites = run.sprites;
+  kept = 0;
+  if (held) {
+    uint32_t same = 0, shown = 0;
+    for (int k = 0; k < SPRITE_SLOTS; ++k) {
+      const Sprite& s = sprites.sprite[k];
+      if (!(s.flags & SPRITE_VISIBLE) || !square_on_screen(s.x, s.y)) continue;
+      shown |= bit(k);
+      if ((held & bit(k)) && same_picture(s, shown_sprite[k]) && s.tile >= 0 && s.tile < TILE_SLOTS)
+        same |= bit(k);
+    }
+    // Kept only where nothing put back or drawn this frame reaches.
+    for (bool shrank = true; shrank;) {
+      shrank = false;
+      for (int k = 0; k < SPRITE_SLOTS; ++k) {
+        if (!(same & bit(k))) continue;
+        const ShownSprite& r = shown_sprite[k];
+        for (int j = 0; j < SPRITE_SLOTS; ++j) {
+          if (same & bit(j)) continue;
+          bool hits = false;
+          if (held & bit(j)) hits = squares_overlap(r.x, r.y, shown_sprite[j].x, shown_sprite[j].y);
+          if (!hits && (shown & bit(j)))
+            hits = squares_overlap(r.x, r.y, sprites.sprite[j].x, sprites.sprite[j].y);
+          if (!hits) continue;
+          same &= ~bit(k);
+          shrank = true;
+          break;
+        }
+      }
+    }
+    restore_held(held & ~same);
+    kept = same;
+    held = 0;
+  }
+  own_drawing = true;
   for (int k = 0; k < SPRITE_SLOTS; ++k) {
     Sprite& s = sprites.sprite[k];
     if (!(s.flags & SPRITE_VISIBLE) || !square_on_screen(s.x, s.y)) continue;
-    save_under(s.x, s.y, k);
+    if (!(kept & bit(k))) save_under(s.x, s.y, k);
     s.flags |= SPRITE_DRAWN;
   }
+  own_drawing = false;
 }
 
 void draw_sprites(const Run& run) {
   if (!screen) return;
+  restore_held(held);   // not sorted by save_under_sprites: nothing stays
+  set_draw_watch(sprite_watch);
   const SpriteState& sprites = run.sprites;
+  own_drawing = true;
   // From 15 down, so the lower slot (the first enemy) ends up on top.
   for (int k = SPRITE_SLOTS - 1; k >= 0; --k) {
     const Sprite& s = sprites.sprite[k];
+    ShownSprite& r = shown_sprite[k];
+    if (kept & bit(k)) {
+      ++counts.kept;
+      continue;
+    }
+    r.valid = false;
     if (!(s.flags & SPRITE_VISIBLE) || !square_on_screen(s.x, s.y)) continue;
     if (s.tile < 0 || s.tile >= TILE_SLOTS) continue;
     queue_rect(s.x, s.y);
     draw_tile(s.x, s.y, s.tile);
+    r = ShownSprite{true, s.x, s.y, s.tile, tile_cache_version};
+    ++counts.drawn;
   }
+  own_drawing = false;
+  kept = 0;
 }
 
 void release_sprites(Run& run) {

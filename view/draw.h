@@ -16,6 +16,20 @@ extern int32_t text_x, text_y;
 extern const char* shown_player_name;
 
 void erase_sprites(Run& run);
+// The frame's erase: a figure that nothing has drawn over since it was
+// drawn stays on the screen. It is put back the moment anything is drawn
+// or presented over it; save_under_sprites puts back those that changed or
+// that a changed one reaches, and draw_sprites skips the rest. The screen
+// ends every frame as erase_sprites would have left it.
+void defer_erase_sprites(Run& run);
+// Off: defer_erase_sprites is erase_sprites (tests compare the two).
+extern bool keep_still_sprites;
+struct SpriteCounts {
+  long drawn;      // pictures drawn by draw_sprites
+  long kept;       // figures it left standing
+  long restored;   // squares put back from the under-store
+};
+SpriteCounts sprite_counts();
 void update_sprites(Run& run);
 void save_under_sprites(Run& run);
 void draw_sprites(const Run& run);

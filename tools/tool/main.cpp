@@ -54,12 +54,23 @@ const char USAGE[] =
     "  track LEVEL [FILE]         the run state of the movie's replay, tick by tick, as the\n"
     "                             tests keep it in content/movies/NNN.track (level 0: the\n"
     "                             built-in movie; standard output by default)\n"
-    "  solve LEVEL [--write] [--save FILE] [--name NAME] [--seconds S] [--phase P] [--beam W]\n"
+    "  solve LEVEL [--write] [--save FILE] [--name NAME] [--seconds S] [--states N]\n"
+    "              [--threads T] [--phase P] [--beam W] [--quiet]\n"
     "                             search for a run that passes the level; --write stores\n"
     "                             it as the level's movie (player name \"solver\" or NAME),\n"
     "                             --save writes it as movie text;\n"
-    "                             --seconds bounds the search (default 300), --phase fixes\n"
-    "                             the starting phase, --beam searches one beam width only\n"
+    "                             --seconds bounds the search (default 300), --states the\n"
+    "                             states expanded (the same states give the same run),\n"
+    "                             --threads the runs stepped side by side (default: every\n"
+    "                             CPU the process may use; the result does not depend on it),\n"
+    "                             --phase fixes the starting phase, --beam searches one\n"
+    "                             beam width only (at most 16000); a line a second on\n"
+    "                             standard error tells how it goes, unless --quiet;\n"
+    "                             the result line ends with stop= and why it stopped:\n"
+    "                             bound (nothing left out could beat the run found),\n"
+    "                             exhausted, seconds, states, widest, idle or beam.\n"
+    "                             Memory: at most about 250 MB, whatever the time allowed\n"
+    "                             (48000 states, 4M seen states, 4M moves)\n"
     "\n"
     "  --store FILE               the level store (default ~/.burrowkin/burk/levels.bkl,\n"
     "                             the store the burrowkin command plays)\n"
@@ -85,6 +96,9 @@ struct Args {
   double seconds = -1;
   int phase = -1;
   int beam = -1;
+  long states = 0;
+  int threads = 0;
+  bool quiet = false;
   std::string save;
 };
 
@@ -152,6 +166,20 @@ int parse_args(int argc, char** argv, Args* a) {
       if (!value("--beam", &v) || !parse_int(v, 1, 100000, &b))
         return usage_error("--beam takes a width 1 to 100000, not \"%s\"", v.c_str());
       a->beam = int(b);
+    } else if (s == "--states") {
+      std::string v;
+      long n = 0;
+      if (!value("--states", &v) || !parse_int(v, 1, 2000000000, &n))
+        return usage_error("--states takes a count 1 to 2000000000, not \"%s\"", v.c_str());
+      a->states = n;
+    } else if (s == "--threads") {
+      std::string v;
+      long n = 0;
+      if (!value("--threads", &v) || !parse_int(v, 1, 64, &n))
+        return usage_error("--threads takes a count 1 to 64, not \"%s\"", v.c_str());
+      a->threads = int(n);
+    } else if (s == "--quiet") {
+      a->quiet = true;
     } else if (s.size() > 1 && s[0] == '-') {
       return usage_error("unknown option %s", s.c_str());
     } else if (a->command.empty()) {
@@ -564,18 +592,21 @@ int cmd_solve(const Args& a) {
   SolveLimits limits;
   if (a.seconds > 0) limits.seconds = a.seconds;
   if (a.beam > 0) limits.beam = a.beam;
+  if (a.states > 0) limits.expansions = a.states;
+  if (a.threads > 0) limits.threads = a.threads;
+  limits.progress = !a.quiet;
   if (a.phase >= 0) limits.first_phase = limits.last_phase = a.phase;
   SolveResult result;
   solve_level(level, limits, &result);
   if (!result.solved) {
-    printf("level=%d outcome=unsolved expanded=%ld search_seconds=%.2f\n", level, result.expanded,
-           result.seconds);
+    printf("level=%d outcome=unsolved expanded=%ld search_seconds=%.2f stop=%s\n", level, result.expanded,
+           result.seconds, stop_name(result.stop));
     return EXIT_FAILED;
   }
   char line[256];
   format_replay(result.result, line, sizeof line);
-  printf("%s phase=%d expanded=%ld search_seconds=%.2f\n", line, result.phase, result.expanded,
-         result.seconds);
+  printf("%s phase=%d expanded=%ld search_seconds=%.2f found_seconds=%.2f threads=%d stop=%s\n", line,
+         result.phase, result.expanded, result.seconds, result.found_seconds, result.threads, stop_name(result.stop));
   fflush(stdout);
   // The movie must replay to the very result printed above.
   if (!check_solution(level, result, &why)) {
@@ -642,9 +673,10 @@ int main(int argc, char** argv) {
   // Options that the command does not take are mistakes, not silently ignored.
   const std::string& c = a.command;
   if (a.force && c != "import") return usage_error("--force is an option of import, not of %s", c.c_str());
-  if ((a.write || a.name_given || a.seconds > 0 || a.phase >= 0 || a.beam > 0 || !a.save.empty()) &&
+  if ((a.write || a.name_given || a.seconds > 0 || a.phase >= 0 || a.beam > 0 || !a.save.empty() ||
+       a.states > 0 || a.threads > 0 || a.quiet) &&
       c != "solve")
-    return usage_error("--write, --save, --name, --seconds, --phase and --beam are options of solve, not of %s",
+    return usage_error("--write, --save, --name, --seconds, --phase, --beam, --states, --threads and --quiet are options of solve, not of %s",
                        c.c_str());
   if (a.name_given && !a.write && a.save.empty())
     return usage_error("%s", "--name names the player of a movie that --write or --save keeps");

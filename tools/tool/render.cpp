@@ -101,7 +101,6 @@ int render_level(int level, const std::string& png_path) {
   read_config();
   display_init(exit_handler);
   build_glyph_table();
-  build_play_tables();
   clear_sprites(game_run);
   clear_dirty();
   reset_screen_palette();

@@ -22,11 +22,24 @@
 // cannot beat it are dropped at once; the first wide round ignores the
 // narrow one's answer, which only stands in until it has a better one.
 //
+// Stopping. A round that leaves no state out has seen all there is; one
+// whose states left out are all bounded below its best run (score, then the
+// fewest ticks they could still take) cannot be bettered by a wider one.
+//
+// Threads. The states of a slice are expanded in batches; each worker steps
+// runs of its own over a share of the batch and judges what the moves lead
+// to, then the main thread files the children in the order of their
+// parents, so a budget of states gives the same run on any number of them.
+//
+// Memory. A fixed pool of states and of moves, a fixed seen table and
+// fixed caches per worker: the peak does not grow with the time allowed.
+//
 // Ranking. A state's upper bound is its score plus everything it could still
 // collect (the objects left, the flashing bonus while the flashing object may
 // still be the first, the prize while the monster can still give it), so
 // trapping or killing an enemy costs its 10000 points at once. Its worth is
-// that bound less the points that the time still to go will cost. A slice
+// that bound less the points that the time still to go will cost (the
+// bound itself less what the clock must take in the fewest ticks left). A slice
 // keeps no more than a share of its places for one kind of progress (objects
 // left, flashing bonus open, prize stage, penalties) or one hero cell, so a
 // hope that proves false (a bonus that cannot be had after all) does not
@@ -40,8 +53,9 @@
 // going down through k bricks needs, on the row above them and on each of
 // the k rows, a run of open cells one wider than the row below, so every
 // hole dug in the right place, while it stays open, shortens the estimate by
-// one dig. The first leg is measured on the field as it stands (cached by
-// field and hero cell); the later legs on the field as the level starts.
+// one dig. The first leg is measured on the field as it stands (searched
+// only as far as the nearest target); the later legs on the field as the
+// level starts.
 // The sketch only ranks states: it never decides what happens in a run.
 #include "shell/game_run.h"
 #include "tools/tool/solver.h"
@@ -65,6 +79,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -83,31 +99,72 @@ const int MACRO_ACTION[MACRO_COUNT] = {ACTION_UP,       ACTION_DOWN,      ACTION
 
 bool aligned(const Actor& a) { return x_align_step[a.x] == 0 && y_align_step[a.y] == 0; }
 
-// The recording of the run being searched: only its length matters until
-// the winner's moves are played again into a real movie (recording true).
-MovieTail tail;
-bool recording = false;
+struct WayTable;
+struct DistanceTable;
+struct WaysNow;
 
-struct Peek {
-  Run run;
-  MovieTail tail;
+// A worker steps runs of its own and keeps its own caches, so workers may
+// run side by side in threads. The main thread's worker steps the game's
+// run itself (the moves below act on it for the tool and the tests).
+struct Worker {
+  Run* run = &game_run;
+  MovieTail tail{};   // of its run's recording: only its length matters in the search
+  Run own_run{};
+  // A falling move looks one tick ahead and may take it back.
+  Run peek_run{};
+  MovieTail peek_tail{};
+  WayTable* way_tables = nullptr;
+  DistanceTable* distance_tables = nullptr;
+  WaysNow* ways = nullptr;
+  long way_hits = 0, way_misses = 0, distance_hits = 0, distance_misses = 0;
 };
-Peek peek_state;
-MovieState peek_movie;   // while recording, the look ahead is taken back from the movie too
+Worker main_worker;
+thread_local Worker* me = &main_worker;
+
+// The main thread plays the winner's moves again into the game's own movie.
+bool recording = false;
+// ... or, for a search from a run state (a hint), into a list of actions.
+std::vector<uint8_t>* action_log = nullptr;
+// A search from a run state: its only root, stepped by a worker of its own.
+const Run* hint_start = nullptr;
+MovieTail hint_tail{};
+MovieState peek_movie;
+size_t peek_logged = 0;
+
+void peek_save() {
+  Worker& w = *me;
+  w.peek_run = *w.run;
+  w.peek_tail = w.tail;
+  if (recording) peek_movie = movie;
+  if (action_log) peek_logged = action_log->size();
+}
+
+void peek_restore() {
+  Worker& w = *me;
+  *w.run = w.peek_run;
+  w.tail = w.peek_tail;
+  if (recording) movie = peek_movie;
+  if (action_log) action_log->resize(peek_logged);
+}
 
 MacroEnd step(int action, int* ticks) {
-  if (recording) headless_frame(action);
-  else if (::step(game_run, action).acted) record_tail(tail, action);
+  if (recording) {
+    headless_frame(action);
+  } else {
+    if (::step(*me->run, action).acted) record_tail(me->tail, action);
+    if (action_log) action_log->push_back(uint8_t(action));
+  }
   ++*ticks;
-  if (hero_state.escaped) return MACRO_ESCAPED;
-  if (hero_state.caught) return MACRO_DEAD;
+  if (me->run->hero_state.escaped) return MACRO_ESCAPED;
+  if (me->run->hero_state.caught) return MACRO_DEAD;
   return MACRO_DECISION;
 }
 
 }  // namespace
 
 MacroEnd run_macro(int macro, int* ticks) {
-  const Actor& h = hero_state.hero;
+  const Actor& h = me->run->hero_state.hero;
+  const TickState& tick_state = me->run->tick_state;
   *ticks = 0;
   if (macro < 0 || macro >= MACRO_COUNT) return MACRO_INVALID;
   int action = MACRO_ACTION[macro];
@@ -142,15 +199,12 @@ MacroEnd run_macro(int macro, int* ticks) {
     if (!falling) return MACRO_DECISION;
     // Falling while aligned: a decision point only if the next tick carries
     // him. A falling tick ignores the command, so it may be kept.
-    peek_state = Peek{game_run, tail};
-    if (recording) peek_movie = movie;
+    peek_save();
     int before = *ticks;
     e = step(action, ticks);
     if (e == MACRO_DECISION && (h.flags & ACTOR_FALLING)) continue;
     if (e == MACRO_DEAD && (h.flags & ACTOR_FALLING)) return e;
-    game_run = peek_state.run;
-    tail = peek_state.tail;
-    if (recording) movie = peek_movie;
+    peek_restore();
     *ticks = before;
     return MACRO_DECISION;
   }
@@ -177,20 +231,23 @@ bool visible(int cell) {
 
 struct Sketch {
   uint8_t code[MAP_CELLS];
-  uint8_t toll[MAP_CELLS];                       // extra units to enter a cell near an enemy
   uint8_t bricks[MAP_ROWS][FIELD_COLUMNS + 1];   // per row, bricks left of visible column k
   uint8_t walls[MAP_ROWS][FIELD_COLUMNS + 1];    // cells no staircase can pass
 };
 
-void make_sketch(const uint8_t* map, const HoleState& hs, Sketch* s) {
+// The cells as the sketch sees them; the rows' counts come apart, since
+// only a search over a field not met before needs them.
+void sketch_codes(const uint8_t* map, const HoleState& hs, Sketch* s) {
   memcpy(s->code, map, MAP_CELLS);
-  memset(s->toll, 0, MAP_CELLS);
   for (const Hole& o : hs.hole) {
     if (o.timer == 0 || o.cell < 0 || o.cell >= MAP_CELLS) continue;
     uint8_t& c = s->code[o.cell];
     if (o.timer < HOLE_DUG_AT && c == CELL_SOLID) c = CELL_OPEN_HOLE;          // being dug
     else if (o.timer > HOLE_LASTS && c == CELL_OPEN_HOLE) c = CELL_BRICK;   // about to close
   }
+}
+
+void count_rows(Sketch* s) {
   for (int r = 0; r < MAP_ROWS; r++) {
     s->bricks[r][0] = s->walls[r][0] = 0;
     for (int k = 0; k < FIELD_COLUMNS; k++) {
@@ -199,6 +256,11 @@ void make_sketch(const uint8_t* map, const HoleState& hs, Sketch* s) {
       s->walls[r][k + 1] = uint8_t(s->walls[r][k] + (code == CELL_SOLID || code == CELL_BORDER));
     }
   }
+}
+
+void make_sketch(const uint8_t* map, const HoleState& hs, Sketch* s) {
+  sketch_codes(map, hs, s);
+  count_rows(s);
 }
 
 bool passable(int code) { return in_set(PASSABLE_CODES, code); }
@@ -217,73 +279,39 @@ int fewest_bricks(const Sketch& s, int row, int col, int width) {
   return best;
 }
 
-// Costs in units of a cell's walk from `from` to every cell.
-void sketch_distances(const Sketch& s, int from, uint16_t* d, bool dig) {
-  static int16_t head[RING];
-  static int16_t entry_cell[QUEUE_ENTRIES];
-  static int16_t entry_next[QUEUE_ENTRIES];
-  for (int i = 0; i < MAP_CELLS; i++) d[i] = UNREACHED;
-  if (!visible(from)) return;
-  for (int16_t& h : head) h = -1;
-  int entries = 0, pending = 0;
-  auto relax = [&](int cell, int cost) {
-    if (cost > 0) cost += s.toll[cell];
-    if (!visible(cell) || cost >= d[cell] || entries >= QUEUE_ENTRIES) return;
-    d[cell] = uint16_t(cost);
-    entry_cell[entries] = int16_t(cell);
-    entry_next[entries] = head[cost % RING];
-    head[cost % RING] = int16_t(entries++);
-    pending++;
-  };
-  relax(from, 0);
+// The sketch's ways out of cell c, given to way(cell, units); the costs of
+// one step, so every search over the sketch shares these rules.
+template <typename Way>
+void sketch_ways(const Sketch& s, int c, bool dig, Way way) {
   const uint8_t* code = s.code;
-  for (int now = 0; pending > 0; now++) {
-    int16_t& h = head[now % RING];
-    while (h >= 0) {
-      int e = h;
-      h = entry_next[e];
-      pending--;
-      int c = entry_cell[e];
-      if (d[c] != now) continue;
-      int below = code[c + MAP_COLUMNS];
-      bool carried = in_set(SUPPORT_CODES, below) || code[c] == CELL_LADDER || code[c] == CELL_BAR;
-      if (!carried) {
-        if (down_passable(below)) relax(c + MAP_COLUMNS, now + 1);
-        continue;
-      }
-      if (passable(code[c - 1])) relax(c - 1, now + 1);
-      if (passable(code[c + 1])) relax(c + 1, now + 1);
-      if (code[c] == CELL_LADDER && passable(code[c - MAP_COLUMNS])) relax(c - MAP_COLUMNS, now + 1);
-      if (down_passable(below)) relax(c + MAP_COLUMNS, now + 1);
-      if (below != CELL_BRICK || !dig) continue;
-      // Staircases down through the bricks below, to the open cell under them.
-      int row = c / MAP_COLUMNS, col = c % MAP_COLUMNS - 2;
-      for (int j = 1; j <= MAX_DEPTH && row + j < FIELD_ROWS; j++) {
-        int x = c + MAP_COLUMNS * j;
-        if (code[x] != CELL_BRICK && code[x] != CELL_OPEN_HOLE) break;
-        int land = code[x + MAP_COLUMNS];
-        if (land == CELL_BRICK || land == CELL_OPEN_HOLE) continue;
-        if (!down_passable(land)) break;
-        int digs = 0;
-        for (int i = 0; i <= j && digs >= 0; i++) {
-          int n = fewest_bricks(s, row + i, col, i == 0 ? j + 1 : j - i + 1);
-          digs = n < 0 ? -1 : digs + n;
-        }
-        if (digs >= 0) relax(x + MAP_COLUMNS, now + DIG_UNITS * digs + 2 * j + 1);
-        break;
-      }
+  int below = code[c + MAP_COLUMNS];
+  bool carried = in_set(SUPPORT_CODES, below) || code[c] == CELL_LADDER || code[c] == CELL_BAR;
+  if (!carried) {
+    if (down_passable(below)) way(c + MAP_COLUMNS, 1);
+    return;
+  }
+  if (passable(code[c - 1])) way(c - 1, 1);
+  if (passable(code[c + 1])) way(c + 1, 1);
+  if (code[c] == CELL_LADDER && passable(code[c - MAP_COLUMNS])) way(c - MAP_COLUMNS, 1);
+  if (down_passable(below)) way(c + MAP_COLUMNS, 1);
+  if (below != CELL_BRICK || !dig) return;
+  // Staircases down through the bricks below, to the open cell under them.
+  int row = c / MAP_COLUMNS, col = c % MAP_COLUMNS - 2;
+  for (int j = 1; j <= MAX_DEPTH && row + j < FIELD_ROWS; j++) {
+    int x = c + MAP_COLUMNS * j;
+    if (code[x] != CELL_BRICK && code[x] != CELL_OPEN_HOLE) break;
+    int land = code[x + MAP_COLUMNS];
+    if (land == CELL_BRICK || land == CELL_OPEN_HOLE) continue;
+    if (!down_passable(land)) break;
+    int digs = 0;
+    for (int i = 0; i <= j && digs >= 0; i++) {
+      int n = fewest_bricks(s, row + i, col, i == 0 ? j + 1 : j - i + 1);
+      digs = n < 0 ? -1 : digs + n;
     }
+    if (digs >= 0) way(x + MAP_COLUMNS, DIG_UNITS * digs + 2 * j + 1);
+    break;
   }
 }
-
-// Distance tables of the field as it stands, kept by what they were made from.
-constexpr int CACHE_SLOTS = 8192;
-struct DistanceCache {
-  uint64_t key[CACHE_SLOTS];
-  uint16_t d[CACHE_SLOTS][MAP_CELLS];
-};
-DistanceCache* caches[3];   // the hero's ways, the enemies' ways, the hero's ways past the enemies
-long cache_hits = 0, cache_misses = 0;
 
 uint64_t mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -299,68 +327,190 @@ uint64_t sketch_key(const Sketch& s) {
   }
   uint32_t tail = 0;
   memcpy(&tail, s.code + (MAP_CELLS & ~7), MAP_CELLS & 7);
-  return mix(h, tail);
+  h = mix(h, tail);
+  return h ? h : 1;   // 0 marks an empty slot
 }
 
-// The table for key in cache n; *fresh is set when it must be filled.
-uint16_t* cached(int n, uint64_t key, bool* fresh) {
-  if (!caches[n]) caches[n] = static_cast<DistanceCache*>(calloc(1, sizeof(DistanceCache)));
-  DistanceCache* c = caches[n];
-  key |= 1;   // 0 marks an empty slot
-  size_t slot = size_t(key >> 20) % CACHE_SLOTS;
-  *fresh = c->key[slot] != key;
-  if (*fresh) cache_misses++;
-  else cache_hits++;
-  c->key[slot] = key;
-  return c->d[slot];
-}
+// The ways of every cell of one sketch, found once for all the searches
+// over it: up to four steps and one staircase.
+constexpr int STEPS = 4;
+struct WayTable {
+  uint64_t key;
+  uint8_t steps[MAP_CELLS];
+  int16_t step_to[MAP_CELLS][STEPS];
+  int16_t stair_to[MAP_CELLS];   // -1 none
+  uint8_t stair_units[MAP_CELLS];
+};
 
-constexpr int CUT_OFF_TOLL = 20;   // units for a cell an enemy reaches before the hero
-constexpr int ENEMY_PACE = 3;      // enemies walk two cells in the time the hero walks three
-
-// The hero's distances from `from`, where a cell that an enemy reaches
-// before the hero could costs a toll: a way past the enemies is dearer than
-// a way around them.
-const uint16_t* distances_now(int from) {
-  static Sketch s;
-  make_sketch(field.map, holes, &s);
-  uint64_t map_key = sketch_key(s);
-  int sources[MAX_ENEMIES];
-  int n = 0;
-  uint64_t enemy_key = mix(map_key, 0x51ED27);
-  for (int k = 0; k < enemies.enemy_count; k++) {
-    const Actor& e = enemies.enemy[k];
-    if (e.flags & ACTOR_RESPAWNING) continue;
-    int c = cell_at(e.x, e.y);
-    if (e.flags & ACTOR_TRAPPED) {
-      if (e.timer < 100) continue;   // a while yet before it climbs out
-      c -= MAP_COLUMNS;
-    }
+void make_ways(Sketch& s, WayTable* w) {
+  count_rows(&s);
+  for (int c = 0; c < MAP_CELLS; c++) {
+    w->steps[c] = 0;
+    w->stair_to[c] = -1;
     if (!visible(c)) continue;
-    enemy_key = mix(enemy_key, uint64_t(c));
-    sources[n++] = c;
+    sketch_ways(s, c, true, [&](int to, int units) {
+      if (!visible(to)) return;
+      if (units == 1 && w->steps[c] < STEPS) {
+        w->step_to[c][w->steps[c]++] = int16_t(to);
+      } else {
+        w->stair_to[c] = int16_t(to);
+        w->stair_units[c] = uint8_t(units);
+      }
+    });
   }
-  bool fresh;
-  uint16_t* mine = cached(0, mix(map_key, uint64_t(from)), &fresh);
-  if (fresh) sketch_distances(s, from, mine, true);
-  if (n == 0) return mine;
-  uint16_t* past = cached(2, mix(enemy_key, uint64_t(from) + 1000), &fresh);
-  if (!fresh) return past;
-  uint16_t* theirs = cached(1, enemy_key, &fresh);
-  if (fresh) {
-    // Enemies do not dig: their ways are the sketch's without staircases.
-    static uint16_t one[MAP_CELLS];
-    sketch_distances(s, sources[0], theirs, false);
-    for (int k = 1; k < n; k++) {
-      sketch_distances(s, sources[k], one, false);
-      for (int c = 0; c < MAP_CELLS; c++) theirs[c] = std::min(theirs[c], one[c]);
+}
+
+// Tables of the fields met lately, kept by what they were made from.
+constexpr int WAY_SLOTS = 256;
+
+const WayTable& ways_of(Sketch& s) {
+  Worker& me_ = *me;
+  if (!me_.way_tables) me_.way_tables = static_cast<WayTable*>(calloc(WAY_SLOTS, sizeof(WayTable)));
+  uint64_t key = sketch_key(s);
+  WayTable& w = me_.way_tables[(key >> 17) % WAY_SLOTS];
+  if (w.key != key) {
+    make_ways(s, &w);
+    w.key = key;
+    me_.way_misses++;
+  } else {
+    me_.way_hits++;
+  }
+  return w;
+}
+
+// A search over the sketch in order of cost that goes only as far as it is
+// asked: after run_through(x) every cell within x units has its final cost.
+// `Toll` gives the extra units to enter a cell (none for a plain search).
+struct Frontier {
+  const WayTable* w = nullptr;
+  bool dig = false;
+  uint16_t d[MAP_CELLS];
+  int16_t head[RING];
+  int16_t entry_cell[QUEUE_ENTRIES];
+  int16_t entry_next[QUEUE_ENTRIES];
+  int entries = 0, pending = 0, now = 0;
+
+  void begin(const WayTable& ways, bool digs) {
+    w = &ways;
+    dig = digs;
+    for (int i = 0; i < MAP_CELLS; i++) d[i] = UNREACHED;
+    for (int16_t& h : head) h = -1;
+    entries = pending = now = 0;
+  }
+  // Cells outside the field are never given: the way table holds none.
+  void add(int cell, int cost) {
+    if (cost >= d[cell] || entries >= QUEUE_ENTRIES) return;
+    d[cell] = uint16_t(cost);
+    entry_cell[entries] = int16_t(cell);
+    entry_next[entries] = head[cost % RING];
+    head[cost % RING] = int16_t(entries++);
+    pending++;
+  }
+  bool done() const { return pending == 0; }
+  // Final: the cell's cost can no longer fall.
+  bool final(int cell) const { return d[cell] < now || pending == 0; }
+  template <typename Toll>
+  void run_through(int x, Toll toll) {
+    for (; pending > 0 && now <= x; now++) {
+      int16_t& h = head[now % RING];
+      while (h >= 0) {
+        int e = h;
+        h = entry_next[e];
+        pending--;
+        int c = entry_cell[e];
+        if (d[c] != now) continue;
+        for (int k = 0; k < w->steps[c]; k++) {
+          int to = w->step_to[c][k];
+          add(to, now + 1 + toll(to, now + 1));
+        }
+        if (dig && w->stair_to[c] >= 0) {
+          int to = w->stair_to[c], cost = now + w->stair_units[c];
+          add(to, cost + toll(to, cost));
+        }
+      }
     }
   }
-  for (int c = 0; c < MAP_CELLS; c++)
-    if (theirs[c] != UNREACHED && mine[c] != UNREACHED && 2 * mine[c] >= ENEMY_PACE * theirs[c])
-      s.toll[c] = CUT_OFF_TOLL;
-  sketch_distances(s, from, past, true);
-  return past;
+  void run_through(int x) {
+    run_through(x, [](int, int) { return 0; });
+  }
+};
+
+// Costs in units of a cell's walk from `from` to every cell.
+void sketch_distances(const Sketch& s, int from, uint16_t* d, bool dig) {
+  static Frontier f;
+  static WayTable w;
+  static Sketch copy;
+  copy = s;
+  make_ways(copy, &w);
+  f.begin(w, dig);
+  if (visible(from)) {
+    f.add(from, 0);
+    f.run_through(INT32_MAX / 2);
+  }
+  memcpy(d, f.d, sizeof f.d);
+}
+
+// The hero's ways from a cell over the field as it stands, kept by field
+// and cell, and searched only as far as the states judged so far needed:
+// the costs below `reach` are final (all of them once the search is done).
+constexpr int DISTANCE_SLOTS = 2048;
+constexpr int32_t COMPLETE = INT32_MAX;
+struct DistanceTable {
+  uint64_t key;
+  int32_t reach;
+  uint16_t d[MAP_CELLS];
+};
+
+struct WaysNow {
+  Sketch s;
+  Frontier f;
+  DistanceTable* t = nullptr;
+  bool searching = false;   // f holds the search behind t
+  int from = 0;
+
+  void begin(int from_cell) {
+    Worker& w = *me;
+    sketch_codes(w.run->field.map, w.run->holes, &s);
+    DistanceTable*& distance_tables = w.distance_tables;
+    long& distance_hits = w.distance_hits;
+    long& distance_misses = w.distance_misses;
+    if (!distance_tables) distance_tables = static_cast<DistanceTable*>(calloc(DISTANCE_SLOTS, sizeof(DistanceTable)));
+    // Every bit counts: neighbouring cells differ in the lowest one.
+    uint64_t key = mix(sketch_key(s), uint64_t(from_cell));
+    if (key == 0) key = 1;
+    t = &distance_tables[(key >> 19) % DISTANCE_SLOTS];
+    from = from_cell;
+    searching = false;
+    if (t->key == key) {
+      distance_hits++;
+      return;
+    }
+    distance_misses++;
+    t->key = key;
+    restart();
+  }
+  void restart() {
+    f.begin(ways_of(s), true);
+    if (visible(from)) f.add(from, 0);
+    searching = true;
+  }
+  const uint16_t* d() const { return searching ? f.d : t->d; }
+  int32_t reach() const { return searching ? (f.done() ? COMPLETE : f.now) : t->reach; }
+  bool known(int c) const { return reach() == COMPLETE || d()[c] < reach(); }
+  bool complete() const { return reach() == COMPLETE; }
+  void further() {
+    if (!searching) restart();
+    f.run_through(f.now);
+  }
+  void end() {
+    if (!searching) return;
+    memcpy(t->d, f.d, sizeof t->d);
+    t->reach = reach();
+  }
+};
+WaysNow& ways_here() {
+  if (!me->ways) me->ways = new WaysNow;
+  return *me->ways;
 }
 
 // --- Judging a state -------------------------------------------------------------
@@ -412,14 +562,47 @@ void build_guide(const Run& start) {
 
 struct Worth {
   float upper;    // the best score this state could still end with
-  float eval;     // upper less the points the time to go will cost
+  float eval;     // that less the points the time to go will cost
   int32_t kind;   // states alike in progress share a part of a slice
   int32_t togo;   // the estimated ticks to go
+  int32_t least;  // the fewest ticks its run can end in
 };
 
+// A lower bound of the ticks to the escape in the runs this search makes:
+// the hero moves at most 2 pixels a tick along each axis, takes an object
+// only standing on it, and climbs out through the top row from a ladder
+// cell he stands on (a move always ends on a whole cell).
+int fewest_ticks_to_escape() {
+  const Run& run = *me->run;
+  const FieldState& field = run.field;
+  const Actor& h = run.hero_state.hero;
+  int exits[FIELD_COLUMNS];
+  int n = 0;
+  for (int c = FIRST_FIELD_CELL; c < FIRST_FIELD_CELL + FIELD_COLUMNS; c++)
+    if (field.map[c] == CELL_LADDER || field.stored_layout[c] == CELL_ESCAPE_LADDER) exits[n++] = cell_x(c);
+  if (n == 0) return 0;
+  auto to_exit = [&](int x, int y) {
+    int best = INT32_MAX;
+    for (int k = 0; k < n; k++) best = std::min(best, std::max(std::abs(exits[k] - x), std::abs(y - 60)));
+    return best / 2 + 1;
+  };
+  int least = to_exit(h.x, h.y);
+  for (int c = FIRST_FIELD_CELL; c < MAP_CELLS; c++) {
+    if (field.map[c] != CELL_OBJECT && field.map[c] != CELL_PRIZE) continue;
+    int walk = std::max(std::abs(cell_x(c) - h.x), std::abs(cell_y(c) - h.y)) / 2;
+    least = std::max(least, walk + to_exit(cell_x(c), cell_y(c)));
+  }
+  return least;
+}
+
 Worth judge() {
-  const Actor& h = hero_state.hero;
-  const ScoreState& s = scoring;
+  const Run& run = *me->run;
+  const FieldState& field = run.field;
+  const EnemyState& enemies = run.enemies;
+  const HoleState& holes = run.holes;
+  const TickState& tick_state = run.tick_state;
+  const Actor& h = run.hero_state.hero;
+  const ScoreState& s = run.scoring;
   int here = cell_at(h.x, h.y);
 
   // Targets: the objects on the field, the prize, and the stages before it.
@@ -427,13 +610,27 @@ Worth judge() {
   int extra_units[MAP_CELLS];
   int count = 0;
   bool prize_on_map = false;
-  for (int i = FIRST_FIELD_CELL; i < MAP_CELLS; i++) {
-    int code = field.map[i];
-    if (code == CELL_OBJECT || code == CELL_PRIZE) {
-      extra_units[count] = 0;
-      targets[count++] = i;
+  // Eight cells at a time: most words of the field hold neither.
+  constexpr uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+  auto has_byte = [](uint64_t v, uint8_t b) {
+    uint64_t x = v ^ (ONES * b);
+    return ((x - ONES) & ~x & HIGHS) != 0;
+  };
+  for (int i = FIRST_FIELD_CELL; i < MAP_CELLS; i += 8) {
+    int n = std::min(8, MAP_CELLS - i);
+    if (n == 8) {
+      uint64_t v;
+      memcpy(&v, field.map + i, 8);
+      if (!has_byte(v, CELL_OBJECT) && !has_byte(v, CELL_PRIZE)) continue;
     }
-    if (code == CELL_PRIZE) prize_on_map = true;
+    for (int j = i; j < i + n; j++) {
+      int code = field.map[j];
+      if (code == CELL_OBJECT || code == CELL_PRIZE) {
+        extra_units[count] = 0;
+        targets[count++] = j;
+      }
+      if (code == CELL_PRIZE) prize_on_map = true;
+    }
   }
   int carried = 0;
   const Actor* monster = nullptr;
@@ -481,18 +678,23 @@ Worth judge() {
   }
   bool upper_prize = stage > 0;
 
-  const uint16_t* now = distances_now(here);
+  // The first leg is measured on the field as it stands, the later legs
+  // on the field as the level starts (the guide).
+  WaysNow& now = ways_here();
+  now.begin(here);
   int tour = 0;
   int cur = here;
   bool first = true;
   auto leg = [&](int to) -> int {
-    int d = first ? now[to] : guide.to_cell[size_t(cur) * MAP_CELLS + size_t(to)];
+    int d = first ? now.d()[to] : guide.to_cell[size_t(cur) * MAP_CELLS + size_t(to)];
     return d == UNREACHED ? FAR_UNITS : d;
   };
-  bool done[MAP_CELLS] = {};
+  bool done[MAP_CELLS];
+  std::fill(done, done + count, false);
   bool dig_spots_open = stage == 1;
   int left = count;
   if (flashing_open) {
+    while (!now.known(s.flashing.cell)) now.further();
     tour += leg(s.flashing.cell);
     cur = s.flashing.cell;
     first = false;
@@ -501,6 +703,18 @@ Worth judge() {
         done[k] = true;
         left--;
       }
+  }
+  if (!flashing_open && count > 0) {
+    // The nearest target and its ties: searched until every target not yet
+    // reached would cost more than the best one reached.
+    for (;;) {
+      int best = FAR_UNITS;
+      for (int k = 0; k < count; k++)
+        if (now.known(targets[k]) && now.d()[targets[k]] != UNREACHED)
+          best = std::min(best, now.d()[targets[k]] + extra_units[k]);
+      if (now.complete() || (best < FAR_UNITS && now.reach() > best)) break;
+      now.further();
+    }
   }
   while (left > 0) {
     int best = -1, best_d = 0;
@@ -531,15 +745,22 @@ Worth judge() {
     }
   }
   if (first && s.objects_left == 0) {
-    static Sketch sk;
-    make_sketch(field.map, holes, &sk);
-    int e = exit_units(sk, now);
+    // The nearest top of a ladder, searched as far as it needs.
+    int e = UNREACHED;
+    for (;;) {
+      e = UNREACHED;
+      for (int c = FIRST_FIELD_CELL; c < FIRST_FIELD_CELL + FIELD_COLUMNS; c++)
+        if (now.s.code[c] == CELL_LADDER && now.known(c) && now.d()[c] != UNREACHED) e = std::min(e, now.d()[c] + 1);
+      if (now.complete() || (e != UNREACHED && now.reach() >= e)) break;
+      now.further();
+    }
     tour += e == UNREACHED ? FAR_UNITS : e;
   } else {
     int e = guide.to_exit[size_t(cur)];
     tour += e == UNREACHED ? FAR_UNITS : e;
   }
 
+  now.end();
   int togo = tour * UNIT_TICKS + extra_ticks;
   double upper = s.score + OBJECT_POINTS * double(s.objects_left) + (flashing_open ? FLASHING_EXTRA : 0) +
                  (upper_prize ? PRIZE_POINTS : 0);
@@ -549,13 +770,25 @@ Worth judge() {
   // The flashing object that the phase chose goes with the kind while it is open.
   int chosen = flashing_open ? s.flashing.cell % 251 : 0;
   int32_t kind = (((s.objects_left * 2 + (flashing_open ? 1 : 0)) * 4 + stage) * 4 + (s.penalties & 3)) * 256 + chosen;
-  return {float(upper), float(eval), kind, togo};
+  // The bound: the fewest ticks the escape can still take, and the seconds
+  // the clock must take off the score meanwhile.
+  int least = fewest_ticks_to_escape();
+  int clock = tick_state.awaiting_first_move ? std::max(0, least - 1) : least;
+  double bound = upper - 100.0 * std::min(s.time_bonus, (s.second_ticks + clock) / 60);
+  return {float(bound), float(eval), kind, togo, s.game_ticks + least};
 }
 
 // --- States --------------------------------------------------------------------------
 
 // Everything the rules read, apart from the clock and the recording.
 uint64_t state_hash() {
+  const Run& run = *me->run;
+  const FieldState& field = run.field;
+  const HeroState& hero_state = run.hero_state;
+  const EnemyState& enemies = run.enemies;
+  const HoleState& holes = run.holes;
+  const ScoreState& scoring = run.scoring;
+  const TickState& tick_state = run.tick_state;
   uint64_t h = 1469598103934665603ull;
   auto add = [&](const void* data, size_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -592,29 +825,60 @@ uint64_t state_hash() {
   return h;
 }
 
-// A state of the search: the run and the pair its recording is at.
-struct Node {
-  Run run;
+// A run state as the search keeps it: what changes in a run, without the
+// layout as stored (the same all run long) and without the recording, which
+// the search rebuilds from the moves at the end; only the pair being
+// recorded is kept.
+struct Packed {
+  uint8_t map[MAP_CELLS];
+  uint8_t occupancy[MAP_CELLS];
+  HeroState hero_state;
+  EnemyState enemies;
+  HoleState holes;
+  ScoreState scoring;
+  SpriteState sprites;
+  TickState tick_state;
   MovieTail tail;
 };
+constexpr size_t PACKED_BYTES = sizeof(Packed);
+static_assert(MOVIE_HEADER == 21, "the phase byte is at 20");
+static_assert(sizeof(FieldState) == 3 * MAP_CELLS, "the field is its map, occupancy and stored layout");
 
-Node work;   // the state being expanded
-
-void keep_current(Node* out) {
-  out->run = game_run;
-  out->tail = tail;
+void pack_current(uint8_t* out) {
+  const Run& run = *me->run;
+  Packed p;
+  memcpy(p.map, run.field.map, MAP_CELLS);
+  memcpy(p.occupancy, run.field.occupancy, MAP_CELLS);
+  p.hero_state = run.hero_state;
+  p.enemies = run.enemies;
+  p.holes = run.holes;
+  p.scoring = run.scoring;
+  p.sprites = run.sprites;
+  p.tick_state = run.tick_state;
+  p.tail = me->tail;
+  memcpy(out, &p, sizeof p);
 }
 
-// Makes the node the current run.
-void resume(const Node& n) {
-  game_run = n.run;
-  tail = n.tail;
+// Makes the packed state the worker's run.
+void unpack_into_run(const uint8_t* in) {
+  Run& run = *me->run;
+  const Packed& p = *reinterpret_cast<const Packed*>(in);
+  memcpy(run.field.map, p.map, MAP_CELLS);
+  memcpy(run.field.occupancy, p.occupancy, MAP_CELLS);
+  run.hero_state = p.hero_state;
+  run.enemies = p.enemies;
+  run.holes = p.holes;
+  run.scoring = p.scoring;
+  run.sprites = p.sprites;
+  run.tick_state = p.tick_state;
+  me->tail = p.tail;
 }
 
 struct Meta {
   int32_t slot;    // packed state
   int32_t trail;   // the move that led here
   int32_t ticks;
+  int32_t least;   // the fewest ticks its run can end in
   float eval;
   float upper;
   int32_t kind;
@@ -622,29 +886,59 @@ struct Meta {
   uint64_t hash;
 };
 
+// The moves that led to the states alive: each step is held by the state it
+// led to and by the steps after it, and is given back when none holds it.
 struct Step {
   int32_t parent;   // -1 at a root, whose move is its phase
   uint8_t move;
+  uint8_t holds;
 };
 
 // Seen states: hash -> fewest ticks met. A lossy table: a state pushed out
 // is merely searched once more.
 constexpr size_t SEEN_SLOTS = size_t(1) << 22;
 struct SeenEntry {
-  uint64_t hash;
+  uint32_t tag;     // the hash's high half; its low bits chose the slot
   int32_t ticks;
 };
+uint32_t seen_tag(uint64_t hash) { return uint32_t(hash >> 32) | 1; }
 
 constexpr int SLICE_TICKS = 12;   // one cell's walk
 
+// Memory: a fixed number of states and steps, whatever the time allowed.
+constexpr int32_t STATE_POOL = 48000;
+constexpr int32_t STEP_POOL = 1 << 22;
+constexpr int WIDEST_BEAM = STATE_POOL / 3;   // a wider beam would not fit the pool
+static_assert(WIDEST_BEAM >= 8000, "the pool holds the first wide beam");
+
+// A state a move led to, judged by a worker and waiting to be filed; or an
+// escape, which is filed as a candidate for the best run.
+struct Child {
+  int32_t parent;      // its parent's place in the batch
+  uint8_t move;
+  bool escape;
+  int32_t ticks;
+  int32_t score;       // of an escape
+  bool whole;          // an escape that left nothing out
+  uint64_t hash;
+  Worth worth;
+  int32_t cell;
+  size_t packed_at;    // in its worker's packed states
+};
+
 struct Search {
-  std::vector<Node> store;
+  std::vector<uint8_t> store;      // packed states, PACKED_BYTES each
   std::vector<int32_t> free_slots;
   std::vector<std::vector<Meta>> buckets;
   std::vector<Step> steps;
+  std::vector<int32_t> free_steps;
   std::vector<SeenEntry> seen;
   int beam = 0;
-  bool cut = false;   // the beam dropped a sound state: a wider one may find more
+  size_t slice = 0;   // the slice being expanded
+  bool cut = false;   // the beam dropped a state that might still beat the best
+  // The best of the states cut: no wider beam finds more than they could.
+  float cut_upper = -1e30f;
+  int cut_ticks = 0;
   // The best escape.
   bool have_best = false;
   int best_score = 0;
@@ -655,35 +949,80 @@ struct Search {
 
   void reset(int width, int max_ticks) {
     beam = width;
+    slice = 0;
     for (auto& b : buckets) std::vector<Meta>().swap(b);
     buckets.assign(size_t(max_ticks / SLICE_TICKS + 2), {});
     free_slots.clear();
     store.clear();
-    store.shrink_to_fit();
+    store.reserve(size_t(STATE_POOL) * PACKED_BYTES);
     steps.clear();
+    free_steps.clear();
     seen.assign(SEEN_SLOTS, SeenEntry{0, 0});
+    cut = false;
+    cut_upper = -1e30f;
+    cut_ticks = 0;
+    best_trail = -1;
   }
+  bool full() const { return free_slots.empty() && store.size() >= size_t(STATE_POOL) * PACKED_BYTES; }
   int32_t take() {
     if (!free_slots.empty()) {
       int32_t id = free_slots.back();
       free_slots.pop_back();
       return id;
     }
-    store.emplace_back();
-    return int32_t(store.size() - 1);
+    store.resize(store.size() + PACKED_BYTES);
+    return int32_t(store.size() / PACKED_BYTES - 1);
   }
-  Node* slot(int32_t id) { return &store[size_t(id)]; }
-  void release(int32_t id) { free_slots.push_back(id); }
+  uint8_t* slot(int32_t id) { return store.data() + size_t(id) * PACKED_BYTES; }
+
+  int32_t new_step(int32_t parent, int move) {
+    int32_t id;
+    if (!free_steps.empty()) {
+      id = free_steps.back();
+      free_steps.pop_back();
+      steps[size_t(id)] = {parent, uint8_t(move), 1};
+    } else {
+      id = int32_t(steps.size());
+      steps.push_back({parent, uint8_t(move), 1});
+    }
+    if (parent >= 0) steps[size_t(parent)].holds++;
+    return id;
+  }
+  void let_go(int32_t id) {
+    while (id >= 0 && --steps[size_t(id)].holds == 0) {
+      free_steps.push_back(id);
+      id = steps[size_t(id)].parent;
+    }
+  }
+  // Gives a state's place and its hold on its moves back.
+  void release(const Meta& m) {
+    free_slots.push_back(m.slot);
+    let_go(m.trail);
+  }
+  // A state the beam leaves out: a wider beam might find what it would.
+  void drop(const Meta& m) {
+    note_cut(m.upper, m.least);
+    release(m);
+  }
+  void note_cut(float upper, int ticks) {
+    cut = true;
+    if (upper > cut_upper || (upper == cut_upper && ticks < cut_ticks)) {
+      cut_upper = upper;
+      cut_ticks = ticks;
+    }
+  }
 
   SeenEntry& seen_at(uint64_t hash) { return seen[size_t(hash >> 7) & (SEEN_SLOTS - 1)]; }
   bool stale(const Meta& m) {
     SeenEntry& e = seen_at(m.hash);
-    return e.hash == m.hash && e.ticks < m.ticks;
+    return e.tag == seen_tag(m.hash) && e.ticks < m.ticks;
   }
   bool hopeless(float upper, int ticks) const {
     if (!have_best) return false;
     return upper < best_score || (upper == best_score && ticks >= best_ticks);
   }
+  // Nothing cut could beat the best: a wider beam finds no better run.
+  bool bound_proves_best() const { return have_best && (!cut || hopeless(cut_upper, cut_ticks)); }
 
   // Keeps at most keep of the sound states, best first: a share of the
   // places for each kind of progress and each hero cell, then the best of
@@ -692,10 +1031,14 @@ struct Search {
     std::vector<Meta> sound;
     sound.reserve(list->size());
     for (const Meta& m : *list) {
-      if (stale(m) || hopeless(m.upper, m.ticks)) release(m.slot);
+      if (stale(m) || hopeless(m.upper, m.least)) release(m);
       else sound.push_back(m);
     }
-    auto better = [](const Meta& a, const Meta& b) { return a.eval > b.eval; };
+    // Ties go by the state's hash, so the order never depends on how the
+    // list was filled.
+    auto better = [](const Meta& a, const Meta& b) {
+      return a.eval > b.eval;
+    };
     std::sort(sound.begin(), sound.end(), better);
     if (sound.size() > keep) {
       // First the best few of every kind, then the best by worth with at
@@ -732,37 +1075,66 @@ struct Search {
           chosen.push_back(sound[i]);
         }
       for (size_t i = 0; i < sound.size(); i++)
-        if (!taken[i]) release(sound[i].slot);
-      cut = true;
+        if (!taken[i]) drop(sound[i]);
       std::sort(chosen.begin(), chosen.end(), better);
       sound.swap(chosen);
     }
     list->swap(sound);
   }
 
-  // Files the current run state, reached by `move` from `parent`.
-  void add_current(int32_t parent, int move) {
-    int ticks = scoring.game_ticks;
+  // With the pool full, every slice ahead keeps only what its beam would
+  // take of it anyway.
+  void make_room() {
+    for (size_t b = slice + 1; b < buckets.size(); b++)
+      if (buckets[b].size() > size_t(beam)) select(&buckets[b], size_t(beam));
+  }
+
+  // Judges the worker's current run state as a child reached by a move:
+  // false when it is met already or can never beat the best run. Reads the
+  // search and changes nothing in it, so workers may do this side by side.
+  bool judge_child(Child* c, std::vector<uint8_t>* packed) const {
+    const Run& run = *me->run;
+    c->ticks = run.scoring.game_ticks;
+    if (size_t(c->ticks / SLICE_TICKS) >= buckets.size()) return false;
+    c->hash = state_hash();
+    const SeenEntry& e = seen[size_t(c->hash >> 7) & (SEEN_SLOTS - 1)];
+    if (e.tag == seen_tag(c->hash) && e.ticks <= c->ticks) return false;
+    c->worth = judge();
+    if (hopeless(c->worth.upper, c->worth.least)) return false;
+    c->cell = cell_at(run.hero_state.hero.x, run.hero_state.hero.y);
+    c->packed_at = packed->size();
+    packed->resize(packed->size() + PACKED_BYTES);
+    pack_current(packed->data() + c->packed_at);
+    return true;
+  }
+
+  // Files a judged state, reached by `move` from `parent` (-1: a root).
+  void add(const Child& c, const uint8_t* packed, int32_t parent) {
+    int ticks = c.ticks;
     size_t b = size_t(ticks / SLICE_TICKS);
     if (b >= buckets.size()) return;
-    uint64_t hash = state_hash();
-    SeenEntry& e = seen_at(hash);
-    if (e.hash == hash && e.ticks <= ticks && parent >= 0) return;
-    Worth w = judge();
-    if (hopeless(w.upper, ticks)) return;
-    e.hash = hash;
+    SeenEntry& e = seen_at(c.hash);
+    if (e.tag == seen_tag(c.hash) && e.ticks <= ticks && parent >= 0) return;
+    const Worth& w = c.worth;
+    if (hopeless(w.upper, w.least)) return;
+    if (full()) make_room();
+    if (full() || (free_steps.empty() && steps.size() >= size_t(STEP_POOL))) {
+      note_cut(w.upper, w.least);
+      return;
+    }
+    e.tag = seen_tag(c.hash);
     e.ticks = ticks;
     Meta m;
     m.slot = take();
-    keep_current(slot(m.slot));
-    m.trail = int32_t(steps.size());
-    steps.push_back({parent, uint8_t(move)});
+    memcpy(slot(m.slot), packed, PACKED_BYTES);
+    m.trail = new_step(parent, c.move);
     m.ticks = ticks;
+    m.least = w.least;
     m.eval = w.eval;
     m.upper = w.upper;
     m.kind = w.kind;
-    m.cell = cell_at(hero_state.hero.x, hero_state.hero.y);
-    m.hash = hash;
+    m.cell = c.cell;
+    m.hash = c.hash;
     auto& bucket = buckets[b];
     bucket.push_back(m);
     if (bucket.size() > size_t(3 * beam) + 64) select(&bucket, size_t(beam));
@@ -794,16 +1166,169 @@ double since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// What the progress line shows, and when it was last shown.
+struct Progress {
+  bool on = false;
+  double shown_at = 0;
+  long shown_states = 0;
+  int round = 0;
+  bool had = false;   // the best of the earlier rounds
+  int had_score = 0, had_ticks = 0;
+};
+
+void show_progress(Progress& p, const Search& S, double now, long expanded, bool final_line) {
+  if (!p.on || (!final_line && now - p.shown_at < 1.0)) return;
+  double rate = now > p.shown_at ? double(expanded - p.shown_states) / (now - p.shown_at) : 0;
+  char best[64];
+  bool have = S.have_best, earlier = p.had && (!have || p.had_score > S.best_score ||
+                                                (p.had_score == S.best_score && p.had_ticks < S.best_ticks));
+  if (earlier) snprintf(best, sizeof best, "escaped score=%d ticks=%d", p.had_score, p.had_ticks);
+  else if (have) snprintf(best, sizeof best, "escaped score=%d ticks=%d", S.best_score, S.best_ticks);
+  else snprintf(best, sizeof best, "none yet");
+  fprintf(stderr, "solve: %.0fs best %s, %.0f states/s, round %d (beam %d) at %.1f game s\n", now, best, rate,
+          p.round + 1, S.beam, double(S.slice * SLICE_TICKS) / 60.0);
+  fflush(stderr);
+  p.shown_at = now;
+  p.shown_states = expanded;
+}
+
+// The workers of a search: the main thread's and one per helper thread.
+struct Crew {
+  std::vector<Worker*> workers;   // workers[0] is the main thread's
+  struct Output {
+    std::vector<Child> children;
+    std::vector<uint8_t> packed;
+  };
+  std::vector<Output> out;
+
+  void start(int threads) {
+    stop();
+    workers.assign(1, &main_worker);
+    for (int i = 1; i < threads; i++) workers.push_back(new Worker);
+    // Helpers step copies of the run the search starts from.
+    for (size_t i = 1; i < workers.size(); i++) {
+      Worker& w = *workers[i];
+      w.own_run = *main_worker.run;
+      w.run = &w.own_run;
+    }
+    out.assign(workers.size(), {});
+  }
+  // The helpers go with their caches; the main thread's worker stays.
+  void stop() {
+    for (size_t i = 1; i < workers.size(); i++) {
+      Worker* w = workers[i];
+      free(w->way_tables);
+      free(w->distance_tables);
+      delete w->ways;
+      delete w;
+    }
+    workers.assign(1, &main_worker);
+    std::vector<Output>().swap(out);
+  }
+};
+Crew crew;
+
+constexpr size_t BATCH = 1024;
+constexpr int MAX_THREADS = 64;   // states expanded between two fillings of the beam
+
+// Expands the parents list[lo, hi) by every move on the calling thread's worker.
+void expand(const Search& S, const std::vector<Meta>& list, size_t lo, size_t hi, Crew::Output* out) {
+  out->children.clear();
+  out->packed.clear();
+  Run& run = *me->run;
+  for (size_t k = lo; k < hi; k++) {
+    const uint8_t* parent = S.store.data() + size_t(list[k].slot) * PACKED_BYTES;
+    unpack_into_run(parent);
+    bool late_left = hidden_brick_beside(run, -1), late_right = hidden_brick_beside(run, +1);
+    for (int mv = 0; mv < MACRO_COUNT; mv++) {
+      if (mv == MACRO_LATE_DIG_LEFT && !late_left) continue;
+      if (mv == MACRO_LATE_DIG_RIGHT && !late_right) continue;
+      if (mv > 0) unpack_into_run(parent);
+      int ticks = 0;
+      MacroEnd e = run_macro(mv, &ticks);
+      if (me->tail.cursor > MOVIE_CAPACITY - MOVIE_SPARE) continue;
+      Child c{};
+      c.parent = int32_t(k);
+      c.move = uint8_t(mv);
+      if (e == MACRO_ESCAPED) {
+        const ScoreState& sc = run.scoring;
+        c.escape = true;
+        c.score = sc.score;
+        c.ticks = sc.game_ticks;
+        c.whole = sc.flashing_state != 0 && sc.hidden_state != 0 && sc.penalties == 0;
+        out->children.push_back(c);
+      } else if (e == MACRO_DECISION && S.judge_child(&c, &out->packed)) {
+        out->children.push_back(c);
+      }
+    }
+  }
+}
+
+// Expands list[lo, hi) on every worker, each a run of the parents in turn,
+// then files the children in the order one worker alone would have.
+void expand_batch(Search& S, const std::vector<Meta>& list, size_t lo, size_t hi,
+                  std::chrono::steady_clock::time_point t0) {
+  size_t n = hi - lo, parts = std::min(crew.workers.size(), std::max<size_t>(1, n / 16));
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < parts; i++) {
+    size_t a = lo + n * i / parts, b = lo + n * (i + 1) / parts;
+    helpers.emplace_back([&S, &list, a, b, i] {
+      me = crew.workers[i];
+      expand(S, list, a, b, &crew.out[i]);
+    });
+  }
+  expand(S, list, lo, lo + n / parts, &crew.out[0]);
+  for (std::thread& t : helpers) t.join();
+  for (size_t k = lo; k < hi; k++) S.free_slots.push_back(list[k].slot);   // their moves stay held
+  for (size_t i = 0; i < parts; i++) {
+    const Crew::Output& o = crew.out[i];
+    for (const Child& c : o.children) {
+      int32_t trail = list[size_t(c.parent)].trail;
+      if (!c.escape) {
+        S.add(c, o.packed.data() + c.packed_at, trail);
+        continue;
+      }
+      if (!S.have_best || c.score > S.best_score || (c.score == S.best_score && c.ticks < S.best_ticks)) {
+        S.have_best = true;
+        S.best_score = c.score;
+        S.best_ticks = c.ticks;
+        S.let_go(S.best_trail);
+        S.best_trail = S.new_step(trail, c.move);
+        S.best_at = since(t0);
+        S.best_whole = c.whole;
+      }
+    }
+  }
+  for (size_t k = lo; k < hi; k++) S.let_go(list[k].trail);
+}
+
 // One round of the beam at one width; false when a limit stopped it.
 bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::steady_clock::time_point t0,
-                  long* expanded, bool trace) {
+                  long* expanded, bool trace, Progress& progress) {
   int first = std::clamp(limits.first_phase, 0, 23), last = std::clamp(limits.last_phase, first, 23);
+  me = &main_worker;
+  std::vector<uint8_t> root;
+  if (hint_start) first = last = 0;
   for (int phase = first; phase <= last; phase++) {
-    if (!headless_begin(level, false, phase)) return true;
-    tail = movie_tail();
-    S.add_current(-1, phase);
+    if (hint_start) {
+      *main_worker.run = *hint_start;
+      main_worker.tail = hint_tail;
+    } else {
+      if (!headless_begin(level, false, phase)) return true;
+      main_worker.tail = movie_tail();
+    }
+    Child c{};
+    c.move = uint8_t(phase);
+    c.ticks = scoring.game_ticks;
+    c.hash = state_hash();
+    c.worth = judge();
+    c.cell = cell_at(hero_state.hero.x, hero_state.hero.y);
+    root.assign(PACKED_BYTES, 0);
+    pack_current(root.data());
+    S.add(c, root.data(), -1);
   }
   for (size_t b = 0; b < S.buckets.size(); b++) {
+    S.slice = b;
     size_t kept = 0;
     while (!S.buckets[b].empty() && kept < size_t(S.beam)) {
       std::vector<Meta> list;
@@ -812,9 +1337,9 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
       static int every = getenv("BURK_SOLVER_TRACE") ? atoi(getenv("BURK_SOLVER_TRACE")) : 10;
       if (trace && !list.empty() && kept == 0 && b % size_t(std::max(1, every)) == 0) {
         const Meta& m = list[0];
-        const Node& top = *S.slot(m.slot);
-        const ScoreState& sc = top.run.scoring;
-        const Actor& hh = top.run.hero_state.hero;
+        unpack_into_run(S.slot(m.slot));
+        const ScoreState& sc = scoring;
+        const Actor& hh = hero_state.hero;
         int c = cell_at(hh.x, hh.y);
         fprintf(stderr,
                 "beam=%d t=%d states=%zu eval=%.0f upper=%.0f score=%d left=%d flash=%d hidden=%d pen=%d "
@@ -823,43 +1348,22 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
                 sc.flashing_state, sc.hidden_state, sc.penalties, c / MAP_COLUMNS, c % MAP_COLUMNS - 2,
                 S.best_score);
       }
-      for (size_t k = 0; k < list.size(); k++) {
-        const Meta m = list[k];
-        bool out = since(t0) > limits.seconds || (limits.expansions > 0 && *expanded >= limits.expansions);
-        if (out && (*expanded & 63) == 0) {
-          for (size_t r = k; r < list.size(); r++) S.release(list[r].slot);
+      for (size_t k = 0; k < list.size();) {
+        double now = since(t0);
+        long room = limits.expansions > 0 ? limits.expansions - *expanded : long(BATCH);
+        if (now > limits.seconds || room <= 0) {
+          for (size_t r = k; r < list.size(); r++) S.release(list[r]);
           return false;
         }
-        kept++;
-        ++*expanded;
-        work = *S.slot(m.slot);
-        S.release(m.slot);
-        for (int mv = 0; mv < MACRO_COUNT; mv++) {
-          if (mv == MACRO_LATE_DIG_LEFT && !hidden_brick_beside(work.run, -1)) continue;
-          if (mv == MACRO_LATE_DIG_RIGHT && !hidden_brick_beside(work.run, +1)) continue;
-          resume(work);
-          int ticks = 0;
-          MacroEnd e = run_macro(mv, &ticks);
-          if (tail.cursor > MOVIE_CAPACITY - MOVIE_SPARE) continue;
-          if (e == MACRO_ESCAPED) {
-            int score = scoring.score, t = scoring.game_ticks;
-            if (!S.have_best || score > S.best_score || (score == S.best_score && t < S.best_ticks)) {
-              S.have_best = true;
-              S.best_score = score;
-              S.best_ticks = t;
-              S.best_trail = int32_t(S.steps.size());
-              S.steps.push_back({m.trail, uint8_t(mv)});
-              S.best_at = since(t0);
-              S.best_whole = scoring.flashing_state != 0 && scoring.hidden_state != 0 && scoring.penalties == 0;
-            }
-          } else if (e == MACRO_DECISION) {
-            S.add_current(m.trail, mv);
-          }
-        }
+        show_progress(progress, S, now, *expanded, false);
+        size_t n = std::min({BATCH, list.size() - k, size_t(room)});
+        expand_batch(S, list, k, k + n, t0);
+        k += n;
+        kept += n;
+        *expanded += long(n);
       }
     }
-    if (!S.buckets[b].empty()) S.cut = true;
-    for (const Meta& m : S.buckets[b]) S.release(m.slot);
+    for (const Meta& m : S.buckets[b]) S.drop(m);
     std::vector<Meta>().swap(S.buckets[b]);
   }
   return true;
@@ -870,9 +1374,8 @@ bool search_round(Search& S, int level, const SolveLimits& limits, std::chrono::
 void estimate_setup(const Run& start) { build_guide(start); }
 
 float estimate_worth(bool fresh) {
-  if (fresh)
-    for (DistanceCache* c : caches)
-      if (c) memset(c->key, 0, sizeof c->key);
+  me = &main_worker;
+  if (fresh && main_worker.distance_tables) memset(main_worker.distance_tables, 0, DISTANCE_SLOTS * sizeof(DistanceTable));
   return judge().eval;
 }
 
@@ -885,44 +1388,65 @@ int estimate_ticks(int from, int to) {
   return d[to] == UNREACHED ? -1 : d[to] * UNIT_TICKS;
 }
 
-bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
+const char* stop_name(int stop) {
+  static const char* const names[] = {"seconds", "states", "bound", "exhausted", "widest", "idle", "beam"};
+  return stop >= 0 && stop < int(sizeof names / sizeof names[0]) ? names[stop] : "?";
+}
+
+namespace {
+
+bool solve_core(int level, const SolveLimits& limits, SolveResult* result) {
   auto t0 = std::chrono::steady_clock::now();
   *result = SolveResult{};
   int first = std::clamp(limits.first_phase, 0, 23);
-  if (!headless_begin(level, false, first)) {
+  if (!hint_start && !headless_begin(level, false, first)) {
     result->seconds = since(t0);
     return false;
   }
-  static RunSnapshot start;
-  save_run(&start);
+  static Run start;
+  start = hint_start ? *hint_start : game_run;
+  if (hint_start) {
+    // The game's run stays the player's: the search steps a run of its own.
+    main_worker.own_run = *hint_start;
+    main_worker.run = &main_worker.own_run;
+  }
   build_guide(start);
-  for (DistanceCache* c : caches)
-    if (c) memset(c->key, 0, sizeof c->key);
+  int threads = limits.threads;
+  if (threads <= 0) {
+    cpu_set_t cpus;
+    threads = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  }
+  crew.start(std::clamp(threads, 1, MAX_THREADS));
+  result->threads = int(crew.workers.size());
 
   // BURK_SOLVER_TRACE=N: the best state of every Nth slice and each round on stderr, for tuning.
   bool trace = getenv("BURK_SOLVER_TRACE") != nullptr;
   static Search search;
   Search& S = search;
   S.have_best = false;
+  Progress progress;
+  progress.on = limits.progress;
   // The winning moves of the best round, kept across rounds.
   std::vector<uint8_t> best_moves;
   int best_phase = 0;
   long expanded = 0;
   // A narrow round first gives an answer within seconds; the wide round
   // after it searches unbounded by that answer, as a round of its own.
+  int last_beam = std::min(limits.last_beam, WIDEST_BEAM);
   bool quick = limits.beam <= 0 && limits.quick_beam > 0 && limits.quick_beam < limits.first_beam;
-  int width = limits.beam > 0 ? limits.beam : quick ? limits.quick_beam : std::max(1, limits.first_beam);
+  int width = limits.beam > 0 ? std::min(limits.beam, WIDEST_BEAM)
+              : quick        ? limits.quick_beam
+                             : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
   int idle_rounds = 0;
   for (int round = 0;; round++) {
     S.reset(width, std::max(1, limits.max_ticks));
+    progress.round = round;
     bool fresh = quick && round == 1;
     bool had = S.have_best;
     int had_score = S.best_score, had_ticks = S.best_ticks;
     bool had_whole = S.best_whole;
     if (fresh) S.have_best = false;
-    S.best_trail = -1;
-    S.cut = false;
-    bool complete = search_round(S, level, limits, t0, &expanded, trace);
+    bool complete = search_round(S, level, limits, t0, &expanded, trace, progress);
     result->widest_beam = width;
     bool better = S.best_trail >= 0 && (!had || S.best_score > had_score ||
                                         (S.best_score == had_score && S.best_ticks < had_ticks));
@@ -942,20 +1466,83 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
       S.best_whole = had_whole;
       if (round > 0) idle_rounds++;
     }
+    progress.had = S.have_best;
+    progress.had_score = S.best_score;
+    progress.had_ticks = S.best_ticks;
+    // A fresh round proves nothing of the narrow answer it ignored.
+    bool proven = complete && !(fresh && !better) && S.bound_proves_best();
     if (trace)
-      fprintf(stderr, "round beam=%d done=%d best=%d ticks=%d expanded=%ld at %.1fs\n", width, complete,
-              S.best_score, S.best_ticks, expanded, since(t0));
-    if (!complete || limits.beam > 0 || width >= limits.last_beam) break;
-    // A round that dropped nothing has seen every state a wider one would.
-    if (!S.cut) break;
+      fprintf(stderr, "round beam=%d done=%d best=%d ticks=%d expanded=%ld at %.1fs; ways %ld/%ld, distances %ld/%ld hit\n",
+              width, complete, S.best_score, S.best_ticks, expanded, since(t0), main_worker.way_hits,
+              main_worker.way_hits + main_worker.way_misses, main_worker.distance_hits,
+              main_worker.distance_hits + main_worker.distance_misses);
+    if (!complete) {
+      result->stop = limits.expansions > 0 && expanded >= limits.expansions ? STOP_STATES : STOP_SECONDS;
+      break;
+    }
+    // A round that dropped nothing has seen every state a wider one would;
+    // one whose dropped states could not beat its best run cannot be bettered.
+    if (!S.cut) {
+      result->stop = STOP_EXHAUSTED;
+      break;
+    }
+    if (proven) {
+      result->stop = STOP_BOUND;
+      break;
+    }
+    if (limits.beam > 0) {
+      result->stop = STOP_ONE_BEAM;
+      break;
+    }
+    if (width >= last_beam) {
+      result->stop = STOP_WIDEST;
+      break;
+    }
     // Two wider beams found no faster way to a run that leaves nothing out,
     // or four found nothing better at all: enough.
-    if (idle_rounds >= (S.best_whole ? 2 : 4)) break;
-    width = fresh || !quick || round > 0 ? width * 2 : std::max(1, limits.first_beam);
+    if (idle_rounds >= (S.best_whole ? 2 : 4)) {
+      result->stop = STOP_IDLE;
+      break;
+    }
+    width = fresh || !quick || round > 0 ? std::min(width * 2, last_beam) : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
   }
-  if (trace) fprintf(stderr, "estimate caches: %ld hits, %ld misses\n", cache_hits, cache_misses);
+  show_progress(progress, S, since(t0), expanded, true);
+  crew.stop();
+  me = &main_worker;
+  if (hint_start) {
+    // The actions of the best run, played again from the start state.
+    main_worker.own_run = *hint_start;
+    main_worker.tail = hint_tail;
+    result->actions.clear();
+    action_log = &result->actions;
+    MacroEnd e = MACRO_DECISION;
+    if (S.have_best)
+      for (uint8_t mv : best_moves) {
+        int ticks = 0;
+        e = run_macro(mv, &ticks);
+        if (e != MACRO_DECISION) break;
+      }
+    action_log = nullptr;
+    const ScoreState& sc = main_worker.own_run.scoring;
+    bool same = S.have_best && e == MACRO_ESCAPED && sc.score == S.best_score && sc.game_ticks == S.best_ticks;
+    if (same) {
+      result->solved = true;
+      result->result = ReplayResult{level, OUTCOME_ESCAPED, sc.game_ticks, sc.score, sc.score,
+                                    sc.flashing_state, sc.hidden_state, sc.penalties};
+    }
+    main_worker.run = &game_run;
+    S.reset(1, 1);
+    std::vector<SeenEntry>().swap(S.seen);
+    std::vector<uint8_t>().swap(S.store);
+    std::vector<Step>().swap(S.steps);
+    result->expanded = expanded;
+    result->seconds = since(t0);
+    return same;
+  }
   S.reset(1, 1);
   std::vector<SeenEntry>().swap(S.seen);
+  std::vector<uint8_t>().swap(S.store);
+  std::vector<Step>().swap(S.steps);
   result->expanded = expanded;
   result->seconds = since(t0);
   if (!S.have_best) return false;
@@ -977,6 +1564,21 @@ bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
   int length = movie.movie_cursor + 2;
   result->movie.assign(movie.movie_buffer, movie.movie_buffer + length);
   return true;
+}
+
+}  // namespace
+
+bool solve_level(int level, const SolveLimits& limits, SolveResult* result) {
+  hint_start = nullptr;
+  return solve_core(level, limits, result);
+}
+
+bool solve_from(const Run& start, const MovieTail& tail, const SolveLimits& limits, SolveResult* result) {
+  hint_start = &start;
+  hint_tail = tail;
+  bool found = solve_core(start.level, limits, result);
+  hint_start = nullptr;
+  return found;
 }
 
 // --- Checking and storing --------------------------------------------------------

@@ -18,7 +18,16 @@ struct SolveLimits {
   int max_ticks = 15000;      // longest run searched (250 game seconds)
   int first_phase = 0;        // starting phases tried
   int last_phase = 23;
+  bool progress = false;      // a line a second on standard error while searching
+  int threads = 0;            // workers stepping runs side by side; 0: every CPU the process may use
 };
+
+// Why a search ended: its time or its states ran out, the bound proved that
+// no state it left out could beat the best run found, it left nothing out,
+// it reached the widest beam, wider beams stopped finding better runs, or
+// its one beam width was searched.
+enum SolveStop { STOP_SECONDS, STOP_STATES, STOP_BOUND, STOP_EXHAUSTED, STOP_WIDEST, STOP_IDLE, STOP_ONE_BEAM };
+const char* stop_name(int stop);   // "seconds", "states", "bound", "exhausted", "widest", "idle", "beam"
 
 struct SolveResult {
   bool solved = false;
@@ -28,11 +37,22 @@ struct SolveResult {
   double seconds = 0;         // of the whole search
   double found_seconds = 0;   // when the best run was found
   int widest_beam = 0;        // the widest beam searched (completely or until the limits)
+  int stop = STOP_SECONDS;    // SolveStop
+  int threads = 1;            // workers that searched
   std::vector<uint8_t> movie; // the recording: phase byte and pairs (score and name not yet set)
+  std::vector<uint8_t> actions;   // of a search from a run state: the action of every tick
 };
 
 // Returns result->solved.
 bool solve_level(int level, const SolveLimits& limits, SolveResult* result);
+
+// A way on from a run state as it stands (a hint for a stuck player): the
+// search starts from a copy of `start`, whose recording is at `tail`, and
+// leaves the game's run alone; result->actions are the actions of its ticks,
+// one a tick, to the best escape found. Returns result->solved.
+struct Run;
+struct MovieTail;
+bool solve_from(const Run& start, const MovieTail& tail, const SolveLimits& limits, SolveResult* result);
 
 // Replays the found movie from the level's start, both as a player's run and
 // (for stored levels) as a demonstration read back from a copy of the store;

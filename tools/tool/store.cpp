@@ -15,15 +15,10 @@
 #include <sys/stat.h>
 
 bool use_store(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string temp = dir + (dir == "/" ? "" : "/") + "levels.new";
-  if (path.size() >= sizeof levels_path || temp.size() >= sizeof levels_temp_path) {
+  if (!name_store(path.c_str())) {
     fprintf(stderr, "burrowkin-tool: the store's path is too long\n");
     return false;
   }
-  snprintf(levels_path, sizeof levels_path, "%s", path.c_str());
-  snprintf(levels_temp_path, sizeof levels_temp_path, "%s", temp.c_str());
   return true;
 }
 

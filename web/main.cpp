@@ -1,0 +1,421 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The browser's entry: the same game, its user directory kept in IndexedDB,
+// one frame step per animation frame instead of a sleeping loop.
+#include "base/safe_files.h"
+#include "editors/editors.h"
+#include "media/display.h"
+#include "media/input.h"
+#include "media/sound.h"
+#include "play/hero.h"
+#include "play/scoring.h"
+#include "shell/modes.h"
+#include "shell/speed.h"
+#include "shell/startup.h"
+#include "shell/user_files.h"
+
+#include <SDL/SDL.h>
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+FrameClock frame_clock;   // the desktop's clock, at the chosen game speed
+bool sound_started;
+bool manual_ticks;    // the test page gives the ticks one by one
+int frames_run;
+int loop_calls;
+
+// Frame cost as the page reports it: every animation frame's work.
+struct FrameStats {
+  double total_ms, worst_ms;
+  int count;
+  int game_frames;   // the calls that ran a frame of the game
+};
+FrameStats stats;
+
+void save_user_files() {
+  EM_ASM(FS.syncfs(false, function(error) {
+    if (error) console.warn('Burrowkin could not save its files:', error);
+    else Module.savedTimes = (Module.savedTimes || 0) + 1;
+  }););
+}
+
+// The compiler's SDL hands the mixer a buffer that still holds the last
+// block; SDL proper gives silence first.
+void audio_callback(void* userdata, Uint8* stream, int length) {
+  memset(stream, 128, size_t(length));
+  mix_channels(userdata, stream, length);
+}
+
+// Browsers let sound start only after the player touched the page.
+void start_sound_on_first_key() {
+  if (sound_started || pressed_count() == 0) return;
+  sound_started = true;
+  sound_enabled = sound_init() == 0;
+  if (sound_enabled)
+    EM_ASM({ if (SDL.audio) SDL.audio.callback = $0; }, reinterpret_cast<intptr_t>(&audio_callback));
+}
+
+// The page stays: the loop stops, the sound goes off at once (the desktop's
+// close waits for the effects, and a page may not sleep).
+void stop_game() {
+  emscripten_cancel_main_loop();
+  stop_all_effects();
+  if (sound_enabled) SDL_CloseAudio();
+  save_user_files();
+  EM_ASM(if (Module.onGameEnd) Module.onGameEnd(););
+}
+
+void web_frame() {
+  double start = emscripten_get_now();
+  loop_calls++;
+  // Ticks at the desktop's pace, at most one waiting: no catching up.
+  if (frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us()) && !manual_ticks) add_tick();
+  FramePoll got = frame_poll();
+  start_sound_on_first_key();
+  bool ended = got == FramePoll::QUIT;
+  if (got == FramePoll::READY) {
+    frames_run++;
+    stats.game_frames++;
+    ended = frame_run();
+    frame_begin();   // the next frame waits from here, as the desktop's does
+  }
+  if (take_file_writes()) save_user_files();
+  double spent = emscripten_get_now() - start;
+  stats.total_ms += spent;
+  if (spent > stats.worst_ms) stats.worst_ms = spent;
+  stats.count++;
+  if (ended) stop_game();
+}
+
+// --- The screen on the canvas ----------------------------------------------------------
+// The compiler's SDL turns the whole 8-bit screen into canvas pixels at
+// every unlock; here only the rectangles the game presents are turned, as
+// SDL proper does on the desktop.
+
+constexpr int CANVAS_MAX = 640 * 480;
+uint32_t screen_colours[256];        // RGBA as the canvas stores it
+uint32_t canvas_pixels[CANVAS_MAX];
+
+// Only the video surface is on the page; the game draws into its own
+// 8-bit picture and puts that into the window through the desktop's code.
+void present(SDL_Surface* s, int x, int y, int w, int h) {
+  if (!s || s != SDL_GetVideoSurface() || !s->pixels || s->w * s->h > CANVAS_MAX) return;
+  if (w == 0 && h == 0) {
+    x = y = 0;
+    w = s->w;
+    h = s->h;
+  }
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > s->w - w || y > s->h - h) return;
+  const int bytes = s->format ? s->format->BytesPerPixel : 1;
+  for (int row = y; row < y + h; ++row) {
+    const uint8_t* from = static_cast<const uint8_t*>(s->pixels) + row * s->pitch + x * bytes;
+    uint32_t* to = canvas_pixels + row * s->w + x;
+    if (bytes == 4)
+      memcpy(to, from, size_t(w) * 4);   // the compiler's SDL maps colours as the canvas stores them
+    else
+      for (int i = 0; i < w; ++i) to[i] = screen_colours[from[i]];
+  }
+  EM_ASM({
+    var image = Module.screenImage;
+    if (!image || image.data.length === 0 || image.width !== $1 || image.height !== $2)   // new, or memory moved
+      image = Module.screenImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
+    Module.canvas.getContext('2d').putImageData(image, 0, 0, $3, $4, $5, $6);
+  }, canvas_pixels, s->w, s->h, x, y, w, h);
+}
+
+// --- What the compiler's SDL 1.2 lacks: WAV files, their conversion, mixing --------
+
+constexpr long WAV_MAX_BYTES = 16 << 20;
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// SDL_RWops over a FILE the game opened; type tells whether closing it
+// closes the file too.
+constexpr Uint32 RW_FILE = 0x42524b31;
+constexpr Uint32 RW_FILE_CLOSED_WITH = 0x42524b32;
+
+int close_file_rw(SDL_RWops* rw) {
+  if (rw->type == RW_FILE_CLOSED_WITH) fclose(static_cast<FILE*>(rw->hidden.unknown.data1));
+  free(rw);
+  return 0;
+}
+
+// The rest of an open file, or null; the caller frees it.
+uint8_t* read_whole(FILE* f, long* size) {
+  uint8_t* bytes = nullptr;
+  if (fseek(f, 0, SEEK_END) == 0) {
+    long n = ftell(f);
+    if (n > 0 && n <= WAV_MAX_BYTES && fseek(f, 0, SEEK_SET) == 0) {
+      bytes = static_cast<uint8_t*>(malloc(size_t(n)));
+      if (bytes && fread(bytes, 1, size_t(n), f) != size_t(n)) {
+        free(bytes);
+        bytes = nullptr;
+      }
+      *size = n;
+    }
+  }
+  return bytes;
+}
+
+int bytes_per_sample(SDL_AudioFormat format) { return format == AUDIO_S16LSB ? 2 : 1; }
+
+// One sample of a frame as 8-bit unsigned, the channels averaged.
+Uint8 frame_u8(const Uint8* frame, SDL_AudioFormat format, int channels) {
+  int sum = 0;
+  for (int c = 0; c < channels; ++c) {
+    if (format == AUDIO_S16LSB)
+      sum += int16_t(le16(frame + 2 * c)) / 256 + 128;
+    else if (format == AUDIO_S8)
+      sum += int8_t(frame[c]) + 128;
+    else
+      sum += frame[c];
+  }
+  return Uint8(sum / channels);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Files opened by the game itself, read through their FILE.
+SDL_RWops* SDL_RWFromFP(void* fp, SDL_bool autoclose) {
+  if (!fp) return nullptr;
+  SDL_RWops* rw = static_cast<SDL_RWops*>(calloc(1, sizeof(SDL_RWops)));
+  if (!rw) return nullptr;
+  rw->type = autoclose ? RW_FILE_CLOSED_WITH : RW_FILE;
+  rw->hidden.unknown.data1 = fp;
+  rw->close = close_file_rw;
+  return rw;
+}
+
+// No window icon in a page: the picture is passed over.
+SDL_Surface* SDL_LoadBMP_RW(SDL_RWops* src, int freesrc) {
+  if (src && freesrc && src->close) src->close(src);
+  return nullptr;
+}
+
+// PCM WAV files of 8 or 16 bits, as the game's effects are.
+SDL_AudioSpec* SDL_LoadWAV_RW(SDL_RWops* src, int freesrc, SDL_AudioSpec* spec, Uint8** audio_buf,
+                              Uint32* audio_len) {
+  FILE* f = src && (src->type == RW_FILE || src->type == RW_FILE_CLOSED_WITH)
+                ? static_cast<FILE*>(src->hidden.unknown.data1)
+                : nullptr;
+  long size = 0;
+  uint8_t* file = f ? read_whole(f, &size) : nullptr;
+  if (src && freesrc && src->close) src->close(src);
+  if (!file) {
+    SDL_SetError("cannot read the sound");
+    return nullptr;
+  }
+  SDL_AudioSpec* result = nullptr;
+  if (size >= 12 && memcmp(file, "RIFF", 4) == 0 && memcmp(file + 8, "WAVE", 4) == 0) {
+    int channels = 0, bits = 0, rate = 0;
+    for (long at = 12; at + 8 <= size;) {
+      uint32_t length = le32(file + at + 4);
+      if (length > uint32_t(size - at - 8)) break;
+      const uint8_t* body = file + at + 8;
+      if (memcmp(file + at, "fmt ", 4) == 0 && length >= 16 && le16(body) == 1) {
+        channels = le16(body + 2);
+        rate = int(le32(body + 4));
+        bits = le16(body + 14);
+      } else if (memcmp(file + at, "data", 4) == 0 && channels > 0 && channels <= 2 && rate > 0 &&
+                 (bits == 8 || bits == 16)) {
+        *audio_buf = static_cast<Uint8*>(malloc(length ? length : 1));
+        if (!*audio_buf) break;
+        memcpy(*audio_buf, body, length);
+        *audio_len = length;
+        memset(spec, 0, sizeof *spec);
+        spec->freq = rate;
+        spec->format = bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+        spec->channels = Uint8(channels);
+        result = spec;
+        break;
+      }
+      at += 8 + long(length) + (length & 1);
+    }
+  }
+  free(file);
+  if (!result) SDL_SetError("not a PCM WAV file");
+  return result;
+}
+
+void SDL_FreeWAV(Uint8* audio_buf) { free(audio_buf); }
+
+// Whatever the game asks for, the effects are converted to the rate the
+// browser's device really runs at (it takes nothing below 22050 Hz).
+int SDL_BuildAudioCVT(SDL_AudioCVT* cvt, SDL_AudioFormat src_format, Uint8 src_channels, int src_rate,
+                      SDL_AudioFormat dst_format, Uint8 dst_channels, int dst_rate) {
+  (void)dst_channels;
+  memset(cvt, 0, sizeof *cvt);
+  int device_rate = EM_ASM_INT({ return SDL.audio ? SDL.audio.freq : 0; });
+  if (device_rate > 0) dst_rate = device_rate;
+  cvt->src_format = src_format;
+  cvt->dst_format = dst_format;
+  cvt->filter_index = src_channels ? src_channels : 1;   // the source's channels, for the converter
+  cvt->rate_incr = src_rate > 0 ? double(dst_rate) / src_rate : 1.0;
+  cvt->len_mult = int(cvt->rate_incr) + 1;
+  cvt->len_ratio = cvt->rate_incr / (bytes_per_sample(src_format) * cvt->filter_index);
+  cvt->needed = !(src_format == AUDIO_U8 && cvt->filter_index == 1 && src_rate == dst_rate);
+  return cvt->needed;
+}
+
+int SDL_ConvertAudio(SDL_AudioCVT* cvt) {
+  cvt->len_cvt = cvt->len;
+  if (!cvt->needed) return 0;
+  int frame_bytes = bytes_per_sample(cvt->src_format) * cvt->filter_index;
+  int frames = cvt->len / frame_bytes;
+  int out_frames = int(frames * cvt->rate_incr);
+  if (out_frames > cvt->len * cvt->len_mult) out_frames = cvt->len * cvt->len_mult;
+  Uint8* source = static_cast<Uint8*>(malloc(size_t(cvt->len ? cvt->len : 1)));
+  if (!source) {
+    cvt->len_cvt = 0;
+    return -1;
+  }
+  memcpy(source, cvt->buf, size_t(cvt->len));
+  for (int i = 0; i < out_frames; ++i) {
+    int from = int(i / cvt->rate_incr);
+    if (from >= frames) from = frames - 1;
+    cvt->buf[i] = frame_u8(source + from * frame_bytes, cvt->src_format, cvt->filter_index);
+  }
+  free(source);
+  cvt->len_cvt = out_frames;
+  return 0;
+}
+
+// 8-bit unsigned mixing as SDL does it: add around the middle, clip.
+void SDL_MixAudio(Uint8* dst, const Uint8* src, Uint32 len, int volume) {
+  for (Uint32 i = 0; i < len; ++i) {
+    int sample = (int(src[i]) - 128) * volume / SDL_MIX_MAXVOLUME;
+    int mixed = int(dst[i]) + sample;
+    dst[i] = Uint8(mixed < 0 ? 0 : mixed > 255 ? 255 : mixed);
+  }
+}
+
+// The screen's pixels stay where they are: nothing to lock.
+int SDL_LockSurface(SDL_Surface*) { return 0; }
+void SDL_UnlockSurface(SDL_Surface*) {}
+
+// Fills the surface's own pixels (the compiler's SDL would paint its canvas
+// and look for a palette it was never given).
+int SDL_FillRect(SDL_Surface* dst, const SDL_Rect* rect, Uint32 color) {
+  if (!dst || !dst->pixels) return -1;
+  int x = 0, y = 0, w = dst->w, h = dst->h;
+  if (rect) {
+    x = rect->x < 0 ? 0 : rect->x;
+    y = rect->y < 0 ? 0 : rect->y;
+    w = (rect->x + rect->w > dst->w ? dst->w : rect->x + rect->w) - x;
+    h = (rect->y + rect->h > dst->h ? dst->h : rect->y + rect->h) - y;
+  }
+  if (w <= 0 || h <= 0) return 0;
+  const int bytes = dst->format ? dst->format->BytesPerPixel : 1;
+  for (int row = y; row < y + h; ++row) {
+    uint8_t* p = static_cast<uint8_t*>(dst->pixels) + row * dst->pitch + x * bytes;
+    if (bytes == 4)
+      for (int i = 0; i < w; ++i) memcpy(p + 4 * i, &color, 4);
+    else
+      memset(p, int(color & 0xFF), size_t(w) * size_t(bytes));
+  }
+  present(dst, x, y, w, h);
+  return 0;
+}
+
+void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
+  present(screen, x, y, int(w), int(h));
+}
+
+void SDL_UpdateRects(SDL_Surface* screen, int numrects, SDL_Rect* rects) {
+  for (int i = 0; i < numrects; ++i) present(screen, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
+}
+
+// One palette for the game's picture and the window (they are given the
+// same); a new one shows at once on the whole window, as on the desktop.
+int SDL_SetColors(SDL_Surface* surface, const SDL_Color* colors, int firstcolor, int ncolors) {
+  if (!colors || firstcolor < 0 || ncolors < 0 || firstcolor > 256 - ncolors) return 0;
+  for (int i = 0; i < ncolors; ++i) {
+    const SDL_Color& c = colors[i];
+    screen_colours[firstcolor + i] = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | 0xFF000000u;
+  }
+  present(surface, 0, 0, 0, 0);
+  return 1;
+}
+
+void SDL_Error(SDL_errorcode code) { SDL_SetError(code == SDL_ENOMEM ? "Out of memory" : "SDL error"); }
+
+// The page's loop makes the ticks; no timer is ever started here.
+int SDL_SetTimer(Uint32, SDL_OldTimerCallback) { return 0; }
+
+
+// 0: animation frames, 1: their total milliseconds, 2: the longest, 4: the
+// game frames among them; 3 starts over.
+EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
+  if (which == 0) return stats.count;
+  if (which == 4) return stats.game_frames;
+  if (which == 1) return stats.total_ms;
+  if (which == 2) return stats.worst_ms;
+  if (which == 3) stats = FrameStats{};
+  return 0;
+}
+
+// For the browser test: the game's state, and ticks given one at a time.
+EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
+  switch (which) {
+    case 0: return current_level;
+    case 1: return current_mode == menu_mode ? 1 : current_mode == demo_mode ? 2 : current_mode == play_mode ? 3 : 0;
+    case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
+    case 3: return scoring.game_ticks;
+    case 4: return frames_run;
+    case 5: return hero_state.escaped;
+    case 6: return sound_enabled;
+    case 7: return loop_calls;
+    case 8: return pointer_x;
+    case 9: return pointer_y;
+    default: return -1;
+  }
+}
+
+// The 8-bit screen and its colours as the canvas should show them.
+EMSCRIPTEN_KEEPALIVE const void* burk_screen_pixels() { return screen ? screen->pixels : nullptr; }
+EMSCRIPTEN_KEEPALIVE int burk_screen_pitch() { return screen ? screen->pitch : 0; }
+EMSCRIPTEN_KEEPALIVE const uint32_t* burk_screen_colours() { return screen_colours; }
+
+EMSCRIPTEN_KEEPALIVE void burk_manual_ticks(int on) { manual_ticks = on != 0; }
+EMSCRIPTEN_KEEPALIVE void burk_tick() { add_tick(); }
+
+// Runs once the user directory has been read back from IndexedDB.
+EMSCRIPTEN_KEEPALIVE void burk_start() {
+  if (chdir("/game") != 0) return;
+  char arg0[] = "burrowkin", arg1[] = "-wq";
+  char* argv[] = {arg0, arg1, nullptr};
+  // An 8-bit screen locked with a copy of the canvas cannot be palettised.
+  EM_ASM(SDL.defaults.copyOnLock = false;);
+  register_editors();
+  if (start_up(2, argv) >= 0) return;
+  take_file_writes();
+  save_user_files();   // a first start set the directory up
+  frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us());
+  frame_begin();
+  emscripten_set_main_loop(web_frame, 0, 0);
+  EM_ASM(if (Module.onGameStart) Module.onGameStart(););
+}
+
+}  // extern "C"
+
+int main() {
+  EM_ASM(
+    if (!FS.analyzePath('/game').exists) FS.mkdir('/game');
+    if (!FS.analyzePath('/game/burk').exists) FS.mkdir('/game/burk');
+    FS.mount(IDBFS, {}, '/game/burk');
+    FS.syncfs(true, function(error) {
+      if (error) console.warn('Burrowkin could not read its saved files:', error);
+      Module._burk_start();
+    });
+  );
+  return 0;
+}

@@ -1,0 +1,353 @@
+#!/usr/bin/env node
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The browser build in headless Chromium, driven through DevTools: the first
+// demonstration picture against the desktop game's, the menu, a level played
+// from the master movie's keys to its tally, and the stored run still there
+// after a reload.
+//
+//   node browser_test.js SITE GOLDEN.ppm MASTERS.bkl [--frame-seconds N]
+//
+// --frame-seconds N only measures: N seconds of the demonstration, then the
+// mean and longest frame time and the download size are printed.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+
+// Without the page, the browser or the DevTools client there is nothing to
+// test: CTest counts status 77 as skipped.
+function skip(why) {
+  console.log('skipped: ' + why);
+  process.exit(77);
+}
+let puppeteer;
+try {
+  puppeteer = require('puppeteer-core');
+} catch (error) {
+  skip('no puppeteer-core (./build.sh web fetches it)');
+}
+
+const [site, goldenPath, mastersPath] = process.argv.slice(2);
+const measureAt = process.argv.indexOf('--frame-seconds');
+const measureSeconds = measureAt > 0 ? Number(process.argv[measureAt + 1]) : 0;
+if (!site || !goldenPath || !mastersPath) {
+  console.error('usage: browser_test.js SITE GOLDEN.ppm MASTERS.bkl [--frame-seconds N]');
+  process.exit(2);
+}
+
+const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+if (!fs.existsSync(path.join(site, 'index.html'))) skip('no browser build in ' + site + ' (./build.sh web makes it)');
+if (!fs.existsSync(CHROMIUM)) skip('no ' + CHROMIUM);
+
+const DOWNLOAD_LIMIT = 2 * 1024 * 1024;
+const SITE_FILES = ['index.html', 'burrowkin.js', 'burrowkin.wasm', 'burrowkin.data'];
+const ACTION_KEYS = [null, 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Control', 'Alt'];
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok   ' : 'FAIL ') + what);
+  if (!ok) failures++;
+  return ok;
+}
+
+// --- The files ----------------------------------------------------------------------
+
+function readPpm(file) {
+  const bytes = fs.readFileSync(file);
+  const header = bytes.subarray(0, 15).toString('latin1');
+  if (!header.startsWith('P6\n640 480\n255\n')) throw new Error(file + ': not a 640 x 480 PPM');
+  return bytes.subarray(15);
+}
+
+// Level n's movie from a level store: (count, action) pairs after the header.
+function masterMovie(file, level) {
+  const store = fs.readFileSync(file);
+  if (store.toString('latin1', 0, 4) !== 'BURK') throw new Error(file + ': not a level store');
+  const record = 2 * level - 1;
+  const offset = store.readUInt32BE(8 + 8 * record);
+  const length = store.readUInt32BE(12 + 8 * record);
+  const movie = store.subarray(offset, offset + length);
+  const pairs = [];
+  for (let i = 21; i + 1 < movie.length; i += 2) {
+    if (movie[i] > 0) pairs.push([movie[i], movie[i + 1]]);
+  }
+  return pairs;
+}
+
+// --- A static server for the folder ---------------------------------------------------
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.data': 'application/octet-stream' };
+
+function serve(folder) {
+  const root = path.resolve(folder);
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(request.url.split('?')[0]);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// --- Driving the page -----------------------------------------------------------------
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(page, expression, what, tries = 400) {
+  for (let i = 0; i < tries; i++) {
+    if (await page.evaluate(expression)) return true;
+    await sleep(25);
+  }
+  throw new Error('timed out waiting for ' + what);
+}
+
+const probe = (page, which) => page.evaluate((w) => Module._burk_probe(w), which);
+const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7, x: 8, y: 9 };
+const MODE = { menu: 1, demo: 2, play: 3 };
+
+// The canvas as RGB bytes, like the PPM.
+async function canvasRgb(page) {
+  const base64 = await page.evaluate(() => {
+    const data = Module.canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 4) text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+    return btoa(text);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+// The game's own 8-bit screen through its palette, read from the module's memory.
+async function screenRgb(page) {
+  const base64 = await page.evaluate(() => {
+    const pixels = Module._burk_screen_pixels();
+    const pitch = Module._burk_screen_pitch();
+    const colours = Module._burk_screen_colours();
+    const heap = Module.HEAPU8;
+    let text = '';
+    for (let y = 0; y < 480; y++) {
+      for (let x = 0; x < 640; x++) {
+        const c = colours + 4 * heap[pixels + y * pitch + x];
+        text += String.fromCharCode(heap[c], heap[c + 1], heap[c + 2]);
+      }
+    }
+    return btoa(text);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+function differingPixels(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 3) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) {
+      if (n < 5 && process.env.BURK_BROWSER_LOG)
+        console.log(`pixel ${(i / 3) % 640},${Math.floor(i / 3 / 640)}: ${a[i]},${a[i + 1]},${a[i + 2]} ` +
+                    `instead of ${b[i]},${b[i + 1]},${b[i + 2]}`);
+      n++;
+    }
+  }
+  return n;
+}
+
+// Runs one frame of the game for every tick given, with the keys as told.
+// One tick, then waits until the page's loop has taken it (and run the
+// frame it allows).
+async function tick(page) {
+  const before = await page.evaluate((calls) => {
+    Module._burk_tick();
+    return Module._burk_probe(calls);
+  }, PROBE.calls);
+  await waitFor(page, `Module._burk_probe(${PROBE.calls}) > ${before}`, 'a frame');
+}
+
+async function press(page, key) {
+  await page.keyboard.press(key);
+  await tick(page);
+}
+
+async function load(page, url) {
+  await page.goto(url);
+  await waitFor(page, () => typeof Module !== 'undefined' && Module.calledRun && Module._burk_probe &&
+                           Module._burk_probe(1) !== 0, 'the game to start');
+  await page.focus('#canvas');
+}
+
+async function main() {
+  const server = await serve(site);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'burk-chromium-'));
+  const args = ['--headless=new', '--mute-audio', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');   // root cannot use the sandbox
+  const browser = await puppeteer.launch({ executablePath: CHROMIUM, args,
+                                           headless: true });
+  try {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => {
+      problems.push(String(error));
+      if (process.env.BURK_BROWSER_LOG) console.log('page error: ' + error);
+    });
+    page.on('response', (response) => {
+      if (response.status() >= 400 && process.env.BURK_BROWSER_LOG) console.log('page asked for ' + response.url());
+    });
+    page.on('console', (message) => {
+      if (process.env.BURK_BROWSER_LOG || message.type() === 'error') console.log('page: ' + message.text());
+    });
+    await page.setViewport({ width: 700, height: 900 });
+    await load(page, url);
+
+    const size = SITE_FILES.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
+    check(size < DOWNLOAD_LIMIT, `download ${size} bytes (html + js + wasm + data) under 2 MB`);
+
+    if (measureSeconds > 0) {
+      await page.evaluate(() => Module._burk_frame_stats(3));
+      await sleep(measureSeconds * 1000);
+      const [count, total, worst, games] = await page.evaluate(() => [0, 1, 2, 4].map((w) => Module._burk_frame_stats(w)));
+      console.log(`${count} animation frames (${games} game frames) in ${measureSeconds} s of the demonstration: ` +
+                  `mean ${(total / count).toFixed(3)} ms per animation frame, ${(total / games).toFixed(3)} ms ` +
+                  `per game frame, longest ${worst.toFixed(3)} ms`);
+      return;
+    }
+
+    // The demonstration's first picture stands for about a second: the
+    // desktop game shows the same bytes through the same palette.
+    await page.evaluate(() => Module._burk_manual_ticks(1));
+    check(await probe(page, PROBE.mode) === MODE.demo && await probe(page, PROBE.level) === 0,
+          'a first start demonstrates level 0');
+    const golden = readPpm(goldenPath);
+    const differ = differingPixels(await canvasRgb(page), golden);
+    check(differ === 0, `the first picture matches the desktop game's (${differ} pixels differ)`);
+    const style = await page.evaluate(() => getComputedStyle(Module.canvas).imageRendering);
+    check(style === 'pixelated', `the canvas is scaled with crisp pixels (${style})`);
+    const widths = [];
+    for (const [w, h] of [[1400, 1100], [1000, 700]]) {
+      await page.setViewport({ width: w, height: h });
+      await sleep(50);
+      widths.push(await page.evaluate(() => Module.canvas.getBoundingClientRect().width));
+    }
+    check(widths[0] === 1280 && widths[1] === 640, `whole multiples only: 1280 and 640 wide (${widths.join(', ')})`);
+
+    // The menu.
+    for (let i = 0; i < 115; i++) await tick(page);   // past the still second, and some frames
+    // The mouse on a canvas shown twice as large lands on the game's pixel.
+    await page.setViewport({ width: 1400, height: 1100 });
+    await sleep(50);
+    const box = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    });
+    await page.mouse.move(box.x + 2 * 300 + 1, box.y + 2 * 200 + 1);
+    await tick(page);
+    const at = [await probe(page, PROBE.x), await probe(page, PROBE.y)];
+    check(at[0] === 300 && at[1] === 200, `the mouse at game pixel 300, 200 on a doubled canvas (${at.join(', ')})`);
+    await page.setViewport({ width: 700, height: 900 });
+    const shown = differingPixels(await canvasRgb(page), await screenRgb(page));
+    check(shown === 0, `after frames of the demonstration the canvas shows the game's screen (${shown} pixels differ)`);
+    await press(page, ' ');
+    check(await probe(page, PROBE.mode) === MODE.menu, 'Space opens the menu');
+    const menu = await canvasRgb(page);
+    check(differingPixels(menu, golden) > 10000, 'the menu replaced the field');
+    await press(page, 'f');
+    const full = await page.evaluate(() => document.fullscreenElement ? document.fullscreenElement.id : '');
+    const afterF = differingPixels(await canvasRgb(page), await screenRgb(page));
+    check(full === 'stage' && afterF === 0 && await probe(page, PROBE.mode) === MODE.menu,
+          `f on the menu: the browser's full screen (${full || 'none'}), the menu still shown (${afterF} pixels differ)`);
+    await press(page, 'f');
+    check(await page.evaluate(() => !document.fullscreenElement), 'f again leaves the full screen');
+
+    // Level 1, played with the master movie's keys one tick at a time.
+    await press(page, ' ');
+    check(await probe(page, PROBE.mode) === MODE.play && await probe(page, PROBE.level) === 1,
+          'Space on the menu plays the first unsolved level, 1');
+    const saves = await page.evaluate(() => Module.savedTimes || 0);
+    let held = null;
+    for (const [count, action] of masterMovie(mastersPath, 1)) {
+      const key = ACTION_KEYS[action];
+      if (key !== held) {
+        if (held) await page.keyboard.up(held);
+        if (key) await page.keyboard.down(key);
+        held = key;
+      }
+      for (let i = 0; i < count && !(await probe(page, PROBE.escaped)); i++) await tick(page);
+    }
+    if (held) await page.keyboard.up(held);
+    if (process.env.BURK_BROWSER_LOG)
+      console.log('after the movie: ticks ' + await probe(page, PROBE.ticks) + ', mode ' + await probe(page, PROBE.mode) +
+                  ', level ' + await probe(page, PROBE.level) + ', sound ' + await probe(page, PROBE.sound));
+    check(await probe(page, PROBE.escaped) !== 0, 'the master movie\'s keys pass level 1');
+    // The victory effect is heard out, then the tally waits for a key.
+    for (let i = 0; i < 400 && (await probe(page, PROBE.modal)) !== 2; i++) {
+      await sleep(5);
+      await tick(page);
+    }
+    check(await probe(page, PROBE.modal) === 2, 'the tally waits for a key');
+    await press(page, ' ');
+    check(await probe(page, PROBE.level) === 2 && await probe(page, PROBE.modal) === 0,
+          'Space after the tally goes on to level 2');
+    await waitFor(page, `(Module.savedTimes || 0) > ${saves}`, 'the store to be saved');
+
+    // After a reload the stored run is there: level 1 is demonstrated and
+    // the first unsolved level is 2.
+    await load(page, url);
+    await page.evaluate(() => Module._burk_manual_ticks(1));
+    check(await probe(page, PROBE.mode) === MODE.demo && await probe(page, PROBE.level) === 1,
+          'after a reload level 1 has a movie to demonstrate');
+    for (let i = 0; i < 55; i++) await tick(page);
+    await press(page, ' ');
+    await press(page, ' ');
+    check(await probe(page, PROBE.level) === 2, 'and the first unsolved level is now 2');
+
+    // The level editor with the mouse, and back to play.
+    await press(page, 'F3');
+    const inEditor = await probe(page, PROBE.mode) === 0;
+    const box2 = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    });
+    await page.mouse.move(box2.x + 200, box2.y + 150);
+    await tick(page);
+    const pointed = [await probe(page, PROBE.x), await probe(page, PROBE.y)];
+    await press(page, 'Escape');
+    check(inEditor && pointed[0] === 200 && pointed[1] === 150 && await probe(page, PROBE.mode) === MODE.play,
+          `F3 opens the level editor, the mouse points in it (${pointed.join(', ')}), Escape plays`);
+
+    // Keys the browser would act on stay with the game.
+    await page.evaluate(() => {
+      window.keptKeys = [];
+      window.addEventListener('keydown', (e) => window.keptKeys.push(e.key + ':' + e.defaultPrevented));
+    });
+    for (const key of ['F5', 'F1', 'Alt', 'Control', ' ', 'ArrowDown']) await page.keyboard.press(key);
+    const kept = await page.evaluate(() => window.keptKeys);
+    check(kept.length === 6 && kept.every((k) => k.endsWith(':true')), `F-keys, Alt, Ctrl, Space kept (${kept.join(' ')})`);
+    await page.keyboard.press('Escape');
+    await tick(page);
+
+    // Alt+x ends the game: the page says so. Alt is held across frames, as
+    // a player holds it.
+    await page.keyboard.down('Alt');
+    await sleep(100);
+    await page.keyboard.press('x');
+    await sleep(100);
+    await page.keyboard.up('Alt');
+    await waitFor(page, () => /ended/.test(document.getElementById('status').textContent), 'the end');
+    const ended = await page.evaluate(() => document.getElementById('status').textContent);
+    check(/ended/.test(ended), `Alt+x ends the game (${ended})`);
+    check(problems.length === 0, 'no errors on the page' + (problems.length ? ': ' + problems.join('; ') : ''));
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+main().then(() => process.exit(failures ? 1 : 0), (error) => {
+  console.error('FAIL ' + (error && error.stack ? error.stack : error));
+  process.exit(1);
+});
