@@ -31,9 +31,10 @@ int shown = 0, stretch = 0;   // actions of the stretch played, and its length
 
 void search() {
   SolveLimits limits;
-  // The narrow first round answers within a second or so; wider ones may
-  // better it while the budget lasts.
+  // The narrow first round answers within a second or so; one wider round
+  // may better it. A hint needs a way on, not the best run.
   limits.seconds = seconds_budget;
+  limits.last_beam = limits.first_beam;
   solve_from(start_copy, start_tail, limits, &found);
   done = true;
 }
