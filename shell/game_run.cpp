@@ -6,6 +6,7 @@
 #include "view/draw.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
+#include "shell/solver_hint.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -29,6 +30,7 @@ int load_level(int n) {
 }
 
 void begin_game_run() {
+  hint_reset();
   if (player_in_control) tick_state.phase = uint8_t(frame_counter % PHASES);
   fill_movie_buffer();   // also takes the movie's phase in a demonstration
   clear_status_lines();
@@ -59,8 +61,8 @@ void play_events(const TickEvents& events) {
 }
 
 void game_tick() {
-  if (!run_active) return;
-  int action = player_in_control ? player_action() : next_movie_action();
+  if (!run_active || hint_thinking()) return;   // a hint being sought holds the run like pause
+  int action = !player_in_control ? next_movie_action() : hint_showing() ? hint_next_action() : player_action();
   const TickEvents& events = step(game_run, action);
   // Exactly the ticks the hero acted on go into the recording.
   if (events.acted && player_in_control) record_action(action);

@@ -83,7 +83,7 @@ void draw_menu() {
   draw_menu_line("ESC       TOGGLE DEMO/PLAY MODES");
   draw_menu_line("F         TOGGLE FULLSCREEN MODE");
   draw_menu_line("ALT-X     EXIT GAME");
-  draw_menu_line("");
+  draw_menu_line("H         HINT IN PLAY: WATCH A WAY ON");
   char keys_line[MENU_LINE_MAX + 1];
   keys_menu_line(keys_line, sizeof keys_line);
   draw_menu_line(keys_line);

@@ -16,6 +16,7 @@
 #include "shell/menu.h"
 #include "shell/movie.h"
 #include "shell/notice.h"
+#include "shell/solver_hint.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/tally.h"
@@ -50,6 +51,11 @@ int movie_steps(const uint8_t* data, int length) {
   int pair = MOVIE_HEADER;
   while (pair + 1 < length && data[pair + 1] == 0) pair += 2;
   return movie_ticks(data, length) - movie_ticks(data, pair);
+}
+
+bool movement_key(int key) {
+  return key == up_key || key == down_key || key == left_key || key == right_key || key == dig_left_key ||
+         key == dig_right_key;
 }
 
 void hide_pointer() {
@@ -146,6 +152,7 @@ void enter_play_mode() {
 }
 
 void end_run() {
+  hint_reset();
   notice_cancel();
   stop_all_effects();
   release_sprites(game_run);
@@ -292,6 +299,7 @@ void demo_mode() {
 }
 
 void play_mode() {
+  hint_step();
   if (key_pressed(SDLK_q) || key_pressed(SDLK_ESCAPE)) {
     end_run();
     enter_demo_mode();
@@ -314,5 +322,7 @@ void play_mode() {
       play_then(EFFECT_DEATH, restart_run);
     else
       restart_run();
+  } else if (key_pressed(SDLK_h) && !movement_key(SDLK_h)) {
+    hint_request();
   }
 }

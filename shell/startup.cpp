@@ -15,6 +15,7 @@
 #include "play/scoring.h"
 #include "play/tick.h"
 #include "shell/level_names.h"
+#include "shell/solver_hint.h"
 #include "shell/modes.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
@@ -422,6 +423,7 @@ void start_frame_timer() {
 void stop_frame_timer() { timer_running = false; }
 
 void exit_handler() {
+  hint_reset();   // a search still going on ends before the program does
   stop_all_effects();
   if (!end_printed) {
     end_printed = true;

@@ -12,6 +12,7 @@
 #include "shell/modes.h"
 #include "shell/movie.h"
 #include "shell/notice.h"
+#include "shell/solver_hint.h"
 #include "shell/startup.h"
 
 #include <SDL/SDL.h>
@@ -45,6 +46,7 @@ constexpr int NOT_SAVED_Y = 380;   // between the messages and the bottom line
 // Stores the run; a failure is said on the tally, which then stays. True
 // when stored (or nothing was to be stored).
 bool stored() {
+  if (hint_used()) return true;   // a run the solver helped is no one's best
   int result = store_movie();
   if (result == 0) return true;
   char what[40];
@@ -99,7 +101,10 @@ void show_tally() {
 
   bool tied = scoring.score == movie.best_score;
   bool better = scoring.score > movie.best_score || (tied && scoring.game_ticks < movie.best_ticks);
-  if (better) {
+  if (hint_used()) {
+    line("%s", "");
+    line("%s", HINT_USED_WORDS);
+  } else if (better) {
     line("%s", "");
     if (tied)
       line("SCORE TIED WITH A BETTER TIME ON LEVEL %04d!", current_level);

@@ -20,6 +20,7 @@
 #include "shell/modes.h"
 #include "shell/movie.h"
 #include "shell/notice.h"
+#include "shell/solver_hint.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -951,6 +952,126 @@ TEST_F(Game, ToolReplaysAStoredRun) {
   int status = pclose(p);
   EXPECT_EQ(std::string(line).substr(0, expected.size()), expected) << line;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// --- The hint ------------------------------------------------------------------------
+
+std::string fixture_level(const char* name) {
+  return packed_level(burk_test::read_file(burk_test::source_dir() + "/tests/fixtures/" + name));
+}
+
+struct Hint : Game {
+  void TearDown() override {
+    hint_set_seconds(HINT_SECONDS);
+    Game::TearDown();
+  }
+  // Presses the hint key and runs frames while the search thinks (the run
+  // must not move meanwhile); at most about 60 s of them.
+  void ask_and_wait() {
+    press(SDLK_h);   // the frame's tick runs before its keys are read
+    const int ticks = scoring.game_ticks;
+    ASSERT_TRUE(hint_thinking());
+    EXPECT_EQ(bottom_words(), HINT_THINKING_WORDS);
+    for (int f = 0; f < 6000 && hint_thinking(); ++f) {
+      SDL_Delay(10);
+      frame();
+      ASSERT_EQ(scoring.game_ticks, ticks) << "the run waits for the hint";
+    }
+    ASSERT_FALSE(hint_thinking());
+  }
+  // The frames of a stretch being shown, bounded by its length.
+  int watch_stretch() {
+    int f = 0;
+    for (; f <= HINT_STRETCH_TICKS + 1 && hint_showing() && !modal_screen; ++f) frame();
+    return f;
+  }
+};
+
+// The hint mid-run plays a stretch of the way on, gives the run back, and
+// asked again takes the hero out; the tally then stores nothing, F12 neither.
+TEST_F(Hint, PlaysAWayOnAndTheRunIsNeverStored) {
+  const std::string store = store_bytes({{level_record(1), fixture_level("needs_dig.txt")},
+                                         {level_record(2), packed_level(level_two())}});
+  start(store, {"-q"});
+  hint_set_seconds(30);   // sanitizer builds search slower; the answer comes when found
+  press(SDLK_F1);
+  ASSERT_EQ(current_level, 1);
+  Keys keys;
+  keys.hold(right_key);
+  frames(10);
+  keys.hold(0);
+  frames(2);
+
+  ask_and_wait();
+  const int ticks = scoring.game_ticks;
+  ASSERT_TRUE(hint_showing()) << bottom_words();
+  EXPECT_EQ(bottom_words(), HINT_SHOWING_WORDS);
+  keys.hold(left_key);   // the player's keys wait while the hint plays
+  EXPECT_GT(watch_stretch(), 0);
+  keys.hold(0);
+  EXPECT_TRUE(hint_used());
+  ASSERT_FALSE(hero_state.escaped) << "the way out takes longer than one stretch";
+  EXPECT_EQ(scoring.game_ticks, ticks + HINT_STRETCH_TICKS);
+  frame();
+  EXPECT_EQ(bottom_words(), HINT_BACK_WORDS);
+
+  // The player steers again.
+  const Actor was = hero_state.hero;
+  const int now = scoring.game_ticks;
+  bool moved = false;
+  for (int key : {left_key, right_key, up_key, down_key}) {
+    keys.hold(key);
+    frames(12);
+    moved = hero_state.hero.x != was.x || hero_state.hero.y != was.y;
+    if (moved) break;
+  }
+  keys.hold(0);
+  EXPECT_TRUE(moved);
+  EXPECT_GE(scoring.game_ticks, now + 12);
+
+  for (int asked = 0; asked < 5 && !modal_screen; ++asked) {
+    ask_and_wait();
+    ASSERT_TRUE(hint_showing()) << bottom_words();
+    watch_stretch();
+  }
+  effect_wait_ends();
+  ASSERT_NE(modal_screen, nullptr) << "the tally";
+  EXPECT_EQ(read_line(0, 130), "YOU PASSED THE LEVEL!");
+  EXPECT_EQ(read_line(0, 338), HINT_USED_WORDS);
+  {
+    // The recording, the hints' actions and the player's, replays to the same escape.
+    static ::Run run;
+    static MovieState m;
+    const std::string layout = fixture_level("needs_dig.txt");
+    ReplayResult r;
+    ASSERT_TRUE(replay_movie(run, m, 1, reinterpret_cast<const uint8_t*>(layout.data()), movie.movie_buffer,
+                             movie.movie_cursor + 2, &r));
+    EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
+    EXPECT_EQ(r.score, scoring.score);
+    EXPECT_EQ(r.ticks, scoring.game_ticks);
+  }
+  press(SDLK_F12);
+  EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store) << "neither the tally nor F12 stored it";
+  if (modal_screen) press(SDLK_SPACE);
+  EXPECT_EQ(current_level, 2);
+  EXPECT_FALSE(hint_used()) << "the next run starts unmarked";
+}
+
+// A run with no way out: the bottom line says so and the run goes on.
+TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
+  start(store_bytes({{level_record(1), fixture_level("unsolvable.txt")}}), {"-q"});
+  press(SDLK_F1);
+  Keys keys;
+  keys.hold(right_key);
+  frames(5);
+  ask_and_wait();
+  EXPECT_FALSE(hint_showing());
+  EXPECT_FALSE(hint_used());
+  EXPECT_EQ(bottom_words(), HINT_NONE_WORDS);
+  const int ticks = scoring.game_ticks;
+  frames(3);
+  EXPECT_EQ(scoring.game_ticks, ticks + 3);
+  keys.hold(0);
 }
 
 }  // namespace

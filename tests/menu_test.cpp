@@ -96,7 +96,7 @@ TEST_F(MenuTest, MenuShowsItsLines) {
                          "ESC       TOGGLE DEMO/PLAY MODES",
                          "F         TOGGLE FULLSCREEN MODE",
                          "ALT-X     EXIT GAME",
-                         "",
+                         "H         HINT IN PLAY: WATCH A WAY ON",
                          "MOVE      UP/DOWN/LEFT/RIGHT  DIG LEFT CTRL/LEFT ALT"};
   int y = 130;
   for (const char* line : lines) {
