@@ -9,17 +9,9 @@ set -u
 build=$(cd "$1" && pwd)
 game=$build/burrowkin
 
+. "$(dirname "$0")/support/xwindow.sh"
 if [ "${BURK_INSIDE_XVFB:-}" != 1 ]; then
-  if ! command -v xvfb-run >/dev/null; then
-    echo "xvfb-run is not installed: skipping the real-window test"
-    exit 0
-  fi
-  for tool in xdotool import convert compare; do
-    command -v $tool >/dev/null || { echo "FAIL: $tool is needed"; exit 1; }
-  done
-  [ -x "$game" ] || { echo "FAIL: no $game"; exit 1; }
-  [ -f "$build/data/redbrick.lbm" ] && [ -f "$build/data/levels.bkl" ] ||
-    { echo "FAIL: no game data in $build/data"; exit 1; }
+  need_x_and_game "$build"
   BURK_INSIDE_XVFB=1 exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
 fi
 
@@ -34,7 +26,6 @@ printf 'leak:libX11\nleak:libxcb\nleak:libSDL\n' >lsan.supp
 USER=tester LSAN_OPTIONS="suppressions=$work/lsan.supp" SDL_AUDIODRIVER=dummy "$game" -w -q >out.txt 2>err.txt &
 pid=$!
 
-. "$(dirname "$0")/support/xwindow.sh"
 find_window || fail "no window"
 
 # An area of the game's screen in a shot, as its own picture.

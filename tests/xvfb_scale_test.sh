@@ -11,16 +11,10 @@ set -u
 build=$(cd "$1" && pwd)
 game=$build/burrowkin
 
-if ! command -v xvfb-run >/dev/null; then
-  echo "xvfb-run is not installed: skipping the real-window test"
-  exit 0
-fi
-for tool in xdotool import convert compare; do
-  command -v $tool >/dev/null || { echo "FAIL: $tool is needed"; exit 1; }
-done
-[ -x "$game" ] || { echo "FAIL: no $game"; exit 1; }
-[ -f "$build/data/redbrick.lbm" ] && [ -f "$build/data/levels.bkl" ] ||
-  { echo "FAIL: no game data in $build/data"; exit 1; }
+XWINDOW_SH=$(cd "$(dirname "$0")" && pwd)/support/xwindow.sh
+export XWINDOW_SH
+. "$XWINDOW_SH"
+need_x_and_game "$build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -132,8 +126,6 @@ quit_with_alt_x $pid || fail "did not end on Alt+x"
 exit 0
 EOF
 
-XWINDOW_SH=$(cd "$(dirname "$0")" && pwd)/support/xwindow.sh
-export XWINDOW_SH
 run() {   # screen tag w h n options...
   local screen=$1
   shift

@@ -1,10 +1,26 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Sourced by the real-window tests once inside Xvfb: the game's window,
+# Sourced by the real-window tests: what they need, the game's window,
 # areas of screenshots, and waits. Each wait polls until what it waits for
 # is there or WAIT_LIMIT seconds have passed, so a busy machine makes a test
 # slower, never wrong; only a screen that never comes fails.
 
 WAIT_LIMIT=${WAIT_LIMIT:-60}
+
+# Skips the test (status 0) without xvfb-run; fails without the X tools or
+# the built game and its data.
+need_x_and_game() {   # build directory
+  if ! command -v xvfb-run >/dev/null; then
+    echo "xvfb-run is not installed: skipping the real-window test"
+    exit 0
+  fi
+  local tool
+  for tool in xdotool import convert compare; do
+    command -v $tool >/dev/null || { echo "FAIL: $tool is needed"; exit 1; }
+  done
+  [ -x "$1/burrowkin" ] || { echo "FAIL: no $1/burrowkin"; exit 1; }
+  [ -f "$1/data/redbrick.lbm" ] && [ -f "$1/data/levels.bkl" ] ||
+    { echo "FAIL: no game data in $1/data"; exit 1; }
+}
 
 # Finds the game's window and gives it the keyboard; sets window and X, Y,
 # WIDTH, HEIGHT (its place on the screen).
