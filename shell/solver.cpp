@@ -519,7 +519,6 @@ WaysNow& ways_here() {
 constexpr int OBJECT_POINTS = SCORE_OBJECT;
 constexpr int FLASHING_EXTRA = SCORE_FLASHING - OBJECT_POINTS;
 constexpr int PRIZE_POINTS = SCORE_PRIZE;
-constexpr int PENALTY_POINTS = SCORE_PENALTY;
 constexpr int TIMED_TICKS = 6000;              // the clock costs points for 100 game seconds
 constexpr double TICK_POINTS = 100.0 / 60.0;
 constexpr int CARRIED_OBJECT_TICKS = 90;       // guess: an object an enemy will put down somewhere
