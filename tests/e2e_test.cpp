@@ -993,7 +993,7 @@ TEST_F(Hint, PlaysAWayOnAndTheRunIsNeverStored) {
   const std::string store = store_bytes({{level_record(1), fixture_level("needs_dig.txt")},
                                          {level_record(2), packed_level(level_two())}});
   start(store, {"-q"});
-  hint_set_seconds(30);   // sanitizer builds search slower; the answer comes when found
+  hint_set_seconds(100);  // a guard only: the search ends by itself, slower under sanitizers
   press(SDLK_F1);
   ASSERT_EQ(current_level, 1);
   Keys keys;

@@ -209,7 +209,10 @@ TEST_F(Solver, AHintFromMidRunLeadsToTheEscape) {
   ASSERT_EQ(mid.scoring.objects_left, 1);
 
   SolveLimits limits;
-  limits.seconds = 20;
+  // As the game's hint asks: the quick round and one wider one, ended by
+  // the search itself; the seconds only guard against a hang.
+  limits.seconds = 100;
+  limits.last_beam = limits.first_beam;
   limits.threads = 2;
   SolveResult r;
   ASSERT_TRUE(solve_from(mid, movie_tail(), limits, &r));
