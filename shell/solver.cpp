@@ -16,8 +16,8 @@
 // picks the flashing object and the hidden monster's release). States are
 // merged by a hash of everything the rules read; one met again later is
 // dropped. A narrow beam of 250 gives a first answer within seconds; then
-// the beam is searched with widths 8000, 16000, ... while time is left
-// (narrower beams lose the runs that lead the enemies around before
+// the beam is searched with widths 2000, 4000, 8000, 16000 while time is
+// left (the wider rounds find the runs that lead the enemies around before
 // digging). Every escape found bounds the later rounds, whose states that
 // cannot beat it are dropped at once; the first wide round ignores the
 // narrow one's answer, which only stands in until it has a better one.
@@ -81,6 +81,9 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -103,6 +106,7 @@ bool aligned(const Actor& a) { return x_align_step[a.x] == 0 && y_align_step[a.y
 struct WayTable;
 struct DistanceTable;
 struct WaysNow;
+struct TourEntry;
 
 // A worker steps runs of its own and keeps its own caches, so workers may
 // run side by side in threads. The main thread's worker steps the game's
@@ -117,6 +121,7 @@ struct Worker {
   WayTable* way_tables = nullptr;
   DistanceTable* distance_tables = nullptr;
   WaysNow* ways = nullptr;
+  TourEntry* tours = nullptr;
   long way_hits = 0, way_misses = 0, distance_hits = 0, distance_misses = 0;
 };
 Worker main_worker;
@@ -437,18 +442,22 @@ struct Frontier {
 };
 
 // Costs in units of a cell's walk from `from` to every cell.
-void sketch_distances(const Sketch& s, int from, uint16_t* d, bool dig) {
+void distances_over(const WayTable& w, int from, uint16_t* d, bool dig) {
   static Frontier f;
-  static WayTable w;
-  static Sketch copy;
-  copy = s;
-  make_ways(copy, &w);
   f.begin(w, dig);
   if (visible(from)) {
     f.add(from, 0);
     f.run_through(INT32_MAX / 2);
   }
   memcpy(d, f.d, sizeof f.d);
+}
+
+void sketch_distances(const Sketch& s, int from, uint16_t* d, bool dig) {
+  static WayTable w;
+  static Sketch copy;
+  copy = s;
+  make_ways(copy, &w);
+  distances_over(w, from, d, dig);
 }
 
 // The hero's ways from a cell over the field as it stands, kept by field
@@ -530,8 +539,16 @@ constexpr int LAID_TRAP_TICKS = 30;            // ... when one lies open beside 
 struct Guide {
   std::vector<uint16_t> to_cell;   // to_cell[from * MAP_CELLS + to], in units
   std::vector<uint16_t> to_exit;   // from a cell to the escape once the ladders stand
+  uint64_t generation = 0;         // a new one for every level set up: the tours kept go with it
 };
 Guide guide;
+
+// The rest of a tour over the guide, by its starting place and the targets left.
+constexpr int TOUR_SLOTS = 8192;
+struct TourEntry {
+  uint64_t key;
+  int32_t units;
+};
 
 int exit_units(const Sketch& s, const uint16_t* d) {
   int best = UNREACHED;
@@ -549,13 +566,17 @@ void build_guide(const Run& start) {
   for (int c = 0; c < MAP_CELLS; c++)
     if (start.field.stored_layout[c] == CELL_ESCAPE_LADDER) map[c] = CELL_LADDER;
   make_sketch(map, none, &revealed);
+  guide.generation++;
   guide.to_cell.assign(size_t(MAP_CELLS) * MAP_CELLS, UNREACHED);
   guide.to_exit.assign(MAP_CELLS, UNREACHED);
+  static WayTable plain_ways, revealed_ways;
+  make_ways(plain, &plain_ways);
+  make_ways(revealed, &revealed_ways);
   std::vector<uint16_t> d(MAP_CELLS);
   for (int c = 0; c < MAP_CELLS; c++) {
     if (!visible(c)) continue;
-    sketch_distances(plain, c, guide.to_cell.data() + size_t(c) * MAP_CELLS, true);
-    sketch_distances(revealed, c, d.data(), true);
+    distances_over(plain_ways, c, guide.to_cell.data() + size_t(c) * MAP_CELLS, true);
+    distances_over(revealed_ways, c, d.data(), true);
     guide.to_exit[c] = uint16_t(exit_units(revealed, d.data()));
   }
 }
@@ -571,8 +592,9 @@ struct Worth {
 // A lower bound of the ticks to the escape in the runs this search makes:
 // the hero moves at most 2 pixels a tick along each axis, takes an object
 // only standing on it, and climbs out through the top row from a ladder
-// cell he stands on (a move always ends on a whole cell).
-int fewest_ticks_to_escape() {
+// cell he stands on (a move always ends on a whole cell). `takes` are the
+// cells of what he must still take: the objects and the prize on the field.
+int fewest_ticks_to_escape(const int* takes, int count) {
   const Run& run = *me->run;
   const FieldState& field = run.field;
   const Actor& h = run.hero_state.hero;
@@ -587,8 +609,8 @@ int fewest_ticks_to_escape() {
     return best / 2 + 1;
   };
   int least = to_exit(h.x, h.y);
-  for (int c = FIRST_FIELD_CELL; c < MAP_CELLS; c++) {
-    if (field.map[c] != CELL_OBJECT && field.map[c] != CELL_PRIZE) continue;
+  for (int k = 0; k < count; k++) {
+    int c = takes[k];
     int walk = std::max(std::abs(cell_x(c) - h.x), std::abs(cell_y(c) - h.y)) / 2;
     least = std::max(least, walk + to_exit(cell_x(c), cell_y(c)));
   }
@@ -632,6 +654,7 @@ Worth judge() {
       if (code == CELL_PRIZE) prize_on_map = true;
     }
   }
+  const int on_field = count;   // the objects and the prize lying on the field
   int carried = 0;
   const Actor* monster = nullptr;
   for (int k = 0; k < enemies.enemy_count; k++) {
@@ -693,6 +716,38 @@ Worth judge() {
   std::fill(done, done + count, false);
   bool dig_spots_open = stage == 1;
   int left = count;
+  // One leg of the greedy tour: to the nearest target left.
+  auto next_leg = [&]() {
+    int best = -1, best_d = 0;
+    for (int k = 0; k < count; k++) {
+      if (done[k]) continue;
+      bool spot = stage == 1 && extra_units[k] > 0;
+      if (spot && !dig_spots_open) continue;
+      int d = leg(targets[k]) + extra_units[k];
+      if (best < 0 || d < best_d) {
+        best = k;
+        best_d = d;
+      }
+    }
+    if (best < 0) {
+      left = 0;
+      return;
+    }
+    tour += best_d;
+    cur = targets[best];
+    first = false;
+    done[best] = true;
+    left--;
+    if (stage == 1 && extra_units[best] > 0) {
+      // One dig spot is enough.
+      dig_spots_open = false;
+      for (int k = 0; k < count; k++)
+        if (!done[k] && extra_units[k] > 0) {
+          done[k] = true;
+          left--;
+        }
+    }
+  };
   if (flashing_open) {
     while (!now.known(s.flashing.cell)) now.further();
     tour += leg(s.flashing.cell);
@@ -715,36 +770,28 @@ Worth judge() {
       if (now.complete() || (best < FAR_UNITS && now.reach() > best)) break;
       now.further();
     }
+    next_leg();
   }
-  while (left > 0) {
-    int best = -1, best_d = 0;
-    for (int k = 0; k < count; k++) {
-      if (done[k]) continue;
-      bool spot = stage == 1 && extra_units[k] > 0;
-      if (spot && !dig_spots_open) continue;
-      int d = leg(targets[k]) + extra_units[k];
-      if (best < 0 || d < best_d) {
-        best = k;
-        best_d = d;
-      }
+  if (!first) {
+    // The rest of the tour runs over the guide alone: the same place and
+    // targets left give the same rest, so it is kept.
+    uint64_t key = mix(mix(0x452821E638D01377ull, guide.generation), uint64_t(cur) * 2 + dig_spots_open);
+    for (int k = 0; k < count; k++)
+      if (!done[k]) key = mix(key, uint64_t(targets[k]) * 4 + uint64_t(extra_units[k]));
+    if (key == 0) key = 1;
+    if (!me->tours) me->tours = static_cast<TourEntry*>(calloc(TOUR_SLOTS, sizeof(TourEntry)));
+    TourEntry& t = me->tours[(key >> 23) % TOUR_SLOTS];
+    if (t.key == key) {
+      tour += t.units;
+    } else {
+      int before = tour;
+      while (left > 0) next_leg();
+      int e = guide.to_exit[size_t(cur)];
+      tour += e == UNREACHED ? FAR_UNITS : e;
+      t.key = key;
+      t.units = tour - before;
     }
-    if (best < 0) break;
-    tour += best_d;
-    cur = targets[best];
-    first = false;
-    done[best] = true;
-    left--;
-    if (stage == 1 && extra_units[best] > 0) {
-      // One dig spot is enough.
-      dig_spots_open = false;
-      for (int k = 0; k < count; k++)
-        if (!done[k] && extra_units[k] > 0) {
-          done[k] = true;
-          left--;
-        }
-    }
-  }
-  if (first && s.objects_left == 0) {
+  } else if (s.objects_left == 0) {
     // The nearest top of a ladder, searched as far as it needs.
     int e = UNREACHED;
     for (;;) {
@@ -772,7 +819,7 @@ Worth judge() {
   int32_t kind = (((s.objects_left * 2 + (flashing_open ? 1 : 0)) * 4 + stage) * 4 + (s.penalties & 3)) * 256 + chosen;
   // The bound: the fewest ticks the escape can still take, and the seconds
   // the clock must take off the score meanwhile.
-  int least = fewest_ticks_to_escape();
+  int least = fewest_ticks_to_escape(targets, on_field);
   int clock = tick_state.awaiting_first_move ? std::max(0, least - 1) : least;
   double bound = upper - 100.0 * std::min(s.time_bonus, (s.second_ticks + clock) / 60);
   return {float(bound), float(eval), kind, togo, s.game_ticks + least};
@@ -946,6 +993,12 @@ struct Search {
   int32_t best_trail = -1;
   double best_at = 0;
   bool best_whole = false;   // nothing left out: flashing first, prize, no penalty
+  // While a batch is filed, its states are copied into their places
+  // afterwards, side by side; a place taken twice keeps the last.
+  bool defer = false;
+  std::vector<std::pair<int32_t, const uint8_t*>> copies;
+  std::vector<uint32_t> copy_mark;
+  uint32_t copy_round = 0;
 
   void reset(int width, int max_ticks) {
     beam = width;
@@ -1126,7 +1179,8 @@ struct Search {
     e.ticks = ticks;
     Meta m;
     m.slot = take();
-    memcpy(slot(m.slot), packed, PACKED_BYTES);
+    if (defer) copies.push_back({m.slot, packed});
+    else memcpy(slot(m.slot), packed, PACKED_BYTES);
     m.trail = new_step(parent, c.move);
     m.ticks = ticks;
     m.least = w.least;
@@ -1179,19 +1233,49 @@ void show_progress(Progress& p, const Search& S, double now, long expanded, bool
   p.shown_states = expanded;
 }
 
-// The workers of a search: the main thread's and one per helper thread.
+struct Search;
+struct Output;
+void expand(const Search& S, const std::vector<Meta>& list, size_t lo, size_t hi, Output* out);
+
+// What a worker's moves led to in one batch.
+struct Output {
+  std::vector<Child> children;
+  std::vector<uint8_t> packed;
+};
+
+// The workers of a search: the main thread's and one per helper thread,
+// which waits between batches. A batch is cut into chunks of parents that
+// the workers take in turn; each chunk's children are filed in chunk
+// order, so the order never depends on who expanded what.
+constexpr size_t CHUNK = 8;
 struct Crew {
   std::vector<Worker*> workers;   // workers[0] is the main thread's
-  struct Output {
-    std::vector<Child> children;
-    std::vector<uint8_t> packed;
+  std::vector<Output> out;        // per worker
+  struct Chunk {
+    uint32_t worker, first, last;   // its children out[worker].children[first, last)
   };
-  std::vector<Output> out;
+  std::vector<Chunk> chunks;
+  std::vector<std::thread> threads;
+  std::mutex m;
+  std::condition_variable go, finished;
+  uint64_t batch = 0;   // counts the batches handed out
+  bool quit = false;
+  int busy = 0;
+  // The batch being expanded.
+  const Search* search = nullptr;
+  const std::vector<Meta>* list = nullptr;
+  size_t lo = 0, hi = 0;
+  std::atomic<size_t> next{0};
+  // ... or the packed states being copied into their places.
+  bool copying = false;
+  const std::vector<std::pair<int32_t, const uint8_t*>>* copies = nullptr;
+  uint8_t* store = nullptr;
+  static constexpr size_t COPY_CHUNK = 64;
 
-  void start(int threads) {
+  void start(int count) {
     stop();
     workers.assign(1, &main_worker);
-    for (int i = 1; i < threads; i++) workers.push_back(new Worker);
+    for (int i = 1; i < count; i++) workers.push_back(new Worker);
     // Helpers step copies of the run the search starts from.
     for (size_t i = 1; i < workers.size(); i++) {
       Worker& w = *workers[i];
@@ -1199,29 +1283,110 @@ struct Crew {
       w.run = &w.own_run;
     }
     out.assign(workers.size(), {});
+    quit = false;
+    // A helper waits for the first batch after the ones handed out so far.
+    uint64_t handed = batch;
+    for (size_t i = 1; i < workers.size(); i++) threads.emplace_back([this, i, handed] { serve(i, handed); });
   }
   // The helpers go with their caches; the main thread's worker stays.
   void stop() {
+    {
+      std::lock_guard<std::mutex> l(m);
+      quit = true;
+    }
+    go.notify_all();
+    for (std::thread& t : threads) t.join();
+    threads.clear();
     for (size_t i = 1; i < workers.size(); i++) {
       Worker* w = workers[i];
       free(w->way_tables);
       free(w->distance_tables);
+      free(w->tours);
       delete w->ways;
       delete w;
     }
     workers.assign(1, &main_worker);
     std::vector<Output>().swap(out);
   }
+  void serve(size_t i, uint64_t done_batch) {
+    me = workers[i];
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> l(m);
+        go.wait(l, [&] { return quit || batch != done_batch; });
+        if (quit) return;
+        done_batch = batch;
+      }
+      work(i);
+      std::lock_guard<std::mutex> l(m);
+      if (--busy == 0) finished.notify_one();
+    }
+  }
+  void work(size_t i) {
+    if (copying) {
+      for (;;) {
+        size_t c = next.fetch_add(1);
+        if (c * COPY_CHUNK >= copies->size()) return;
+        size_t end = std::min(copies->size(), (c + 1) * COPY_CHUNK);
+        for (size_t k = c * COPY_CHUNK; k < end; k++)
+          if ((*copies)[k].second) memcpy(store + size_t((*copies)[k].first) * PACKED_BYTES, (*copies)[k].second, PACKED_BYTES);
+      }
+    }
+    Output& o = out[i];
+    o.children.clear();
+    o.packed.clear();
+    for (;;) {
+      size_t c = next.fetch_add(1);
+      if (c >= chunks.size()) return;
+      size_t a = lo + c * CHUNK, b = std::min(hi, a + CHUNK);
+      uint32_t first = uint32_t(o.children.size());
+      expand(*search, *list, a, b, &o);
+      chunks[c] = {uint32_t(i), first, uint32_t(o.children.size())};
+    }
+  }
+  // Expands list[from, to) on every worker; returns when all is done.
+  void run_batch(const Search& S, const std::vector<Meta>& parents, size_t from, size_t to) {
+    search = &S;
+    list = &parents;
+    lo = from;
+    hi = to;
+    chunks.assign((to - from + CHUNK - 1) / CHUNK, Chunk{0, 0, 0});
+    copying = false;
+    run_all();
+  }
+  // Copies the packed states (a null source: none) into their places.
+  void run_copies(const std::vector<std::pair<int32_t, const uint8_t*>>& list_, uint8_t* to) {
+    copies = &list_;
+    store = to;
+    copying = true;
+    run_all();
+    copying = false;
+  }
+  void run_all() {
+    next = 0;
+    if (!threads.empty()) {
+      {
+        std::lock_guard<std::mutex> l(m);
+        busy = int(threads.size());
+        batch++;
+      }
+      go.notify_all();
+    }
+    work(0);
+    if (!threads.empty()) {
+      std::unique_lock<std::mutex> l(m);
+      finished.wait(l, [&] { return busy == 0; });
+    }
+  }
 };
 Crew crew;
 
-constexpr size_t BATCH = 1024;
-constexpr int MAX_THREADS = 64;   // states expanded between two fillings of the beam
+constexpr size_t BATCH = 1024;     // states expanded between two fillings of the beam
+constexpr int MAX_THREADS = 64;
 
 // Expands the parents list[lo, hi) by every move on the calling thread's worker.
-void expand(const Search& S, const std::vector<Meta>& list, size_t lo, size_t hi, Crew::Output* out) {
-  out->children.clear();
-  out->packed.clear();
+// The children are added to `out`.
+void expand(const Search& S, const std::vector<Meta>& list, size_t lo, size_t hi, Output* out) {
   Run& run = *me->run;
   for (size_t k = lo; k < hi; k++) {
     const uint8_t* parent = S.store.data() + size_t(list[k].slot) * PACKED_BYTES;
@@ -1255,21 +1420,16 @@ void expand(const Search& S, const std::vector<Meta>& list, size_t lo, size_t hi
 // then files the children in the order one worker alone would have.
 void expand_batch(Search& S, const std::vector<Meta>& list, size_t lo, size_t hi,
                   std::chrono::steady_clock::time_point t0) {
-  size_t n = hi - lo, parts = std::min(crew.workers.size(), std::max<size_t>(1, n / 16));
-  std::vector<std::thread> helpers;
-  for (size_t i = 1; i < parts; i++) {
-    size_t a = lo + n * i / parts, b = lo + n * (i + 1) / parts;
-    helpers.emplace_back([&S, &list, a, b, i] {
-      me = crew.workers[i];
-      expand(S, list, a, b, &crew.out[i]);
-    });
-  }
-  expand(S, list, lo, lo + n / parts, &crew.out[0]);
-  for (std::thread& t : helpers) t.join();
+  crew.run_batch(S, list, lo, hi);
   for (size_t k = lo; k < hi; k++) S.free_slots.push_back(list[k].slot);   // their moves stay held
-  for (size_t i = 0; i < parts; i++) {
-    const Crew::Output& o = crew.out[i];
-    for (const Child& c : o.children) {
+  S.defer = true;
+  S.copies.clear();
+  for (const Crew::Chunk& chunk : crew.chunks) {
+    const Output& o = crew.out[chunk.worker];
+    for (uint32_t j = chunk.first; j < chunk.last; j++) {
+      const Child& c = o.children[j];
+      // The seen table is far bigger than the caches: ask for the next entries early.
+      if (j + 4 < chunk.last) __builtin_prefetch(&S.seen_at(o.children[j + 4].hash));
       int32_t trail = list[size_t(c.parent)].trail;
       if (!c.escape) {
         S.add(c, o.packed.data() + c.packed_at, trail);
@@ -1287,6 +1447,19 @@ void expand_batch(Search& S, const std::vector<Meta>& list, size_t lo, size_t hi
     }
   }
   for (size_t k = lo; k < hi; k++) S.let_go(list[k].trail);
+  S.defer = false;
+  // The last copy into a place wins: the earlier ones are dropped.
+  S.copy_mark.resize(size_t(STATE_POOL), 0);
+  if (++S.copy_round == 0) {
+    std::fill(S.copy_mark.begin(), S.copy_mark.end(), 0);
+    S.copy_round = 1;
+  }
+  for (size_t k = S.copies.size(); k-- > 0;) {
+    uint32_t& mark = S.copy_mark[size_t(S.copies[k].first)];
+    if (mark == S.copy_round) S.copies[k].second = nullptr;
+    else mark = S.copy_round;
+  }
+  crew.run_copies(S.copies, S.store.data());
 }
 
 // One round of the beam at one width; false when a limit stopped it.

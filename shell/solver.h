@@ -13,7 +13,7 @@ struct SolveLimits {
   long expansions = 0;        // states expanded at most; 0: no bound
   int beam = 0;               // one beam width only; 0: widen from first_beam while time is left
   int quick_beam = 250;       // a first answer within seconds
-  int first_beam = 8000;      // narrower beams lose the runs that lead the enemies around
+  int first_beam = 2000;      // the first wide round; each round after doubles it
   int last_beam = 64000;      // widening stops after this width
   int max_ticks = 15000;      // longest run searched (250 game seconds)
   int first_phase = 0;        // starting phases tried

@@ -65,8 +65,9 @@ TEST_F(Solver, SmallLevelsWithKnownOutcomes) {
     ASSERT_EQ(tool({"import", n, path, "--store", "s.bkl"}).status, 0) << c.file;
     std::string before = burk_test::read_file("s.bkl");
 
-    // One narrow beam is enough for these; the unsolvable one runs out of time.
-    ToolRun s = tool({"solve", n, "--write", "--beam", "250", "--seconds", "5", "--store", "s.bkl"});
+    // One narrow beam is enough for these; a budget of states, not of time,
+    // keeps the result the same on a slow machine.
+    ToolRun s = tool({"solve", n, "--write", "--beam", "250", "--states", "400000", "--store", "s.bkl"});
     std::string line = first_line(s.out);
     if (!c.solvable) {
       EXPECT_EQ(s.status, 1) << c.file;
@@ -96,8 +97,8 @@ TEST_F(Solver, WritesUnderTheGivenName) {
   ASSERT_EQ(tool({"import", "9", path, "--store", "s.bkl"}).status, 0);
   // Without --write nothing is stored.
   std::string before = burk_test::read_file("s.bkl");
-  // The default widening, stopped by the time: the narrow beam's answer stands.
-  ASSERT_EQ(tool({"solve", "9", "--seconds", "5", "--save", "m.txt", "--store", "s.bkl"}).status, 0);
+  // The default widening, stopped by a budget of states.
+  ASSERT_EQ(tool({"solve", "9", "--states", "100000", "--save", "m.txt", "--store", "s.bkl"}).status, 0);
   EXPECT_EQ(burk_test::read_file("s.bkl"), before);
   // --save writes the movie as text, under the player name it would be stored with.
   std::string text = burk_test::read_file("m.txt");
