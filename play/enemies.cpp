@@ -476,8 +476,12 @@ void enemies_step(Run& run) {
   index -= 8;
   if (index < 0) index += 24;
   enemies.schedule_index = index;
-  for (int k = 1; k <= enemies.enemy_count; k++)
-    if (acting & (1u << (k - 1))) enemy_tick(run, k - 1);
+  // The count may drop on the way: the hidden enemy, the last, can leave.
+  for (uint32_t left = acting; left; left &= left - 1) {
+    int k = __builtin_ctz(left);
+    if (k >= enemies.enemy_count) break;
+    enemy_tick(run, k);
+  }
 }
 
 void kill_enemy(Run& run, Actor* e) {
