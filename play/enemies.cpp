@@ -28,6 +28,10 @@ constexpr int REENTRY_WAIT = 20;
 static inline uint16_t& open_at(EnemyState& enemies, int c) { return enemies.open_rows[c + 1]; }
 static inline uint16_t open_at(const EnemyState& enemies, int c) { return enemies.open_rows[c + 1]; }
 
+static void forget_routes(EnemyState& enemies) {
+  for (EnemyState::RouteMemo& m : enemies.route_memo) m.cell = -1;
+}
+
 void create_enemy(Run& run, int cell) {
   EnemyState& enemies = run.enemies;
   if (enemies.enemy_count >= MAX_ENEMIES) return;
@@ -66,6 +70,7 @@ void rebuild_route_masks(Run& run) {
   enemies.open_rows[0] = 0;
   enemies.open_rows[FIELD_COLUMNS + 1] = 0;
   enemies.masks_current = false;
+  forget_routes(enemies);
 }
 
 static int hero_column(const Run& run) { return column_of_x[run.hero_state.hero.x] - 2; }
@@ -82,6 +87,7 @@ void aim_route_masks(Run& run) {
     enemies.climb_stop[c] = uint16_t((toward & at_or_above) | enemies.no_ladder_rows[c]);
     enemies.drop_stop[c] = uint16_t((toward & at_or_below) | enemies.landing_rows[c]);
   }
+  forget_routes(enemies);
 }
 
 static void cell_row_column(int cell, int* column, int* row) {
@@ -97,6 +103,7 @@ void open_cell(Run& run, int cell) {
   if (c < 0 || c >= FIELD_COLUMNS || r < 1 || r > FIELD_ROWS) return;
   open_at(enemies, c) |= uint16_t(1u << r);
   enemies.masks_current = false;
+  forget_routes(enemies);
 }
 
 void close_cell(Run& run, int cell) {
@@ -106,6 +113,7 @@ void close_cell(Run& run, int cell) {
   if (c < 0 || c >= FIELD_COLUMNS || r < 1 || r > FIELD_ROWS) return;
   open_at(enemies, c) &= uint16_t(~(1u << r));
   enemies.masks_current = false;
+  forget_routes(enemies);
 }
 
 // --- Route choice ----------------------------------------------------------
@@ -211,6 +219,19 @@ int route_choice(const Run& run, int x, int y) {
 }
 
 // --- One enemy tick ----------------------------------------------------------
+
+// route_choice from the enemy's cell; an enemy stays in a cell for several
+// ticks, and the choice only changes with the masks or the hero's cell.
+static int remembered_route(Run& run, int k, const Actor& e, int cell) {
+  EnemyState::RouteMemo& m = run.enemies.route_memo[k];
+  const Actor& h = run.hero_state.hero;
+  int hero_cell = cell_at(h.x, h.y);
+  if (m.cell == cell && m.hero_cell == hero_cell) return m.choice;
+  m.cell = int16_t(cell);
+  m.hero_cell = int16_t(hero_cell);
+  m.choice = route_choice(run, e.x, e.y);
+  return m.choice;
+}
 
 static bool is_hidden(const Actor& e) { return e.flags & ACTOR_HIDDEN; }
 
@@ -349,14 +370,15 @@ static void enemy_settle(Run& run, Actor& e, int start, bool moved, int dir) {
 
 // One enemy's tick: its direction (trapped, coming back, carried or falling),
 // then the step and where it leaves it.
-static void enemy_tick(Run& run, Actor& e) {
+static void enemy_tick(Run& run, int k) {
   FieldState& field = run.field;
   EnemyState& enemies = run.enemies;
+  Actor& e = enemies.enemy[k];
   int start = cell_at(e.x, e.y);
   int dir = 0;
   enum { MOVE, FACE } next = MOVE;
 
-  int choice = route_choice(run, e.x, e.y);
+  int choice = remembered_route(run, k, e, start);
   e.flags &= ~ACTOR_FALLING;
 
   bool supported_check = true;
@@ -454,8 +476,12 @@ void enemies_step(Run& run) {
   index -= 8;
   if (index < 0) index += 24;
   enemies.schedule_index = index;
-  for (int k = 1; k <= enemies.enemy_count; k++)
-    if (acting & (1u << (k - 1))) enemy_tick(run, enemies.enemy[k - 1]);
+  // The count may drop on the way: the hidden enemy, the last, can leave.
+  for (uint32_t left = acting; left; left &= left - 1) {
+    int k = __builtin_ctz(left);
+    if (k >= enemies.enemy_count) break;
+    enemy_tick(run, k);
+  }
 }
 
 void kill_enemy(Run& run, Actor* e) {

@@ -20,6 +20,13 @@ struct EnemyState {
   uint16_t climb_stop[24];
   uint16_t drop_stop[24];
   bool masks_current;
+  // Each enemy's last route_choice, kept while its inputs stay: the masks
+  // (any change forgets them all) and the two cells. cell -1: none.
+  struct RouteMemo {
+    int16_t cell;
+    int16_t hero_cell;
+    int32_t choice;
+  } route_memo[MAX_ENEMIES];
 };
 
 void create_enemy(Run& run, int cell);

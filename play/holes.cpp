@@ -4,6 +4,7 @@
 #include "play/run.h"
 
 constexpr int OPEN_HOLE_TILE = 68;
+static_assert(HOLE_SLOTS % 4 == 0, "holes_tick passes the slots four at a time");
 
 void clear_holes(Run& run) {
   for (Hole& h : run.holes.hole) h = Hole{0, 0, 0, NO_SPRITE, 0};
@@ -52,45 +53,52 @@ static Actor* first_enemy_in(Run& run, int cell) {
   return nullptr;
 }
 
+static void tick_hole(Run& run, Hole& h) {
+  FieldState& field = run.field;
+  h.timer = h.timer == -1 ? 1 : h.timer + 1;
+  int cell = h.cell;
+  uint8_t& code = field.map[cell];
+  int beside = cell - MAP_COLUMNS;
+
+  if (h.timer < HOLE_ABORT_BEFORE &&
+      (field.map[beside] == CELL_BRICK || field.occupancy[beside] != 0)) {
+    add_event(run.events, EVENT_SOUND_STOP, RUN_SOUND_DIG);
+    code = CELL_BRICK;
+    drop_sprite(run, h);
+    run.hero_state.hero.flags &= ~ACTOR_DIGGING;
+    h.timer = 0;
+    return;
+  }
+  if (h.timer == 1) {
+    code = CELL_SOLID;
+    h.sprite = alloc_sprite(run);
+  } else if (h.timer == HOLE_DUG_AT) {
+    drop_sprite(run, h);
+    // The hidden enemy may have come out inside it: then it stays closed.
+    if (!(field.occupancy[cell] & OCCUPANCY_ENEMIES)) {
+      code = CELL_OPEN_HOLE;
+      open_cell(run, cell);
+    }
+    add_event(run.events, EVENT_CELL_TILE, 0, cell, OPEN_HOLE_TILE);
+  } else if (h.timer == HOLE_REFILL_AT) {
+    h.sprite = alloc_sprite(run);
+    add_event(run.events, EVENT_CELL_TILE, 0, cell, CELL_BRICK + 12 * tile_variant[cell]);
+  } else if (h.timer == HOLE_CLOSED_AT) {
+    drop_sprite(run, h);
+    h.timer = 0;
+    code = CELL_BRICK;
+    close_cell(run, cell);
+    if (Actor* e = first_enemy_in(run, cell)) kill_enemy(run, e);
+  }
+}
+
 void holes_tick(Run& run) {
   if (!run.active || run.tick_state.awaiting_first_move) return;
-  FieldState& field = run.field;
-  for (Hole& h : run.holes.hole) {
-    if (h.timer == 0) continue;
-    h.timer = h.timer == -1 ? 1 : h.timer + 1;
-    int cell = h.cell;
-    uint8_t& code = field.map[cell];
-    int beside = cell - MAP_COLUMNS;
-
-    if (h.timer < HOLE_ABORT_BEFORE &&
-        (field.map[beside] == CELL_BRICK || field.occupancy[beside] != 0)) {
-      add_event(run.events, EVENT_SOUND_STOP, RUN_SOUND_DIG);
-      code = CELL_BRICK;
-      drop_sprite(run, h);
-      run.hero_state.hero.flags &= ~ACTOR_DIGGING;
-      h.timer = 0;
-      continue;
-    }
-    if (h.timer == 1) {
-      code = CELL_SOLID;
-      h.sprite = alloc_sprite(run);
-    } else if (h.timer == HOLE_DUG_AT) {
-      drop_sprite(run, h);
-      // The hidden enemy may have come out inside it: then it stays closed.
-      if (!(field.occupancy[cell] & OCCUPANCY_ENEMIES)) {
-        code = CELL_OPEN_HOLE;
-        open_cell(run, cell);
-      }
-      add_event(run.events, EVENT_CELL_TILE, 0, cell, OPEN_HOLE_TILE);
-    } else if (h.timer == HOLE_REFILL_AT) {
-      h.sprite = alloc_sprite(run);
-      add_event(run.events, EVENT_CELL_TILE, 0, cell, CELL_BRICK + 12 * tile_variant[cell]);
-    } else if (h.timer == HOLE_CLOSED_AT) {
-      drop_sprite(run, h);
-      h.timer = 0;
-      code = CELL_BRICK;
-      close_cell(run, cell);
-      if (Actor* e = first_enemy_in(run, cell)) kill_enemy(run, e);
-    }
+  // Most slots are free: pass them four at a time.
+  for (int g = 0; g < HOLE_SLOTS; g += 4) {
+    Hole* four = &run.holes.hole[g];
+    if (!(four[0].timer | four[1].timer | four[2].timer | four[3].timer)) continue;
+    for (int k = 0; k < 4; k++)
+      if (four[k].timer != 0) tick_hole(run, four[k]);
   }
 }
