@@ -62,10 +62,11 @@ void play_events(const TickEvents& events) {
 
 void game_tick() {
   if (!run_active || hint_thinking()) return;   // a hint being sought holds the run like pause
-  int action = !player_in_control ? next_movie_action() : hint_showing() ? hint_next_action() : player_action();
+  bool shown = player_in_control && hint_showing();   // a hint's stretch, taken back after it
+  int action = !player_in_control ? next_movie_action() : shown ? hint_next_action() : player_action();
   const TickEvents& events = step(game_run, action);
   // Exactly the ticks the hero acted on go into the recording.
-  if (events.acted && player_in_control) record_action(action);
+  if (events.acted && player_in_control && !shown) record_action(action);
   play_events(events);
 }
 

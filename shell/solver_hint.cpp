@@ -3,6 +3,8 @@
 #include "shell/solver_hint.h"
 
 #include "shell/game_run.h"
+#include "media/sound.h"
+#include "view/draw.h"
 #include "shell/movie.h"
 #include "shell/notice.h"
 #include "shell/solver.h"
@@ -28,6 +30,12 @@ std::atomic<bool> done{false};
 std::thread searcher;
 
 int shown = 0, stretch = 0;   // actions of the stretch played, and its length
+
+// Where the run was when the hint was asked: given back after the stretch,
+// with its recording and the icons under the field as they were.
+Run resume_run;
+MovieState resume_movie;
+IconTiles resume_icons;
 
 void search() {
   SolveLimits limits;
@@ -56,6 +64,9 @@ void hint_request() {
   join();
   start_copy = game_run;
   start_tail = movie_tail();
+  resume_run = game_run;
+  resume_movie = movie;
+  resume_icons = icons_shown();
   found = SolveResult{};
   done = false;
   state = HINT_THINKING;
@@ -63,9 +74,28 @@ void hint_request() {
   notice_show(HINT_THINKING_WORDS, 1 << 30);
 }
 
+namespace {
+
+// The run as it was asked from, drawn afresh; its figures are drawn by
+// the next frame, as at the start of a run.
+void give_back() {
+  stop_all_effects();
+  release_sprites(game_run);
+  game_run = resume_run;
+  movie = resume_movie;
+  for (Sprite& sprite : game_run.sprites.sprite) sprite.flags &= ~SPRITE_DRAWN;
+  draw_field(game_run);
+  show_icons(resume_icons);
+  game_run.scoring.status_dirty = 1;
+  full_update_pending = true;
+}
+
+}  // namespace
+
 void hint_step() {
   if (state == HINT_SHOWING && shown >= stretch) {
     state = HINT_IDLE;
+    give_back();
     notice_show(HINT_BACK_WORDS, NOTICE_FRAMES);
   }
   if (state != HINT_THINKING || !done) return;
@@ -86,6 +116,8 @@ bool hint_thinking() { return state == HINT_THINKING; }
 bool hint_showing() { return state == HINT_SHOWING && shown < stretch; }
 
 int hint_next_action() { return hint_showing() ? int(found.actions[size_t(shown++)]) : int(ACTION_NONE); }
+
+const std::vector<uint8_t>& hint_way() { return found.actions; }
 
 bool hint_used() { return used; }
 

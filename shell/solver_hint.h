@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A hint for a stuck player: the solver searches on from a copy of the
-// game's run in a thread of its own while the run waits, then the game plays
-// the first stretch of the way found as the player's own moves (recorded
-// like any other) and gives the run back where the stretch ends.
+// game's run in a thread of its own while the run waits, then the game shows
+// the first stretch of the way found as a demonstration on the run and gives
+// the player the run back as it was when the hint was asked.
 #pragma once
+#include <cstdint>
+#include <vector>
 
 constexpr double HINT_SECONDS = 3;        // the search's wall-clock budget
 constexpr int HINT_STRETCH_TICKS = 300;   // five game seconds of the way shown
@@ -20,8 +22,10 @@ void hint_request();
 // that has been played out.
 void hint_step();
 bool hint_thinking();   // the run waits: its ticks do not pass
-bool hint_showing();    // the run takes its actions from the stretch
+bool hint_showing();    // the run takes its actions from the stretch, which are not recorded
 int hint_next_action();
+// The way the last hint found, an action a tick from where it was asked.
+const std::vector<uint8_t>& hint_way();
 // This run took a hint: its tally says so and stores nothing.
 bool hint_used();
 // A new run or none: forgets the hint and its mark. A search still going on

@@ -979,17 +979,12 @@ struct Hint : Game {
     }
     ASSERT_FALSE(hint_thinking());
   }
-  // The frames of a stretch being shown, bounded by its length.
-  int watch_stretch() {
-    int f = 0;
-    for (; f <= HINT_STRETCH_TICKS + 1 && hint_showing() && !modal_screen; ++f) frame();
-    return f;
-  }
 };
 
-// The hint mid-run plays a stretch of the way on, gives the run back, and
-// asked again takes the hero out; the tally then stores nothing, F12 neither.
-TEST_F(Hint, PlaysAWayOnAndTheRunIsNeverStored) {
+// The hint mid-run shows a stretch of the way on, then gives the run back
+// as it was asked from; the player who follows the way shown gets out, and
+// the tally then stores nothing, F12 neither.
+TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   const std::string store = store_bytes({{level_record(1), fixture_level("needs_dig.txt")},
                                          {level_record(2), packed_level(level_two())}});
   start(store, {"-q"});
@@ -1003,43 +998,50 @@ TEST_F(Hint, PlaysAWayOnAndTheRunIsNeverStored) {
   frames(2);
 
   ask_and_wait();
-  const int ticks = scoring.game_ticks;
+  static ::Run asked;
+  asked = game_run;
+  const int recorded = movie.movie_cursor;
   ASSERT_TRUE(hint_showing()) << bottom_words();
   EXPECT_EQ(bottom_words(), HINT_SHOWING_WORDS);
   keys.hold(left_key);   // the player's keys wait while the hint plays
-  EXPECT_GT(watch_stretch(), 0);
+  int longest = 0;
+  for (int f = 0; f <= HINT_STRETCH_TICKS + 1 && hint_showing(); ++f) {
+    frame();
+    longest = std::max(longest, scoring.game_ticks - asked.scoring.game_ticks);
+  }
   keys.hold(0);
+  // The stretch's last tick is taken back within its own frame.
+  EXPECT_EQ(longest, HINT_STRETCH_TICKS - 1) << "the stretch is shown on the run";
   EXPECT_TRUE(hint_used());
-  ASSERT_FALSE(hero_state.escaped) << "the way out takes longer than one stretch";
-  EXPECT_EQ(scoring.game_ticks, ticks + HINT_STRETCH_TICKS);
-  frame();
+  ASSERT_GT(hint_way().size(), size_t(HINT_STRETCH_TICKS)) << "the way out takes longer than one stretch";
+
+  // Given back as it was: the field, the hero, the enemies, the clock, the recording.
+  EXPECT_EQ(memcmp(&game_run.field, &asked.field, sizeof asked.field), 0);
+  EXPECT_EQ(memcmp(&game_run.hero_state, &asked.hero_state, sizeof asked.hero_state), 0);
+  EXPECT_EQ(memcmp(&game_run.enemies, &asked.enemies, sizeof asked.enemies), 0);
+  EXPECT_EQ(scoring.game_ticks, asked.scoring.game_ticks);
+  EXPECT_EQ(movie.movie_cursor, recorded);
   EXPECT_EQ(bottom_words(), HINT_BACK_WORDS);
 
-  // The player steers again.
-  const Actor was = hero_state.hero;
-  const int now = scoring.game_ticks;
-  bool moved = false;
-  for (int key : {left_key, right_key, up_key, down_key}) {
-    keys.hold(key);
-    frames(12);
-    moved = hero_state.hero.x != was.x || hero_state.hero.y != was.y;
-    if (moved) break;
+  // The player follows the way shown, a tick a frame, and gets out.
+  for (uint8_t action : hint_way()) {
+    if (hero_state.escaped || modal_screen) break;
+    keys.hold(action == ACTION_UP           ? up_key
+              : action == ACTION_DOWN       ? down_key
+              : action == ACTION_LEFT       ? left_key
+              : action == ACTION_RIGHT      ? right_key
+              : action == ACTION_DIG_LEFT   ? dig_left_key
+              : action == ACTION_DIG_RIGHT  ? dig_right_key
+                                            : 0);
+    frame();
   }
   keys.hold(0);
-  EXPECT_TRUE(moved);
-  EXPECT_GE(scoring.game_ticks, now + 12);
-
-  for (int asked = 0; asked < 5 && !modal_screen; ++asked) {
-    ask_and_wait();
-    ASSERT_TRUE(hint_showing()) << bottom_words();
-    watch_stretch();
-  }
   effect_wait_ends();
   ASSERT_NE(modal_screen, nullptr) << "the tally";
   EXPECT_EQ(read_line(0, 130), "YOU PASSED THE LEVEL!");
   EXPECT_EQ(read_line(0, 338), HINT_USED_WORDS);
   {
-    // The recording, the hints' actions and the player's, replays to the same escape.
+    // The recording holds the player's own moves and replays to the same escape.
     static ::Run run;
     static MovieState m;
     const std::string layout = fixture_level("needs_dig.txt");

@@ -475,8 +475,24 @@ void draw_cell_tile(int cell, int tile) {
 
 // --- A tick's events ----------------------------------------------------------
 
+namespace {
+IconTiles icons{{-1, -1, -1, -1}};
+}
+
 void clear_indicators() {
   for (int k = 0; k < 4; k++) clear_tile(ICON_X + ICON_STEP * k, ICON_Y);
+  icons = IconTiles{{-1, -1, -1, -1}};
+}
+
+IconTiles icons_shown() { return icons; }
+
+void show_icons(const IconTiles& shown) {
+  clear_indicators();
+  for (int k = 0; k < 4; k++)
+    if (shown.tile[k] >= 0) {
+      if (screen) draw_tile(ICON_X + ICON_STEP * k, ICON_Y, shown.tile[k]);
+      icons.tile[k] = shown.tile[k];
+    }
 }
 
 void draw_tick_events(const Run& run, const TickEvents& events) {
@@ -491,6 +507,7 @@ void draw_tick_events(const Run& run, const TickEvents& events) {
         break;
       case EVENT_ICON:
         if (screen) draw_tile(ICON_X + ICON_STEP * (e.value & 3), ICON_Y, e.tile);
+        icons.tile[e.value & 3] = int16_t(e.tile);
         break;
       case EVENT_MESSAGE: {
         if (e.value >= MESSAGE_COUNT) break;

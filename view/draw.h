@@ -48,6 +48,12 @@ void draw_cell_tile(int cell, int tile);
 // Draws what a tick (or the start of a run) reported, in order.
 void draw_tick_events(const Run& run, const TickEvents& events);
 void clear_indicators();            // the four icons at the bottom left
+// The tiles those icons show (-1: none), to put them back as they were.
+struct IconTiles {
+  int16_t tile[4];
+};
+IconTiles icons_shown();
+void show_icons(const IconTiles& icons);
 
 void queue_rect(int x, int y);
 void clear_dirty();
