@@ -243,8 +243,24 @@ struct Sketch {
 
 // The cells as the sketch sees them; the rows' counts come apart, since
 // only a search over a field not met before needs them.
+// The open cells the sketch cannot tell apart (an object, the prize, a
+// start) read as empty, so taking an object leaves the ways as they were
+// and the caches find them.
+constexpr bool plain_open(int c) {
+  return c == CELL_OBJECT || c == CELL_ENEMY_START || c == CELL_HERO_START || c == CELL_FLASHING_OBJECT ||
+         c == CELL_PRIZE;
+}
+static_assert(in_set(PASSABLE_CODES, CELL_EMPTY) && !in_set(SUPPORT_CODES, CELL_EMPTY), "empty is open");
+static_assert(in_set(PASSABLE_CODES, CELL_OBJECT) && !in_set(SUPPORT_CODES, CELL_OBJECT) &&
+                  in_set(PASSABLE_CODES, CELL_PRIZE) && !in_set(SUPPORT_CODES, CELL_PRIZE) &&
+                  in_set(PASSABLE_CODES, CELL_FLASHING_OBJECT) && !in_set(SUPPORT_CODES, CELL_FLASHING_OBJECT) &&
+                  in_set(PASSABLE_CODES, CELL_ENEMY_START) && !in_set(SUPPORT_CODES, CELL_ENEMY_START) &&
+                  in_set(PASSABLE_CODES, CELL_HERO_START) && !in_set(SUPPORT_CODES, CELL_HERO_START),
+              "the cells read as empty are open like it");
+
 void sketch_codes(const uint8_t* map, const HoleState& hs, Sketch* s) {
-  memcpy(s->code, map, MAP_CELLS);
+  // A plain loop of compares, which the compiler does many cells at a time.
+  for (int i = 0; i < MAP_CELLS; i++) s->code[i] = plain_open(map[i]) ? uint8_t(CELL_EMPTY) : map[i];
   for (const Hole& o : hs.hole) {
     if (o.timer == 0 || o.cell < 0 || o.cell >= MAP_CELLS) continue;
     uint8_t& c = s->code[o.cell];
@@ -324,17 +340,32 @@ uint64_t mix(uint64_t h, uint64_t v) {
   return h;
 }
 
+// The caches choose their slots by a few middle bits: every bit of the
+// key must reach them.
+uint64_t stir(uint64_t key) {
+  key ^= key >> 33;
+  key *= 0xFF51AFD7ED558CCDull;
+  key ^= key >> 33;
+  key *= 0xC4CEB9FE1A85EC53ull;
+  key ^= key >> 33;
+  return key;
+}
+
+// Four lanes side by side: the cells' words do not wait on each other.
 uint64_t sketch_key(const Sketch& s) {
-  uint64_t h = 0x243F6A8885A308D3ull;
-  for (int i = 0; i + 8 <= MAP_CELLS; i += 8) {
-    uint64_t v;
-    memcpy(&v, s.code + i, 8);
-    h = mix(h, v);
-  }
-  uint32_t tail = 0;
-  memcpy(&tail, s.code + (MAP_CELLS & ~7), MAP_CELLS & 7);
-  h = mix(h, tail);
-  return h ? h : 1;   // 0 marks an empty slot
+  uint64_t h[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+  int i = 0;
+  for (; i + 32 <= MAP_CELLS; i += 32)
+    for (int k = 0; k < 4; k++) {
+      uint64_t v;
+      memcpy(&v, s.code + i + 8 * k, 8);
+      h[k] = mix(h[k], v);
+    }
+  uint64_t tail[4] = {0, 0, 0, 0};
+  memcpy(tail, s.code + i, size_t(MAP_CELLS - i));
+  for (int k = 0; k < 4; k++) h[k] = mix(h[k], tail[k]);
+  uint64_t key = stir(mix(mix(mix(h[0], h[1]), h[2]), h[3]));
+  return key ? key : 1;   // 0 marks an empty slot
 }
 
 // The ways of every cell of one sketch, found once for all the searches
@@ -369,10 +400,9 @@ void make_ways(Sketch& s, WayTable* w) {
 // Tables of the fields met lately, kept by what they were made from.
 constexpr int WAY_SLOTS = 256;
 
-const WayTable& ways_of(Sketch& s) {
+const WayTable& ways_of(Sketch& s, uint64_t key) {
   Worker& me_ = *me;
   if (!me_.way_tables) me_.way_tables = static_cast<WayTable*>(calloc(WAY_SLOTS, sizeof(WayTable)));
-  uint64_t key = sketch_key(s);
   WayTable& w = me_.way_tables[(key >> 17) % WAY_SLOTS];
   if (w.key != key) {
     make_ways(s, &w);
@@ -477,6 +507,7 @@ struct WaysNow {
   DistanceTable* t = nullptr;
   bool searching = false;   // f holds the search behind t
   int from = 0;
+  uint64_t sketch = 0;      // the key of s
 
   void begin(int from_cell) {
     Worker& w = *me;
@@ -486,7 +517,8 @@ struct WaysNow {
     long& distance_misses = w.distance_misses;
     if (!distance_tables) distance_tables = static_cast<DistanceTable*>(calloc(DISTANCE_SLOTS, sizeof(DistanceTable)));
     // Every bit counts: neighbouring cells differ in the lowest one.
-    uint64_t key = mix(sketch_key(s), uint64_t(from_cell));
+    sketch = sketch_key(s);
+    uint64_t key = stir(mix(sketch, uint64_t(from_cell)));
     if (key == 0) key = 1;
     t = &distance_tables[(key >> 19) % DISTANCE_SLOTS];
     from = from_cell;
@@ -500,7 +532,7 @@ struct WaysNow {
     restart();
   }
   void restart() {
-    f.begin(ways_of(s), true);
+    f.begin(ways_of(s, sketch), true);
     if (visible(from)) f.add(from, 0);
     searching = true;
   }
@@ -778,6 +810,7 @@ Worth judge() {
     uint64_t key = mix(mix(0x452821E638D01377ull, guide.generation), uint64_t(cur) * 2 + dig_spots_open);
     for (int k = 0; k < count; k++)
       if (!done[k]) key = mix(key, uint64_t(targets[k]) * 4 + uint64_t(extra_units[k]));
+    key = stir(key);
     if (key == 0) key = 1;
     if (!me->tours) me->tours = static_cast<TourEntry*>(calloc(TOUR_SLOTS, sizeof(TourEntry)));
     TourEntry& t = me->tours[(key >> 23) % TOUR_SLOTS];
@@ -876,49 +909,35 @@ uint64_t state_hash() {
 // layout as stored (the same all run long) and without the recording, which
 // the search rebuilds from the moves at the end; only the pair being
 // recorded is kept.
-struct Packed {
-  uint8_t map[MAP_CELLS];
-  uint8_t occupancy[MAP_CELLS];
-  HeroState hero_state;
-  EnemyState enemies;
-  HoleState holes;
-  ScoreState scoring;
-  SpriteState sprites;
-  TickState tick_state;
-  MovieTail tail;
-};
-constexpr size_t PACKED_BYTES = sizeof(Packed);
+// Two spans of the run: its map and occupancy, then everything from the
+// hero to the tick state; then the recording's tail.
+constexpr size_t FIELD_SPAN = 2 * MAP_CELLS;
+constexpr size_t REST_BEGIN = offsetof(Run, hero_state);
+constexpr size_t REST_SPAN = offsetof(Run, tick_state) + sizeof(TickState) - REST_BEGIN;
+constexpr size_t PACKED_BYTES = FIELD_SPAN + REST_SPAN + sizeof(MovieTail);
+static_assert(offsetof(Run, field) == 0 && offsetof(FieldState, map) == 0 &&
+                  offsetof(FieldState, occupancy) == MAP_CELLS,
+              "the map and the occupancy lead the run");
+static_assert(offsetof(Run, enemies) > REST_BEGIN && offsetof(Run, holes) > REST_BEGIN &&
+                  offsetof(Run, scoring) > REST_BEGIN && offsetof(Run, sprites) > REST_BEGIN &&
+                  offsetof(Run, tick_state) > REST_BEGIN,
+              "the hero's state comes first of the parts that change");
 static_assert(MOVIE_HEADER == 21, "the phase byte is at 20");
 static_assert(sizeof(FieldState) == 3 * MAP_CELLS, "the field is its map, occupancy and stored layout");
 
 void pack_current(uint8_t* out) {
-  const Run& run = *me->run;
-  Packed p;
-  memcpy(p.map, run.field.map, MAP_CELLS);
-  memcpy(p.occupancy, run.field.occupancy, MAP_CELLS);
-  p.hero_state = run.hero_state;
-  p.enemies = run.enemies;
-  p.holes = run.holes;
-  p.scoring = run.scoring;
-  p.sprites = run.sprites;
-  p.tick_state = run.tick_state;
-  p.tail = me->tail;
-  memcpy(out, &p, sizeof p);
+  const uint8_t* run = reinterpret_cast<const uint8_t*>(me->run);
+  memcpy(out, run, FIELD_SPAN);
+  memcpy(out + FIELD_SPAN, run + REST_BEGIN, REST_SPAN);
+  memcpy(out + FIELD_SPAN + REST_SPAN, &me->tail, sizeof(MovieTail));
 }
 
 // Makes the packed state the worker's run.
 void unpack_into_run(const uint8_t* in) {
-  Run& run = *me->run;
-  const Packed& p = *reinterpret_cast<const Packed*>(in);
-  memcpy(run.field.map, p.map, MAP_CELLS);
-  memcpy(run.field.occupancy, p.occupancy, MAP_CELLS);
-  run.hero_state = p.hero_state;
-  run.enemies = p.enemies;
-  run.holes = p.holes;
-  run.scoring = p.scoring;
-  run.sprites = p.sprites;
-  run.tick_state = p.tick_state;
-  me->tail = p.tail;
+  uint8_t* run = reinterpret_cast<uint8_t*>(me->run);
+  memcpy(run, in, FIELD_SPAN);
+  memcpy(run + REST_BEGIN, in + FIELD_SPAN, REST_SPAN);
+  memcpy(&me->tail, in + FIELD_SPAN + REST_SPAN, sizeof(MovieTail));
 }
 
 struct Meta {
@@ -1150,9 +1169,11 @@ struct Search {
     c->ticks = run.scoring.game_ticks;
     if (size_t(c->ticks / SLICE_TICKS) >= buckets.size()) return false;
     c->hash = state_hash();
+    // Few states are met again: the entry is fetched while the state is judged.
     const SeenEntry& e = seen[size_t(c->hash >> 7) & (SEEN_SLOTS - 1)];
-    if (e.tag == seen_tag(c->hash) && e.ticks <= c->ticks) return false;
+    __builtin_prefetch(&e);
     c->worth = judge();
+    if (e.tag == seen_tag(c->hash) && e.ticks <= c->ticks) return false;
     if (hopeless(c->worth.upper, c->worth.least)) return false;
     c->cell = cell_at(run.hero_state.hero.x, run.hero_state.hero.y);
     c->packed_at = packed->size();
