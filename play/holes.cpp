@@ -4,10 +4,11 @@
 #include "play/run.h"
 
 constexpr int OPEN_HOLE_TILE = 68;
-static_assert(HOLE_SLOTS % 4 == 0, "holes_tick passes the slots four at a time");
+static_assert(HOLE_SLOTS <= 32, "one busy bit for each slot");
 
 void clear_holes(Run& run) {
   for (Hole& h : run.holes.hole) h = Hole{0, 0, 0, NO_SPRITE, 0};
+  run.holes.busy = 0;
 }
 
 static void drop_sprite(Run& run, Hole& h) {
@@ -34,13 +35,15 @@ void start_hole(Run& run, int cell) {
     break;
   }
 
-  for (Hole& h : run.holes.hole) {
+  for (int k = 0; k < HOLE_SLOTS; k++) {
+    Hole& h = run.holes.hole[k];
     if (h.timer != 0) continue;
     h.x = cell_x(cell);
     h.y = cell_y(cell);
     h.cell = cell;
     h.timer = -1;
     h.sprite = NO_SPRITE;
+    run.holes.busy |= 1u << k;
     return;
   }
 }
@@ -53,8 +56,9 @@ static Actor* first_enemy_in(Run& run, int cell) {
   return nullptr;
 }
 
-static void tick_hole(Run& run, Hole& h) {
+static void tick_hole(Run& run, int k) {
   FieldState& field = run.field;
+  Hole& h = run.holes.hole[k];
   h.timer = h.timer == -1 ? 1 : h.timer + 1;
   int cell = h.cell;
   uint8_t& code = field.map[cell];
@@ -67,6 +71,7 @@ static void tick_hole(Run& run, Hole& h) {
     drop_sprite(run, h);
     run.hero_state.hero.flags &= ~ACTOR_DIGGING;
     h.timer = 0;
+    run.holes.busy &= ~(1u << k);
     return;
   }
   if (h.timer == 1) {
@@ -86,6 +91,7 @@ static void tick_hole(Run& run, Hole& h) {
   } else if (h.timer == HOLE_CLOSED_AT) {
     drop_sprite(run, h);
     h.timer = 0;
+    run.holes.busy &= ~(1u << k);
     code = CELL_BRICK;
     close_cell(run, cell);
     if (Actor* e = first_enemy_in(run, cell)) kill_enemy(run, e);
@@ -94,11 +100,5 @@ static void tick_hole(Run& run, Hole& h) {
 
 void holes_tick(Run& run) {
   if (!run.active || run.tick_state.awaiting_first_move) return;
-  // Most slots are free: pass them four at a time.
-  for (int g = 0; g < HOLE_SLOTS; g += 4) {
-    Hole* four = &run.holes.hole[g];
-    if (!(four[0].timer | four[1].timer | four[2].timer | four[3].timer)) continue;
-    for (int k = 0; k < 4; k++)
-      if (four[k].timer != 0) tick_hole(run, four[k]);
-  }
+  for (uint32_t left = run.holes.busy; left; left &= left - 1) tick_hole(run, __builtin_ctz(left));
 }

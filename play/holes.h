@@ -25,6 +25,7 @@ struct Hole {
 
 struct HoleState {
   Hole hole[HOLE_SLOTS];
+  uint32_t busy;   // bit k: hole[k].timer != 0, so a tick visits only those
 };
 
 void clear_holes(Run& run);

@@ -2,9 +2,6 @@
 // Enemies: route choice, the movement schedule, blocking, trapping, climbing
 // out, carrying, re-entry and the hidden enemy.
 #include "rules_fixture.h"
-#include "play/run_hash.h"
-#include "shell/user_files.h"
-#include "tests/support/support.h"
 
 using namespace rules_test;
 
@@ -380,44 +377,6 @@ TEST(RouteMasks, FollowHolesOpeningAndClosing) {
   close_cell(game_run, at(1, 1));
   enemies_step(game_run);
   EXPECT_EQ(enemy(1).x, px(0) + 2);   // back to the walk
-}
-
-// The remembered route choices change nothing: a run that forgets them
-// before every tick goes through the same states as one that keeps them,
-// under random play that digs, traps and kills; and what is remembered is
-// what route_choice says now.
-TEST(RouteMemo, ChangesNothing) {
-  const std::string store = burk_test::binary_dir() + "/data/masters.bkl";
-  snprintf(levels_path, sizeof levels_path, "%s", store.c_str());
-  uint32_t seed = 12345;
-  auto next = [&seed](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return int((seed >> 16) % uint32_t(n));
-  };
-  int checked = 0;
-  for (int level = 1; level <= 40; level++) {
-    ASSERT_TRUE(headless_begin(level, false, level % PHASES)) << level;
-    static ::Run kept, forgot;
-    kept = forgot = game_run;
-    int action = ACTION_LEFT, hold = 0;
-    for (int t = 0; t < 3000 && !kept.hero_state.escaped && !kept.hero_state.caught; t++) {
-      if (--hold <= 0) {
-        action = next(7);
-        hold = 1 + next(30);
-      }
-      step(kept, action);
-      for (EnemyState::RouteMemo& m : forgot.enemies.route_memo) m.cell = -1;
-      step(forgot, action);
-      ASSERT_EQ(hash_run(kept).all, hash_run(forgot).all) << "level " << level << " tick " << t;
-      const Actor& h = kept.hero_state.hero;
-      for (const EnemyState::RouteMemo& m : kept.enemies.route_memo) {
-        if (m.cell < 0 || m.hero_cell != cell_at(h.x, h.y)) continue;
-        ASSERT_EQ(m.choice, route_choice(kept, cell_x(m.cell), cell_y(m.cell))) << "level " << level << " tick " << t;
-        checked++;
-      }
-    }
-  }
-  EXPECT_GT(checked, 10000);
 }
 
 // Within a tick an enemy may trap itself or climb out (the open rows change)

@@ -62,7 +62,7 @@ TEST(Holes, OlderHoleClosingBesideUndoesTheNewDig) {
   start("\n#P\n##\n");
   place(hero(), px(1), py(1));
   tick_state.awaiting_first_move = 0;
-  holes.hole[0] = Hole{px(0), py(1), at(1, 0), NO_SPRITE, 355};
+  plant_hole(0, Hole{px(0), py(1), at(1, 0), NO_SPRITE, 355});
   field.map[at(1, 0)] = CELL_OPEN_HOLE;
   frame(ACTION_DIG_LEFT);
   ASSERT_EQ(holes.hole[1].timer, 1);
@@ -77,7 +77,7 @@ TEST(Holes, ClosingBuriesATrappedEnemyOnly) {
   for (bool inside : {true, false}) {
     start("E    P\n######\n");
     tick_state.awaiting_first_move = 0;
-    holes.hole[0] = Hole{px(1), py(1), at(1, 1), NO_SPRITE, 350};
+    plant_hole(0, Hole{px(1), py(1), at(1, 1), NO_SPRITE, 350});
     field.map[at(1, 1)] = CELL_SOLID;
     if (inside) {
       place(enemy(1), px(1), py(1));
@@ -118,7 +118,7 @@ TEST(Holes, HiddenEnemyBricks) {
 
 TEST(Holes, FullTableMakesNoHole) {
   start(FLOOR);
-  for (Hole& h : holes.hole) h = Hole{0, 0, at(14, 23), NO_SPRITE, 100};
+  for (int k = 0; k < HOLE_SLOTS; k++) plant_hole(k, Hole{0, 0, at(14, 23), NO_SPRITE, 100});
   frame(ACTION_DIG_LEFT);
   EXPECT_TRUE(hero().flags & ACTOR_DIGGING);   // he still spends the dig time
   EXPECT_EQ(code(1, 1), CELL_BRICK);

@@ -76,4 +76,10 @@ inline void place(Actor& a, int x, int y) {
   field.occupancy[cell_at(x, y)] |= a.bit;
 }
 
+// Puts a hole straight into slot k, with the busy bit the tick goes by.
+inline void plant_hole(int k, const Hole& h) {
+  holes.hole[k] = h;
+  holes.busy = h.timer ? holes.busy | 1u << k : holes.busy & ~(1u << k);
+}
+
 }  // namespace rules_test

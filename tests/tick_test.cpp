@@ -3,7 +3,9 @@
 // of hero and enemies.
 #include "rules_fixture.h"
 #include "media/input.h"
+#include "play/run_hash.h"
 #include "shell/user_files.h"
+#include "tests/support/support.h"
 
 #include <SDL/SDL.h>
 
@@ -92,4 +94,48 @@ TEST(GameTick, HeroStepsBeforeTheEnemies) {
   for (int i = 0; i < 20 && !hero_state.caught; i++) frame(ACTION_RIGHT);
   EXPECT_EQ(hero_state.caught, 1);
   EXPECT_EQ(field.occupancy[cell_at(hero().x, hero().y)] & 0x80, 0x80);
+}
+
+// What the tick keeps to save work changes nothing, under random play that
+// digs, traps and kills: a run that forgets its remembered route choices
+// before every tick goes through the same states as one that keeps them,
+// what is remembered is what route_choice says now, and the busy holes are
+// the slots with a timer.
+TEST(TickCaches, ChangeNothing) {
+  const std::string store = burk_test::binary_dir() + "/data/masters.bkl";
+  snprintf(levels_path, sizeof levels_path, "%s", store.c_str());
+  uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 16) % uint32_t(n));
+  };
+  int checked = 0, digs = 0;
+  for (int level = 1; level <= 40; level++) {
+    ASSERT_TRUE(headless_begin(level, false, level % PHASES)) << level;
+    static ::Run kept, forgot;
+    kept = forgot = game_run;
+    int action = ACTION_LEFT, hold = 0;
+    for (int t = 0; t < 3000 && !kept.hero_state.escaped && !kept.hero_state.caught; t++) {
+      if (--hold <= 0) {
+        action = next(7);
+        hold = 1 + next(30);
+      }
+      step(kept, action);
+      for (EnemyState::RouteMemo& m : forgot.enemies.route_memo) m.cell = -1;
+      step(forgot, action);
+      ASSERT_EQ(hash_run(kept).all, hash_run(forgot).all) << "level " << level << " tick " << t;
+      const Actor& h = kept.hero_state.hero;
+      for (const EnemyState::RouteMemo& m : kept.enemies.route_memo) {
+        if (m.cell < 0 || m.hero_cell != cell_at(h.x, h.y)) continue;
+        ASSERT_EQ(m.choice, route_choice(kept, cell_x(m.cell), cell_y(m.cell))) << "level " << level << " tick " << t;
+        checked++;
+      }
+      uint32_t busy = 0;
+      for (int k = 0; k < HOLE_SLOTS; k++) busy |= uint32_t(kept.holes.hole[k].timer != 0) << k;
+      ASSERT_EQ(kept.holes.busy, busy) << "level " << level << " tick " << t;
+      digs += busy != 0;
+    }
+  }
+  EXPECT_GT(checked, 10000);
+  EXPECT_GT(digs, 1000);
 }
