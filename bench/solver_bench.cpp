@@ -62,7 +62,8 @@ void BM_JudgeState(benchmark::State& state) {
 BENCHMARK(BM_JudgeState)->Arg(0)->Arg(1);
 
 // States expanded a second by one thread, on level 0 with the first beam.
-// Before the search was reworked: 25,357 states/s on the same machine.
+// The search before it was reworked, run side by side with this one on the
+// same machine: 17,300 to 17,600 states/s (this one: 67,600 to 70,800).
 void BM_SearchLevel0(benchmark::State& state) {
   SolveLimits limits;
   limits.beam = 250;
@@ -75,13 +76,15 @@ void BM_SearchLevel0(benchmark::State& state) {
     expanded += r.expanded;
   }
   state.counters["states/s"] = benchmark::Counter(double(expanded), benchmark::Counter::kIsRate);
-  state.SetLabel("before: 25357 states/s");
+  state.SetLabel("before the rework: 17500 states/s side by side");
 }
 BENCHMARK(BM_SearchLevel0)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The whole search on level 0 for a few seconds: the score it reaches (a
-// person's recorded run: 43450) with `threads` threads on `cpus` CPUs
-// (0: as many as the process may use). Before: 33000 after 60 s on one core.
+// person's recorded run: 43450; reached_43450 says whether it did) with
+// `threads` threads on `cpus` CPUs (0: as many as the process may use), and
+// the states a second each thread expanded. Before: 33000 after 60 s on one
+// core.
 void BM_SolveLevel0(benchmark::State& state) {
   int seconds = int(state.range(0)), threads = int(state.range(1)), cpus = int(state.range(2));
   cpu_set_t saved;

@@ -571,7 +571,7 @@ constexpr int LAID_TRAP_TICKS = 30;            // ... when one lies open beside 
 struct Guide {
   std::vector<uint16_t> to_cell;   // to_cell[from * MAP_CELLS + to], in units
   std::vector<uint16_t> to_exit;   // from a cell to the escape once the ladders stand
-  uint64_t generation = 0;         // a new one for every level set up: the tours kept go with it
+  uint64_t generation = 0;         // a new one for every level set up (0: none); the tours kept go with it
 };
 Guide guide;
 
@@ -579,6 +579,7 @@ Guide guide;
 constexpr int TOUR_SLOTS = 8192;
 struct TourEntry {
   uint64_t key;
+  uint64_t generation;   // of the guide it was made over
   int32_t units;
 };
 
@@ -807,14 +808,13 @@ Worth judge() {
   if (!first) {
     // The rest of the tour runs over the guide alone: the same place and
     // targets left give the same rest, so it is kept.
-    uint64_t key = mix(mix(0x452821E638D01377ull, guide.generation), uint64_t(cur) * 2 + dig_spots_open);
+    // Small numbers mixed in one after another can cancel out: each is stirred in.
+    uint64_t key = stir(0x452821E638D01377ull ^ (uint64_t(cur) * 2 + dig_spots_open));
     for (int k = 0; k < count; k++)
-      if (!done[k]) key = mix(key, uint64_t(targets[k]) * 4 + uint64_t(extra_units[k]));
-    key = stir(key);
-    if (key == 0) key = 1;
+      if (!done[k]) key = stir(key ^ ((uint64_t(targets[k]) * 4 + uint64_t(extra_units[k])) * 0x9E3779B97F4A7C15ull));
     if (!me->tours) me->tours = static_cast<TourEntry*>(calloc(TOUR_SLOTS, sizeof(TourEntry)));
     TourEntry& t = me->tours[(key >> 23) % TOUR_SLOTS];
-    if (t.key == key) {
+    if (t.key == key && t.generation == guide.generation) {
       tour += t.units;
     } else {
       int before = tour;
@@ -822,6 +822,7 @@ Worth judge() {
       int e = guide.to_exit[size_t(cur)];
       tour += e == UNREACHED ? FAR_UNITS : e;
       t.key = key;
+      t.generation = guide.generation;
       t.units = tour - before;
     }
   } else if (s.objects_left == 0) {
