@@ -84,8 +84,9 @@ void give_back() {
   game_run = resume_run;
   movie = resume_movie;
   for (Sprite& sprite : game_run.sprites.sprite) sprite.flags &= ~SPRITE_DRAWN;
-  draw_field(game_run);
+  // The icons first: clearing them reaches into the frame, which the field redraws.
   show_icons(resume_icons);
+  draw_field(game_run);
   game_run.scoring.status_dirty = 1;
   full_update_pending = true;
 }
