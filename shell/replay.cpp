@@ -44,6 +44,11 @@ void headless_frame(int action) {
   if (step(game_run, action).acted && player_in_control) record_action(action);
 }
 
+ReplayResult run_result(const Run& run, int level, int outcome, int stored_score) {
+  const ScoreState& s = run.scoring;
+  return ReplayResult{level, outcome, s.game_ticks, s.score, stored_score, s.flashing_state, s.hidden_state, s.penalties};
+}
+
 // Plays the demonstration begun on the run to its end.
 static void play_out(Run& run, MovieState& m, ReplayResult* out, ReplayWatch watch, void* context) {
   out->stored_score = m.best_score;
@@ -65,11 +70,7 @@ static void play_out(Run& run, MovieState& m, ReplayResult* out, ReplayWatch wat
     }
   }
   run.active = false;
-  out->ticks = run.scoring.game_ticks;
-  out->score = run.scoring.score;
-  out->flashing = run.scoring.flashing_state;
-  out->hidden = run.scoring.hidden_state;
-  out->penalties = run.scoring.penalties;
+  *out = run_result(run, out->level, out->outcome, out->stored_score);
 }
 
 static void begin_result(int level, ReplayResult* out) {

@@ -21,6 +21,9 @@ struct ReplayResult {
   int penalties;
 };
 
+// What a run has come to: its clock, score, bonuses and penalties.
+ReplayResult run_result(const Run& run, int level, int outcome, int stored_score);
+
 // Loads the level and begins a run as the frame loop would: a demonstration
 // of its movie (demo true) or a player's run starting with the given phase.
 // False when the level cannot be loaded (or, for a demonstration, has no movie).

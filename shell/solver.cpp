@@ -1571,18 +1571,7 @@ int estimate_ticks(int from, int to) {
   return d[to] == UNREACHED ? -1 : d[to] * UNIT_TICKS;
 }
 
-ReplayResult result_now(int level, int outcome) {
-  ReplayResult r{};
-  r.level = level;
-  r.outcome = outcome;
-  r.ticks = scoring.game_ticks;
-  r.score = scoring.score;
-  r.stored_score = scoring.score;
-  r.flashing = scoring.flashing_state;
-  r.hidden = scoring.hidden_state;
-  r.penalties = scoring.penalties;
-  return r;
-}
+ReplayResult result_now(int level, int outcome) { return run_result(game_run, level, outcome, scoring.score); }
 
 const char* stop_name(int stop) {
   static const char* const names[] = {"seconds", "states", "bound", "exhausted", "widest", "idle", "beam"};
@@ -1727,8 +1716,7 @@ bool solve_core(int level, const SolveLimits& limits, SolveResult* result) {
     bool same = S.have_best && e == MACRO_ESCAPED && sc.score == S.best_score && sc.game_ticks == S.best_ticks;
     if (same) {
       result->solved = true;
-      result->result = ReplayResult{level, OUTCOME_ESCAPED, sc.game_ticks, sc.score, sc.score,
-                                    sc.flashing_state, sc.hidden_state, sc.penalties};
+      result->result = run_result(main_worker.own_run, level, OUTCOME_ESCAPED, sc.score);
     }
     main_worker.run = &game_run;
     S.reset(1, 1);

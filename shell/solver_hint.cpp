@@ -58,7 +58,7 @@ void hint_request() {
   if (hero_state.caught || hero_state.escaped) return;
 #ifdef __EMSCRIPTEN__
   // The browser build has no threads to search in.
-  notice_show(HINT_NONE_WORDS, NOTICE_FRAMES);
+  notice_show(HINT_NO_THREADS_WORDS, NOTICE_FRAMES);
   return;
 #endif
   join();

@@ -11,6 +11,7 @@ constexpr double HINT_SECONDS = 3;        // the search's wall-clock budget
 constexpr int HINT_STRETCH_TICKS = 300;   // five game seconds of the way shown
 constexpr const char* HINT_THINKING_WORDS = "THINKING...";
 constexpr const char* HINT_NONE_WORDS = "NO HINT FOUND";
+constexpr const char* HINT_NO_THREADS_WORDS = "NO HINTS IN THE BROWSER";   // it has no thread to search in
 constexpr const char* HINT_SHOWING_WORDS = "HINT: WATCH";
 constexpr const char* HINT_BACK_WORDS = "YOUR MOVE AGAIN";
 constexpr const char* HINT_USED_WORDS = "HINT USED: NOT STORED";
