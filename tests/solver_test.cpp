@@ -193,6 +193,22 @@ TEST_F(Solver, SameRunWithAnyNumberOfThreads) {
   EXPECT_EQ(solve("4"), one);
   EXPECT_NE(value_of(one, "outcome"), "");
   EXPECT_EQ(burk_test::read_file("m4.txt"), burk_test::read_file("m1.txt"));
+
+  // Searches one after another in one process (the game's hints) keep
+  // nothing that could steer the next one.
+  ASSERT_TRUE(use_store("s.bkl"));
+  SolveLimits limits;
+  limits.expansions = 20000;
+  std::vector<uint8_t> first;
+  for (int threads : {4, 1, 4}) {
+    limits.threads = threads;
+    SolveResult r;
+    solve_level(1, limits, &r);
+    EXPECT_EQ(r.expanded, 20000);
+    if (first.empty()) first = r.movie;
+    else EXPECT_EQ(r.movie, first) << threads << " threads";
+  }
+  EXPECT_FALSE(first.empty());
 }
 
 // A hint: from a run state halfway through a fixture level, the way on that
