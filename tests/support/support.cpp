@@ -14,10 +14,12 @@
 #include <time.h>
 #include <unistd.h>
 #include <limits.h>
+#include <ftw.h>
 
 namespace burk_test {
 
 static std::string saved_dir;
+static std::string made_dir;
 
 std::string enter_temp_dir(const char* tag) {
   char cwd[PATH_MAX];
@@ -27,12 +29,18 @@ std::string enter_temp_dir(const char* tag) {
   std::string buf = templ;
   char* made = mkdtemp(&buf[0]);
   if (!made) return "";
+  made_dir = made;
   if (chdir(made) != 0) return "";
   return made;
 }
 
+static int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
 void leave_temp_dir() {
   if (!saved_dir.empty() && chdir(saved_dir.c_str()) != 0) perror("chdir");
+  // Deepest first and never through a link, so only what the test made goes.
+  if (!made_dir.empty() && nftw(made_dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0) perror(made_dir.c_str());
+  made_dir.clear();
 }
 
 std::string source_dir() { return BURK_SOURCE_DIR; }

@@ -7,8 +7,8 @@
 namespace burk_test {
 
 // Makes a fresh empty directory under the system temp directory, chdirs
-// into it and returns its path. The previous working directory is restored
-// by leave_temp_dir().
+// into it and returns its path. leave_temp_dir() restores the previous
+// working directory and removes the directory with all it holds.
 std::string enter_temp_dir(const char* tag);
 void leave_temp_dir();
 
