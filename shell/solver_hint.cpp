@@ -31,9 +31,8 @@ std::thread searcher;
 
 int shown = 0, stretch = 0;   // actions of the stretch played, and its length
 
-// Where the run was when the hint was asked: given back after the stretch,
-// with its recording and the icons under the field as they were.
-Run resume_run;
+// The search only reads start_copy, so it is also what the run is given
+// back as after the stretch, with its recording and the icons as they were.
 MovieState resume_movie;
 IconTiles resume_icons;
 
@@ -64,7 +63,6 @@ void hint_request() {
   join();
   start_copy = game_run;
   start_tail = movie_tail();
-  resume_run = game_run;
   resume_movie = movie;
   resume_icons = icons_shown();
   found = SolveResult{};
@@ -81,7 +79,7 @@ namespace {
 void give_back() {
   stop_all_effects();
   release_sprites(game_run);
-  game_run = resume_run;
+  game_run = start_copy;
   movie = resume_movie;
   for (Sprite& sprite : game_run.sprites.sprite) sprite.flags &= ~SPRITE_DRAWN;
   // The icons first: clearing them reaches into the frame, which the field redraws.
