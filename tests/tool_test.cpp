@@ -93,6 +93,25 @@ TEST_F(Tool, BadArgumentsExitTwoWithAMessage) {
   EXPECT_NE(help.out.find("usage: burrowkin-tool"), std::string::npos);
 }
 
+TEST_F(Tool, AnOptionOfAnotherCommandIsRefusedByName) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"list", "--quiet"}, "--quiet is an option of solve, not of list"},
+      {{"import", "1", "x.txt", "--threads", "2"}, "--threads is an option of solve, not of import"},
+      {{"solve", "1", "--force"}, "--force is an option of import, not of solve"},
+      {{"verify", "--store", "s.bkl", "--beam", "9"}, "--beam is an option of solve, not of verify"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = tool(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.message;
+  }
+}
+
 TEST_F(Tool, ReplaysTheBuiltInMovieWithoutAStore) {
   ToolRun r = tool({"replay", "0"});
   EXPECT_EQ(r.status, 0);
