@@ -140,6 +140,8 @@ static bool stale_temp(const char* temp) {
   return lstat(temp, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
 }
 
+bool remove_stale_temp(const char* temp) { return stale_temp(temp) && unlink(temp) == 0; }
+
 int begin_replace(Replacement* r, const char* path, const char* temp, const struct stat* old,
                   mode_t new_mode) {
   r->path = path;

@@ -66,6 +66,9 @@ struct Replacement {
   sigset_t saved_mask;
   bool removed_stale = false;
 };
+// Removes temp when it is our own leftover (a regular file of ours with no
+// other name); true when it was removed.
+bool remove_stale_temp(const char* temp);
 // old: the status of the file being replaced (check_replaceable), or null.
 int begin_replace(Replacement* r, const char* path, const char* temp, const struct stat* old,
                   mode_t new_mode);

@@ -373,6 +373,7 @@ void set_up_user_files() {
     note_file_written();
   } else {
     close(fd);
+    remove_stale_store_temp();
     // Say so now: a damaged store is read as empty and never written.
     char why[160];
     if (check_store(levels_path, why, sizeof why) == STORE_DAMAGED) {

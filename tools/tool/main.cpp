@@ -442,6 +442,16 @@ int cmd_import(const Args& a) {
     }
     fprintf(stderr, "burrowkin-tool: created the empty store %s\n", a.store.c_str());
   }
+  // From the look at the old level to the rename, no other writer comes between.
+  int locked = lock_store();
+  if (locked < 0) {
+    fprintf(stderr, "burrowkin-tool: level %d was not stored, %s is unchanged: %s\n", level, a.store.c_str(),
+            store_error_text(locked));
+    return EXIT_USAGE;
+  }
+  struct Unlock {
+    ~Unlock() { unlock_store(); }
+  } unlock;
   uint8_t old[PACKED_LEVEL_SIZE + 1];
   int got = read_record(layout_record(level), old, sizeof old);
   if (got < 0) {
