@@ -345,7 +345,7 @@ int write_records(const StoreChange* changes, int n_changes) {
   log_message("trying to rename %s to %s\n", levels_temp_path, levels_path);
   int finished = finish_replace(&r);
   if (finished == FILE_CANNOT_RENAME) {
-    log_message("Error renaming %s to %s code was %d", levels_temp_path, levels_path, -1);
+    log_message("Error renaming %s to %s code was %d\n", levels_temp_path, levels_path, -1);
     return STORE_CANNOT_OPEN;
   }
   return finished == FILE_OK ? 0 : STORE_IO_ERROR;
