@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The level store: one record file holding every layout and movie.
 //
-// Reads open, seek and close the file per request. A write copies the store
+// A read opens the file, checks its directory and reads the record; a
+// reader kept open (StoreReader) reads many records after one check. A write copies the store
 // into levels.new with the changed records left out and their new copies
 // appended, then renames that over the store: a crash at any moment leaves
 // the old or the new store under its name, whole, never a mix.
@@ -65,12 +66,7 @@ bool write_be32(int fd, uint32_t value) {
   return write_all(fd, b, 4);
 }
 
-// The header and whole directory of an open store.
-struct Directory {
-  int count;
-  int64_t file_size;
-  int32_t entry[2 * STORE_RECORDS];   // offset, length
-};
+using Directory = StoreDirectory;
 
 static void say(char* why, size_t why_size, const char* format, int a = 0, int b = 0) {
   if (why && why_size) snprintf(why, why_size, format, a, b);
@@ -157,28 +153,48 @@ int check_store(const char* path, char* why, size_t why_size) {
   return result;
 }
 
-int read_record(int index, uint8_t* buffer, int max_length) {
-  if (index < 0) return STORE_BAD_INDEX;
+int open_store_reader(StoreReader* reader, const char* path) {
   int status = FILE_OK;
-  int fd = open_regular(levels_path, &status);
-  if (fd < 0) return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN;
-  static Directory d;
-  int result = check_directory(fd, &d, nullptr, 0);
-  if (result < 0 || index >= d.count) {
-    close(fd);
-    return result;
-  }
+  reader->fd = open_regular(path, &status);
+  if (reader->fd < 0) return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN;
+  int result = check_directory(reader->fd, &reader->directory, nullptr, 0);
+  if (result < 0) close_store_reader(reader);
+  return result;
+}
+
+void close_store_reader(StoreReader* reader) {
+  if (reader->fd >= 0) close(reader->fd);
+  reader->fd = -1;
+}
+
+int reader_record(const StoreReader& reader, int index, uint8_t* buffer, int max_length) {
+  const Directory& d = reader.directory;
+  if (index < 0) return STORE_BAD_INDEX;
+  if (reader.fd < 0) return STORE_CANNOT_OPEN;
+  if (index >= d.count) return 0;
   int32_t offset = d.entry[2 * index];
   int32_t length = d.entry[2 * index + 1];
   int n = max_length < length ? max_length : length;
-  if (offset == 0 || n <= 0) {
-    close(fd);
-    return 0;
+  if (offset == 0 || n <= 0) return 0;
+  int got = 0;
+  while (got < n) {
+    ssize_t r = pread(reader.fd, buffer + got, size_t(n - got), off_t(offset) + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += int(r);
   }
-  long got = -1;
-  if (lseek(fd, offset, SEEK_SET) >= 0) got = read_all(fd, buffer, size_t(n));
-  close(fd);
-  return got < 0 ? STORE_IO_ERROR : int(got);
+  // The directory said the file holds the whole record.
+  return got == n ? got : STORE_IO_ERROR;
+}
+
+int read_record(int index, uint8_t* buffer, int max_length) {
+  if (index < 0) return STORE_BAD_INDEX;
+  StoreReader reader;
+  int result = open_store_reader(&reader, levels_path);
+  if (result < 0) return result;
+  result = reader_record(reader, index, buffer, max_length);
+  close_store_reader(&reader);
+  return result;
 }
 
 static bool copy_bytes(int from, int to, int64_t n) {

@@ -56,6 +56,25 @@ bool remove_stale_store_temp();
 
 // Bytes read (> 0), 0 when absent, or a negative code.
 int read_record(int index, uint8_t* buffer, int max_length);
+
+// A store's header and directory, as check_store found them.
+struct StoreDirectory {
+  int count;
+  int64_t file_size;
+  int32_t entry[2 * STORE_RECORDS];   // offset, length
+};
+// A store opened once for many reads (list, verify): its directory read and
+// checked when opened, each record then read from the same open file. All
+// reads see the store as it was opened, even if it is replaced meanwhile.
+struct StoreReader {
+  int fd;
+  StoreDirectory directory;
+};
+// 0 or a negative code (then nothing is left open).
+int open_store_reader(StoreReader* reader, const char* path);
+// As read_record, from the opened store.
+int reader_record(const StoreReader& reader, int index, uint8_t* buffer, int max_length);
+void close_store_reader(StoreReader* reader);
 // 0 on success or a negative code; length 0 deletes the record.
 int write_record(int index, const uint8_t* data, int length);
 
