@@ -138,10 +138,13 @@ void write_level() {
     return;
   }
   const int record = layout_record(current_level);
-  if (!alt_held()) {
+  // No other writer between the look at the old level and the rename.
+  int result = lock_store();
+  if (result == 0 && !alt_held()) {
     uint8_t probe[16];
     // A read error counts as an absent record: the write is tried.
     if (read_record(record, probe, sizeof probe) > 0) {
+      unlock_store();
       level_editor_message("use alt-w to overwrite existing level");
       return;
     }
@@ -150,12 +153,16 @@ void write_level() {
   pack_level(field.map, packed);
   // The old movie was played on the old layout: it goes in the same
   // rewrite, so the store never holds the new layout with the old movie.
-  int result = write_level_layout(current_level, packed);
+  if (result == 0) {
+    result = write_level_layout(current_level, packed);
+    unlock_store();
+  }
   if (result < 0) {
     log_message("LEVEL %04d NOT SAVED: %s\n", current_level, store_error_text(result));
     level_editor_message(result == STORE_READ_ONLY    ? "could not write level: store is read-only"
                          : result == STORE_DAMAGED    ? "could not write level: store is damaged"
                          : result == STORE_TEMP_IN_WAY ? "could not write level: levels.new in the way"
+                         : result == STORE_BUSY       ? "store busy: another program writes it; try again"
                                                        : "could not write level");
     return;
   }

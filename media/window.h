@@ -9,6 +9,16 @@
 extern uint32_t video_flags;         // SDL_FULLSCREEN, 0 in a window
 extern int window_scale_option;      // --scale 1 to 8; 0 picks the largest that fits
 
+// The whole scale a window (or full screen) gets on a desktop of w x h
+// (0: not known): the largest that fits, or the one requested when the
+// desktop holds it; refused when it does not.
+constexpr int DESKTOP_MARGIN_Y = 64;   // a window leaves this much of the height
+struct WindowScale {
+  int scale;
+  bool refused;
+};
+WindowScale choose_window_scale(int desktop_w, int desktop_h, int requested, bool full);
+
 enum class DisplayStatus {
   OK,
   NO_MEMORY,   // the picture or its buffers

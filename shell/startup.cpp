@@ -240,6 +240,8 @@ int start_up(int argc, char** argv) {
   reset_start_state();
   int status = parse_options(argc, argv);
   if (status >= 0) return status;
+  // The frame path never waits for another writer: a save asks again later.
+  store_wait_ms = 0;
   set_up_user_files();
   const DisplayStatus shown = display_init(exit_handler);
   if (shown != DisplayStatus::OK) end_on_display_failure(shown);

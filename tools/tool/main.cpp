@@ -266,20 +266,38 @@ int32_t movie_score(const uint8_t* m) {
 
 // --- list ----------------------------------------------------------------------
 
+// The checked store kept open for reading every level (list, verify).
+bool open_reader(const Args& a, StoreReader* store) {
+  if (!open_store(a, false)) return false;
+  int opened = open_store_reader(store, levels_path);
+  if (opened == 0) return true;
+  fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(opened));
+  return false;
+}
+
+// A level's layout and movie records from the open store (false, said on
+// standard error, when either cannot be read).
+bool read_level_records(const Args& a, StoreReader& store, int n, uint8_t* layout, int* layout_length,
+                        uint8_t* movie_bytes, int movie_max, int* movie_length) {
+  *layout_length = reader_record(store, layout_record(n), layout, PACKED_LEVEL_SIZE + 1);
+  *movie_length = reader_record(store, movie_record(n), movie_bytes, movie_max);
+  if (*layout_length >= 0 && *movie_length >= 0) return true;
+  fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
+          store_error_text(*layout_length < 0 ? *layout_length : *movie_length));
+  close_store_reader(&store);
+  return false;
+}
+
 int cmd_list(const Args& a) {
   if (!a.positional.empty()) return usage_error("list takes no arguments, not \"%s\"", a.positional[0].c_str());
-  if (!open_store(a, false)) return EXIT_USAGE;
+  static StoreReader store;
+  if (!open_reader(a, &store)) return EXIT_USAGE;
   int shown = 0;
   for (int n = 1; n <= LEVEL_COUNT; n++) {
     uint8_t packed[PACKED_LEVEL_SIZE + 1];
     static uint8_t movie_bytes[MOVIE_CAPACITY];
-    int got = read_record(layout_record(n), packed, sizeof packed);
-    int mgot = read_record(movie_record(n), movie_bytes, MOVIE_CAPACITY);
-    if (got < 0 || mgot < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
-              store_error_text(got < 0 ? got : mgot));
-      return EXIT_USAGE;
-    }
+    int got = 0, mgot = 0;
+    if (!read_level_records(a, store, n, packed, &got, movie_bytes, MOVIE_CAPACITY, &mgot)) return EXIT_USAGE;
     if (got == 0 && mgot == 0) continue;
     shown++;
     std::string line = "level=" + std::to_string(n);
@@ -309,6 +327,7 @@ int cmd_list(const Args& a) {
     }
     printf("%s\n", line.c_str());
   }
+  close_store_reader(&store);
   if (shown == 0) printf("no levels in %s\n", a.store.c_str());
   return EXIT_OK;
 }
@@ -442,6 +461,16 @@ int cmd_import(const Args& a) {
     }
     fprintf(stderr, "burrowkin-tool: created the empty store %s\n", a.store.c_str());
   }
+  // From the look at the old level to the rename, no other writer comes between.
+  int locked = lock_store();
+  if (locked < 0) {
+    fprintf(stderr, "burrowkin-tool: level %d was not stored, %s is unchanged: %s\n", level, a.store.c_str(),
+            store_error_text(locked));
+    return EXIT_USAGE;
+  }
+  struct Unlock {
+    ~Unlock() { unlock_store(); }
+  } unlock;
   uint8_t old[PACKED_LEVEL_SIZE + 1];
   int got = read_record(layout_record(level), old, sizeof old);
   if (got < 0) {
@@ -510,25 +539,25 @@ int cmd_replay(const Args& a) {
 
 int cmd_verify(const Args& a) {
   if (!a.positional.empty()) return usage_error("verify takes no arguments, not \"%s\"", a.positional[0].c_str());
-  if (!open_store(a, false)) return EXIT_USAGE;
+  static StoreReader store;
+  if (!open_reader(a, &store)) return EXIT_USAGE;
   int movies = 0, failed = 0;
   for (int n = 1; n <= LEVEL_COUNT; n++) {
-    uint8_t probe[MOVIE_HEADER];
-    int layout = read_record(layout_record(n), probe, 1);
-    int m = read_record(movie_record(n), probe, MOVIE_HEADER);
-    if (layout < 0 || m < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
-              store_error_text(layout < 0 ? layout : m));
-      return EXIT_USAGE;
-    }
-    if (layout == 0 && m == 0) continue;
+    uint8_t layout[PACKED_LEVEL_SIZE + 1];
+    static uint8_t bytes[MOVIE_CAPACITY];
+    int layout_length = 0, m = 0;
+    if (!read_level_records(a, store, n, layout, &layout_length, bytes, MOVIE_CAPACITY, &m)) return EXIT_USAGE;
+    if (layout_length == 0 && m == 0) continue;
     if (m == 0) {
       printf("level=%d movie=none\n", n);
       continue;
     }
     movies++;
+    // The replay runs on its own run, from the records read here.
+    static Run run;
+    static MovieState played;
     ReplayResult r;
-    if (!replay_level(n, &r)) {
+    if (layout_length != PACKED_LEVEL_SIZE || !replay_movie(run, played, n, layout, bytes, m, &r)) {
       printf("level=%d outcome=unreadable\n", n);
       failed++;
       continue;
@@ -538,6 +567,7 @@ int cmd_verify(const Args& a) {
     printf("%s\n", line);
     if (!escaped_with_stored_score(r)) failed++;
   }
+  close_store_reader(&store);
   printf("%d movies, %d passed, %d failed\n", movies, movies - failed, failed);
   return failed == 0 ? EXIT_OK : EXIT_FAILED;
 }
