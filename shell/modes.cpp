@@ -260,7 +260,8 @@ void menu_mode() {
     show_menu();
     if (!written) menu_not_saved("SPEED NOT SAVED:", path, status);
   }
-  if (key_pressed(SDLK_f) && screen) toggle_full_screen();
+  if (key_pressed(SDLK_f) && screen && toggle_full_screen() == DisplayStatus::NO_MODE)
+    end_on_display_failure(DisplayStatus::NO_MODE);
 }
 
 void demo_mode() {
