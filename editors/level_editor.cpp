@@ -103,8 +103,7 @@ void leave_editor() {
     load_level(1);
   }
   clear_screen();
-  current_mode = play_mode;
-  enter_play_mode();
+  change_mode(Mode::PLAY, current_level);
 }
 
 void number_keys() {
@@ -261,15 +260,12 @@ void level_editor_enter() {
   ed.level_modified = false;
   ed.leave_asked = false;
   level_editor_draw_screen();
-  current_mode = level_editor_mode;
   SDL_ShowCursor(1);
   ed.status_countdown = 0;
   ed.field_redraw_count = 2;
 }
 
 void level_editor_step() {
-  if (current_mode != level_editor_mode) return;
-
   if (ed.message_pending) {
     draw_top_line();
     ed.message_pending = false;

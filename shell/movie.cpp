@@ -7,9 +7,8 @@
 #include "play/scoring.h"
 #include "play/tick.h"
 #include "shell/level_store.h"
-#include "shell/modes.h"
 #include "shell/replay.h"
-#include "shell/startup.h"
+#include "shell/user_files.h"
 
 #include <cstring>
 

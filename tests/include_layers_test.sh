@@ -3,9 +3,9 @@
 # Includes point downwards: a file may include headers of its own folder and
 # of the layers below it only (docs/architecture.md), and the rules use the
 # standard library alone.
-#   base <- media <- play <- view <- shell <- editors <- tools
-# (play stands on no other layer; the program's main() is where the editors
-# meet the shell.)
+#   base <- media <- play <- view <- shell <- editors <- tools, program
+# (play stands on no other layer; program/ holds the game's main(), where
+# the editors meet the shell.)
 set -u
 src="${2:?usage: include_layers_test.sh BUILD_DIR SOURCE_DIR}"
 cd "$src" || exit 1
@@ -19,14 +19,14 @@ allowed() {
     shell) echo "shell view play media base" ;;
     editors) echo "editors shell view play media base" ;;
     tools) echo "tools editors shell view play media base" ;;
+    program) echo "program editors shell view play media base" ;;
   esac
 }
 
 bad=0
-for layer in base media play view shell editors tools; do
+for layer in base media play view shell editors tools program; do
   ok=" $(allowed "$layer") "
   while IFS= read -r file; do
-    [ "$file" = "shell/main.cpp" ] && continue
     while IFS= read -r inc; do
       folder="${inc%%/*}"
       [ "$folder" = "$inc" ] && continue   # a header beside the file

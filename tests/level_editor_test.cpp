@@ -104,7 +104,7 @@ class LevelEditor : public ::testing::Test {
   void TearDown() override {
     // Let go of everything so the next test starts with nothing held.
     reset_input();
-    current_mode = nullptr;
+    take_mode(Mode::NONE);
     burk_test::leave_temp_dir();
     std::filesystem::remove_all(dir);
   }
@@ -115,8 +115,8 @@ class LevelEditor : public ::testing::Test {
 
   void enter(int level) {
     current_level = level;
-    level_editor_enter();
-    ASSERT_EQ(current_mode, &level_editor_mode);
+    change_mode(Mode::LEVEL_EDITOR);
+    ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
     frames(2);
   }
 
@@ -455,11 +455,11 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   enter(3);
   stroke(1, {{cx(8), cy(8)}});   // not written: lost on leaving
   tap(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, &level_editor_mode) << "unsaved work is pointed out first";
+  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR) << "unsaved work is pointed out first";
   frame();
   EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
   tap(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, &play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_TRUE(run_active);
   EXPECT_EQ(current_level, 3);
   EXPECT_EQ(field.stored_layout[cell(8, 8)], CELL_EMPTY);
@@ -468,7 +468,7 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   end_run();
   enter(2);
   tap(SDLK_SPACE);
-  EXPECT_EQ(current_mode, &play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(current_level, 1);
   end_run();
 }
@@ -500,15 +500,15 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
       frame();
     }
     int presses = 0;
-    for (; presses < 3 && current_mode == &level_editor_mode; ++presses) {
+    for (; presses < 3 && mode_now() == Mode::LEVEL_EDITOR; ++presses) {
       tap(c.leave ? c.leave : (presses == 0 ? SDLK_ESCAPE : SDLK_SPACE));
-      if (current_mode == &level_editor_mode) {
+      if (mode_now() == Mode::LEVEL_EDITOR) {
         frame();
         EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
       }
     }
     EXPECT_EQ(presses, c.presses);
-    EXPECT_EQ(current_mode, &play_mode);
+    EXPECT_EQ(mode_now(), Mode::PLAY);
     end_run();
   }
   // Painting again after the warning earns a new one.
@@ -518,9 +518,9 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
   tap(SDLK_ESCAPE);
   stroke(1, {{cx(9), cy(8)}});
   tap(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, &level_editor_mode);
+  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
   tap(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, &play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   end_run();
 }
 
@@ -552,7 +552,7 @@ TEST_F(LevelEditor, FalseBrickIsMarkedAndTheHelpLineShows) {
   EXPECT_TRUE(marked(32 + 24 * 5, 60));
   EXPECT_FALSE(marked(32 + 24 * 10, 60 + 24 * 3));
   tap(SDLK_ESCAPE);
-  ASSERT_EQ(current_mode, &play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   EXPECT_FALSE(marked(32 + 24 * 5, 60)) << "play keeps it disguised";
   EXPECT_EQ(screen_test::read_line(0, LEVEL_EDITOR_HELP_Y), "");
   end_run();
