@@ -49,6 +49,10 @@ void log_message(const char* format, ...) {
     // Say that it was cut rather than end a path somewhere in the middle.
     n = int(sizeof line) - 1;
     memcpy(line + n - 4, "...\n", 4);
+  } else if (n == 0 || line[n - 1] != '\n') {
+    // Every message is a whole line, so the next never runs on from it.
+    if (size_t(n) + 1 >= sizeof line) n--;
+    line[n++] = '\n';
   }
   if (write(log_fd, line, size_t(n)) < 0) return;
 }

@@ -4,7 +4,8 @@
 #include "base/paths.h"
 
 // Appends to BURKINFO.LOG, opened (emptied) by the first message of a run.
-// Messages longer than LOG_LINE_SIZE - 1 are cut and end in "...".
+// Each message is one whole line (a line feed is added when it has none);
+// messages longer than LOG_LINE_SIZE - 1 are cut and end in "...".
 constexpr int LOG_LINE_SIZE = 2 * PATH_SIZE + 128;
 void log_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Closes the log, so the next message starts a fresh one (tests).

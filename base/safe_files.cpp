@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Opening, creating and replacing the player's files safely.
 #include "base/safe_files.h"
+#include "base/log.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -54,6 +55,11 @@ int open_regular(const char* path, int* status) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   *status = FILE_OK;
   return fd;
+}
+
+void report_refused_file(const char* path, int status) {
+  fprintf(stderr, "burrowkin: %s %s; it is not used\n", path, file_status_text(status));
+  log_message("%s %s; it is not used\n", path, file_status_text(status));
 }
 
 FILE* fopen_regular(const char* path) {
@@ -133,6 +139,8 @@ static bool stale_temp(const char* temp) {
   struct stat st;
   return lstat(temp, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
 }
+
+bool remove_stale_temp(const char* temp) { return stale_temp(temp) && unlink(temp) == 0; }
 
 int begin_replace(Replacement* r, const char* path, const char* temp, const struct stat* old,
                   mode_t new_mode) {

@@ -28,6 +28,11 @@ const char* file_status_text(int status);
 // devices are not waited on. The descriptor, or -1 with *status set.
 int open_regular(const char* path, int* status);
 
+// Says on standard error and in the log that the player's file at path was
+// refused and why (status as open_regular gives it), so a start that ends or
+// a setting that is lost has its reason where the player looks.
+void report_refused_file(const char* path, int status);
+
 // The same as a stdio stream for reading ("rb"), or null.
 #include <cstdio>
 FILE* fopen_regular(const char* path);
@@ -61,6 +66,9 @@ struct Replacement {
   sigset_t saved_mask;
   bool removed_stale = false;
 };
+// Removes temp when it is our own leftover (a regular file of ours with no
+// other name); true when it was removed.
+bool remove_stale_temp(const char* temp);
 // old: the status of the file being replaced (check_replaceable), or null.
 int begin_replace(Replacement* r, const char* path, const char* temp, const struct stat* old,
                   mode_t new_mode);

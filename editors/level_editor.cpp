@@ -240,10 +240,25 @@ void write_level() {
     return;
   }
   const int record = layout_record(current_level);
+  auto not_saved = [](int result) {
+    log_message("LEVEL %04d NOT SAVED: %s\n", current_level, store_error_text(result));
+    level_editor_message(result == STORE_READ_ONLY    ? "could not write level: store is read-only"
+                         : result == STORE_DAMAGED    ? "could not write level: store is damaged"
+                         : result == STORE_TEMP_IN_WAY ? "could not write level: levels.new in the way"
+                         : result == STORE_BUSY       ? "store busy: another program writes it; try again"
+                                                       : "could not write level");
+  };
+  // No other writer between the look at the old level and the rename.
+  int result = lock_store();
+  if (result < 0) {
+    not_saved(result);
+    return;
+  }
   uint8_t old_layout[PACKED_LEVEL_SIZE + 1];
   // A read error counts as an absent record: the write is tried.
   const int old_length = read_record(record, old_layout, sizeof old_layout);
   if (!alt_held() && old_length > 0) {
+    unlock_store();
     level_editor_message("use alt-w to overwrite existing level");
     return;
   }
@@ -253,6 +268,7 @@ void write_level() {
   char said[160];   // cut to the line by level_editor_message
   if (same_layout) {
     // Only the words changed: the layout and its best run stay as they are.
+    unlock_store();
     if (!write_words(packed)) {
       level_editor_message("could not write the name to levelnames.txt");
       return;
@@ -262,6 +278,7 @@ void write_level() {
     uint8_t movie_bytes[MOVIE_HEADER];
     if (!ed.save_asked && read_record(movie_record(current_level), movie_bytes, MOVIE_HEADER) == MOVIE_HEADER) {
       // The best run was played on the old layout: say what goes before it goes.
+      unlock_store();
       const MovieHeader h = read_movie_header(movie_bytes);
       char warning[160];
       std::snprintf(warning, sizeof warning, "w again deletes the best run of %s (%d points) and saves", h.name,
@@ -272,13 +289,10 @@ void write_level() {
     }
     // The old movie was played on the old layout: it goes in the same
     // rewrite, so the store never holds the new layout with the old movie.
-    int result = write_level_layout(current_level, packed);
+    result = write_level_layout(current_level, packed);
+    unlock_store();
     if (result < 0) {
-      log_message("LEVEL %04d NOT SAVED: %s\n", current_level, store_error_text(result));
-      level_editor_message(result == STORE_READ_ONLY    ? "could not write level: store is read-only"
-                           : result == STORE_DAMAGED    ? "could not write level: store is damaged"
-                           : result == STORE_TEMP_IN_WAY ? "could not write level: levels.new in the way"
-                                                         : "could not write level");
+      not_saved(result);
       return;
     }
     const bool words = ed.name[0] != 0;

@@ -129,9 +129,6 @@ int native_bpp;
 Uint32 window_colours[256];   // the palette in the window's pixel format
 
 constexpr int MAX_SCALE = 8;
-// What a window leaves of the desktop for panels and its own frame.
-constexpr int DESKTOP_MARGIN_X = 64;
-constexpr int DESKTOP_MARGIN_Y = 96;
 
 // The largest whole scale whose picture fits w x h; 0 when none does.
 int fitting_scale(int w, int h) {
@@ -150,22 +147,15 @@ void map_window_colours() {
 // window at the chosen scale. Never another display mode, except the
 // 640 x 480 one where the desktop's size is not known or too small.
 SDL_Surface* open_window(bool full) {
-  int n, w, h;
+  WindowScale chosen = choose_window_scale(desktop_w, desktop_h, window_scale_option, full);
+  int n = chosen.scale, w, h;
+  if (chosen.refused)
+    fprintf(stderr, "burrowkin: scale %d does not fit the %dx%d desktop; using scale %d\n", window_scale_option,
+            desktop_w, desktop_h, n);
   if (full) {
-    n = fitting_scale(desktop_w, desktop_h);
-    if (window_scale_option > 0 && window_scale_option < n) n = window_scale_option;
-    w = n ? desktop_w : SCREEN_WIDTH;
-    h = n ? desktop_h : SCREEN_HEIGHT;
-    if (!n) n = 1;
+    w = desktop_w > 0 && fitting_scale(desktop_w, desktop_h) ? desktop_w : SCREEN_WIDTH;
+    h = desktop_w > 0 && fitting_scale(desktop_w, desktop_h) ? desktop_h : SCREEN_HEIGHT;
   } else {
-    n = window_scale_option;
-    if (n > 0) {
-      int room = fitting_scale(desktop_w, desktop_h);   // never bigger than the screen
-      if (desktop_w > 0 && room < n) n = room;
-    } else {
-      n = fitting_scale(desktop_w - DESKTOP_MARGIN_X, desktop_h - DESKTOP_MARGIN_Y);
-    }
-    if (n < 1) n = 1;
     w = SCREEN_WIDTH * n;
     h = SCREEN_HEIGHT * n;
   }
@@ -196,6 +186,21 @@ SDL_Surface* open_window(bool full) {
 }
 
 }  // namespace
+
+WindowScale choose_window_scale(int desktop_w, int desktop_h, int requested, bool full) {
+  const bool known = desktop_w > 0 && desktop_h > 0;
+  if (full && !known) return WindowScale{1, false};   // the 640 x 480 mode
+  // Full screen has the whole desktop; a window leaves room for panels and
+  // its title bar above and below, none at the sides.
+  int room = known ? fitting_scale(desktop_w, desktop_h - (full ? 0 : DESKTOP_MARGIN_Y)) : 0;
+  WindowScale chosen{room > 0 ? room : 1, false};
+  if (requested <= 0) return chosen;
+  // A scale asked for may take the whole desktop, not more.
+  int most = known ? fitting_scale(desktop_w, desktop_h) : MAX_SCALE;
+  if (most < 1) most = 1;
+  if (requested <= most) return WindowScale{requested, false};
+  return WindowScale{most, true};
+}
 
 void display_init(void (*at_exit)()) {
   reset_screen_palette();

@@ -30,6 +30,16 @@ extern int window_scale_option;      // --scale 1 to 8; 0 picks the largest that
 // another build may look different when drawn again.
 extern uint32_t tile_cache_version;
 
+// The whole scale a window (or full screen) gets on a desktop of w x h
+// (0: not known): the largest that fits, or the one requested when the
+// desktop holds it; refused when it does not.
+constexpr int DESKTOP_MARGIN_Y = 64;   // a window leaves this much of the height
+struct WindowScale {
+  int scale;
+  bool refused;
+};
+WindowScale choose_window_scale(int desktop_w, int desktop_h, int requested, bool full);
+
 // Opens SDL and the window; at_exit (the program's orderly ending) runs at exit.
 void display_init(void (*at_exit)());
 // Frees the picture; the window goes with SDL_Quit (exit handler).

@@ -94,15 +94,6 @@ static void add_trail_point(bool pressed) {
   trail[trail_count++] = PointerPoint{int16_t(pointer_at_x), int16_t(pointer_at_y), held, pressed};
 }
 
-void key_name(int symbol, char* out, size_t out_size) {
-  if (!out || out_size == 0) return;
-  const char* name = symbol > 0 && symbol < SDLK_LAST ? SDL_GetKeyName(static_cast<SDLKey>(symbol)) : nullptr;
-  if (name && name[0] && strcmp(name, "unknown key") != 0)
-    snprintf(out, out_size, "%s", name);
-  else
-    snprintf(out, out_size, "%x", static_cast<unsigned>(symbol));
-}
-
 void reset_input() {
   pause_swallowed[0] = pause_swallowed[1] = false;
   held_count = 0;

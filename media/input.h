@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "media/key_names.h"
 
 constexpr int KEY_LIST_SIZE = 128;
 constexpr int JOY_DEAD_ZONE = 3280;
@@ -44,6 +45,3 @@ PointerPoint pointer_trail(int i);
 void add_tick();                    // one timer tick; at most one is pending
 void take_tick_events();            // the queued ticks only, other events stay queued
 void reset_input();                 // empty every list (start-up, tests)
-// The key's name as SDL gives it ("left ctrl", "a"), or its code in hex
-// when SDL has no name for it.
-void key_name(int symbol, char* out, size_t out_size);

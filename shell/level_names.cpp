@@ -44,22 +44,57 @@ void copy_trimmed(char* out, int max, const char* from, const char* to) {
   out[n] = 0;
 }
 
-int read_file(const char* path) {
-  FILE* f = fopen_regular(path);
-  if (!f) return 0;
-  char line[WORDS_LINE_MAX];
-  int count = 0;
-  while (fgets(line, sizeof line, f)) {
-    size_t n = strlen(line);
-    bool whole = n > 0 && line[n - 1] == '\n';
-    if (add_level_name_line(line)) ++count;
-    // The rest of an overlong line is no line of its own.
-    while (!whole && fgets(line, sizeof line, f)) {
-      n = strlen(line);
-      whole = n > 0 && line[n - 1] == '\n';
-    }
+// The whole file into text; 0 bytes when there is none. -1 with *status
+// set when it is there but no file we may read whole (a FIFO, a device, a
+// read error, or larger than any names file we keep).
+long load_file(const char* path, char* text, size_t size, int* status) {
+  int fd = open_regular(path, status);
+  if (fd < 0) return *status == FILE_MISSING ? 0 : -1;
+  long got = read_all(fd, text, size);
+  uint8_t more;
+  if (got < 0 || (got == long(size) && read_all(fd, &more, 1) != 0)) {
+    *status = FILE_IO_ERROR;
+    got = -1;
   }
-  fclose(f);
+  close(fd);
+  return got;
+}
+
+// Calls line(start, length, ended) for each line of text[0, n), the line
+// feed not counted; every byte is read through its length, NULs included.
+template <typename F>
+void each_line(const char* text, size_t n, F line) {
+  size_t at = 0;
+  while (at < n) {
+    const void* feed = memchr(text + at, '\n', n - at);
+    size_t end = feed ? size_t(static_cast<const char*>(feed) - text) : n;
+    line(text + at, end - at, feed != nullptr);
+    at = feed ? end + 1 : n;
+  }
+}
+
+// One line as the parser takes it: cut to WORDS_LINE_MAX, and none that
+// holds a zero byte (no text file has one).
+bool add_line(const char* from, size_t length) {
+  if (length >= WORDS_LINE_MAX || memchr(from, 0, length)) return false;
+  char line[WORDS_LINE_MAX];
+  memcpy(line, from, length);
+  line[length] = 0;
+  return add_level_name_line(line);
+}
+
+// Every line the file may hold, plus one.
+char file_text[(MAX_LEVEL + 64) * WORDS_LINE_MAX];
+
+int read_file(const char* path) {
+  int status = FILE_OK;
+  long n = load_file(path, file_text, sizeof file_text, &status);
+  if (n < 0) {
+    report_refused_file(path, status);
+    return 0;
+  }
+  int count = 0;
+  each_line(file_text, size_t(n), [&](const char* line, size_t length, bool) { count += add_line(line, length); });
   return count;
 }
 
@@ -134,9 +169,7 @@ int read_level_names_beside(const char* store_path) {
   // The game's own list from the first data directory that has one, then
   // the player's own over it.
   for (int n = 1; build_path(path, sizeof path, LEVEL_NAMES_FILE, n); ++n) {
-    FILE* f = fopen_regular(path);
-    if (!f) continue;
-    fclose(f);
+    if (access(path, F_OK) != 0) continue;
     read_file(path);
     break;
   }
@@ -164,8 +197,11 @@ int level_text_words(const char* text, char* out, size_t out_size, const char** 
   const char* end = from + strcspn(from, "\r\n");
   const char* colon = static_cast<const char*>(memchr(from, ':', size_t(end - from)));
   if (!colon) return 0;   // a plain comment
-  if (colon == from || colon - from > LEVEL_NAME_MAX) {
-    if (why) *why = "a level name has 1 to 31 characters before its ':'";
+  const char* name = from;
+  while (name < colon && (*name == ' ' || *name == '\t')) ++name;
+  // Blanks alone would be written and never read back as a name.
+  if (name == colon || colon - from > LEVEL_NAME_MAX) {
+    if (why) *why = "a level name has 1 to 31 characters before its ':', not only blanks";
     return -1;
   }
   const char* hint = colon + 1;
@@ -185,33 +221,25 @@ int level_text_words(const char* text, char* out, size_t out_size, const char** 
 
 bool write_level_name(const char* path, int level, const uint8_t* packed, const char* words) {
   if (level < 1 || level > MAX_LEVEL || !words || strchr(words, '\n')) return false;
-  // Every line the file may hold, plus the new one.
-  static char text[(MAX_LEVEL + 64) * WORDS_LINE_MAX];
+  static char text[sizeof file_text + WORDS_LINE_MAX];
+  int status = FILE_OK;
+  long n = load_file(path, file_text, sizeof file_text, &status);
+  if (n < 0) return false;   // rather than lose lines we could not keep
   size_t used = 0;
-  if (FILE* f = fopen_regular(path)) {
-    char line[WORDS_LINE_MAX];
-    bool ok = true;
-    while (ok && fgets(line, sizeof line, f)) {
-      size_t n = strlen(line);
-      if (n == 0 || line[n - 1] != '\n') ok = feof(f) && n + 1 < sizeof line;   // a line too long for the reader
-      int number = 0, digits = 0;
-      while (digits < 3 && line[digits] >= '0' && line[digits] <= '9') number = 10 * number + (line[digits++] - '0');
-      if (digits > 0 && line[digits] == ' ' && number == level) continue;   // the old words go
-      if (used + n + 1 >= sizeof text) ok = false;
-      if (!ok) break;
-      memcpy(text + used, line, n);
-      used += n;
-      if (line[n - 1] != '\n') text[used++] = '\n';
-    }
-    bool read_error = ferror(f);
-    fclose(f);
-    if (!ok || read_error) return false;   // rather than lose lines we could not keep
-  } else if (access(path, F_OK) == 0) {
-    return false;   // there, but no file we may read
-  }
-  int n = snprintf(text + used, sizeof text - used, "%03d %08x %s\n", level, unsigned(layout_fingerprint(packed)),
+  each_line(file_text, size_t(n), [&](const char* line, size_t length, bool) {
+    int number = 0;
+    size_t digits = 0;
+    while (digits < 3 && digits < length && line[digits] >= '0' && line[digits] <= '9')
+      number = 10 * number + (line[digits++] - '0');
+    if (digits > 0 && digits < length && line[digits] == ' ' && number == level) return;   // the old words go
+    // Kept byte for byte, each ended by a line feed.
+    memcpy(text + used, line, length);
+    used += length;
+    text[used++] = '\n';
+  });
+  int w = snprintf(text + used, sizeof text - used, "%03d %08x %s\n", level, unsigned(layout_fingerprint(packed)),
                    words);
-  if (n < 0 || size_t(n) >= sizeof text - used) return false;
-  used += size_t(n);
+  if (w < 0 || size_t(w) >= sizeof text - used) return false;
+  used += size_t(w);
   return replace_file(path, text, used);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The level store: one record file holding every layout and movie.
 //
-// Reads open, seek and close the file per request. A write copies the store
+// A read opens the file, checks its directory and reads the record; a
+// reader kept open (StoreReader) reads many records after one check. A write copies the store
 // into levels.new with the changed records left out and their new copies
 // appended, then renames that over the store: a crash at any moment leaves
 // the old or the new store under its name, whole, never a mix.
@@ -15,7 +16,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +43,7 @@ const char* store_error_text(int code) {
     case STORE_NOT_REGULAR: return "the level store is not a regular file (a link, a FIFO, a device or a directory)";
     case STORE_TEMP_IN_WAY:
       return "levels.new next to the store is a link, a FIFO or another's file; remove it by hand";
+    case STORE_BUSY: return "the level store is busy: another program is writing it; try again";
     case STORE_IO_ERROR: return "a read or write failed during the rewrite (disk full?)";
   }
   return "unknown fault";
@@ -62,12 +66,7 @@ bool write_be32(int fd, uint32_t value) {
   return write_all(fd, b, 4);
 }
 
-// The header and whole directory of an open store.
-struct Directory {
-  int count;
-  int64_t file_size;
-  int32_t entry[2 * STORE_RECORDS];   // offset, length
-};
+using Directory = StoreDirectory;
 
 static void say(char* why, size_t why_size, const char* format, int a = 0, int b = 0) {
   if (why && why_size) snprintf(why, why_size, format, a, b);
@@ -154,28 +153,48 @@ int check_store(const char* path, char* why, size_t why_size) {
   return result;
 }
 
-int read_record(int index, uint8_t* buffer, int max_length) {
-  if (index < 0) return STORE_BAD_INDEX;
+int open_store_reader(StoreReader* reader, const char* path) {
   int status = FILE_OK;
-  int fd = open_regular(levels_path, &status);
-  if (fd < 0) return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN;
-  static Directory d;
-  int result = check_directory(fd, &d, nullptr, 0);
-  if (result < 0 || index >= d.count) {
-    close(fd);
-    return result;
-  }
+  reader->fd = open_regular(path, &status);
+  if (reader->fd < 0) return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN;
+  int result = check_directory(reader->fd, &reader->directory, nullptr, 0);
+  if (result < 0) close_store_reader(reader);
+  return result;
+}
+
+void close_store_reader(StoreReader* reader) {
+  if (reader->fd >= 0) close(reader->fd);
+  reader->fd = -1;
+}
+
+int reader_record(const StoreReader& reader, int index, uint8_t* buffer, int max_length) {
+  const Directory& d = reader.directory;
+  if (index < 0) return STORE_BAD_INDEX;
+  if (reader.fd < 0) return STORE_CANNOT_OPEN;
+  if (index >= d.count) return 0;
   int32_t offset = d.entry[2 * index];
   int32_t length = d.entry[2 * index + 1];
   int n = max_length < length ? max_length : length;
-  if (offset == 0 || n <= 0) {
-    close(fd);
-    return 0;
+  if (offset == 0 || n <= 0) return 0;
+  int got = 0;
+  while (got < n) {
+    ssize_t r = pread(reader.fd, buffer + got, size_t(n - got), off_t(offset) + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += int(r);
   }
-  long got = -1;
-  if (lseek(fd, offset, SEEK_SET) >= 0) got = read_all(fd, buffer, size_t(n));
-  close(fd);
-  return got < 0 ? STORE_IO_ERROR : int(got);
+  // The directory said the file holds the whole record.
+  return got == n ? got : STORE_IO_ERROR;
+}
+
+int read_record(int index, uint8_t* buffer, int max_length) {
+  if (index < 0) return STORE_BAD_INDEX;
+  StoreReader reader;
+  int result = open_store_reader(&reader, levels_path);
+  if (result < 0) return result;
+  result = reader_record(reader, index, buffer, max_length);
+  close_store_reader(&reader);
+  return result;
 }
 
 static bool copy_bytes(int from, int to, int64_t n) {
@@ -268,6 +287,77 @@ static int store_code(int file_status, int otherwise) {
   return otherwise;
 }
 
+// --- The writer's lock ----------------------------------------------------------
+
+int store_wait_ms = 10000;
+static int lock_fd = -1;
+static int lock_depth = 0;
+static bool lock_unsupported = false;   // a file system without flock: one writer is assumed
+
+static int64_t monotonic_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+int lock_store() {
+  if (lock_depth > 0) {
+    lock_depth++;
+    return 0;
+  }
+  const int64_t deadline = monotonic_ms() + store_wait_ms;
+  for (;;) {
+    int status = FILE_OK;
+    int fd = open_regular(levels_path, &status);
+    if (fd < 0) return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN_FOR_WRITE;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // The writer before us may have renamed a new store over the file we
+      // locked: then the lock is on a name no one uses any more.
+      struct stat held, now;
+      if (fstat(fd, &held) == 0 && stat(levels_path, &now) == 0 && held.st_dev == now.st_dev &&
+          held.st_ino == now.st_ino) {
+        lock_fd = fd;
+        lock_depth = 1;
+        return 0;
+      }
+      close(fd);
+    } else {
+      int e = errno;
+      close(fd);
+      if (e != EWOULDBLOCK && e != EINTR) {
+        lock_unsupported = true;
+        lock_depth = 1;
+        return 0;
+      }
+    }
+    if (monotonic_ms() >= deadline) return STORE_BUSY;
+    usleep(5000);
+  }
+}
+
+void unlock_store() {
+  if (lock_depth == 0 || --lock_depth > 0) return;
+  if (lock_fd >= 0) close(lock_fd);   // closing releases the lock
+  lock_fd = -1;
+  lock_unsupported = false;
+}
+
+bool remove_stale_store_temp() {
+  int saved = store_wait_ms;
+  store_wait_ms = 0;
+  int locked = lock_store();
+  store_wait_ms = saved;
+  if (locked < 0) return false;
+  // Only the lock holder makes levels.new: one there now was left by a
+  // writer that was killed.
+  bool removed = remove_stale_temp(levels_temp_path);
+  if (removed) log_message("removed the stale %s\n", levels_temp_path);
+  unlock_store();
+  return removed;
+}
+
+static int write_records_locked(const StoreChange* changes, int n_changes, int64_t added);
+
 int write_records(const StoreChange* changes, int n_changes) {
   if (n_changes < 1 || n_changes > STORE_MAX_CHANGES) return STORE_BAD_INDEX;
   int64_t added = 0;
@@ -280,7 +370,14 @@ int write_records(const StoreChange* changes, int n_changes) {
     added += ch.length;
   }
   if (added > STORE_LARGEST_SIZE) return STORE_BAD_LENGTH;
+  int locked = lock_store();
+  if (locked < 0) return locked;
+  int result = write_records_locked(changes, n_changes, added);
+  unlock_store();
+  return result;
+}
 
+static int write_records_locked(const StoreChange* changes, int n_changes, int64_t added) {
   // The store itself: a regular file (not a link, which the rename would
   // replace) that we may write.
   struct stat old;
@@ -329,7 +426,7 @@ int write_records(const StoreChange* changes, int n_changes) {
   log_message("trying to rename %s to %s\n", levels_temp_path, levels_path);
   int finished = finish_replace(&r);
   if (finished == FILE_CANNOT_RENAME) {
-    log_message("Error renaming %s to %s code was %d", levels_temp_path, levels_path, -1);
+    log_message("Error renaming %s to %s code was %d\n", levels_temp_path, levels_path, -1);
     return STORE_CANNOT_OPEN;
   }
   return finished == FILE_OK ? 0 : STORE_IO_ERROR;
@@ -342,11 +439,14 @@ int write_record(int index, const uint8_t* data, int length) {
 
 int write_level_layout(int level, const uint8_t* packed) {
   if (level < 1 || 2 * level > STORE_RECORDS) return STORE_BAD_INDEX;
+  int locked = lock_store();
+  if (locked < 0) return locked;
   uint8_t probe[1];
   int had_movie = read_record(movie_record(level), probe, 1);
   // The movie goes first in the list so the layout is the last record written.
   const StoreChange changes[2] = {{movie_record(level), nullptr, 0}, {layout_record(level), packed, PACKED_LEVEL_SIZE}};
   int result = write_records(changes, 2);
+  unlock_store();
   if (result < 0) return result;
   return had_movie > 0 ? LAYOUT_STORED_MOVIE_DELETED : LAYOUT_STORED;
 }

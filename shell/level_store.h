@@ -33,13 +33,48 @@ constexpr int STORE_BAD_LENGTH = -8;      // negative length, or a store grown p
 constexpr int STORE_READ_ONLY = -9;       // the store may not be written: refused, not replaced
 constexpr int STORE_NOT_REGULAR = -10;    // a FIFO, device, directory or (for writes) a link
 constexpr int STORE_TEMP_IN_WAY = -11;    // levels.new is a link, a FIFO or not ours
+constexpr int STORE_BUSY = -12;          // another program holds the writer's lock
 constexpr int STORE_IO_ERROR = -200;
 
 // The result in words ("the level store is read-only").
 const char* store_error_text(int code);
 
+// One writer at a time: an advisory lock (flock) on the store file, held
+// from the read a change is based on to the rename that puts it in place.
+// Every write takes it; a caller whose change depends on what it reads first
+// holds it around both. Calls nest. 0 when held, STORE_BUSY when another
+// writer still holds it after store_wait_ms, or the code of a store that
+// cannot be opened.
+int lock_store();
+void unlock_store();
+// How long lock_store waits for another writer; 0 asks once (the game,
+// whose frames never wait: it asks again on a later frame).
+extern int store_wait_ms;
+// Under the lock, a levels.new that a killed writer left is removed. True
+// when one was.
+bool remove_stale_store_temp();
+
 // Bytes read (> 0), 0 when absent, or a negative code.
 int read_record(int index, uint8_t* buffer, int max_length);
+
+// A store's header and directory, as check_store found them.
+struct StoreDirectory {
+  int count;
+  int64_t file_size;
+  int32_t entry[2 * STORE_RECORDS];   // offset, length
+};
+// A store opened once for many reads (list, verify): its directory read and
+// checked when opened, each record then read from the same open file. All
+// reads see the store as it was opened, even if it is replaced meanwhile.
+struct StoreReader {
+  int fd;
+  StoreDirectory directory;
+};
+// 0 or a negative code (then nothing is left open).
+int open_store_reader(StoreReader* reader, const char* path);
+// As read_record, from the opened store.
+int reader_record(const StoreReader& reader, int index, uint8_t* buffer, int max_length);
+void close_store_reader(StoreReader* reader);
 // 0 on success or a negative code; length 0 deletes the record.
 int write_record(int index, const uint8_t* data, int length);
 

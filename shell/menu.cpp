@@ -222,12 +222,10 @@ void remap_screen() {
   int key = first_pressed();
   if (key == SDLK_ESCAPE) return cancel_remapping();
   *remap_steps[remapping.step].binding = key;
-  // The key's name, for the player, and its code, as burkrc keeps it.
-  char name[32], text[64], shown[64];
+  char name[32], text[64];
   key_name(key, name, sizeof name);
-  snprintf(text, sizeof text, " %s (%x)", name, static_cast<unsigned>(key));
-  font_text(shown, sizeof shown, text);
-  draw_text_at_cursor(shown);
+  snprintf(text, sizeof text, " %s", name);
+  draw_text_at_cursor(text);
   text_y += 16;
   update_screen();
   if (++remapping.step < REMAP_COUNT) return ask_key();

@@ -239,6 +239,8 @@ int start_up(int argc, char** argv) {
   reset_start_state();
   int status = parse_options(argc, argv);
   if (status >= 0) return status;
+  // The frame path never waits for another writer: a save asks again later.
+  store_wait_ms = 0;
   set_up_user_files();
   display_init(exit_handler);
   if (sound_enabled && sound_init() != 0) sound_enabled = false;

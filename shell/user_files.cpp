@@ -284,7 +284,10 @@ void load_player_name() {
   if (!build_path(path, sizeof path, "player.nam", 0)) return;
   int status = FILE_OK;
   int fd = open_regular(path, &status);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (status != FILE_MISSING) report_refused_file(path, status);
+    return;
+  }
   ssize_t got = read(fd, player_name, PLAYER_NAME_LEN);
   (void)got;   // a short file replaces only what it has
   close(fd);
@@ -333,19 +336,24 @@ void set_up_user_files() {
   int fd = open_regular(levels_path, &status);
   if (fd < 0 && status == FILE_NOT_REGULAR) {
     // Copying over it would not help: a FIFO or a device is not ours to replace.
+    fprintf(stderr, "burrowkin: the level store %s is not a regular file (a FIFO, a device or a directory)\n",
+            levels_path);
     log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", levels_path);
     fatal_exit(1);
   }
   if (fd < 0) {
     log_message("No %s, setting one up...\n", levels_path);
-    log_message("Trying to copy %s...", user_dir);
+    log_message("Trying to copy %s...\n", user_dir);
     char source[PATH_SIZE];
-    int create_errno = 0;
+    int create_errno = 0, write_errno = 0;
     for (int n = 0;; n++) {
       if (!build_path(source, sizeof source, levels_file_name, n)) {
         char tried[4 * PATH_SIZE];
         describe_search(levels_file_name, 1, tried, sizeof tried);
-        if (create_errno)
+        if (write_errno)
+          fprintf(stderr, "burrowkin: cannot write the level store %s in %s: %s\n", levels_path,
+                  working_dir(here, sizeof here), strerror(write_errno));
+        else if (create_errno)
           fprintf(stderr, "burrowkin: cannot create the level store %s in %s: %s\n", levels_path,
                   working_dir(here, sizeof here), strerror(create_errno));
         else
@@ -354,14 +362,18 @@ void set_up_user_files() {
         log_message("failed to copy\n");
         fatal_exit(1);
       }
+      errno = 0;
       int result = copy_store(source);
       if (result == 0) break;
       if (result == -2) create_errno = errno;
+      // A full disk: the copy was there and could not be written.
+      if (result == -3 && !write_errno) write_errno = errno ? errno : EIO;
     }
     log_message("...copied.\n");
     note_file_written();
   } else {
     close(fd);
+    remove_stale_store_temp();
     // Say so now: a damaged store is read as empty and never written.
     char why[160];
     if (check_store(levels_path, why, sizeof why) == STORE_DAMAGED) {
@@ -375,6 +387,8 @@ void set_up_user_files() {
   config_path(path, sizeof path);
   fd = open_regular(path, &status);
   if (fd < 0 && status == FILE_NOT_REGULAR) {
+    fprintf(stderr, "burrowkin: the configuration file %s is not a regular file (a FIFO, a device or a directory)\n",
+            path);
     log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", path);
     fatal_exit(1);
   }

@@ -3,13 +3,17 @@
 // its file system calls in turn (killed, or the call made to fail) while it
 // stores a layout and deletes its movie; the store must then be the old one
 // or the new one, whole, never a mix, and the next write leaves no
-// temporary file behind. Also: a solver run ended by SIGTERM leaves no
-// temporary directory.
+// temporary file behind. Two writers on one store, one stopped at each of
+// its calls while the other runs: both changes land, or the second is
+// refused as busy, and the store is whole throughout. Also: a solver run
+// ended by SIGTERM leaves no temporary directory.
 #include <gtest/gtest.h>
 
 #include "play/field.h"
+#include "play/level_text.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
+#include "shell/user_files.h"
 #include "tests/support/support.h"
 
 #include <cstdio>
@@ -17,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,6 +52,50 @@ ShimRun shimmed_tool(const std::string& shim, const std::vector<std::string>& ar
   int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   if (status >= 128 || status == 124) status = -1;   // a signal, seen through env or timeout
   return {status, read_file("shim.err")};
+}
+
+// The same in the background, for a test that runs a second writer beside it.
+pid_t shimmed_tool_started(const std::string& shim, const std::vector<std::string>& args, const char* out) {
+  const char* asan = getenv("ASAN_OPTIONS");
+  std::string cmd = "exec env " + shim + " 'ASAN_OPTIONS=" + std::string(asan ? asan : "") +
+                    ":verify_asan_link_order=0' 'LD_PRELOAD=" + BURK_SYSCALL_SHIM + "' '" + burk_test::binary_dir() +
+                    "/burrowkin-tool'";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  cmd += std::string(" >") + out + " 2>&1 </dev/null";
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Its exit status (-1 for a signal), waiting at most a minute.
+int finished(pid_t pid) {
+  int raw = 0;
+  for (int i = 0; i < 6000; i++) {
+    if (waitpid(pid, &raw, WNOHANG) == pid) return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &raw, 0);
+  return -2;
+}
+
+// True once the file exists, or false when the program ended first.
+bool appears(const std::string& path, pid_t pid) {
+  for (int i = 0; i < 6000; i++) {
+    if (exists(path)) return true;
+    int raw;
+    if (waitpid(pid, &raw, WNOHANG) == pid) {
+      // Ended without stopping: keep its status for finished().
+      (void)raw;
+      return false;
+    }
+    usleep(10000);
+  }
+  return false;
 }
 
 class CrashSafety : public ::testing::Test {
@@ -131,3 +180,127 @@ TEST_F(CrashSafety, SolverEndedBySigtermLeavesNoTemporaryDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the store says about the two levels the writers change: 'o' old
+// layout with its movie, 'n' new layout without a movie, '?' anything else.
+std::string levels_state(const uint8_t* old_layout, const uint8_t* a_layout, const uint8_t* b_layout) {
+  char why[160];
+  if (check_store("s.bkl", why, sizeof why) != 0) return std::string("unsound: ") + why;
+  snprintf(levels_path, sizeof levels_path, "s.bkl");
+  std::string state;
+  const uint8_t* news[2] = {a_layout, b_layout};
+  for (int k = 0; k < 2; k++) {
+    int level = 2 + k;
+    uint8_t layout[PACKED_LEVEL_SIZE + 1], movie_bytes[MOVIE_CAPACITY];
+    int got = read_record(layout_record(level), layout, sizeof layout);
+    int movie_length = read_record(movie_record(level), movie_bytes, sizeof movie_bytes);
+    bool whole = got == PACKED_LEVEL_SIZE;
+    if (whole && movie_length == BUILTIN_MOVIE_LENGTH && memcmp(layout, old_layout, PACKED_LEVEL_SIZE) == 0)
+      state += 'o';
+    else if (whole && movie_length == 0 && memcmp(layout, news[k], PACKED_LEVEL_SIZE) == 0)
+      state += 'n';
+    else
+      state += '?';
+  }
+  return state;
+}
+
+bool packed_fixture(const char* name, uint8_t* packed) {
+  std::string text = burk_test::read_file(burk_test::source_dir() + "/tests/fixtures/" + name);
+  char error[128];
+  return parse_level_text(text.c_str(), packed, error, sizeof error) == 0;
+}
+
+}  // namespace
+
+// Writer A imports level 2 and stands still at its N-th file call; writer B
+// imports level 3 meanwhile without waiting for the lock. B lands, or says
+// the store is busy and leaves it alone; A then lands; the store is whole
+// at every moment. Then A is killed at each call instead, and B after it
+// lands; and B is killed at each of its calls while A holds the lock.
+TEST_F(CrashSafety, TwoWritersBothLandOrTheSecondIsRefused) {
+  const std::string layout(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
+  const std::string movie(reinterpret_cast<const char*>(BUILTIN_MOVIE), BUILTIN_MOVIE_LENGTH);
+  const std::string old_store = burk_test::make_store({layout, movie, layout, movie, layout, movie});
+  uint8_t a_layout[PACKED_LEVEL_SIZE], b_layout[PACKED_LEVEL_SIZE];
+  ASSERT_TRUE(packed_fixture("needs_dig.txt", a_layout));
+  ASSERT_TRUE(packed_fixture("needs_ladders.txt", b_layout));
+  const std::string fixtures = burk_test::source_dir() + "/tests/fixtures/";
+  const std::vector<std::string> a_import = {"import", "2", fixtures + "needs_dig.txt", "--force", "--store", "s.bkl"};
+  const std::vector<std::string> b_import = {"import", "3", fixtures + "needs_ladders.txt", "--force",
+                                             "--store", "s.bkl"};
+  auto state = [&] { return levels_state(BUILTIN_LEVEL, a_layout, b_layout); };
+  const std::string no_wait = "BURK_STORE_WAIT_MS=0";
+
+  ASSERT_TRUE(write_file("s.bkl", old_store));
+  ShimRun clean = shimmed_tool("BURK_SHIM_COUNT_FILE=count", a_import);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  ASSERT_EQ(state(), "no");
+  const int calls = atoi(read_file("count").c_str());
+  ASSERT_GT(calls, 10);
+
+  int refused = 0, both = 0;
+  for (int n = 1; n <= calls; n++) {
+    SCOPED_TRACE("A stands at call " + std::to_string(n));
+    ASSERT_TRUE(write_file("s.bkl", old_store));
+    unlink("paused");
+    unlink("resume");
+    pid_t a = shimmed_tool_started("BURK_SHIM_ACTION=pause BURK_SHIM_AT=" + std::to_string(n) +
+                                       " BURK_SHIM_PAUSED=paused BURK_SHIM_RESUME=resume",
+                                   a_import, "a.out");
+    ASSERT_TRUE(appears("paused", a)) << read_file("a.out");
+    const std::string during = state();
+    EXPECT_TRUE(during == "oo" || during == "no") << during;   // never half a store
+    ShimRun b = shimmed_tool(no_wait, b_import);
+    if (b.status == 0) {
+      both++;
+    } else {
+      refused++;
+      EXPECT_NE(b.err.find("level 3 was not stored, s.bkl is unchanged: the level store is busy"), std::string::npos)
+          << b.err;
+      EXPECT_EQ(state(), during) << "a refused writer changes nothing";
+    }
+    ASSERT_TRUE(write_file("resume", ""));
+    EXPECT_EQ(finished(a), 0) << read_file("a.out");
+    EXPECT_EQ(state(), b.status == 0 ? "nn" : "no");
+    EXPECT_FALSE(exists("levels.new"));
+  }
+  EXPECT_GT(refused, 0) << "A held the lock at some call";
+  EXPECT_GT(both, 0);
+
+  for (int n = 1; n <= calls; n++) {
+    SCOPED_TRACE("A killed at call " + std::to_string(n));
+    ASSERT_TRUE(write_file("s.bkl", old_store));
+    ShimRun a = shimmed_tool("BURK_SHIM_ACTION=kill BURK_SHIM_AT=" + std::to_string(n), a_import);
+    const std::string after_a = state();
+    EXPECT_TRUE(after_a == "oo" || after_a == "no") << after_a;
+    // A killed writer's lock goes with it; its leftover is cleared.
+    ShimRun b = shimmed_tool(no_wait, b_import);
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(state(), after_a.substr(0, 1) + "n");
+    EXPECT_FALSE(exists("levels.new"));
+  }
+
+  // B killed at each of its calls while A stands at its flush, lock held.
+  ASSERT_TRUE(write_file("s.bkl", old_store));
+  ShimRun counted = shimmed_tool(no_wait + " BURK_SHIM_COUNT_FILE=count", b_import);
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  const int b_calls = atoi(read_file("count").c_str());
+  for (int m = 1; m <= b_calls; m++) {
+    SCOPED_TRACE("B killed at call " + std::to_string(m));
+    ASSERT_TRUE(write_file("s.bkl", old_store));
+    unlink("paused");
+    unlink("resume");
+    pid_t a = shimmed_tool_started("BURK_SHIM_ACTION=pause BURK_SHIM_CALLS=fsync BURK_SHIM_AT=1 "
+                                   "BURK_SHIM_PAUSED=paused BURK_SHIM_RESUME=resume",
+                                   a_import, "a.out");
+    ASSERT_TRUE(appears("paused", a)) << read_file("a.out");
+    shimmed_tool(no_wait + " BURK_SHIM_ACTION=kill BURK_SHIM_AT=" + std::to_string(m), b_import);
+    EXPECT_EQ(state(), "oo");
+    ASSERT_TRUE(write_file("resume", ""));
+    EXPECT_EQ(finished(a), 0) << read_file("a.out");
+    EXPECT_EQ(state(), "no");
+  }
+}

@@ -86,6 +86,31 @@ TEST_F(Display, InitSetsTheMode) {
   EXPECT_EQ(init_messages.find("burk.bmp"), std::string::npos);
 }
 
+// The scale over common desktops: a window leaves room above and below,
+// full screen takes the whole desktop, and a scale asked for is kept when
+// the desktop holds it, and refused (then said) when not.
+TEST(DisplayScale, LargestThatFitsOrTheOneAskedFor) {
+  struct Case {
+    int w, h, requested;
+    bool full;
+    int scale;
+    bool refused;
+  } cases[] = {
+      {1024, 768, 0, false, 1, false},   {1280, 720, 0, false, 1, false},  {1280, 1024, 0, false, 2, false},
+      {1366, 768, 0, false, 1, false},   {1920, 1080, 0, false, 2, false}, {2560, 1440, 0, false, 2, false},
+      {3840, 2160, 0, false, 4, false},  {1920, 1080, 0, true, 2, false},  {2560, 1440, 0, true, 3, false},
+      {1920, 1080, 3, false, 2, true},   {1920, 1080, 8, false, 2, true},  {1920, 1080, 1, false, 1, false},
+      {2560, 1440, 3, false, 3, false},  {3840, 2160, 8, true, 4, true},   {800, 600, 2, false, 1, true},
+      {640, 480, 0, false, 1, false},    {0, 0, 3, false, 3, false},       {0, 0, 0, false, 1, false},
+      {0, 0, 3, true, 1, false},
+  };
+  for (const Case& c : cases) {
+    WindowScale got = choose_window_scale(c.w, c.h, c.requested, c.full);
+    EXPECT_EQ(got.scale, c.scale) << c.w << "x" << c.h << " asked " << c.requested << (c.full ? " full" : "");
+    EXPECT_EQ(got.refused, c.refused) << c.w << "x" << c.h << " asked " << c.requested;
+  }
+}
+
 TEST_F(Display, PaletteReachesTheSurfaceAndPicksBlackAndWhite) {
   uint8_t rgb[768] = {};
   for (int i = 0; i < 768; i++) rgb[i] = uint8_t(100 + i % 7);

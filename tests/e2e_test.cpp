@@ -227,6 +227,10 @@ struct Game : ::testing::Test {
     for (int f = 0; f < 2000 && current_level == 1; ++f) {
       if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
         keys.hold(0);
+        if (read_centred("SAVING...", 380) == "SAVING...") {
+          frame();   // the save is answered on a later frame
+          continue;
+        }
         picture = take_picture();
         press(SDLK_SPACE);
         continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -289,6 +290,35 @@ TEST_F(Input, ResetEmptiesEverything) {
   EXPECT_FALSE(mouse_held(1));
   EXPECT_FALSE(mouse_clicked(1));
   EXPECT_EQ(mouse_x() + mouse_y(), 0);
+}
+
+// Names come from our own table, in words the font shows; no key is shown
+// by its code, whatever SDL knows of it.
+TEST_F(Input, KeysAreNamedInWordsWithoutCodes) {
+  const struct {
+    int symbol;
+    const char* name;
+  } cases[] = {
+      {SDLK_LCTRL, "LEFT CTRL"}, {SDLK_LALT, "LEFT ALT"},  {SDLK_a, "A"},           {SDLK_z, "Z"},
+      {SDLK_5, "5"},             {SDLK_KP8, "KP 8"},       {SDLK_KP_MINUS, "KP MINUS"}, {SDLK_SLASH, "SLASH"},
+      {SDLK_QUOTE, "QUOTE"},     {SDLK_F12, "F12"},        {SDLK_SPACE, "SPACE"},     {SDLK_PAGEDOWN, "PAGE DOWN"},
+      {SDLK_WORLD_5, "WORLD 5"}, {0, "UNNAMED KEY"},       {-4, "UNNAMED KEY"},       {SDLK_LAST + 3, "UNNAMED KEY"},
+  };
+  for (const auto& c : cases) {
+    char name[32];
+    key_name(c.symbol, name, sizeof name);
+    EXPECT_STREQ(name, c.name) << c.symbol;
+  }
+  // Every name in the table is drawn whole by the font.
+  for (int symbol = 0; symbol < SDLK_LAST; ++symbol) {
+    const char* name = key_table_name(symbol);
+    if (!name) continue;
+    for (const char* p = name; *p; ++p)
+      EXPECT_NE(strchr("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ", *p), nullptr) << name;
+  }
+  char small[4];
+  key_name(SDLK_LCTRL, small, sizeof small);
+  EXPECT_STREQ(small, "LEF") << "cut to the buffer";
 }
 
 }  // namespace

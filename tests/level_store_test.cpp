@@ -139,6 +139,32 @@ TEST_F(LevelStore, ReadResults) {
   }
 }
 
+// A reader checks the directory once and then reads from the file it opened:
+// a store replaced meanwhile is not mixed in, one cut short is an error.
+TEST_F(LevelStore, ReaderKeepsTheStoreItOpened) {
+  ASSERT_TRUE(write_file(levels_path, make_store({"abcdef", "", "xyz"})));
+  StoreReader reader;
+  ASSERT_EQ(open_store_reader(&reader, levels_path), 0);
+  ASSERT_EQ(write_record(2, reinterpret_cast<const uint8_t*>("new"), 3), 0);
+  uint8_t buffer[16] = {};
+  EXPECT_EQ(reader_record(reader, 2, buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "xyz");
+  EXPECT_EQ(reader_record(reader, 1, buffer, sizeof buffer), 0);
+  EXPECT_EQ(reader_record(reader, 800, buffer, sizeof buffer), 0);
+  EXPECT_EQ(reader_record(reader, -1, buffer, sizeof buffer), STORE_BAD_INDEX);
+  close_store_reader(&reader);
+  EXPECT_EQ(reader_record(reader, 0, buffer, sizeof buffer), STORE_CANNOT_OPEN);
+
+  ASSERT_EQ(open_store_reader(&reader, levels_path), 0);
+  ASSERT_EQ(truncate(levels_path, 8 + 8 * 3), 0);
+  EXPECT_EQ(reader_record(reader, 0, buffer, sizeof buffer), STORE_IO_ERROR);
+  close_store_reader(&reader);
+
+  ASSERT_TRUE(write_file(levels_path, "KRUB"));
+  EXPECT_EQ(open_store_reader(&reader, levels_path), STORE_SHORT_HEADER);
+  EXPECT_EQ(reader.fd, -1);
+}
+
 // --- Writing: the layout of the rewritten file ----------------------------
 
 TEST_F(LevelStore, WritePastCountGrowsDirectory) {

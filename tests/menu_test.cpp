@@ -115,7 +115,7 @@ TEST_F(MenuTest, KeysLineNamesTheBoundKeys) {
   } cases[] = {
       {{SDLK_w, SDLK_s, SDLK_a, SDLK_d, SDLK_z, SDLK_c}, "MOVE      W/S/A/D  DIG Z/C"},
       {{SDLK_KP8, SDLK_KP2, SDLK_KP4, SDLK_KP6, SDLK_RSHIFT, SDLK_RCTRL},
-       "MOVE      (8)/(2)/(4)/(6)  DIG RIGHT SHIFT/RIGHT CTRL"},
+       "MOVE      KP 8/KP 2/KP 4/KP 6  DIG RIGHT SHIFT/RIGHT CTRL"},
       {{SDLK_RSHIFT, SDLK_RSHIFT, SDLK_RSHIFT, SDLK_RSHIFT, SDLK_RSHIFT, 0},
        "MOVE      RIGHT SHIFT/RIGHT SHIFT/RIGHT SHIFT/RIGHT SHIFT  DIG"},
   };
@@ -227,8 +227,8 @@ TEST_F(MenuTest, RemappingAllSixWritesTheConfiguration) {
   EXPECT_EQ(config_text(), std::string(DEFAULT_NAMES) +
                                "upkey=134\ndownkey=77\nleftkey=77\nrightkey=77\ndigleftkey=77\ndigrightkey=77\n");
   EXPECT_EQ(read_line(140, 160), "REMAPPING KEYS, PRESS ESCAPE TO CANCEL");
-  EXPECT_EQ(read_line(140, 192), "PRESS KEY FOR MOVING UP: LEFT ALT (134)");
-  EXPECT_EQ(read_line(140, 192 + 16 * 5), "PRESS KEY FOR DIGGING RIGHT: W (77)");
+  EXPECT_EQ(read_line(140, 192), "PRESS KEY FOR MOVING UP: LEFT ALT");
+  EXPECT_EQ(read_line(140, 192 + 16 * 5), "PRESS KEY FOR DIGGING RIGHT: W");
 }
 
 TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
@@ -243,7 +243,7 @@ TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
   EXPECT_EQ(dig_left_key, SDLK_LCTRL);
   EXPECT_EQ(dig_right_key, SDLK_LALT);
   EXPECT_EQ(config_text(), "") << "nothing written";
-  EXPECT_EQ(read_line(140, 192 + 16 * 2), "PRESS KEY FOR MOVING LEFT: C (63)");
+  EXPECT_EQ(read_line(140, 192 + 16 * 2), "PRESS KEY FOR MOVING LEFT: C");
   EXPECT_EQ(read_line(140, 192 + 16 * 3), "PRESS KEY FOR MOVING RIGHT:");
 }
 

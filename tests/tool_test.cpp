@@ -93,6 +93,25 @@ TEST_F(Tool, BadArgumentsExitTwoWithAMessage) {
   EXPECT_NE(help.out.find("usage: burrowkin-tool"), std::string::npos);
 }
 
+TEST_F(Tool, AnOptionOfAnotherCommandIsRefusedByName) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"list", "--quiet"}, "--quiet is an option of solve, not of list"},
+      {{"import", "1", "x.txt", "--threads", "2"}, "--threads is an option of solve, not of import"},
+      {{"solve", "1", "--force"}, "--force is an option of import, not of solve"},
+      {{"verify", "--store", "s.bkl", "--beam", "9"}, "--beam is an option of solve, not of verify"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = tool(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.message;
+  }
+}
+
 TEST_F(Tool, ReplaysTheBuiltInMovieWithoutAStore) {
   ToolRun r = tool({"replay", "0"});
   EXPECT_EQ(r.status, 0);
@@ -251,6 +270,49 @@ TEST_F(Tool, ImportKeepsTheLevelsNameNextToTheStore) {
   EXPECT_NE(l.err.find("long.txt:1: a level name has 1 to 31 characters"), std::string::npos) << l.err;
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store);
   clear_level_names();
+}
+
+// Whatever bytes the names file holds, import reads them through their
+// lengths (a NUL-led last line once made it read before its buffer), keeps
+// every other line as it was and adds its own; a name of blanks is refused.
+TEST_F(Tool, ImportKeepsANamesFileOfAnyBytes) {
+  ASSERT_EQ(mkdir("burk", 0700), 0);
+  const std::string body = burk_test::read_file(fixture("needs_dig.txt"));
+  ASSERT_TRUE(burk_test::write_file("named.txt", "; Drop: dig\n" + body));
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* what;
+    std::string names;
+    std::string kept;   // what stays before the new line
+  } cases[] = {
+      {"a NUL-led last line", "202 - Kept\n" + nul + "x", "202 - Kept\n" + nul + "x\n"},
+      {"a NUL alone", nul, nul + "\n"},
+      {"a NUL inside a line", "202 - A" + nul + "B\n", "202 - A" + nul + "B\n"},
+      {"no line feed at the end", "202 - Kept", "202 - Kept\n"},
+      {"an overlong line", std::string(5000, 'x') + "\n203 - Also\n", std::string(5000, 'x') + "\n203 - Also\n"},
+      {"the old words of the level", "201 - Old\n201\n", "201\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(burk_test::write_file("burk/levelnames.txt", c.names));
+    ToolRun i = tool({"import", "201", "named.txt", "--force", "--store", "burk/levels.bkl"});
+    ASSERT_EQ(i.status, 0) << i.err;
+    const std::string names = burk_test::read_file("burk/levelnames.txt");
+    ASSERT_EQ(names.substr(0, c.kept.size()), c.kept);
+    EXPECT_EQ(names.substr(c.kept.size(), 4), "201 ") << names;
+    EXPECT_NE(names.find(" Drop: dig\n"), std::string::npos);
+    read_level_names();
+    uint8_t packed[PACKED_LEVEL_SIZE];
+    char error[128];
+    ASSERT_EQ(parse_level_text(body.c_str(), packed, error, sizeof error), 0);
+    EXPECT_STREQ(level_name(201, packed), "Drop");
+  }
+  clear_level_names();
+
+  ASSERT_TRUE(burk_test::write_file("blank.txt", "; \t : hint\n" + body));
+  ToolRun b = tool({"import", "202", "blank.txt", "--store", "burk/levels.bkl"});
+  EXPECT_EQ(b.status, 2);
+  EXPECT_NE(b.err.find("blank.txt:1: a level name has 1 to 31 characters"), std::string::npos) << b.err;
 }
 
 TEST_F(Tool, ImportRefusesWithoutChangingTheStore) {

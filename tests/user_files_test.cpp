@@ -85,7 +85,8 @@ TEST_F(UserFiles, FirstStartSetsUpEverything) {
   EXPECT_EQ(read_file("BURKINFO.LOG"),
             "No directory ./burk/!!! Setting one up...\n"
             "No ./burk/levels.bkl, setting one up...\n"
-            "Trying to copy ./burk......copied.\n"
+            "Trying to copy ./burk...\n"
+            "...copied.\n"
             "No ./burk/burkrc, setting one up...\n");
 
   // A second start keeps the player's files as they are and logs nothing.
@@ -131,7 +132,7 @@ TEST_F(UserFiles, FatalSetUpFailures) {
   EXPECT_FALSE(exists("burk/levels.bkl"));
   close_log();
   std::string log = read_file("BURKINFO.LOG");
-  EXPECT_NE(log.find("Trying to copy ./burk...failed to copy\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Trying to copy ./burk...\nfailed to copy\n"), std::string::npos) << log;
 
   // A store in data/ that opens but cannot be read: the empty copy goes.
   ASSERT_EQ(mkdir("data", 0755), 0);
@@ -152,7 +153,35 @@ TEST_F(UserFiles, FatalSetUpFailures) {
   ASSERT_EQ(unlink("data/levels.bkl"), 0);
   ASSERT_EQ(rmdir("data"), 0);
 
+  // A disk too full for the copy is named as such, not as a missing store.
   make_data();
+  ASSERT_TRUE(write_file("data/levels.bkl", "BURK" + std::string(65536, 'x')));
+  auto on_a_full_disk = [] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &small);
+    set_up_user_files();
+  };
+  EXPECT_EXIT(on_a_full_disk(), ::testing::ExitedWithCode(1), "burrowkin: cannot write the level store ./burk/levels.bkl in .*: File too large");
+  EXPECT_FALSE(exists("burk/levels.bkl"));
+
+  // A store or configuration that is a FIFO or a link to a device: the
+  // start ends, saying which file on standard error.
+  ASSERT_EQ(mkfifo("burk/levels.bkl", 0600), 0);
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+              "burrowkin: the level store ./burk/levels.bkl is not a regular file");
+  ASSERT_EQ(unlink("burk/levels.bkl"), 0);
+  ASSERT_EQ(symlink("/dev/zero", "burk/levels.bkl"), 0);
+  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+              "burrowkin: the level store ./burk/levels.bkl is not a regular file");
+  ASSERT_EQ(unlink("burk/levels.bkl"), 0);
+  for (bool fifo : {true, false}) {
+    ASSERT_EQ(fifo ? mkfifo("burk/burkrc", 0600) : symlink("/dev/zero", "burk/burkrc"), 0);
+    EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+                "burrowkin: the configuration file ./burk/burkrc is not a regular file");
+    ASSERT_EQ(unlink("burk/burkrc"), 0);
+  }
+
   snprintf(config_file_name, sizeof config_file_name, "no/such");
   EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
               "burrowkin: cannot create the configuration file ./burk/no/such in .*: No such file or directory");
@@ -368,7 +397,8 @@ TEST_F(UserFiles, LogStartsFreshAndMarksCutMessages) {
   std::string log = read_file("BURKINFO.LOG");
   std::string two_paths = "Error renaming " + path + " to " + path + " code was -1";
   std::string cut = std::string(size_t(LOG_LINE_SIZE) - 5, 'q') + "...\n";
-  EXPECT_EQ(log, "one 1\ntwo\n" + two_paths + cut);
+  // A message without its line feed gets one: the next never runs on.
+  EXPECT_EQ(log, "one 1\ntwo\n" + two_paths + "\n" + cut);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The window at whole scales under Xvfb: on a 1920 x 1080 screen the game
-# opens 1280 x 960, --scale 3 on a big screen gives 1920 x 1440, and each,
+# opens 1280 x 960, as it does on 1280 x 1024 (also asked for 8), --scale 3 on a big screen gives 1920 x 1440, and each,
 # scaled back down, shows the very pixels of the 640 x 480 window. The
 # picture compared is the level editor's (F3), which stands still, with the
 # mouse on the same game pixel. Then a click paints a cell at scale 2, and
@@ -37,6 +37,11 @@ fail() { echo "FAIL ($tag): $*"; cat out.txt err.txt; exit 1; }
 . "$XWINDOW_SH"
 find_window || fail "no window"
 [ "$WIDTH" = "$want_w" ] && [ "$HEIGHT" = "$want_h" ] || fail "window is ${WIDTH}x$HEIGHT, not ${want_w}x$want_h"
+# A scale that does not fit is said, with the one used.
+case " $* " in
+  *" -S 8 "*) grep -q "scale 8 does not fit the 1280x1024 desktop; using scale 2" err.txt || fail "scale 8 not said" ;;
+  *) ! grep -q "does not fit" err.txt || fail "a fitting scale was said not to fit" ;;
+esac
 # Where the picture lies in the window: the borders of full screen around it.
 ox=$(((WIDTH - 640 * n) / 2)) oy=$(((HEIGHT - 480 * n) / 2))
 # An area of the game's picture (game pixels, the picture centred in the
@@ -142,13 +147,15 @@ run() {   # screen tag w h n options...
 }
 
 run 1920x1080x24 two 1280 960 2 -w -q
+run 1280x1024x24 exact 1280 960 2 -w -q
+run 1280x1024x24 eight 1280 960 2 -w -q -S 8
 run 1024x768x24 one 640 480 1 -w -q
 run 2048x1536x24 three 1920 1440 3 -w -q --scale 3
 run 1920x1080x24 full 1920 1080 2 -q
 
-for tag in two three full; do
+for tag in two exact eight three full; do
   differing=$(compare -metric AE "$work/$tag.png" "$work/one.png" null: 2>&1)
   [ "$differing" = 0 ] || fail "$tag, scaled down, differs from the 640 x 480 window in $differing pixels"
 done
-echo "PASS: 1280 x 960 on 1920 x 1080, 640 x 480 on 1024 x 768, 1920 x 1440 with --scale 3, full screen"\
+echo "PASS: 1280 x 960 on 1920 x 1080 and on 1280 x 1024 (also asked for 8), 640 x 480 on 1024 x 768, 1920 x 1440 with --scale 3, full screen"\
   "1920 x 1080 at scale 2 with black borders; the same picture"

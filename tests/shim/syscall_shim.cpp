@@ -3,7 +3,9 @@
 // calls a program makes and, at the N-th, kills the program (as a crash or
 // a power cut would), makes the call fail with EIO, or sends SIGTERM.
 //   BURK_SHIM_AT=N             the call to act on (unset: only count)
-//   BURK_SHIM_ACTION=kill|fail|term
+//   BURK_SHIM_ACTION=kill|fail|term|pause
+//   BURK_SHIM_PAUSED=path      pause: made when the program stops at the call
+//   BURK_SHIM_RESUME=path      pause: the program goes on once this exists
 //   BURK_SHIM_CALLS=a,b        count only these calls (default: all)
 //   BURK_SHIM_COUNT_FILE=path  the number of calls counted, written at exit
 //   BURK_SHIM_NOTE=path        the directories mkdtemp made, one a line
@@ -21,6 +23,19 @@
 namespace {
 
 long counted = 0;
+bool pausing = false;   // the pause's own file calls are not counted
+
+// Stands still before the call until the test says to go on (at most a
+// minute), so another program can be run at exactly this point.
+void pause_here() {
+  const char* paused = getenv("BURK_SHIM_PAUSED");
+  const char* resume = getenv("BURK_SHIM_RESUME");
+  if (!paused || !resume) return;
+  pausing = true;
+  if (FILE* f = fopen(paused, "w")) fclose(f);
+  for (int i = 0; i < 6000 && access(resume, F_OK) != 0; i++) usleep(10000);
+  pausing = false;
+}
 
 bool wanted(const char* name) {
   const char* calls = getenv("BURK_SHIM_CALLS");
@@ -33,12 +48,16 @@ bool wanted(const char* name) {
 
 // True when this call is to fail; kills or signals the process itself.
 bool step(const char* name) {
-  if (!wanted(name)) return false;
+  if (pausing || !wanted(name)) return false;
   ++counted;
   const char* at = getenv("BURK_SHIM_AT");
   if (!at || atol(at) != counted) return false;
   const char* action = getenv("BURK_SHIM_ACTION");
   if (action && strcmp(action, "fail") == 0) return true;
+  if (action && strcmp(action, "pause") == 0) {
+    pause_here();
+    return false;
+  }
   if (action && strcmp(action, "term") == 0) {
     raise(SIGTERM);
     return false;

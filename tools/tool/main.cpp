@@ -38,61 +38,10 @@ constexpr const char* DEFAULT_STORE = "burk/levels.bkl";
 // A level text is 15 short lines; anything this large is not one.
 constexpr long LEVEL_TEXT_MAX = 64 * 1024;
 
-const char USAGE[] =
-    "usage: burrowkin-tool COMMAND [ARGUMENTS] [--store FILE]\n"
-    "\n"
-    "commands:\n"
-    "  list                       one line per stored level and its movie\n"
-    "  export LEVEL [FILE] [--movie]\n"
-    "                             the level as a level file: its name and hint as a first\n"
-    "                             line \"; Name: hint\", the layout, and with --movie its\n"
-    "                             movie after the rows (standard output by default)\n"
-    "  import LEVEL FILE [--force]\n"
-    "                             check a level file against the level rules and store it\n"
-    "                             as LEVEL with its name and hint; a movie in the file is\n"
-    "                             stored only when it replays to an escape with the score\n"
-    "                             it claims, else nothing is; without one the level's old\n"
-    "                             movie is deleted; --force overwrites\n"
-    "  movie LEVEL [FILE]         the level's movie in the text form of content/movies\n"
-    "                             (level 0: the built-in one; standard output by default)\n"
-    "  render LEVEL FILE.png      the level as a run starts, as a PNG picture\n"
-    "  replay LEVEL               replay the level's movie (level 0: the built-in one)\n"
-    "  verify                     replay every movie of the store\n"
-    "  track LEVEL [FILE]         the run state of the movie's replay, tick by tick, as the\n"
-    "                             tests keep it in content/movies/NNN.track (level 0: the\n"
-    "                             built-in movie; standard output by default)\n"
-    "  solve LEVEL [--write] [--save FILE] [--name NAME] [--seconds S] [--states N]\n"
-    "              [--threads T] [--phase P] [--beam W] [--quiet]\n"
-    "                             search for a run that passes the level; --write stores\n"
-    "                             it as the level's movie (player name \"solver\" or NAME),\n"
-    "                             --save writes it as movie text;\n"
-    "                             --seconds bounds the search (default 300), --states the\n"
-    "                             states expanded (the same states give the same run),\n"
-    "                             --threads the runs stepped side by side (default: every\n"
-    "                             CPU the process may use; the result does not depend on it),\n"
-    "                             --phase fixes the starting phase, --beam searches one\n"
-    "                             beam width only (at most 16000); a line a second on\n"
-    "                             standard error tells how it goes, unless --quiet;\n"
-    "                             the result line ends with stop= and why it stopped:\n"
-    "                             bound (nothing left out could beat the run found),\n"
-    "                             exhausted, seconds, states, widest, idle or beam.\n"
-    "                             Memory: at most about 180 MB and 4 MB for each thread\n"
-    "                             more, whatever the time allowed (48000 states, 4M seen\n"
-    "                             states, 4M moves; level 0 on 13 threads: 222 MB)\n"
-    "\n"
-    "  --store FILE               the level store (default ~/.burrowkin/burk/levels.bkl,\n"
-    "                             the store the burrowkin command plays)\n"
-    "  --help                     this text\n"
-    "  --version                  the version of this build\n"
-    "\n"
-    "Graphics sets (render) come from ~/.burrowkin/burk, then the game's data\n"
-    "directories.\n"
-    "\n"
-    "exit status: 0 success, 1 the result is not the one asked for, 2 bad arguments or files\n";
-
 struct Args {
   std::string command;
   std::vector<std::string> positional;
+  uint32_t given = 0;  // the OPT_ bits of the options on the command line
   std::string store;
   bool store_given = false;
   bool version = false;
@@ -128,69 +77,156 @@ bool parse_int(const std::string& text, long low, long high, long* out) {
   return true;
 }
 
+// --- the options -------------------------------------------------------------------
+
+// One bit for each option, so that a command names the options it takes.
+enum : uint32_t {
+  OPT_HELP = 1u << 0,
+  OPT_VERSION = 1u << 1,
+  OPT_STORE = 1u << 2,
+  OPT_FORCE = 1u << 3,
+  OPT_WRITE = 1u << 4,
+  OPT_NAME = 1u << 5,
+  OPT_SECONDS = 1u << 6,
+  OPT_PHASE = 1u << 7,
+  OPT_SAVE = 1u << 8,
+  OPT_BEAM = 1u << 9,
+  OPT_STATES = 1u << 10,
+  OPT_THREADS = 1u << 11,
+  OPT_QUIET = 1u << 12,
+  OPT_MOVIE = 1u << 13,
+};
+// Taken by every command.
+constexpr uint32_t OPT_EVERY_COMMAND = OPT_HELP | OPT_VERSION | OPT_STORE;
+
+// Stores an option in the arguments; value is null for an option without one.
+// Gives -1 to go on, or the exit status.
+using OptionParse = int (*)(const char* value, Args* a);
+
+struct Option {
+  const char* name;
+  const char* alias;      // a second spelling, or null
+  uint32_t bit;
+  bool takes_value;
+  const char* missing;    // the message when the value is missing
+  OptionParse parse;
+  const char* help;       // the --help line of an option every command takes; null for the others
+};
+
+int set_help(const char*, Args* a) { a->help = true; return -1; }
+int set_version(const char*, Args* a) { a->version = true; return -1; }
+int set_force(const char*, Args* a) { a->force = true; return -1; }
+int set_write(const char*, Args* a) { a->write = true; return -1; }
+int set_quiet(const char*, Args* a) { a->quiet = true; return -1; }
+int set_movie(const char*, Args* a) { a->with_movie = true; return -1; }
+
+int set_store(const char* v, Args* a) {
+  if (!*v) return usage_error("%s needs a file name", "--store");
+  a->store = v;
+  a->store_given = true;
+  return -1;
+}
+
+int set_save(const char* v, Args* a) {
+  if (!*v) return usage_error("%s needs a file name", "--save");
+  a->save = v;
+  return -1;
+}
+
+int set_name(const char* v, Args* a) {
+  a->name = v;
+  if (a->name.empty() || a->name.size() > size_t(PLAYER_NAME_LEN))
+    return usage_error("a player name has 1 to 16 characters, not \"%s\"", v);
+  a->name_given = true;
+  return -1;
+}
+
+int set_seconds(const char* v, Args* a) {
+  char* end = nullptr;
+  double d = strtod(v, &end);
+  if (!*v || *end || !(d > 0) || d > 86400) return usage_error("bad --seconds value \"%s\"", v);
+  a->seconds = d;
+  return -1;
+}
+
+int set_phase(const char* v, Args* a) {
+  long p = 0;
+  if (!parse_int(v, 0, 23, &p)) return usage_error("--phase takes a phase 0 to 23, not \"%s\"", v);
+  a->phase = int(p);
+  return -1;
+}
+
+int set_beam(const char* v, Args* a) {
+  long b = 0;
+  if (!parse_int(v, 1, 100000, &b)) return usage_error("--beam takes a width 1 to 100000, not \"%s\"", v);
+  a->beam = int(b);
+  return -1;
+}
+
+int set_states(const char* v, Args* a) {
+  long n = 0;
+  if (!parse_int(v, 1, 2000000000, &n)) return usage_error("--states takes a count 1 to 2000000000, not \"%s\"", v);
+  a->states = n;
+  return -1;
+}
+
+int set_threads(const char* v, Args* a) {
+  long n = 0;
+  if (!parse_int(v, 1, 64, &n)) return usage_error("--threads takes a count 1 to 64, not \"%s\"", v);
+  a->threads = int(n);
+  return -1;
+}
+
+// What a missing value's message says for the options whose parse would
+// otherwise only see an empty value.
+constexpr const char* NEEDS_FILE = "%s needs a file name";
+
+const Option OPTIONS[] = {
+    {"--store", nullptr, OPT_STORE, true, NEEDS_FILE, set_store,
+     "  --store FILE               the level store (default ~/.burrowkin/burk/levels.bkl,\n"
+     "                             the store the burrowkin command plays)\n"},
+    {"--help", "-h", OPT_HELP, false, nullptr, set_help, "  --help                     this text\n"},
+    {"--version", nullptr, OPT_VERSION, false, nullptr, set_version,
+     "  --version                  the version of this build\n"},
+    {"--force", nullptr, OPT_FORCE, false, nullptr, set_force, nullptr},
+    {"--write", nullptr, OPT_WRITE, false, nullptr, set_write, nullptr},
+    {"--name", nullptr, OPT_NAME, true, "%s needs a player name", set_name, nullptr},
+    {"--seconds", nullptr, OPT_SECONDS, true, "%s needs a number", set_seconds, nullptr},
+    {"--phase", nullptr, OPT_PHASE, true, nullptr, set_phase, nullptr},
+    {"--save", nullptr, OPT_SAVE, true, NEEDS_FILE, set_save, nullptr},
+    {"--beam", nullptr, OPT_BEAM, true, nullptr, set_beam, nullptr},
+    {"--states", nullptr, OPT_STATES, true, nullptr, set_states, nullptr},
+    {"--threads", nullptr, OPT_THREADS, true, nullptr, set_threads, nullptr},
+    {"--quiet", nullptr, OPT_QUIET, false, nullptr, set_quiet, nullptr},
+    {"--movie", nullptr, OPT_MOVIE, false, nullptr, set_movie, nullptr},
+};
+constexpr size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
+static_assert(OPTION_COUNT <= 32, "one bit of a uint32_t for each option");
+
+const Option* find_option(const std::string& s) {
+  for (const Option& o : OPTIONS)
+    if (s == o.name || (o.alias && s == o.alias)) return &o;
+  return nullptr;
+}
+
 // Options may stand anywhere after the command. Returns -1 to go on.
 int parse_args(int argc, char** argv, Args* a) {
   for (int i = 1; i < argc; i++) {
     std::string s = argv[i];
-    auto value = [&](const char* option, std::string* out) {
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      (void)option;
-      return true;
-    };
-    if (s == "--help" || s == "-h") {
-      a->help = true;
-    } else if (s == "--version") {
-      a->version = true;
-    } else if (s == "--store") {
-      if (!value("--store", &a->store) || a->store.empty()) return usage_error("%s needs a file name", "--store");
-      a->store_given = true;
-    } else if (s == "--force") {
-      a->force = true;
-    } else if (s == "--movie") {
-      a->with_movie = true;
-    } else if (s == "--write") {
-      a->write = true;
-    } else if (s == "--name") {
-      if (!value("--name", &a->name)) return usage_error("%s needs a player name", "--name");
-      if (a->name.empty() || a->name.size() > size_t(PLAYER_NAME_LEN))
-        return usage_error("a player name has 1 to 16 characters, not \"%s\"", a->name.c_str());
-      a->name_given = true;
-    } else if (s == "--seconds") {
-      std::string v;
-      if (!value("--seconds", &v)) return usage_error("%s needs a number", "--seconds");
-      char* end = nullptr;
-      double d = strtod(v.c_str(), &end);
-      if (v.empty() || *end || !(d > 0) || d > 86400) return usage_error("bad --seconds value \"%s\"", v.c_str());
-      a->seconds = d;
-    } else if (s == "--phase") {
-      std::string v;
-      long p = 0;
-      if (!value("--phase", &v) || !parse_int(v, 0, 23, &p))
-        return usage_error("--phase takes a phase 0 to 23, not \"%s\"", v.c_str());
-      a->phase = int(p);
-    } else if (s == "--save") {
-      if (!value("--save", &a->save) || a->save.empty()) return usage_error("%s needs a file name", "--save");
-    } else if (s == "--beam") {
-      std::string v;
-      long b = 0;
-      if (!value("--beam", &v) || !parse_int(v, 1, 100000, &b))
-        return usage_error("--beam takes a width 1 to 100000, not \"%s\"", v.c_str());
-      a->beam = int(b);
-    } else if (s == "--states") {
-      std::string v;
-      long n = 0;
-      if (!value("--states", &v) || !parse_int(v, 1, 2000000000, &n))
-        return usage_error("--states takes a count 1 to 2000000000, not \"%s\"", v.c_str());
-      a->states = n;
-    } else if (s == "--threads") {
-      std::string v;
-      long n = 0;
-      if (!value("--threads", &v) || !parse_int(v, 1, 64, &n))
-        return usage_error("--threads takes a count 1 to 64, not \"%s\"", v.c_str());
-      a->threads = int(n);
-    } else if (s == "--quiet") {
-      a->quiet = true;
+    if (const Option* o = find_option(s)) {
+      a->given |= o->bit;
+      const char* value = nullptr;
+      if (o->takes_value) {
+        // Without a value the parse sees "", which each refuses in its words.
+        if (i + 1 >= argc) {
+          if (o->missing) return usage_error(o->missing, o->name);
+          value = "";
+        } else {
+          value = argv[++i];
+        }
+      }
+      const int status = o->parse(value, a);
+      if (status >= 0) return status;
     } else if (s.size() > 1 && s[0] == '-') {
       return usage_error("unknown option %s", s.c_str());
     } else if (a->command.empty()) {
@@ -235,20 +271,38 @@ int32_t movie_score(const uint8_t* m) {
 
 // --- list ----------------------------------------------------------------------
 
+// The checked store kept open for reading every level (list, verify).
+bool open_reader(const Args& a, StoreReader* store) {
+  if (!open_store(a, false)) return false;
+  int opened = open_store_reader(store, levels_path);
+  if (opened == 0) return true;
+  fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(opened));
+  return false;
+}
+
+// A level's layout and movie records from the open store (false, said on
+// standard error, when either cannot be read).
+bool read_level_records(const Args& a, StoreReader& store, int n, uint8_t* layout, int* layout_length,
+                        uint8_t* movie_bytes, int movie_max, int* movie_length) {
+  *layout_length = reader_record(store, layout_record(n), layout, PACKED_LEVEL_SIZE + 1);
+  *movie_length = reader_record(store, movie_record(n), movie_bytes, movie_max);
+  if (*layout_length >= 0 && *movie_length >= 0) return true;
+  fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
+          store_error_text(*layout_length < 0 ? *layout_length : *movie_length));
+  close_store_reader(&store);
+  return false;
+}
+
 int cmd_list(const Args& a) {
   if (!a.positional.empty()) return usage_error("list takes no arguments, not \"%s\"", a.positional[0].c_str());
-  if (!open_store(a, false)) return EXIT_USAGE;
+  static StoreReader store;
+  if (!open_reader(a, &store)) return EXIT_USAGE;
   int shown = 0;
   for (int n = 1; n <= LEVEL_COUNT; n++) {
     uint8_t packed[PACKED_LEVEL_SIZE + 1];
     static uint8_t movie_bytes[MOVIE_CAPACITY];
-    int got = read_record(layout_record(n), packed, sizeof packed);
-    int mgot = read_record(movie_record(n), movie_bytes, MOVIE_CAPACITY);
-    if (got < 0 || mgot < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
-              store_error_text(got < 0 ? got : mgot));
-      return EXIT_USAGE;
-    }
+    int got = 0, mgot = 0;
+    if (!read_level_records(a, store, n, packed, &got, movie_bytes, MOVIE_CAPACITY, &mgot)) return EXIT_USAGE;
     if (got == 0 && mgot == 0) continue;
     shown++;
     std::string line = "level=" + std::to_string(n);
@@ -278,6 +332,7 @@ int cmd_list(const Args& a) {
     }
     printf("%s\n", line.c_str());
   }
+  close_store_reader(&store);
   if (shown == 0) printf("no levels in %s\n", a.store.c_str());
   return EXIT_OK;
 }
@@ -442,6 +497,16 @@ int cmd_import(const Args& a) {
     }
     fprintf(stderr, "burrowkin-tool: created the empty store %s\n", a.store.c_str());
   }
+  // From the look at the old level to the rename, no other writer comes between.
+  int locked = lock_store();
+  if (locked < 0) {
+    fprintf(stderr, "burrowkin-tool: level %d was not stored, %s is unchanged: %s\n", level, a.store.c_str(),
+            store_error_text(locked));
+    return EXIT_USAGE;
+  }
+  struct Unlock {
+    ~Unlock() { unlock_store(); }
+  } unlock;
   uint8_t old[PACKED_LEVEL_SIZE + 1];
   int got = read_record(layout_record(level), old, sizeof old);
   if (got < 0) {
@@ -513,25 +578,25 @@ int cmd_replay(const Args& a) {
 
 int cmd_verify(const Args& a) {
   if (!a.positional.empty()) return usage_error("verify takes no arguments, not \"%s\"", a.positional[0].c_str());
-  if (!open_store(a, false)) return EXIT_USAGE;
+  static StoreReader store;
+  if (!open_reader(a, &store)) return EXIT_USAGE;
   int movies = 0, failed = 0;
   for (int n = 1; n <= LEVEL_COUNT; n++) {
-    uint8_t probe[MOVIE_HEADER];
-    int layout = read_record(layout_record(n), probe, 1);
-    int m = read_record(movie_record(n), probe, MOVIE_HEADER);
-    if (layout < 0 || m < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
-              store_error_text(layout < 0 ? layout : m));
-      return EXIT_USAGE;
-    }
-    if (layout == 0 && m == 0) continue;
+    uint8_t layout[PACKED_LEVEL_SIZE + 1];
+    static uint8_t bytes[MOVIE_CAPACITY];
+    int layout_length = 0, m = 0;
+    if (!read_level_records(a, store, n, layout, &layout_length, bytes, MOVIE_CAPACITY, &m)) return EXIT_USAGE;
+    if (layout_length == 0 && m == 0) continue;
     if (m == 0) {
       printf("level=%d movie=none\n", n);
       continue;
     }
     movies++;
+    // The replay runs on its own run, from the records read here.
+    static Run run;
+    static MovieState played;
     ReplayResult r;
-    if (!replay_level(n, &r)) {
+    if (layout_length != PACKED_LEVEL_SIZE || !replay_movie(run, played, n, layout, bytes, m, &r)) {
       printf("level=%d outcome=unreadable\n", n);
       failed++;
       continue;
@@ -541,6 +606,7 @@ int cmd_verify(const Args& a) {
     printf("%s\n", line);
     if (!escaped_with_stored_score(r)) failed++;
   }
+  close_store_reader(&store);
   printf("%d movies, %d passed, %d failed\n", movies, movies - failed, failed);
   return failed == 0 ? EXIT_OK : EXIT_FAILED;
 }
@@ -622,6 +688,8 @@ int cmd_render(const Args& a) {
 
 int cmd_solve(const Args& a) {
   int level = 0;
+  if (a.name_given && !a.write && a.save.empty())
+    return usage_error("%s", "--name names the player of a movie that --write or --save keeps");
   if (a.positional.size() != 1) return usage_error("%s", "solve needs LEVEL");
   if (!parse_level(a.positional[0], true, &level))
     return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
@@ -680,6 +748,98 @@ int cmd_solve(const Args& a) {
   return EXIT_OK;
 }
 
+// --- the commands --------------------------------------------------------------------
+
+struct Command {
+  const char* name;
+  int (*run)(const Args& a);
+  uint32_t options;  // the OPT_ bits it takes besides OPT_EVERY_COMMAND
+  const char* usage; // its lines of --help
+};
+
+const Command COMMANDS[] = {
+    {"list", cmd_list, 0, "  list                       one line per stored level and its movie\n"},
+    {"export", cmd_export, OPT_MOVIE,
+     "  export LEVEL [FILE] [--movie]\n"
+     "                             the level as a level file: its name and hint as a first\n"
+     "                             line \"; Name: hint\", the layout, and with --movie its\n"
+     "                             movie after the rows (standard output by default)\n"},
+    {"import", cmd_import, OPT_FORCE,
+     "  import LEVEL FILE [--force]\n"
+     "                             check a level file against the level rules and store it\n"
+     "                             as LEVEL with its name and hint; a movie in the file is\n"
+     "                             stored only when it replays to an escape with the score\n"
+     "                             it claims, else nothing is; without one the level's old\n"
+     "                             movie is deleted; --force overwrites\n"},
+    {"movie", cmd_movie, 0,
+     "  movie LEVEL [FILE]         the level's movie in the text form of content/movies\n"
+     "                             (level 0: the built-in one; standard output by default)\n"},
+    {"render", cmd_render, 0, "  render LEVEL FILE.png      the level as a run starts, as a PNG picture\n"},
+    {"replay", cmd_replay, 0,
+     "  replay LEVEL               replay the level's movie (level 0: the built-in one)\n"},
+    {"verify", cmd_verify, 0, "  verify                     replay every movie of the store\n"},
+    {"track", cmd_track, 0,
+     "  track LEVEL [FILE]         the run state of the movie's replay, tick by tick, as the\n"
+     "                             tests keep it in content/movies/NNN.track (level 0: the\n"
+     "                             built-in movie; standard output by default)\n"},
+    {"solve", cmd_solve,
+     OPT_WRITE | OPT_SAVE | OPT_NAME | OPT_SECONDS | OPT_STATES | OPT_THREADS | OPT_PHASE | OPT_BEAM | OPT_QUIET,
+     "  solve LEVEL [--write] [--save FILE] [--name NAME] [--seconds S] [--states N]\n"
+     "              [--threads T] [--phase P] [--beam W] [--quiet]\n"
+     "                             search for a run that passes the level; --write stores\n"
+     "                             it as the level's movie (player name \"solver\" or NAME),\n"
+     "                             --save writes it as movie text;\n"
+     "                             --seconds bounds the search (default 300), --states the\n"
+     "                             states expanded (the same states give the same run),\n"
+     "                             --threads the runs stepped side by side (default: every\n"
+     "                             CPU the process may use; the result does not depend on it),\n"
+     "                             --phase fixes the starting phase, --beam searches one\n"
+     "                             beam width only (at most 16000); a line a second on\n"
+     "                             standard error tells how it goes, unless --quiet;\n"
+     "                             the result line ends with stop= and why it stopped:\n"
+     "                             bound (nothing left out could beat the run found),\n"
+     "                             exhausted, seconds, states, widest, idle or beam.\n"
+     "                             Memory: at most about 180 MB and 4 MB for each thread\n"
+     "                             more, whatever the time allowed (48000 states, 4M seen\n"
+     "                             states, 4M moves; level 0 on 13 threads: 222 MB)\n"},
+};
+
+const Command* find_command(const std::string& name) {
+  for (const Command& c : COMMANDS)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// --help: the commands' lines, then the options every command takes.
+void print_usage(FILE* out) {
+  fputs("usage: burrowkin-tool COMMAND [ARGUMENTS] [--store FILE]\n\ncommands:\n", out);
+  for (const Command& c : COMMANDS) fputs(c.usage, out);
+  fputs("\n", out);
+  for (const Option& o : OPTIONS)
+    if (o.help) fputs(o.help, out);
+  fputs("\n"
+        "Graphics sets (render) come from ~/.burrowkin/burk, then the game's data\n"
+        "directories.\n"
+        "\n"
+        "exit status: 0 success, 1 the result is not the one asked for, 2 bad arguments or files\n",
+        out);
+}
+
+// Options that the command does not take are mistakes, not silently ignored.
+// Gives -1 to go on, or the exit status.
+int refuse_other_options(const Args& a, const Command& c) {
+  const uint32_t foreign = a.given & ~(c.options | OPT_EVERY_COMMAND);
+  if (!foreign) return -1;
+  const Option* o = OPTIONS;
+  while (!(o->bit & foreign)) o++;
+  std::string takers;
+  for (const Command& other : COMMANDS)
+    if (other.options & o->bit) takers += std::string(takers.empty() ? "" : " or ") + other.name;
+  fprintf(stderr, "burrowkin-tool: %s is an option of %s, not of %s\n", o->name, takers.c_str(), c.name);
+  fprintf(stderr, "(burrowkin-tool --help lists the commands)\n");
+  return EXIT_USAGE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -690,7 +850,7 @@ int main(int argc, char** argv) {
   int status = parse_args(argc, argv, &a);
   if (status >= 0) return status;
   if (a.help) {
-    fputs(USAGE, stdout);
+    print_usage(stdout);
     return EXIT_OK;
   }
   if (a.version) {
@@ -698,9 +858,13 @@ int main(int argc, char** argv) {
     return EXIT_OK;
   }
   if (a.command.empty()) {
-    fputs(USAGE, stderr);
+    print_usage(stderr);
     return EXIT_USAGE;
   }
+  const Command* command = find_command(a.command);
+  if (!command) return usage_error("unknown command \"%s\"", a.command.c_str());
+  status = refuse_other_options(a, *command);
+  if (status >= 0) return status;
   // The player's directory is the user directory: its store by default, its
   // configuration and edited graphics sets before the game's data.
   char home[PATH_SIZE], why[PATH_SIZE + 128];
@@ -715,25 +879,5 @@ int main(int argc, char** argv) {
     fprintf(stderr, "burrowkin-tool: %s; name the store with --store FILE\n", why);
     return EXIT_USAGE;
   }
-  // Options that the command does not take are mistakes, not silently ignored.
-  const std::string& c = a.command;
-  if (a.force && c != "import") return usage_error("--force is an option of import, not of %s", c.c_str());
-  if (a.with_movie && c != "export") return usage_error("--movie is an option of export, not of %s", c.c_str());
-  if ((a.write || a.name_given || a.seconds > 0 || a.phase >= 0 || a.beam > 0 || !a.save.empty() ||
-       a.states > 0 || a.threads > 0 || a.quiet) &&
-      c != "solve")
-    return usage_error("--write, --save, --name, --seconds, --phase, --beam, --states, --threads and --quiet are options of solve, not of %s",
-                       c.c_str());
-  if (a.name_given && !a.write && a.save.empty())
-    return usage_error("%s", "--name names the player of a movie that --write or --save keeps");
-  if (c == "list") return cmd_list(a);
-  if (c == "export") return cmd_export(a);
-  if (c == "import") return cmd_import(a);
-  if (c == "movie") return cmd_movie(a);
-  if (c == "render") return cmd_render(a);
-  if (c == "replay") return cmd_replay(a);
-  if (c == "verify") return cmd_verify(a);
-  if (c == "track") return cmd_track(a);
-  if (c == "solve") return cmd_solve(a);
-  return usage_error("unknown command \"%s\"", c.c_str());
+  return command->run(a);
 }

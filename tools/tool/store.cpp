@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -19,6 +20,10 @@ bool use_store(const std::string& path) {
     fprintf(stderr, "burrowkin-tool: the store's path is too long\n");
     return false;
   }
+  // How long a write waits for another writer (the game, another tool):
+  // 10 s unless BURK_STORE_WAIT_MS says otherwise.
+  const char* wait = getenv("BURK_STORE_WAIT_MS");
+  if (wait && *wait) store_wait_ms = atoi(wait) < 0 ? 0 : atoi(wait);
   return true;
 }
 
