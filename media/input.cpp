@@ -202,3 +202,18 @@ void take_tick_events() {
     for (int i = 0; i < n; i++) add_tick();
 #endif
 }
+
+void open_joysticks() {
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
+    fprintf(stderr, "Couldn't initialize SDL Joystick SubSystem: %s\n", SDL_GetError());
+    return;
+  }
+  int count = SDL_NumJoysticks();
+  if (count == 0) {
+    fprintf(stderr, "No joystick/joypad found !\n");
+    return;
+  }
+  for (int i = 0; i < count; i++)
+    if (!SDL_JoystickOpen(i)) fprintf(stderr, "Failed to open this joystick/joypad (%d)...\n", i);
+  SDL_JoystickEventState(SDL_ENABLE);
+}

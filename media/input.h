@@ -17,6 +17,9 @@ extern int pending_ticks;
 // its); the shell sets it.
 extern bool (*screen_takes_keys)();
 
+// Opens every joystick (the display must have started SDL); what is
+// missing is reported on standard error and play goes on without it.
+void open_joysticks();
 int pump_events();                  // 1 when SDL_QUIT arrived
 void record_key(int symbol, int down);
 void clear_presses();
