@@ -27,6 +27,8 @@ constexpr int NOT_SAVED_Y = 428;   // below the last menu line, above name entry
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
+}  // namespace
+
 // The character a key gives in text entry, or 0.
 char key_character(int key, bool shift) {
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<char>('A' + (key - SDLK_a));
@@ -57,8 +59,6 @@ char key_character(int key, bool shift) {
       return 0;
   }
 }
-
-}  // namespace
 
 void draw_menu() {
   erase_sprites(game_run);
