@@ -13,6 +13,7 @@
 #include "media/display.h"
 #include "media/gfx_sets.h"
 #include "media/ilbm_write.h"
+#include "editors/set_save.h"
 #include "media/input.h"
 #include "media/text.h"
 #include "view/draw.h"

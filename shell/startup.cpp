@@ -6,6 +6,7 @@
 #include "media/gfx_sets.h"
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
+#include "shell/capture.h"
 #include "media/input.h"
 #include "media/sound.h"
 #include "media/text.h"
@@ -242,7 +243,9 @@ int start_up(int argc, char** argv) {
   // The frame path never waits for another writer: a save asks again later.
   store_wait_ms = 0;
   set_up_user_files();
-  display_init(exit_handler);
+  const DisplayStatus shown = display_init(exit_handler);
+  if (shown != DisplayStatus::OK) end_on_display_failure(shown);
+  open_joysticks();
   if (sound_enabled && sound_init() != 0) sound_enabled = false;
   read_config();
   init_editors();
@@ -423,6 +426,15 @@ void start_frame_timer() {
 }
 
 void stop_frame_timer() { timer_running = false; }
+
+void end_on_display_failure(DisplayStatus status) {
+  if (status == DisplayStatus::NO_MEMORY) {
+    printf("%s\n", display_status_text(status));
+    fatal_exit(50);
+  }
+  fprintf(stderr, "%s: %s\n", display_status_text(status), SDL_GetError());
+  fatal_exit(status == DisplayStatus::NO_SDL ? 1 : 5);
+}
 
 void exit_handler() {
   hint_reset();   // a search still going on ends before the program does

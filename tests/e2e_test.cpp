@@ -508,6 +508,7 @@ TEST_F(Game, LevelKeysAndTheMouse) {
       {SDLK_F4, play_mode, 1},       {SDLK_F8, play_mode, 2},       {SDLK_KP_PLUS, play_mode, 3},
       {SDLK_EQUALS, play_mode, 1},   // past the last level
       {SDLK_MINUS, play_mode, 0},    {SDLK_F7, play_mode, 0},
+      {SDLK_F1, play_mode, 2},       {SDLK_F4, play_mode, 1},   // from play as from the menu
   };
   for (const Step& s : steps) {
     press(s.key);
@@ -535,6 +536,33 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   frame();
   EXPECT_EQ(pointer_buttons, 2);
   EXPECT_EQ(pointer_clicks, 0);
+}
+
+// ? shows every key on a page, with the player's own bindings; any key goes
+// back to the menu, from the menu and from the demonstration.
+TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
+  start(store_of(""), {"-q"});
+  press(SDLK_SPACE);
+  ASSERT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(read_line(140, 130 + 16 * 16), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
+  up_key = SDLK_w;
+  dig_left_key = SDLK_KP0;
+  for (GameMode from : {menu_mode, demo_mode}) {
+    if (from == demo_mode) press(SDLK_ESCAPE);
+    ASSERT_EQ(current_mode, from);
+    press(SDLK_SLASH);
+    ASSERT_NE(modal_screen, nullptr);
+    std::string page;
+    for (int y = 0; y < 480; ++y) page += read_line(0, y) + "\n";
+    for (const char* words : {"W, DOWN", "CLIMB UP, DOWN", "KP 0, LEFT ALT", "DIG LEFT, RIGHT",
+                              "K, LEFT SHIFT", "GIVE UP AND RESTART THE LEVEL", "F12", "TAKE THE RUN OVER",
+                              "F7, F8", "P, PAUSE", "PRINT, SYSREQ", "ALT+X, ALT+F4", "F10"})
+      EXPECT_NE(page.find(words), std::string::npos) << words << " in\n" << page;
+    press(SDLK_a);
+    EXPECT_EQ(modal_screen, nullptr);
+    EXPECT_EQ(current_mode, menu_mode);
+    EXPECT_EQ(read_line(140, 162).substr(0, 7), "PLAYER:") << "the menu is back";
+  }
 }
 
 TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {

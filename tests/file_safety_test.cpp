@@ -7,6 +7,7 @@
 
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
+#include "shell/capture.h"
 #include "shell/level_names.h"
 #include "shell/level_store.h"
 #include "shell/speed.h"

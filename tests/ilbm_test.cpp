@@ -14,6 +14,7 @@
 #include "media/display.h"
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
+#include "shell/capture.h"
 #include "tests/support/support.h"
 
 using burk_test::read_file;

@@ -12,6 +12,7 @@
 #include "media/display.h"
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
+#include "shell/capture.h"
 #include "shell/startup.h"
 #include "tests/support/support.h"
 
@@ -128,7 +129,7 @@ TEST(Netpbm, DecodesAScreenCapture) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   video_flags = 0;
-  display_init(exit_handler);
+  ASSERT_EQ(display_init(exit_handler), DisplayStatus::OK);
   ASSERT_NE(screen, nullptr);
   make_picture(SCREEN_WIDTH, SCREEN_HEIGHT);
   for (int y = 0; y < SCREEN_HEIGHT; ++y)

@@ -9,6 +9,7 @@
 #include "play/field.h"
 #include "play/level_text.h"
 #include "shell/replay.h"
+#include "shell/level_file.h"
 #include "shell/level_names.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
@@ -45,6 +46,7 @@ struct Args {
   bool store_given = false;
   bool version = false;
   bool force = false;
+  bool with_movie = false;
   bool write = false;
   bool help = false;
   std::string name;
@@ -92,6 +94,7 @@ enum : uint32_t {
   OPT_STATES = 1u << 10,
   OPT_THREADS = 1u << 11,
   OPT_QUIET = 1u << 12,
+  OPT_MOVIE = 1u << 13,
 };
 // Taken by every command.
 constexpr uint32_t OPT_EVERY_COMMAND = OPT_HELP | OPT_VERSION | OPT_STORE;
@@ -115,6 +118,7 @@ int set_version(const char*, Args* a) { a->version = true; return -1; }
 int set_force(const char*, Args* a) { a->force = true; return -1; }
 int set_write(const char*, Args* a) { a->write = true; return -1; }
 int set_quiet(const char*, Args* a) { a->quiet = true; return -1; }
+int set_movie(const char*, Args* a) { a->with_movie = true; return -1; }
 
 int set_store(const char* v, Args* a) {
   if (!*v) return usage_error("%s needs a file name", "--store");
@@ -194,6 +198,7 @@ const Option OPTIONS[] = {
     {"--states", nullptr, OPT_STATES, true, nullptr, set_states, nullptr},
     {"--threads", nullptr, OPT_THREADS, true, nullptr, set_threads, nullptr},
     {"--quiet", nullptr, OPT_QUIET, false, nullptr, set_quiet, nullptr},
+    {"--movie", nullptr, OPT_MOVIE, false, nullptr, set_movie, nullptr},
 };
 constexpr size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
 static_assert(OPTION_COUNT <= 32, "one bit of a uint32_t for each option");
@@ -371,13 +376,39 @@ int open_level(const Args& a, int* level, uint8_t* packed) {
 int cmd_export(const Args& a) {
   int level = 0;
   if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "export needs LEVEL [FILE]");
-  uint8_t packed[PACKED_LEVEL_SIZE];
-  const int status = open_level(a, &level, packed);
+  static LevelFile file;
+  file = LevelFile{};
+  const int status = open_level(a, &level, file.layout);
   if (status >= 0) return status;
-  char text[FIELD_ROWS * (FIELD_COLUMNS + 1) + 1];
-  int n = format_level_text(packed, text, sizeof text);
+  if (level > 0) {
+    // The words the game would show for this layout: its own, then those beside the store.
+    read_level_names_beside(a.store.c_str());
+    if (const char* name = level_name(level, file.layout)) {
+      const char* hint = level_hint(level, file.layout);
+      snprintf(file.words, sizeof file.words, "%s:%s%s", name, hint ? " " : "", hint ? hint : "");
+    }
+  }
+  if (a.with_movie) {
+    if (level == 0) {
+      memcpy(file.movie, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
+      file.movie_length = BUILTIN_MOVIE_LENGTH;
+    } else {
+      file.movie_length = read_record(movie_record(level), file.movie, MOVIE_CAPACITY);
+      if (file.movie_length < 0) {
+        fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(file.movie_length));
+        return EXIT_USAGE;
+      }
+      if (file.movie_length == 0) {
+        fprintf(stderr, "burrowkin-tool: level %d has no movie\n", level);
+        return EXIT_FAILED;
+      }
+    }
+  }
+  static char text[LEVEL_FILE_TEXT_MAX];
+  int n = format_level_file(file, text, sizeof text);
   if (n < 0) {
-    fprintf(stderr, "burrowkin-tool: level %d holds cell codes that no level may hold\n", level);
+    fprintf(stderr, "burrowkin-tool: level %d cannot be written as text (a cell code no level may hold, "
+            "or a damaged movie)\n", level);
     return EXIT_USAGE;
   }
   return write_text(a.positional.size() == 1 ? nullptr : &a.positional[1], text, size_t(n));
@@ -431,18 +462,23 @@ int cmd_import(const Args& a) {
     return usage_error("levels 1 to 400 can be stored (0 is built in), not \"%s\"", a.positional[0].c_str());
   std::string text;
   if (!read_text_file(a.positional[1], &text)) return EXIT_USAGE;
-  uint8_t packed[PACKED_LEVEL_SIZE];
-  char error[128];
-  int line = parse_level_text(text.c_str(), packed, error, sizeof error);
+  static LevelFile file;
+  char error[160];
+  int line = parse_level_file(text.c_str(), &file, error, sizeof error);
   if (line != 0) {
     fprintf(stderr, "burrowkin-tool: %s:%d: %s\n", a.positional[1].c_str(), line, error);
     return EXIT_USAGE;
   }
   uint8_t map[MAP_CELLS];
   memset(map, CELL_BORDER, sizeof map);
-  unpack_level(packed, map);
+  unpack_level(file.layout, map);
   if (const char* rule = validate_level(map, false)) {
     fprintf(stderr, "burrowkin-tool: %s: %s\n", a.positional[1].c_str(), rule);
+    return EXIT_FAILED;
+  }
+  // A movie is kept only as a run that passes this very layout.
+  if (file.movie_length > 0 && !movie_escapes(level, file.layout, file.movie, file.movie_length, error, sizeof error)) {
+    fprintf(stderr, "burrowkin-tool: %s: %s; nothing was stored\n", a.positional[1].c_str(), error);
     return EXIT_FAILED;
   }
 
@@ -482,35 +518,38 @@ int cmd_import(const Args& a) {
             a.store.c_str());
     return EXIT_FAILED;
   }
-  char words[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 8];
-  const char* why = "";
-  int has_words = level_text_words(text.c_str(), words, sizeof words, &why);
-  if (has_words < 0) {
-    fprintf(stderr, "burrowkin-tool: %s:1: %s\n", a.positional[1].c_str(), why);
-    return EXIT_USAGE;
+  int r = 0;
+  if (file.movie_length > 0) {
+    // The layout and its run in one rewrite.
+    const StoreChange changes[2] = {{layout_record(level), file.layout, PACKED_LEVEL_SIZE},
+                                    {movie_record(level), file.movie, file.movie_length}};
+    r = write_records(changes, 2);
+  } else {
+    // The old movie was played on the old layout: it goes in the same rewrite.
+    r = write_level_layout(level, file.layout);
   }
-  // The old movie was played on the old layout: it goes in the same rewrite.
-  int r = write_level_layout(level, packed);
   if (r < 0) {
     fprintf(stderr, "burrowkin-tool: level %d was not stored, %s is unchanged: %s\n", level, a.store.c_str(),
             store_error_text(r));
     return EXIT_USAGE;
   }
-  if (r == LAYOUT_STORED_MOVIE_DELETED)
+  if (file.movie_length > 0)
+    printf("level %d stored in %s with its movie\n", level, a.store.c_str());
+  else if (r == LAYOUT_STORED_MOVIE_DELETED)
     printf("level %d stored in %s; its old movie was deleted\n", level, a.store.c_str());
   else
     printf("level %d stored in %s\n", level, a.store.c_str());
-  if (has_words == 0) return EXIT_OK;
+  if (!file.words[0]) return EXIT_OK;
   // The first line's "; Name: hint", next to the store, as the game reads it
   // next to its own.
-  size_t slash = a.store.rfind('/');
-  std::string names = (slash == std::string::npos ? std::string() : a.store.substr(0, slash + 1)) + LEVEL_NAMES_FILE;
-  if (!write_level_name(names.c_str(), level, packed, words)) {
-    fprintf(stderr, "burrowkin-tool: level %d is stored, but its name could not be written to %s\n", level,
-            names.c_str());
+  char names[PATH_SIZE];
+  if (!names_path_beside(a.store.c_str(), names, sizeof names) ||
+      !write_level_name(names, level, file.layout, file.words)) {
+    fprintf(stderr, "burrowkin-tool: level %d is stored, but its name could not be written beside %s\n", level,
+            a.store.c_str());
     return EXIT_FAILED;
   }
-  printf("its name and hint are in %s\n", names.c_str());
+  printf("its name and hint are in %s\n", names);
   return EXIT_OK;
 }
 
@@ -720,12 +759,18 @@ struct Command {
 
 const Command COMMANDS[] = {
     {"list", cmd_list, 0, "  list                       one line per stored level and its movie\n"},
-    {"export", cmd_export, 0,
-     "  export LEVEL [FILE]        the level's layout as text (standard output by default)\n"},
+    {"export", cmd_export, OPT_MOVIE,
+     "  export LEVEL [FILE] [--movie]\n"
+     "                             the level as a level file: its name and hint as a first\n"
+     "                             line \"; Name: hint\", the layout, and with --movie its\n"
+     "                             movie after the rows (standard output by default)\n"},
     {"import", cmd_import, OPT_FORCE,
      "  import LEVEL FILE [--force]\n"
-     "                             check a text layout against the level rules and store it\n"
-     "                             as LEVEL; its old movie is deleted; --force overwrites\n"},
+     "                             check a level file against the level rules and store it\n"
+     "                             as LEVEL with its name and hint; a movie in the file is\n"
+     "                             stored only when it replays to an escape with the score\n"
+     "                             it claims, else nothing is; without one the level's old\n"
+     "                             movie is deleted; --force overwrites\n"},
     {"movie", cmd_movie, 0,
      "  movie LEVEL [FILE]         the level's movie in the text form of content/movies\n"
      "                             (level 0: the built-in one; standard output by default)\n"},

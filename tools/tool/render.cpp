@@ -98,7 +98,8 @@ int render_level(int level, const std::string& png_path) {
   video_flags = 0;
   memset(gfx_sets, 0, sizeof gfx_sets);
   read_config();
-  display_init(exit_handler);
+  const DisplayStatus shown = display_init(exit_handler);
+  if (shown != DisplayStatus::OK) end_on_display_failure(shown);
   build_glyph_table();
   clear_sprites(game_run);
   clear_dirty();
