@@ -218,7 +218,7 @@ struct Game : ::testing::Test {
   std::string top_line() { return read_text(32, 24, 72); }
   std::string bottom_line() { return read_line(0, 444); }
   // The centred words of the bottom line, without the score messages.
-  std::string bottom_words() { return trim(read_text(216, 444, NOTICE_WIDTH)); }
+  std::string bottom_words() { return trim(read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)); }
   std::string hint_line() { return read_line(0, HINT_Y); }
 
   // Plays level one by the script until the level changes; the tally comes
@@ -823,33 +823,105 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   EXPECT_EQ(hint_line(), "HANG ON A BAR AND TRAVEL ALONG IT, PRESS DOWN TO LET GO.");
 }
 
+// Every shipped level's name and hint are on the screen whole as its run
+// begins: each word of the level file's first line is found under the field.
+// Paused, the same words are there; Tab in play shows them again.
+TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
+  const std::string masters = burk_test::read_file(data_dir() + "/masters.bkl");
+  ASSERT_FALSE(masters.empty());
+  start(masters, {"-q"});
+  press(SDLK_ESCAPE);
+  ASSERT_EQ(current_mode, play_mode);
+  auto under_field = [&] {
+    return read_line(0, 444) + " " + read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12) + " ";
+  };
+  // The words of the file's first line "; Name: hint", as the font shows them.
+  auto words_of = [](int level) {
+    char path[64];
+    snprintf(path, sizeof path, "/content/levels/%03d.txt", level);
+    std::string text = burk_test::read_file(burk_test::source_dir() + path);
+    std::string first = text.substr(1, text.find('\n') - 1);
+    char shown[512];
+    font_text(shown, sizeof shown, first.c_str());
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = shown;; ++p) {
+      if (*p == ' ' || *p == 0) {
+        if (word.size()) words.push_back(word);
+        word.clear();
+        if (!*p) break;
+      } else {
+        word += char(toupper(static_cast<unsigned char>(*p)));
+      }
+    }
+    // The name ends at its colon, which is not shown.
+    for (std::string& w : words)
+      if (w.back() == ':') {
+        w.pop_back();
+        break;
+      }
+    return words;
+  };
+  for (int level = 1; level <= 200; ++level) {
+    ASSERT_EQ(current_level, level);
+    const std::string shown = under_field();
+    for (const std::string& w : words_of(level))
+      EXPECT_NE(shown.find(w + " "), std::string::npos) << "level " << level << ": " << w << " not in " << shown;
+    if (level == 50 || level == 199) {
+      frames(notice_frames_left());
+      EXPECT_EQ(hint_line(), "");
+      press(SDLK_TAB);
+      EXPECT_EQ(under_field(), shown) << "Tab shows them again";
+      frames(notice_frames_left());
+      tap_key(SDLK_p);
+      push_tick();
+      std::string paused_words;
+      std::thread helper([&] {
+        wait_until([&] { return read_text(608 - 8 * 16, 444, 16) == PAUSE_WORDS; });
+        paused_words = under_field();
+        tap_key(SDLK_p);
+      });
+      ASSERT_FALSE(frame_step());
+      helper.join();
+      for (const std::string& w : words_of(level))
+        EXPECT_NE(paused_words.find(w + " "), std::string::npos) << "paused " << level << ": " << w;
+      EXPECT_EQ(hint_line(), "") << "put back as it was";
+    }
+    press(SDLK_F8);
+  }
+}
+
 // A designer's own names in burk/levelnames.txt: any layout, or only the one
-// they were written for. A long hint is shown a page at a time.
+// they were written for. A long hint is shown two lines a page, wrapped at
+// words, and the pages turn.
 TEST_F(Game, DesignersNamesAndLongHintsInPages) {
   ASSERT_EQ(mkdir("burk", 0700), 0);
   const std::string hint =
-      "first page of words that goes on and on past the width of one line of the screen; and "
-      "then a second page";
+      "first page of words that goes on and on past the width of one line of the screen; and on the "
+      "second line of the first page it still goes on and on, far beyond where the line ends so that a "
+      "second page of words follows";
   char line2[64];
   snprintf(line2, sizeof line2, "002 %08x Wrong Layout: never shown\n", layout_fingerprint(reinterpret_cast<const uint8_t*>(packed_level(level_one()).data())));
-  ASSERT_TRUE(burk_test::write_file("burk/levelnames.txt", "# mine\n001 - Own Level: " + hint + "\n" + line2 +
-                                                                "003 " + "zz not a line\n"));
+  ASSERT_TRUE(burk_test::write_file("burk/levelnames.txt", "# mine\n001 - A Name Of Thirty-One Characters: " +
+                                                                hint + "\n" + line2 + "003 " + "zz not a line\n"));
   start(store_of(""), {"-q"});
   press(SDLK_F1);
   ASSERT_EQ(current_level, 1);
-  EXPECT_EQ(bottom_words(), "OWN LEVEL");
+  EXPECT_EQ(trim(read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)), "A NAME OF THIRTY-ONE CHARACTERS") << "whole";
   const std::string first = "FIRST PAGE OF WORDS THAT GOES ON AND ON PAST THE WIDTH OF ONE LINE OF THE";
   EXPECT_EQ(hint_line(), first);
+  EXPECT_EQ(read_line(0, HINT_Y + 12), "SCREEN, AND ON THE SECOND LINE OF THE FIRST PAGE IT STILL GOES ON AND ON, FAR");
   int f = 0;
   while (hint_line() == first && f < 1000) {
     frame();
     ++f;
   }
-  EXPECT_EQ(hint_line(), "SCREEN, AND THEN A SECOND PAGE");
-  EXPECT_EQ(bottom_words(), "OWN LEVEL");
+  EXPECT_EQ(hint_line(), "BEYOND WHERE THE LINE ENDS SO THAT A SECOND PAGE OF WORDS FOLLOWS");
+  EXPECT_EQ(read_line(0, HINT_Y + 12), "");
   frames(notice_frames_left());
   EXPECT_EQ(hint_line(), "");
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
+  EXPECT_EQ(trim(read_text(0, 444, 58)), "PLAYER:TESTER") << "nothing of the long name is left";
   press(SDLK_F8);
   ASSERT_EQ(current_level, 2);
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "written for another layout";
