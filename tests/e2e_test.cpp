@@ -28,7 +28,9 @@
 #include "tests/store_fixture.h"
 #include "tests/support/support.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <dirent.h>
 #include <string>
@@ -1187,3 +1189,101 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
 }
 
 }  // namespace
+
+// --- The configuration repairs itself ---------------------------------------------
+
+namespace {
+
+struct ConfigCase {
+  std::string what;
+  std::string burkrc;
+  std::string menu_words;               // the menu's bottom line
+  std::vector<std::string> said;        // on standard error
+};
+
+const char* const SETS = "background=redbrick.lbm\nhero=regularguy.lbm\nenemy=badguy.lbm\nhidden=spiral.lbm\n";
+const char* const KEYS = "upkey=77\ndownkey=73\nleftkey=61\nrightkey=64\ndigleftkey=71\ndigrightkey=65\n";
+
+}  // namespace
+
+// Each start goes on with the defaults for what is missing or unusable,
+// says which lines were replaced (standard error, the log, the first menu's
+// bottom line), leaves the file as it was, and the hero moves. A set name
+// that is a path is refused: nothing outside burk/ is read or written.
+TEST_F(Game, AConfigurationMissingLinesOrWithBadOnesRepairsItself) {
+  const std::string ten_mb(10 << 20, 'x');
+  const std::string bad_sets[] = {"../x.lbm", "/etc/x", ".hidden", "a/b.lbm", std::string("red\x01" "brick.lbm"),
+                                  std::string(300, 'n')};
+  std::vector<ConfigCase> cases = {
+      {"empty", "", "BURKRC: DEFAULTS FOR UPKEY DOWNKEY LEFTKEY RIGHTKEY ...",
+       {"./burk/burkrc: the upkey line is missing; upkey=111 is used",
+        "./burk/burkrc: the hidden line is missing; hidden=spiral.lbm is used"}},
+      {"sets only", SETS, "BURKRC: DEFAULTS FOR UPKEY DOWNKEY LEFTKEY RIGHTKEY ...",
+       {"the digrightkey line is missing; digrightkey=134 is used"}},
+      {"keys only", KEYS, "BURKRC: DEFAULTS FOR BACKGROUND HERO ENEMY HIDDEN",
+       {"the background line is missing; background=redbrick.lbm is used"}},
+      {"a set that does not load", std::string(SETS) + KEYS + "hero=junk.lbm\n", "BURKRC: DEFAULTS FOR HERO",
+       {"./burk/burkrc: the hero set junk.lbm does not load (junk.lbm:", "hero=regularguy.lbm is used"}},
+      {"a key no key has", std::string(SETS) + KEYS + "upkey=0\ndownkey=fffff\nspeed=33\n",
+       "BURKRC: DEFAULTS FOR UPKEY DOWNKEY SPEED",
+       {"./burk/burkrc line 11 (upkey=0) is no key; upkey=77 is used",
+        "./burk/burkrc line 12 (downkey=fffff) is no key", "line 13 (speed=33) is not one of the speeds"}},
+      {"a 10 MB line", "background=" + ten_mb + "\n" + SETS + KEYS + "hero=" + ten_mb + "\n",
+       "BURKRC: DEFAULTS FOR BACKGROUND HERO",
+       {"./burk/burkrc line 1 (background=xxxxxxxx", ") is too long; background=redbrick.lbm is used",
+        "line 12 (hero=xxx"}},
+  };
+  for (const std::string& name : bad_sets) {
+    std::string printable;
+    for (char c : name) printable += c == 1 ? '?' : c;
+    cases.push_back({"set name \"" + printable.substr(0, 20) + "\"", std::string(SETS) + KEYS + "enemy=" + name + "\n",
+                     "BURKRC: DEFAULTS FOR ENEMY",
+                     {"./burk/burkrc line 11 (enemy=" + printable.substr(0, 20), "; enemy=badguy.lbm is used"}});
+  }
+  // A picture where a path would lead: it must stay unread and unwritten.
+  ASSERT_TRUE(burk_test::write_file("x.lbm", "not a picture"));
+  for (const ConfigCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (started) exit_handler();
+    started = false;
+    std::filesystem::remove_all("burk");
+    close_log();
+    unlink("BURKINFO.LOG");
+    ASSERT_EQ(mkdir("burk", 0700), 0);
+    ASSERT_TRUE(burk_test::write_file("burk/burkrc", c.burkrc));
+    ASSERT_TRUE(burk_test::write_file("burk/junk.lbm", "FORM junk"));
+    testing::internal::CaptureStderr();
+    start(store_of(""), {"-q"});
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string& said : c.said) EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+    const std::string log = burk_test::read_file("BURKINFO.LOG");
+    EXPECT_NE(log.find(c.said[0]), std::string::npos) << log;
+    EXPECT_STREQ(set_file_names[0], "redbrick.lbm");
+    EXPECT_STREQ(set_file_names[1], "regularguy.lbm");
+    EXPECT_STREQ(set_file_names[2], "badguy.lbm");
+    EXPECT_STREQ(set_file_names[3], "spiral.lbm");
+    EXPECT_EQ(burk_test::read_file("burk/burkrc"), c.burkrc) << "rewritten only when the player changes a setting";
+
+    press(SDLK_SPACE);
+    ASSERT_EQ(current_mode, menu_mode);
+    EXPECT_EQ(bottom_line(), c.menu_words);
+    press(SDLK_F1);
+    ASSERT_EQ(current_mode, play_mode);
+    const int x = hero_state.hero.x;
+    Keys keys;
+    keys.hold(right_key);
+    frames(20);
+    keys.hold(0);
+    EXPECT_GT(hero_state.hero.x, x) << "the hero moves";
+    EXPECT_EQ(burk_test::read_file("x.lbm"), "not a picture");
+  }
+  // Nothing was made outside burk/ but the log.
+  std::vector<std::string> here;
+  DIR* d = opendir(".");
+  ASSERT_NE(d, nullptr);
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') here.push_back(e->d_name);
+  closedir(d);
+  std::sort(here.begin(), here.end());
+  EXPECT_EQ(here, (std::vector<std::string>{"BURKINFO.LOG", "burk", "data", "x.lbm"}));
+}
