@@ -29,6 +29,8 @@ constexpr int NOT_SAVED_Y = 428;   // below the last menu line, above name entry
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
+}  // namespace
+
 // The character a key gives in text entry, or 0.
 char key_character(int key, bool shift) {
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<char>('A' + (key - SDLK_a));
@@ -59,8 +61,6 @@ char key_character(int key, bool shift) {
       return 0;
   }
 }
-
-}  // namespace
 
 void draw_menu() {
   erase_sprites(game_run);
@@ -116,6 +116,13 @@ void keys_menu_line(char* out, size_t out_size) {
 
 void show_menu() {
   draw_menu();
+  // The first menu names the configuration lines that were replaced.
+  char repaired[MENU_LINE_MAX + 1];
+  take_config_repair_words(repaired, sizeof repaired);
+  if (repaired[0]) {
+    text_y = NOTICE_Y;
+    draw_centred_line(repaired);
+  }
   update_screen();
 }
 

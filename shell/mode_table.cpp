@@ -4,7 +4,7 @@
 
 #include "shell/game_run.h"
 
-static_assert(int(Mode::LEVEL_EDITOR) + 1 == MODE_COUNT, "one entry for each mode");
+static_assert(int(Mode::LEVEL_TEST) + 1 == MODE_COUNT, "one entry for each mode");
 
 static ModeEntry entries[MODE_COUNT];
 static Mode current = Mode::NONE;
@@ -14,6 +14,10 @@ bool modal_reads_input;
 bool window_closing;
 bool quit_requested;
 
+static void call_hook(void (*hook)()) {
+  if (hook) hook();
+}
+
 void register_mode(Mode mode, const ModeEntry& entry) { entries[int(mode)] = entry; }
 
 const ModeEntry& mode_entry(Mode mode) { return entries[int(mode)]; }
@@ -21,25 +25,24 @@ const ModeEntry& mode_entry(Mode mode) { return entries[int(mode)]; }
 Mode mode_now() { return current; }
 
 void change_mode(Mode to, int level) {
-  if (entries[int(current)].leave) entries[int(current)].leave();
+  call_hook(entries[int(current)].leave);
   current = to;
   if (level != SAME_LEVEL) game_run.level = level;
-  if (entries[int(to)].enter) entries[int(to)].enter();
+  call_hook(entries[int(to)].enter);
 }
 
 void take_mode(Mode to) { current = to; }
 
 void init_modes() {
-  for (const ModeEntry& e : entries)
-    if (e.init) e.init();
+  for (const ModeEntry& e : entries) call_hook(e.init);
 }
 
 void mode_before_tick() {
-  if (entries[int(current)].before_tick) entries[int(current)].before_tick();
+  call_hook(entries[int(current)].before_tick);
 }
 
 void mode_step() {
-  if (entries[int(current)].step) entries[int(current)].step();
+  call_hook(entries[int(current)].step);
 }
 
 void open_modal(ScreenStep step, bool reads_input) {

@@ -5,8 +5,9 @@
 #pragma once
 #include <cstdint>
 
-enum class Mode : uint8_t { NONE, MENU, DEMO, PLAY, ANIMATOR, LEVEL_EDITOR };
-constexpr int MODE_COUNT = 6;
+// LEVEL_TEST: a run on the level being edited, which goes back to the editor.
+enum class Mode : uint8_t { NONE, MENU, DEMO, PLAY, ANIMATOR, LEVEL_EDITOR, LEVEL_TEST };
+constexpr int MODE_COUNT = 7;
 
 struct ModeEntry {
   void (*enter)();                 // the mode begins; the level is set already

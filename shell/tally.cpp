@@ -13,6 +13,7 @@
 #include "shell/game_run.h"
 #include "shell/mode_table.h"
 #include "shell/movie.h"
+#include "shell/run_store.h"
 #include "shell/notice.h"
 #include "shell/solver_hint.h"
 #include "shell/run_start.h"
