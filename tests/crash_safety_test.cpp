@@ -170,7 +170,7 @@ TEST_F(CrashSafety, ImportKilledOrFailingAtEveryCallLeavesOldOrNewStore) {
 // the store is the old or the new one, nothing is left in the temporary
 // directory or beside the store, and no temporary directory is ever made.
 TEST_F(CrashSafety, SolveWriteEndedAtEveryCallLeavesNothingBehind) {
-  const std::string level = burk_test::source_dir() + "/tests/fixtures/needs_dig.txt";
+  const std::string level = burk_test::source_dir() + "/tests/fixtures/straight_out.txt";
   ASSERT_TRUE(write_file("s.bkl", std::string("BURK\0\0\0\0", 8)));
   ASSERT_EQ(burk_test::run_tool({"import", "1", level, "--store", "s.bkl"}).status, 0);
   const std::string old_store = read_file("s.bkl");
