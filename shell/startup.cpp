@@ -282,6 +282,7 @@ int burrowkin_main(int argc, char** argv) {
   while (!frame_step()) {
   }
   stop_frame_timer();
+  hint_shutdown();
   if (sound_enabled) sound_close();
   return 0;
 }

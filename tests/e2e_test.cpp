@@ -1175,10 +1175,16 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   ask_and_wait();
   EXPECT_FALSE(hint_showing());
   EXPECT_FALSE(hint_used());
-  EXPECT_EQ(bottom_words(), HINT_NONE_WORDS);
+  char words[80];
+  hint_no_way_words(words, sizeof words);
+  EXPECT_STREQ(words, "NO WAY ON FROM HERE: LEFT SHIFT RESTARTS");
+  // Too long for the bottom line: said in two parts.
+  EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
   const int ticks = scoring.game_ticks;
   frames(3);
   EXPECT_EQ(scoring.game_ticks, ticks + 3);
+  frames(NOTICE_FRAMES / 2);
+  EXPECT_EQ(bottom_words(), "LEFT SHIFT RESTARTS");
   keys.hold(0);
 }
 
