@@ -39,7 +39,8 @@ const KeyRow ROWS[] = {
     {BOUND, {2, 3}, "RUN LEFT, RIGHT", nullptr},
     {BOUND, {4, 5}, "DIG LEFT, RIGHT", nullptr},
     {PLAY, {SDLK_k, SDLK_LSHIFT}, "GIVE UP AND RESTART THE LEVEL", nullptr},
-    {PLAY, {SDLK_p, SDLK_PAUSE}, "PAUSE, AND AGAIN TO GO ON", nullptr},
+    {PLAY, {SDLK_p, SDLK_PAUSE}, "PAUSE (SHOWS THE HINT), AND AGAIN TO GO ON", nullptr},
+    {PLAY, {SDLK_TAB}, "THE LEVEL NAME AND HINT AGAIN", nullptr},
     {PLAY, {SDLK_h}, "HINT: WATCH A WAY ON, THEN GO ON YOURSELF", nullptr},
     {PLAY, {SDLK_F7, SDLK_F8}, "PREVIOUS, NEXT LEVEL (ALSO KP MINUS, PLUS)", nullptr},
     {PLAY, {SDLK_KP_MINUS, SDLK_KP_PLUS, SDLK_MINUS, SDLK_EQUALS}, nullptr, nullptr},   // said with F7, F8

@@ -114,6 +114,13 @@ void keys_menu_line(char* out, size_t out_size) {
 
 void show_menu() {
   draw_menu();
+  // The first menu names the configuration lines that were replaced.
+  char repaired[MENU_LINE_MAX + 1];
+  take_config_repair_words(repaired, sizeof repaired);
+  if (repaired[0]) {
+    text_y = NOTICE_Y;
+    draw_centred_line(repaired);
+  }
   update_screen();
 }
 

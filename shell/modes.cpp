@@ -339,5 +339,7 @@ void play_mode() {
       restart_run();
   } else if (key_pressed(SDLK_h) && !movement_key(SDLK_h)) {
     hint_request();
+  } else if (key_pressed(SDLK_TAB)) {
+    notice_level();
   }
 }

@@ -124,25 +124,6 @@ bool movie_exhausted(const MovieState& m) {
   return c < MOVIE_HEADER || c + 1 >= m.movie_length || c + 1 >= MOVIE_CAPACITY;
 }
 
-bool record_tail(MovieTail& t, int action) {
-  int c = t.cursor;
-  if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return false;
-  uint8_t a = uint8_t(action);
-  if (t.count == 0) {
-    t.count = 1;
-    t.action = a;
-  } else if (t.action == a && t.count < 255) {
-    t.count++;
-  } else if (c + 3 < MOVIE_CAPACITY) {
-    t.cursor = c + 2;
-    t.count = 1;
-    t.action = a;
-  } else {
-    return false;   // the buffer is full
-  }
-  return true;
-}
-
 MovieTail movie_tail() {
   int c = movie.movie_cursor;
   if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return MovieTail{c, 0, 0};

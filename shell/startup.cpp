@@ -255,19 +255,19 @@ int start_up(int argc, char** argv) {
   clear_sprites(game_run);
   clear_dirty();
   reset_screen_palette();
-  for (int k = 0; k < GFX_SET_COUNT; k++) {
-    const char* error = load_gfx_set(k);
-    if (error) {
-      printf("%s\n", error);
-      fflush(stdout);
-      // Standard output may go nowhere (a menu start): say where we looked.
-      char tried[4 * PATH_SIZE];
-      describe_search(set_file_names[k], 0, tried, sizeof tried);
-      int length = int(strcspn(error, "\n"));
-      fprintf(stderr, "burrowkin: %.*s (searched %s)\n", length, error, tried);
-      return 1;
-    }
-    merge_set_colours(k);
+  int k = 0;
+  const char* error = load_configured_sets(&k);
+  // Said once, whatever the start comes to: which lines were replaced.
+  tell_config_repairs();
+  if (error) {
+    printf("%s\n", error);
+    fflush(stdout);
+    // Standard output may go nowhere (a menu start): say where we looked.
+    char tried[4 * PATH_SIZE];
+    describe_search(set_file_names[k], 0, tried, sizeof tried);
+    int length = int(strcspn(error, "\n"));
+    fprintf(stderr, "burrowkin: %.*s (searched %s)\n", length, error, tried);
+    return 1;
   }
   apply_screen_palette();
   build_tile_cache();
@@ -282,6 +282,7 @@ int burrowkin_main(int argc, char** argv) {
   while (!frame_step()) {
   }
   stop_frame_timer();
+  hint_shutdown();
   if (sound_enabled) sound_close();
   return 0;
 }
