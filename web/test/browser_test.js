@@ -66,7 +66,8 @@ function masterMovie(file, level) {
 // --- Driving the page -----------------------------------------------------------------
 
 const probe = (page, which) => page.evaluate((w) => Module._burk_probe(w), which);
-const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7, x: 8, y: 9 };
+const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7, x: 8, y: 9,
+                heroX: 10, paused: 11 };
 const MODE = { menu: 1, demo: 2, play: 3 };
 
 // The canvas as RGB bytes, like the PPM.
@@ -133,6 +134,142 @@ async function load(page, url) {
   await waitFor(page, () => typeof Module !== 'undefined' && Module.calledRun && Module._burk_probe &&
                            Module._burk_probe(1) !== 0, 'the game to start');
   await page.focus('#canvas');
+}
+
+
+// --- Fresh pages, each in a profile of its own ------------------------------------------
+
+// A page in a new browser context (empty storage), errors collected.
+async function freshPage(browser, problems, setUp) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('pageerror', (error) => problems.push(String(error)));
+  if (setUp) await setUp(page);
+  return { context, page };
+}
+
+async function ticks(page, n) {
+  for (let i = 0; i < n; i++) await tick(page);
+}
+
+// From the start: past the still second, the menu, level 1 played.
+async function toLevelOne(page, key = (p) => press(p, ' ')) {
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await ticks(page, 60);
+  await key(page);
+  await key(page);
+  await ticks(page, 3);
+  return await probe(page, PROBE.mode) === MODE.play && await probe(page, PROBE.level) === 1;
+}
+
+// Whether the hero runs right over n frames while what is given holds.
+async function heroMoves(page, n = 12) {
+  const from = await probe(page, PROBE.heroX);
+  await ticks(page, n);
+  return (await probe(page, PROBE.heroX)) - from;
+}
+
+async function focusAndQueuedKeys(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  await load(page, url);
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await ticks(page, 60);
+  // Two presses before a frame: each gets a frame of its own.
+  await page.keyboard.press(' ');
+  await page.keyboard.press(' ');
+  await ticks(page, 3);
+  check(await probe(page, PROBE.mode) === MODE.play && await probe(page, PROBE.level) === 1,
+        'Space, Space pressed within one frame: the menu, then level 1 played');
+  await page.keyboard.down('ArrowRight');
+  const ran = await heroMoves(page);
+  await page.evaluate(() => document.getElementById('canvas').blur());
+  await tick(page);
+  const x = await probe(page, PROBE.heroX);
+  await ticks(page, 6);
+  const after = await probe(page, PROBE.heroX);
+  const pausedNow = await probe(page, PROBE.paused);
+  await page.keyboard.up('ArrowRight');
+  check(ran > 0 && after === x && pausedNow === 1,
+        `a held arrow let go and the game paused when the canvas loses the keyboard (ran ${ran}, then ${after - x})`);
+  await page.focus('#canvas');
+  await page.keyboard.press('ArrowDown');
+  await tick(page);
+  check(await probe(page, PROBE.paused) === 0 && await probe(page, PROBE.mode) === MODE.play, 'a key goes on');
+  await context.close();
+}
+
+async function phones(browser, url, problems) {
+  for (const [width, height] of [[390, 844], [844, 390]]) {
+    const { context, page } = await freshPage(browser, problems, (p) =>
+      p.emulate({ userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile', viewport:
+                  { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: width > height } }));
+    await load(page, url);
+    const box = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
+               scrollWidth: document.documentElement.scrollWidth };
+    });
+    check(box.left >= 0 && box.top >= 0 && box.right <= width + 0.5 && box.bottom <= height + 0.5 &&
+          box.width >= 0.6 * Math.min(width, height * 4 / 3) && box.scrollWidth <= width,
+          `${width} x ${height}: the whole field shows (${box.left.toFixed(0)}, ${box.top.toFixed(0)} to ` +
+          `${box.right.toFixed(0)}, ${box.bottom.toFixed(0)})`);
+    const tap = async (selector, hold) => {
+      const r = await page.evaluate((s) => {
+        const b = document.querySelector(s).getBoundingClientRect();
+        return { x: b.left + b.width / 2, y: b.top + b.height / 2, bottom: b.bottom, right: b.right };
+      }, selector);
+      await page.touchscreen.touchStart(r.x, r.y);
+      if (hold) return r;
+      await tick(page);
+      await page.touchscreen.touchEnd();
+      await tick(page);
+      return r;
+    };
+    const played = await toLevelOne(page, () => tap('#menukeys [data-control="6"]'));
+    const right = await tap('#touch-right', true);
+    const moved = await heroMoves(page);
+    await page.touchscreen.touchEnd();
+    check(played && moved > 0 && right.bottom <= height && right.right <= width,
+          `${width} x ${height}: touch plays level 1 and a touch on the right arrow runs the hero (${moved})`);
+    await context.close();
+  }
+}
+
+// The Gamepad API as a standard pad whose left stick the test moves.
+async function gamepad(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems, (p) => p.evaluateOnNewDocument(() => {
+    const buttons = [];
+    for (let i = 0; i < 17; i++) buttons.push({ pressed: false, value: 0 });
+    window.testPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons };
+    navigator.getGamepads = () => [window.testPad];
+  }));
+  await load(page, url);
+  const played = await toLevelOne(page, async (p) => {
+    await p.evaluate(() => { window.testPad.buttons[9].pressed = true; });
+    await tick(p);
+    await p.evaluate(() => { window.testPad.buttons[9].pressed = false; });
+    await tick(p);
+  });
+  await page.evaluate(() => { window.testPad.axes[0] = 1; });
+  const moved = await heroMoves(page);
+  await page.evaluate(() => { window.testPad.axes[0] = 0; window.testPad.buttons[15].pressed = true; });
+  const dpad = await heroMoves(page);
+  check(played && moved > 0 && dpad > 0,
+        `a gamepad: start plays level 1, the stick (${moved}) and the d-pad (${dpad}) run the hero`);
+  await context.close();
+}
+
+async function links(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  await load(page, url + '#level=5');
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await ticks(page, 64);
+  const level = [await probe(page, PROBE.mode), await probe(page, PROBE.level)];
+  check(level[0] === MODE.play && level[1] === 5, `#level=5 plays level 5 (mode ${level[0]}, level ${level[1]})`);
+  await page.goto('about:blank');
+  await load(page, url + '#stuck');
+  check(await page.evaluate(() => FS.analyzePath('/game/data/masters.bkl').exists), '#stuck fetches the masters and starts');
+  await context.close();
 }
 
 async function main() {
@@ -300,6 +437,10 @@ async function main() {
     await waitFor(page, () => /ended/.test(document.getElementById('status').textContent), 'the end');
     const ended = await page.evaluate(() => document.getElementById('status').textContent);
     check(/ended/.test(ended), `Alt+x ends the game (${ended})`);
+    await focusAndQueuedKeys(browser, url, problems);
+    await phones(browser, url, problems);
+    await gamepad(browser, url, problems);
+    await links(browser, url, problems);
     check(problems.length === 0, 'no errors on the page' + (problems.length ? ': ' + problems.join('; ') : ''));
   } finally {
     await browser.close();
