@@ -79,7 +79,7 @@ void BM_DemoFrame(benchmark::State& state) {
     return;
   }
   // The window at this scale: the changed squares reach it n times bigger.
-  if (!display_set_scale(int(state.range(0)))) {
+  if (display_set_scale(int(state.range(0))) != DisplayStatus::OK) {
     state.SkipWithError("no window at this scale");
     return;
   }

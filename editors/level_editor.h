@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "shell/level_names.h"
+
 constexpr int EDITOR_LINE_WIDTH = 72;
 constexpr int LEVEL_PALETTE_CODES = 12;
 
@@ -24,7 +26,24 @@ struct LevelEditorState {
   int press_mask;              // buttons that went down at the press
   int press_region;
   bool leave_asked;            // unsaved work was pointed out on leaving
+  bool save_asked;             // a save that deletes the best run was pointed out
+  bool stroke_active;          // a button is down since a press
+  bool stroke_changed;         // the stroke has painted (its undo step is kept)
+  bool have_last;              // the stroke's last cell, while inside the field
+  int last_column, last_row;
+  int undo_steps, redo_steps;  // steps that undo and redo can take
+  // The level's name and hint, loaded with it and written with it.
+  char name[LEVEL_NAME_MAX + 1];
+  char hint[LEVEL_HINT_MAX + 1];
+  int entry;                   // ENTRY_NONE, ENTRY_NAME or ENTRY_HINT
+  char entry_text[LEVEL_HINT_MAX + 1];
+  bool entry_paused;           // the pause as it was before typing began
+  bool testing;                // a test play of the edited layout runs
 };
+constexpr int ENTRY_NONE = 0;
+constexpr int ENTRY_NAME = 1;
+constexpr int ENTRY_HINT = 2;
+constexpr int LEVEL_EDITOR_UNDO_STEPS = 64;
 extern LevelEditorState level_editor;
 
 void level_editor_init();
@@ -40,11 +59,16 @@ void level_editor_message(const char* text);
 constexpr const char* LEVEL_EDITOR_HELP =
     "MOUSE LEFT PAINTS, RIGHT ERASES  ALT-F FILL  ALT-L LOAD OVER  ALT-W OVERWRITE";
 constexpr int LEVEL_EDITOR_HELP_Y = 8;
+constexpr const char* LEVEL_EDITOR_KEYS = "CTRL-Z UNDO  CTRL-Y REDO  N NAME AND HINT  T TEST PLAY";
+constexpr int LEVEL_EDITOR_KEYS_Y = 429;
+// The frame mode of a test play: the edited layout played, nothing stored.
+void level_test_mode();
 constexpr const char* LEVEL_EDITOR_LEAVE_WARNING = "unsaved changes: w writes, esc or space again leaves";
 void mark_false_brick(int x, int y);
 // The 72-character status text for the current level (out: 73 bytes).
 void level_editor_status_text(char* out);
 int level_editor_hit_test();
+int level_editor_region_at(int x, int y);
 void fill_level_map(uint8_t* map, int code);
 // Only the right Alt held while writing relaxes the level rules.
 bool level_rules_relaxed();

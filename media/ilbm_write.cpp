@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// ILBM writer, screen capture and saving a graphics set.
+// ILBM writer.
 //
 // A picture goes to "<path>.new" first and replaces the file only once it
 // is complete on disk, so a save that fails half-way (disk full) leaves the
@@ -14,21 +14,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "media/display.h"
-#include "media/gfx_sets.h"
 #include "base/safe_files.h"
 #include "base/log.h"
 #include "base/paths.h"
 
 namespace {
 
-constexpr int MAX_WIDTH = 640;
+constexpr int MAX_WIDTH = ILBM_MAX_WIDTH;
 constexpr int MAX_PLANE_BYTES = MAX_WIDTH / 8;
 constexpr int MAX_PACKET = 128;
 constexpr int OUTPUT_SIZE = 4096;
 constexpr int CHUNK_DEPTH = 2;
 static_assert(MAX_PLANE_BYTES <= MAX_PACKET, "a plane row fits one ByteRun1 packet");
-static_assert(SCREEN_WIDTH <= MAX_WIDTH && SET_WIDTH <= MAX_WIDTH, "pictures the game writes fit");
 
 // Writer state: one file at a time.
 int out_fd = -1;
@@ -236,8 +233,7 @@ int write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* 
   return finish_replace(&r) == FILE_OK ? 0 : 2;
 }
 
-// A new picture at path, never over anything already there.
-static int write_new_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap) {
+int write_new_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap) {
   int status = FILE_OK;
   sigset_t saved;
   hold_signals(&saved);
@@ -253,52 +249,4 @@ static int write_new_ilbm(const char* path, int w, int h, RowSource source, cons
   if (write_failed) unlink(path);
   release_signals(&saved);
   return write_failed ? 2 : 0;
-}
-
-void screen_row_source(int y, uint8_t* out) {
-  const uint8_t* row = screen_row(y);
-  if (row)
-    memcpy(out, row, SCREEN_WIDTH);
-  else
-    memset(out, 0, SCREEN_WIDTH);
-}
-
-static int source_set = 0;   // the set save_gfx_set writes
-
-void set_row_source(int y, uint8_t* out) {
-  const uint8_t* picture = source_set >= 0 && source_set < GFX_SET_COUNT
-                               ? gfx_sets[source_set].picture
-                               : nullptr;
-  if (picture && y >= 0 && y < SET_HEIGHT)
-    memcpy(out, picture + SET_WIDTH * y, SET_WIDTH);
-  else
-    memset(out, 0, SET_WIDTH);
-}
-
-int capture_screen(char* written, size_t written_size) {
-  char name[32];
-  struct stat st;
-  int result = 1;
-  if (written && written_size) written[0] = 0;
-  // Any existing entry counts as taken, readable or not, a link included;
-  // the capture is created exclusively all the same.
-  for (int n = 0; n < INT_MAX; ++n) {
-    snprintf(name, sizeof name, "cap%03d.lbm", n);
-    if (lstat(name, &st) != 0) {
-      result = write_new_ilbm(name, SCREEN_WIDTH, SCREEN_HEIGHT, screen_row_source, current_palette);
-      if (result == 3) continue;   // taken meanwhile: the next number
-      if (result == 0 && written && written_size) snprintf(written, written_size, "%s", name);
-      break;
-    }
-  }
-  screen_unlock();
-  return result;
-}
-
-int save_gfx_set(int set) {
-  if (set < 0 || set >= GFX_SET_COUNT || !gfx_sets[set].picture) return 1;
-  char path[PATH_SIZE];
-  if (!build_path(path, sizeof path, set_file_names[set], 0)) return 1;
-  source_set = set;
-  return write_ilbm(path, SET_WIDTH, SET_HEIGHT, set_row_source, gfx_sets[set].cmap);
 }

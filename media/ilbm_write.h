@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// ILBM writer, screen capture and saving a graphics set.
+// ILBM writer.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+// The widest picture write_ilbm takes.
+constexpr int ILBM_MAX_WIDTH = 640;
 
 // Gives row y of a picture, w bytes of colour indices.
 using RowSource = void (*)(int y, uint8_t* out);
@@ -13,10 +16,6 @@ using RowSource = void (*)(int y, uint8_t* out);
 int write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap);
 // Packs one plane row; returns the packed length (out holds at least 2n bytes).
 int pack_byterun1(const uint8_t* row, int n, uint8_t* out);
-void screen_row_source(int y, uint8_t* out);
-void set_row_source(int y, uint8_t* out);
-// Writes the screen to the first free "cap%03d.lbm" in the working directory;
-// write_ilbm's result. The name written goes to written when it is given.
-int capture_screen(char* written = nullptr, size_t written_size = 0);
-// Writes gfx_sets[set] into the user directory; write_ilbm's result.
-int save_gfx_set(int set);
+// A new picture at path, never over anything already there: write_ilbm's
+// results, and 3 when something is at path already.
+int write_new_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap);

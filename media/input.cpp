@@ -20,6 +20,8 @@ static int pressed_total;
 static uint32_t buttons_held;
 static uint32_t buttons_clicked;
 static int pointer_at_x, pointer_at_y;
+static PointerPoint trail[POINTER_TRAIL_SIZE];
+static int trail_count;
 
 static_assert(KEY_LIST_SIZE == 128, "128 held and 128 pressed keys");
 
@@ -53,6 +55,7 @@ void record_key(int symbol, int down) {
 }
 
 void clear_presses() {
+  trail_count = 0;
   pressed_total = 0;
   buttons_clicked = 0;
 }
@@ -78,6 +81,19 @@ static uint32_t button_bit(int button) {
 int mouse_held(int button) { return (buttons_held & button_bit(button)) != 0; }
 int mouse_clicked(int button) { return (buttons_clicked & button_bit(button)) != 0; }
 
+int pointer_trail_count() { return trail_count; }
+PointerPoint pointer_trail(int i) { return i >= 0 && i < trail_count ? trail[i] : PointerPoint{}; }
+
+static void add_trail_point(bool pressed) {
+  const uint8_t held = uint8_t(((buttons_held & button_bit(1)) ? 1 : 0) | ((buttons_held & button_bit(3)) ? 2 : 0));
+  if (trail_count == POINTER_TRAIL_SIZE) {
+    PointerPoint& last = trail[POINTER_TRAIL_SIZE - 1];
+    last = PointerPoint{int16_t(pointer_at_x), int16_t(pointer_at_y), held, bool(last.pressed || pressed)};
+    return;
+  }
+  trail[trail_count++] = PointerPoint{int16_t(pointer_at_x), int16_t(pointer_at_y), held, pressed};
+}
+
 void reset_input() {
   pause_swallowed[0] = pause_swallowed[1] = false;
   held_count = 0;
@@ -85,6 +101,7 @@ void reset_input() {
   buttons_held = 0;
   buttons_clicked = 0;
   pointer_at_x = pointer_at_y = 0;
+  trail_count = 0;
 }
 
 void release_keys() {
@@ -139,15 +156,18 @@ int pump_events() {
         break;
       case SDL_MOUSEMOTION:
         set_pointer(event.motion.x, event.motion.y);
+        add_trail_point(false);
         break;
       case SDL_MOUSEBUTTONDOWN:
         set_pointer(event.button.x, event.button.y);
         buttons_held |= button_bit(event.button.button);
         buttons_clicked |= button_bit(event.button.button);
+        add_trail_point(event.button.button == 1 || event.button.button == 3);
         break;
       case SDL_MOUSEBUTTONUP:
         set_pointer(event.button.x, event.button.y);
         buttons_held &= ~button_bit(event.button.button);
+        add_trail_point(false);
         break;
       case SDL_JOYAXISMOTION:
         // The bindings are read now, so a remapped key applies at once.
@@ -186,4 +206,19 @@ void take_tick_events() {
   while ((n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_EVENTMASK(SDL_USEREVENT))) > 0)
     for (int i = 0; i < n; i++) add_tick();
 #endif
+}
+
+void open_joysticks() {
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
+    fprintf(stderr, "Couldn't initialize SDL Joystick SubSystem: %s\n", SDL_GetError());
+    return;
+  }
+  int count = SDL_NumJoysticks();
+  if (count == 0) {
+    fprintf(stderr, "No joystick/joypad found !\n");
+    return;
+  }
+  for (int i = 0; i < count; i++)
+    if (!SDL_JoystickOpen(i)) fprintf(stderr, "Failed to open this joystick/joypad (%d)...\n", i);
+  SDL_JoystickEventState(SDL_ENABLE);
 }

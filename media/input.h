@@ -17,6 +17,9 @@ extern int pending_ticks;
 // its); the shell sets it.
 extern bool (*screen_takes_keys)();
 
+// Opens every joystick (the display must have started SDL); what is
+// missing is reported on standard error and play goes on without it.
+void open_joysticks();
 int pump_events();                  // 1 when SDL_QUIT arrived
 void record_key(int symbol, int down);
 void clear_presses();
@@ -29,6 +32,19 @@ int mouse_x();
 int mouse_y();
 int mouse_held(int button);
 int mouse_clicked(int button);
+// The pointer's way in this frame, one point per motion or button event in
+// game pixels, with the buttons held after it (bit 0 left, bit 1 right) and
+// whether a button went down there: painting follows it whole, however
+// short a click or fast a drag. When more events come than it holds, the
+// last point is moved on.
+struct PointerPoint {
+  int16_t x, y;
+  uint8_t buttons;
+  bool pressed;
+};
+constexpr int POINTER_TRAIL_SIZE = 64;
+int pointer_trail_count();
+PointerPoint pointer_trail(int i);
 void add_tick();                    // one timer tick; at most one is pending
 void take_tick_events();            // the queued ticks only, other events stay queued
 void reset_input();                 // empty every list (start-up, tests)

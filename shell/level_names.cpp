@@ -154,7 +154,16 @@ bool add_level_name_line(const char* line) {
   return true;
 }
 
-int read_level_names() {
+int read_level_names() { return read_level_names_beside(nullptr); }
+
+bool names_path_beside(const char* store_path, char* out, size_t out_size) {
+  const char* slash = strrchr(store_path, '/');
+  int dir = slash ? int(slash - store_path + 1) : 0;
+  int n = snprintf(out, out_size, "%.*s%s", dir, store_path, LEVEL_NAMES_FILE);
+  return n >= 0 && size_t(n) < out_size;
+}
+
+int read_level_names_beside(const char* store_path) {
   clear_level_names();
   char path[PATH_SIZE];
   // The game's own list from the first data directory that has one, then
@@ -164,7 +173,8 @@ int read_level_names() {
     read_file(path);
     break;
   }
-  if (build_path(path, sizeof path, LEVEL_NAMES_FILE, 0)) read_file(path);
+  if (store_path ? names_path_beside(store_path, path, sizeof path) : build_path(path, sizeof path, LEVEL_NAMES_FILE, 0))
+    read_file(path);
   int count = 0;
   for (const LevelWords& w : words) count += w.present ? 1 : 0;
   return count;

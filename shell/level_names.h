@@ -32,6 +32,12 @@ bool write_level_name(const char* path, int level, const uint8_t* packed, const 
 
 // Forgets every name, then reads the files. Returns how many levels got one.
 int read_level_names();
+// The same with the names file beside the given store in place of the
+// player's (the tool's --store, a pack).
+int read_level_names_beside(const char* store_path);
+// The names file beside a store: levelnames.txt in the store's directory.
+// False when it would not fit.
+bool names_path_beside(const char* store_path, char* out, size_t out_size);
 // Takes one line of the file format; false when it does not read.
 bool add_level_name_line(const char* line);
 void clear_level_names();

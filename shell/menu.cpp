@@ -7,6 +7,7 @@
 #include "media/text.h"
 #include "view/draw.h"
 #include "base/safe_files.h"
+#include "shell/keys_help.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
@@ -25,6 +26,8 @@ constexpr int NOT_SAVED_Y = 428;   // below the last menu line, above name entry
 
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
+
+}  // namespace
 
 // The character a key gives in text entry, or 0.
 char key_character(int key, bool shift) {
@@ -57,8 +60,6 @@ char key_character(int key, bool shift) {
   }
 }
 
-}  // namespace
-
 void draw_menu() {
   erase_sprites(game_run);
   clear_screen();
@@ -83,7 +84,7 @@ void draw_menu() {
   draw_menu_line("ESC       TOGGLE DEMO/PLAY MODES");
   draw_menu_line("F         TOGGLE FULLSCREEN MODE");
   draw_menu_line("ALT-X     EXIT GAME");
-  draw_menu_line("H         HINT IN PLAY: WATCH A WAY ON");
+  draw_menu_line("?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
   char keys_line[MENU_LINE_MAX + 1];
   keys_menu_line(keys_line, sizeof keys_line);
   draw_menu_line(keys_line);
@@ -113,6 +114,13 @@ void keys_menu_line(char* out, size_t out_size) {
 
 void show_menu() {
   draw_menu();
+  // The first menu names the configuration lines that were replaced.
+  char repaired[MENU_LINE_MAX + 1];
+  take_config_repair_words(repaired, sizeof repaired);
+  if (repaired[0]) {
+    text_y = NOTICE_Y;
+    draw_centred_line(repaired);
+  }
   update_screen();
 }
 
@@ -185,15 +193,20 @@ void text_entry_screen() {
 
 struct RemapStep {
   const char* prompt;
+  const char* use;   // what the key does, for the words about taken keys
   int* binding;
 };
 const RemapStep remap_steps[] = {
-    {"key for moving up", &up_key},          {"key for moving down", &down_key},
-    {"key for moving left", &left_key},      {"key for moving right", &right_key},
-    {"key for digging left", &dig_left_key}, {"key for digging right", &dig_right_key},
+    {"key for moving up", "MOVING UP", &up_key},
+    {"key for moving down", "MOVING DOWN", &down_key},
+    {"key for moving left", "MOVING LEFT", &left_key},
+    {"key for moving right", "MOVING RIGHT", &right_key},
+    {"key for digging left", "DIGGING LEFT", &dig_left_key},
+    {"key for digging right", "DIGGING RIGHT", &dig_right_key},
 };
 constexpr int REMAP_COUNT = sizeof remap_steps / sizeof remap_steps[0];
 static_assert(REMAP_COUNT == 6, "six keys are remapped");
+constexpr int REMAP_SAID_Y = 192 + 16 * (REMAP_COUNT + 1);   // the words about a key, under the prompts
 
 struct Remapping {
   int step;
@@ -203,11 +216,24 @@ struct Remapping {
 Remapping remapping;
 
 void ask_key() {
-  char text[80];
+  char name[32], text[96], shown[96];
+  key_name(*remap_steps[remapping.step].binding, name, sizeof name);
   text_x = 140;
-  snprintf(text, sizeof text, "Press %s:", remap_steps[remapping.step].prompt);
-  draw_text_at_cursor(text);
+  snprintf(text, sizeof text, "Press %s (now %s):", remap_steps[remapping.step].prompt, name);
+  font_text(shown, sizeof shown, text);
+  draw_text_at_cursor(shown);
   update_screen();
+}
+
+// The words under the prompts, centred; empty wipes them.
+void say_about_key(const char* words) {
+  char blank[SCREEN_WIDTH / 8 + 1];
+  memset(blank, ' ', sizeof blank - 1);
+  blank[sizeof blank - 1] = 0;
+  draw_text(blank, 0, REMAP_SAID_Y, white_index);
+  char line[SCREEN_WIDTH / 8 + 1];
+  snprintf(line, sizeof line, "%.*s", SCREEN_WIDTH / 8, words);
+  draw_text(line, 320 - 8 * (static_cast<int>(strlen(line)) / 2), REMAP_SAID_Y, white_index);
 }
 
 void cancel_remapping() {
@@ -215,15 +241,45 @@ void cancel_remapping() {
   end_screen(remapping.then);
 }
 
-// One key per frame, the first that went down: Alt+x binds Alt.
+// One key per frame, the first that went down: Alt+x binds Alt. Return
+// keeps the key shown. A key that means something in play, or that an
+// earlier step took, is refused and said; one a later step has is swapped
+// with this step's old key.
 void remap_screen() {
   if (window_closing) return cancel_remapping();
   if (pressed_count() == 0) return;
   int key = first_pressed();
   if (key == SDLK_ESCAPE) return cancel_remapping();
-  *remap_steps[remapping.step].binding = key;
-  char name[32], text[64];
+  const int step = remapping.step;
+  int* binding = remap_steps[step].binding;
+  const int old = *binding;
+  if (key == SDLK_RETURN || key == SDLK_KP_ENTER) key = old;
+  char name[32], words[96];
   key_name(key, name, sizeof name);
+  if (const char* meaning = fixed_key_meaning(key)) {
+    snprintf(words, sizeof words, "%s IS TAKEN: %s", name, meaning);
+    say_about_key(words);
+    update_screen();
+    return;
+  }
+  for (int j = 0; j < step; ++j)
+    if (*remap_steps[j].binding == key) {
+      snprintf(words, sizeof words, "%s IS TAKEN: %s", name, remap_steps[j].use);
+      say_about_key(words);
+      update_screen();
+      return;
+    }
+  say_about_key("");
+  for (int j = step + 1; j < REMAP_COUNT; ++j)
+    if (*remap_steps[j].binding == key && key != old) {
+      *remap_steps[j].binding = old;
+      char old_name[32];
+      key_name(old, old_name, sizeof old_name);
+      snprintf(words, sizeof words, "SWAPPED: %s IS NOW FOR %s", old_name, remap_steps[j].use);
+      say_about_key(words);
+    }
+  *binding = key;
+  char text[64];
   snprintf(text, sizeof text, " %s", name);
   draw_text_at_cursor(text);
   text_y += 16;
@@ -267,7 +323,10 @@ void remap_keys(ScreenDone then) {
   text_x = 140;
   text_y = 160;
   draw_text_at_cursor("Remapping keys, press Escape to cancel");
-  text_y += 32;
+  text_x = 140;
+  text_y += 16;
+  draw_text_at_cursor("RETURN KEEPS THE KEY SHOWN");
+  text_y += 16;
   ask_key();
   open_modal(remap_screen, true);
 }

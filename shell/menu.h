@@ -21,4 +21,6 @@ void menu_not_saved(const char* what, const char* path, int status);
 using ScreenDone = void (*)();
 void enter_player_name(ScreenDone then);
 void edit_text(char* text, int max_length, const char* prompt, ScreenDone then);
+// The character a key gives in text entry (letters as capitals), or 0.
+char key_character(int key, bool shift);
 void remap_keys(ScreenDone then);   // Escape restores all six bindings

@@ -12,6 +12,7 @@
 #include "play/scoring.h"
 #include "play/tick.h"
 #include "shell/editor_hooks.h"
+#include "shell/keys_help.h"
 #include "shell/level_store.h"
 #include "shell/menu.h"
 #include "shell/movie.h"
@@ -245,6 +246,8 @@ void menu_mode() {
     });
   } else if (key_pressed(SDLK_F10)) {
     remap_keys(show_menu);
+  } else if (keys_help_key_pressed()) {
+    show_keys_help(show_menu);
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor();
   } else if (key_pressed(SDLK_F6)) {
@@ -257,7 +260,8 @@ void menu_mode() {
     show_menu();
     if (!written) menu_not_saved("SPEED NOT SAVED:", path, status);
   }
-  if (key_pressed(SDLK_f) && screen) toggle_full_screen();
+  if (key_pressed(SDLK_f) && screen && toggle_full_screen() == DisplayStatus::NO_MODE)
+    end_on_display_failure(DisplayStatus::NO_MODE);
 }
 
 void demo_mode() {
@@ -284,6 +288,10 @@ void demo_mode() {
   } else if (key_pressed(SDLK_F4)) {
     end_run();
     play_start_level();
+  } else if (keys_help_key_pressed()) {
+    end_run();
+    current_mode = menu_mode;
+    show_keys_help(show_menu);
   } else if (current_level > 0 && previous_level_key()) {
     stop_all_effects();
     end_run();
@@ -307,6 +315,13 @@ void play_mode() {
     to_animator();
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor();
+  } else if (key_pressed(SDLK_F1)) {
+    end_run();
+    first_unsolved_level();
+    enter_play_mode();
+  } else if (key_pressed(SDLK_F4)) {
+    end_run();
+    play_start_level();
   } else if (current_level > 0 && previous_level_key()) {
     stop_all_effects();
     advance_level(hero_state.escaped != 0, -1);
@@ -324,5 +339,7 @@ void play_mode() {
       restart_run();
   } else if (key_pressed(SDLK_h) && !movement_key(SDLK_h)) {
     hint_request();
+  } else if (key_pressed(SDLK_TAB)) {
+    notice_level();
   }
 }

@@ -54,9 +54,11 @@ void restore_under_words(Under& u) {
 
 void draw_words(const char* text) {
   char line[NOTICE_WIDTH + 1];
-  snprintf(line, sizeof line, "%.*s", NOTICE_WIDTH, text);
+  memset(line, ' ', NOTICE_WIDTH);
+  line[NOTICE_WIDTH] = 0;
   text_y = NOTICE_Y;
-  draw_centred_line("                          ");
+  draw_centred_line(line);
+  snprintf(line, sizeof line, "%.*s", NOTICE_WIDTH, text);
   text_y = NOTICE_Y;
   draw_centred_line(line);
   update_rect(WORDS_X, NOTICE_Y, WORDS_W, TEXT_H);
@@ -70,22 +72,33 @@ struct Notice {
   Under under;       // outside a run: what the words cover
   char hint[LEVEL_HINT_MAX + 1];
   int page_at;       // where the page shown now starts in hint
-  int page_length;
+  int page_end;      // and where the next one starts
   int page_frames_left;
 };
 Notice notice;
-Under pause_under;
+
+// What the pause covers: the bottom line and the hint's lines.
+constexpr int PAUSE_H = SCREEN_HEIGHT - NOTICE_Y;
+static_assert(HINT_Y + 12 * HINT_LINES <= SCREEN_HEIGHT, "the hint's lines fit under the field");
+static_assert(HINT_WIDTH * 8 <= SCREEN_WIDTH, "a line of the hint fits the screen");
+struct PauseUnder {
+  bool saved;
+  uint8_t pixels[PAUSE_H][SCREEN_WIDTH];
+};
+PauseUnder pause_under;
 bool pause_shown;
 
 void wipe_hint_line() {
   char blank[SCREEN_WIDTH / 8 + 1];
   memset(blank, ' ', sizeof blank - 1);
   blank[sizeof blank - 1] = 0;
-  draw_text(blank, 0, HINT_Y, white_index);
-  update_rect(0, HINT_Y, SCREEN_WIDTH, TEXT_H);
+  for (int k = 0; k < HINT_LINES; ++k) draw_text(blank, 0, HINT_Y + 12 * k, white_index);
+  // The icons of the bottom line reach into the first line.
+  if (run_active && !modal_screen) redraw_icons();
+  update_rect(0, NOTICE_Y - 4, SCREEN_WIDTH, SCREEN_HEIGHT - (NOTICE_Y - 4));
 }
 
-// The page of the hint that starts at `at`: whole words up to HINT_WIDTH.
+// The line of the hint that starts at `at`: whole words up to HINT_WIDTH.
 int page_length_at(const char* hint, int at) {
   int rest = static_cast<int>(strlen(hint + at));
   if (rest <= HINT_WIDTH) return rest;
@@ -102,12 +115,38 @@ int next_page_at(const char* hint, int at, int length) {
 
 int page_frames(int length) { return PAGE_FRAMES_BASE + PAGE_FRAMES_PER_CHAR * length; }
 
+// Where the page of up to HINT_LINES lines that starts at `at` ends.
+int page_end_at(const char* hint, int at) {
+  for (int k = 0; k < HINT_LINES && hint[at]; ++k) at = next_page_at(hint, at, page_length_at(hint, at));
+  return at;
+}
+
+// Draws the page from at to end centred line by line, from HINT_Y down.
+void draw_hint_lines(const char* hint, int at, int end) {
+  for (int k = 0; k < HINT_LINES && at < end && hint[at]; ++k) {
+    int n = page_length_at(hint, at);
+    char line[HINT_WIDTH + 1];
+    snprintf(line, sizeof line, "%.*s", n, hint + at);
+    draw_text(line, 320 - 8 * ((n + 1) / 2), HINT_Y + 12 * k, white_index);
+    at = next_page_at(hint, at, n);
+  }
+  update_rect(0, HINT_Y, SCREEN_WIDTH, 12 * HINT_LINES);
+}
+
 void draw_hint_page() {
-  char page[HINT_WIDTH + 1];
-  snprintf(page, sizeof page, "%.*s", notice.page_length, notice.hint + notice.page_at);
   wipe_hint_line();
-  draw_text(page, 320 - 8 * (notice.page_length / 2), HINT_Y, white_index);
-  update_rect(0, HINT_Y, SCREEN_WIDTH, TEXT_H);
+  draw_hint_lines(notice.hint, notice.page_at, notice.page_end);
+}
+
+// The level's name and hint as the font shows them; false without a name.
+bool level_words(char* name, size_t name_size, char* hint, size_t hint_size) {
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  pack_level(field.stored_layout, packed);
+  const char* words = level_name(current_level, packed);
+  if (!words) return false;
+  font_text(name, name_size, words);
+  font_text(hint, hint_size, level_hint(current_level, packed));
+  return true;
 }
 
 void begin(int frames) {
@@ -139,30 +178,24 @@ void notice_level() {
   // Whatever the last run showed ends with it.
   if (notice.frames_left > 0 && notice.in_run && notice.hint[0]) wipe_hint_line();
   notice = Notice{};
-  uint8_t packed[PACKED_LEVEL_SIZE];
-  pack_level(field.stored_layout, packed);
-  const char* name = level_name(current_level, packed);
-  if (!name) return;
-  char hint[LEVEL_HINT_MAX + 1];
-  font_text(hint, sizeof hint, level_hint(current_level, packed));
+  char shown[LEVEL_NAME_MAX + 1], hint[LEVEL_HINT_MAX + 1];
+  if (!level_words(shown, sizeof shown, hint, sizeof hint)) return;
   int frames = NOTICE_FRAMES;
   if (hint[0]) {
     frames = 0;
     for (int at = 0; hint[at];) {
-      int n = page_length_at(hint, at);
-      frames += page_frames(n);
-      at = next_page_at(hint, at, n);
+      int end = page_end_at(hint, at);
+      frames += page_frames(end - at);
+      at = end;
     }
   }
-  char shown[LEVEL_NAME_MAX + 1];
-  font_text(shown, sizeof shown, name);
   begin(frames);
   draw_words(shown);
   if (!hint[0] || !notice.in_run) return;
   memcpy(notice.hint, hint, sizeof hint);
   notice.page_at = 0;
-  notice.page_length = page_length_at(notice.hint, 0);
-  notice.page_frames_left = page_frames(notice.page_length);
+  notice.page_end = page_end_at(notice.hint, 0);
+  notice.page_frames_left = page_frames(notice.page_end);
   draw_hint_page();
 }
 
@@ -174,13 +207,14 @@ void notice_step() {
     return;
   }
   if (notice.hint[0] && --notice.page_frames_left <= 0) {
-    notice.page_at = next_page_at(notice.hint, notice.page_at, notice.page_length);
-    notice.page_length = page_length_at(notice.hint, notice.page_at);
-    notice.page_frames_left = page_frames(notice.page_length);
-    if (notice.page_length > 0) draw_hint_page();
+    notice.page_at = notice.page_end;
+    notice.page_end = page_end_at(notice.hint, notice.page_at);
+    notice.page_frames_left = page_frames(notice.page_end - notice.page_at);
+    if (notice.page_end > notice.page_at) draw_hint_page();
   }
   if (--notice.frames_left > 0) return;
   if (notice.in_run) {
+    draw_words("");
     draw_bottom_line(game_run, nullptr);
     update_rect(WORDS_X, NOTICE_Y, WORDS_W, TEXT_H);
     if (notice.hint[0]) wipe_hint_line();
@@ -199,12 +233,40 @@ void notice_cancel() {
 void notice_pause(bool now_paused) {
   if (now_paused == pause_shown) return;
   pause_shown = now_paused;
-  if (now_paused) {
-    save_under_words(pause_under);
-    draw_words(PAUSE_WORDS);
-  } else {
-    restore_under_words(pause_under);
+  if (!now_paused) {
+    if (!pause_under.saved || !screen) return;
+    pause_under.saved = false;
+    for (int r = 0; r < PAUSE_H; ++r) {
+      uint8_t* row = screen_row(NOTICE_Y + r);
+      if (!row) return;
+      memcpy(row, pause_under.pixels[r], SCREEN_WIDTH);
+    }
+    update_rect(0, NOTICE_Y, SCREEN_WIDTH, PAUSE_H);
+    return;
   }
+  pause_under.saved = false;
+  if (screen) {
+    for (int r = 0; r < PAUSE_H; ++r) {
+      const uint8_t* row = screen_row(NOTICE_Y + r);
+      if (!row) break;
+      memcpy(pause_under.pixels[r], row, SCREEN_WIDTH);
+      pause_under.saved = r == PAUSE_H - 1;
+    }
+  }
+  // A paused run shows what its level asks of the player.
+  char name[LEVEL_NAME_MAX + 1], hint[LEVEL_HINT_MAX + 1];
+  if (!run_active || !level_words(name, sizeof name, hint, sizeof hint)) {
+    draw_words(PAUSE_WORDS);
+    return;
+  }
+  char blank[SCREEN_WIDTH / 8 + 1];
+  memset(blank, ' ', sizeof blank - 1);
+  blank[sizeof blank - 1] = 0;
+  for (int k = 0; k < HINT_LINES; ++k) draw_text(blank, 0, HINT_Y + 12 * k, white_index);
+  draw_words(name);
+  draw_text(PAUSE_WORDS, SCREEN_WIDTH - 32 - 8 * int(strlen(PAUSE_WORDS)), NOTICE_Y, white_index);
+  draw_hint_lines(hint, 0, page_end_at(hint, 0));
+  update_rect(0, NOTICE_Y, SCREEN_WIDTH, PAUSE_H);
 }
 
 void tell_not_saved(int y, const char* what, const char* why_format, ...) {
@@ -230,9 +292,11 @@ void tell_not_saved(int y, const char* what, const char* why_format, ...) {
 }
 
 const char* notice_hint_page() {
-  static char page[HINT_WIDTH + 1];
+  static char page[HINT_LINES * (HINT_WIDTH + 1)];
   if (notice.frames_left <= 0 || !notice.hint[0]) return "";
-  snprintf(page, sizeof page, "%.*s", notice.page_length, notice.hint + notice.page_at);
+  snprintf(page, sizeof page, "%.*s", notice.page_end - notice.page_at, notice.hint + notice.page_at);
+  int n = static_cast<int>(strlen(page));
+  while (n > 0 && page[n - 1] == ' ') page[--n] = 0;
   return page;
 }
 

@@ -5,10 +5,11 @@
 // They are pictures only: nothing of a run depends on them.
 #pragma once
 
-constexpr int NOTICE_WIDTH = 26;      // characters of the centred bottom words
+constexpr int NOTICE_WIDTH = 32;      // characters of the centred bottom words
 constexpr int NOTICE_Y = 444;         // the bottom line
-constexpr int HINT_Y = 466;           // the hint, below the icons of the bottom line
-constexpr int HINT_WIDTH = 78;        // characters of one page of the hint
+constexpr int HINT_Y = 456;           // the hint's first line, under the bottom line
+constexpr int HINT_LINES = 2;         // lines of one page of the hint, 12 pixels apart
+constexpr int HINT_WIDTH = 80;        // characters of a line of the hint
 constexpr int NOTICE_FRAMES = 150;    // about three seconds at normal speed
 constexpr const char* PAUSE_WORDS = "PAUSED - PRESS P";
 
@@ -16,7 +17,8 @@ constexpr const char* PAUSE_WORDS = "PAUSED - PRESS P";
 // frames. In a run the run's own bottom line comes back after it; elsewhere
 // what was under the words.
 void notice_show(const char* text, int frames);
-// The current level's name and hint, when it has them, for a run just begun.
+// The current level's name and hint, when it has them, for a run just begun
+// (and again on the key for it): the hint in pages of two lines.
 void notice_level();
 // Once a frame: counts down, turns the hint's pages, puts things back.
 // A notice ends without a trace when its mode or its run has ended.
@@ -24,8 +26,9 @@ void notice_step();
 // Forgets the notice and the pause word without drawing (the screen is
 // being redrawn, or the program starts over).
 void notice_cancel();
-// The pause word: drawn when paused turns true, what was under it put back
-// when it turns false. Called by the frame's wait as often as it likes.
+// The pause words, with the level's name and the first page of its hint
+// while a run is paused: drawn when paused turns true, what was under them
+// put back when it turns false. Called by the frame's wait as often as it likes.
 void notice_pause(bool paused);
 // A player's file that could not be written, said where the player looks on
 // a screen that stays until a key (the tally, the menu): what, centred on the
@@ -33,6 +36,7 @@ void notice_pause(bool paused);
 // second line when long); both in the log as well.
 void tell_not_saved(int y, const char* what, const char* why_format, ...)
     __attribute__((format(printf, 3, 4)));
-// The hint page shown now, and frames the notice still has (tests).
+// The hint page shown now (its lines joined by a blank), and frames the
+// notice still has (tests).
 const char* notice_hint_page();
 int notice_frames_left();

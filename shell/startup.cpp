@@ -6,6 +6,7 @@
 #include "media/gfx_sets.h"
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
+#include "shell/capture.h"
 #include "media/input.h"
 #include "media/sound.h"
 #include "media/text.h"
@@ -242,7 +243,9 @@ int start_up(int argc, char** argv) {
   // The frame path never waits for another writer: a save asks again later.
   store_wait_ms = 0;
   set_up_user_files();
-  display_init(exit_handler);
+  const DisplayStatus shown = display_init(exit_handler);
+  if (shown != DisplayStatus::OK) end_on_display_failure(shown);
+  open_joysticks();
   if (sound_enabled && sound_init() != 0) sound_enabled = false;
   read_config();
   init_editors();
@@ -252,19 +255,19 @@ int start_up(int argc, char** argv) {
   clear_sprites(game_run);
   clear_dirty();
   reset_screen_palette();
-  for (int k = 0; k < GFX_SET_COUNT; k++) {
-    const char* error = load_gfx_set(k);
-    if (error) {
-      printf("%s\n", error);
-      fflush(stdout);
-      // Standard output may go nowhere (a menu start): say where we looked.
-      char tried[4 * PATH_SIZE];
-      describe_search(set_file_names[k], 0, tried, sizeof tried);
-      int length = int(strcspn(error, "\n"));
-      fprintf(stderr, "burrowkin: %.*s (searched %s)\n", length, error, tried);
-      return 1;
-    }
-    merge_set_colours(k);
+  int k = 0;
+  const char* error = load_configured_sets(&k);
+  // Said once, whatever the start comes to: which lines were replaced.
+  tell_config_repairs();
+  if (error) {
+    printf("%s\n", error);
+    fflush(stdout);
+    // Standard output may go nowhere (a menu start): say where we looked.
+    char tried[4 * PATH_SIZE];
+    describe_search(set_file_names[k], 0, tried, sizeof tried);
+    int length = int(strcspn(error, "\n"));
+    fprintf(stderr, "burrowkin: %.*s (searched %s)\n", length, error, tried);
+    return 1;
   }
   apply_screen_palette();
   build_tile_cache();
@@ -279,6 +282,7 @@ int burrowkin_main(int argc, char** argv) {
   while (!frame_step()) {
   }
   stop_frame_timer();
+  hint_shutdown();
   if (sound_enabled) sound_close();
   return 0;
 }
@@ -423,6 +427,15 @@ void start_frame_timer() {
 }
 
 void stop_frame_timer() { timer_running = false; }
+
+void end_on_display_failure(DisplayStatus status) {
+  if (status == DisplayStatus::NO_MEMORY) {
+    printf("%s\n", display_status_text(status));
+    fatal_exit(50);
+  }
+  fprintf(stderr, "%s: %s\n", display_status_text(status), SDL_GetError());
+  fatal_exit(status == DisplayStatus::NO_SDL ? 1 : 5);
+}
 
 void exit_handler() {
   hint_reset();   // a search still going on ends before the program does

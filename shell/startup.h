@@ -66,4 +66,7 @@ bool frame_step();
 void start_frame_timer();
 void stop_frame_timer();
 void exit_handler();
+// The display could not start or lost its window: says why and ends the
+// program (no memory 50, no SDL 1, no video mode 5).
+[[noreturn]] void end_on_display_failure(DisplayStatus status);
 void free_resources();

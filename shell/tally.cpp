@@ -2,6 +2,7 @@
 // Level-complete tally and every change of level in play mode.
 #include "shell/tally.h"
 
+#include "base/log.h"
 #include "media/display.h"
 #include "media/input.h"
 #include "view/draw.h"
@@ -42,17 +43,59 @@ bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 int level_step;   // where advance_level goes once the tally is done
 
 constexpr int NOT_SAVED_Y = 380;   // between the messages and the bottom line
+constexpr const char* SAVING_WORDS = "SAVING...";
+// Frames a save asks again while another program writes the store (about
+// three seconds at normal speed) before it is said not saved.
+constexpr int SAVE_TRIES = 150;
+constexpr int SAVE_WAIT_AT_CLOSE_MS = 2000;   // the program ends: one wait, bounded
 
-// Stores the run; a failure is said on the tally, which then stays. True
-// when stored (or nothing was to be stored).
-bool stored() {
-  if (hint_used()) return true;   // a run the solver helped is no one's best
-  int result = store_movie();
-  if (result == 0) return true;
+int save_tries_left;   // > 0 while a better run waits to be stored
+
+void say_at_save_line(const char* words) {
+  text_y = NOT_SAVED_Y;
+  draw_centred_line("                                                                              ");
+  text_y = NOT_SAVED_Y;
+  draw_centred_line(words);
+  update_rect(0, NOT_SAVED_Y, SCREEN_WIDTH, 16);
+}
+
+void tell_refused(int result) {
   char what[40];
   snprintf(what, sizeof what, "RUN ON LEVEL %04d NOT SAVED:", current_level);
+  say_at_save_line("");
   tell_not_saved(NOT_SAVED_Y, what, "%s", store_error_text(result));
+}
+
+// Stores the run even when it is not better (F12); a failure is said on the
+// tally, which then stays. True when stored (or nothing was to be stored).
+bool stored() {
+  if (hint_used()) return true;   // a run the solver helped is no one's best
+  save_tries_left = 0;
+  int saved_wait = store_wait_ms;
+  store_wait_ms = 0;
+  int result = store_movie();
+  store_wait_ms = saved_wait;
+  if (result == 0) return true;
+  tell_refused(result);
   return false;
+}
+
+// One try of the better run's save, a frame after it was asked for: judged
+// against the store's best as it is now. A busy store is asked again next
+// frame, for SAVE_TRIES frames, unless this is the last.
+void try_save(int wait_ms, bool last) {
+  int saved_wait = store_wait_ms;
+  store_wait_ms = wait_ms;
+  int result = store_best_run();
+  store_wait_ms = saved_wait;
+  if (result == STORE_BUSY && --save_tries_left > 0 && !last) return;
+  save_tries_left = 0;
+  if (result == RUN_STORED) say_at_save_line("");
+  else if (result == RUN_NOT_BETTER) {
+    log_message("RUN ON LEVEL %04d NOT SAVED: a better run was stored meanwhile\n", current_level);
+    say_at_save_line("A BETTER RUN WAS STORED MEANWHILE");
+  }
+  else tell_refused(result);
 }
 
 void finish_advance() {
@@ -67,6 +110,12 @@ void finish_advance() {
 
 // One frame of the tally: it waits for a key to go on.
 void tally_screen() {
+  if (save_tries_left > 0) {
+    // When the program ends after this frame, the run is stored before it does.
+    bool ending = window_closing || (alt_held() && key_pressed(SDLK_x));
+    try_save(ending ? SAVE_WAIT_AT_CLOSE_MS : 0, ending);
+    if (save_tries_left > 0) return;   // the keys wait for the answer
+  }
   if (window_closing) {
     // the program ends after this frame; the level still moves on
   } else if (key_pressed(SDLK_F12)) {
@@ -110,7 +159,10 @@ void show_tally() {
       line("SCORE TIED WITH A BETTER TIME ON LEVEL %04d!", current_level);
     else
       line("YOU JUST GOT THE HIGH SCORE FOR LEVEL %04d!!!", current_level);
-    stored();
+    // Stored on the next frame, judged then against the store's best.
+    save_tries_left = SAVE_TRIES;
+    text_y = NOT_SAVED_Y;
+    line("%s", SAVING_WORDS);
   }
   text_y = 444;
   line("PRESS SPACE FOR NEXT LEVEL");

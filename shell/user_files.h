@@ -14,7 +14,23 @@ extern char levels_temp_path[PATH_SIZE];
 
 void config_path(char* out, size_t out_size);
 void set_up_user_files();
+// Sets the defaults, then every usable line of the file over them; a line
+// that is missing or cannot be used (a key no key has, a speed that is no
+// step, a set name that is not a plain file name, a value too long) keeps
+// its default and is noted as repaired. The file is not rewritten.
 void read_config();
+// Loads and merges the four graphics sets; a set the configuration names
+// that does not load is replaced by the shipped one and noted as repaired.
+// Null when all loaded, else the message of the one that did not.
+const char* load_configured_sets(int* failed_set);
+const char* shipped_set_name(int set);
+// The repaired lines: each said on standard error and in the log by
+// tell_config_repairs (once a start), and named once in a line for the
+// menu's bottom ("BURKRC: DEFAULTS FOR UPKEY HERO"): empty when there were
+// none or the line was taken already.
+int config_repair_count();
+void tell_config_repairs();
+void take_config_repair_words(char* out, size_t out_size);
 // False when not written; then *status, when given, says why (a FileStatus).
 bool write_config(const char* path, int* status = nullptr);
 // Replaces path with the given bytes through path.new and one rename; false

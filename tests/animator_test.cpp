@@ -290,6 +290,12 @@ TEST_F(Animator, SlidersSetTheLeftColour) {
 TEST_F(Animator, TileChoiceAndCopy) {
   click(1, sheet_px(5, 3), sheet_py(5, 3));
   EXPECT_EQ(animator.current_tile, 5);
+  EXPECT_EQ(screen_test::read_text(60, 460, 39), "TILE 05 FALSE BRICK, VARIANT 1 OF 4    ");
+  click(1, sheet_px(25, 3), sheet_py(25, 3));
+  EXPECT_EQ(screen_test::read_text(60, 460, 39), "TILE 25 BRICK, VARIANT 3 OF 4          ");
+  click(1, sheet_px(60, 3), sheet_py(60, 3));
+  EXPECT_EQ(screen_test::read_text(60, 460, 39), "TILE 60                                ");
+  click(1, sheet_px(5, 3), sheet_py(5, 3));
   EXPECT_EQ(work(0, 0), picture(0, 5, 0, 0));
   EXPECT_EQ(pixel(gx(0), gy(0)), picture(0, 5, 0, 0));
   EXPECT_EQ(pixel(64 + 25 * 5, 32 + 10), black_index);

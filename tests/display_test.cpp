@@ -26,7 +26,7 @@ class Display : public ::testing::Test {
     burk_test::enter_temp_dir("display");   // no burk.bmp anywhere: no icon, no message
     video_flags = 0;
     testing::internal::CaptureStderr();
-    display_init(exit_handler);
+    ASSERT_EQ(display_init(exit_handler), DisplayStatus::OK);
     init_messages = testing::internal::GetCapturedStderr();
     burk_test::leave_temp_dir();
   }
@@ -79,11 +79,8 @@ TEST_F(Display, InitSetsTheMode) {
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
   ASSERT_NE(tile_cache, nullptr);
   ASSERT_NE(under_store, nullptr);
-  // The missing icon says nothing; only the joystick report is printed.
-  if (SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_NumJoysticks() == 0) {
-    EXPECT_EQ(init_messages, "No joystick/joypad found !\n");
-  }
-  EXPECT_EQ(init_messages.find("burk.bmp"), std::string::npos);
+  // The missing icon says nothing.
+  EXPECT_EQ(init_messages, "");
 }
 
 // The scale over common desktops: a window leaves room above and below,
@@ -317,12 +314,14 @@ TEST_F(Display, WithoutAScreenNothingIsTouched) {
 }
 
 // The start-up failures and the full-screen flag each want a fresh process.
-TEST(DisplayStart, FailedSdlInitEndsWithStatus1) {
+TEST(DisplayStart, FailedSdlInitIsReportedAndTheGameEndsWithStatus1) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-        display_init(exit_handler);
+        const DisplayStatus status = display_init(exit_handler);
+        if (status != DisplayStatus::NO_SDL) exit(9);
+        end_on_display_failure(status);
       },
       testing::ExitedWithCode(1), "Couldn't initialize SDL: ");
 }
@@ -333,7 +332,7 @@ TEST(DisplayStart, FullScreenUnlessWindowed) {
       {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         video_flags = SDL_FULLSCREEN;
-        display_init(exit_handler);
+        if (display_init(exit_handler) != DisplayStatus::OK) exit(9);
         exit(display_full_screen() && (SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) ? 7 : 8);
       },
       testing::ExitedWithCode(7), "");

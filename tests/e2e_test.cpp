@@ -28,7 +28,9 @@
 #include "tests/store_fixture.h"
 #include "tests/support/support.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <dirent.h>
 #include <string>
@@ -216,7 +218,7 @@ struct Game : ::testing::Test {
   std::string top_line() { return read_text(32, 24, 72); }
   std::string bottom_line() { return read_line(0, 444); }
   // The centred words of the bottom line, without the score messages.
-  std::string bottom_words() { return trim(read_text(216, 444, NOTICE_WIDTH)); }
+  std::string bottom_words() { return trim(read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)); }
   std::string hint_line() { return read_line(0, HINT_Y); }
 
   // Plays level one by the script until the level changes; the tally comes
@@ -227,6 +229,10 @@ struct Game : ::testing::Test {
     for (int f = 0; f < 2000 && current_level == 1; ++f) {
       if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
         keys.hold(0);
+        if (read_centred("SAVING...", 380) == "SAVING...") {
+          frame();   // the save is answered on a later frame
+          continue;
+        }
         picture = take_picture();
         press(SDLK_SPACE);
         continue;
@@ -502,6 +508,7 @@ TEST_F(Game, LevelKeysAndTheMouse) {
       {SDLK_F4, play_mode, 1},       {SDLK_F8, play_mode, 2},       {SDLK_KP_PLUS, play_mode, 3},
       {SDLK_EQUALS, play_mode, 1},   // past the last level
       {SDLK_MINUS, play_mode, 0},    {SDLK_F7, play_mode, 0},
+      {SDLK_F1, play_mode, 2},       {SDLK_F4, play_mode, 1},   // from play as from the menu
   };
   for (const Step& s : steps) {
     press(s.key);
@@ -529,6 +536,33 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   frame();
   EXPECT_EQ(pointer_buttons, 2);
   EXPECT_EQ(pointer_clicks, 0);
+}
+
+// ? shows every key on a page, with the player's own bindings; any key goes
+// back to the menu, from the menu and from the demonstration.
+TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
+  start(store_of(""), {"-q"});
+  press(SDLK_SPACE);
+  ASSERT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(read_line(140, 130 + 16 * 16), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
+  up_key = SDLK_w;
+  dig_left_key = SDLK_KP0;
+  for (GameMode from : {menu_mode, demo_mode}) {
+    if (from == demo_mode) press(SDLK_ESCAPE);
+    ASSERT_EQ(current_mode, from);
+    press(SDLK_SLASH);
+    ASSERT_NE(modal_screen, nullptr);
+    std::string page;
+    for (int y = 0; y < 480; ++y) page += read_line(0, y) + "\n";
+    for (const char* words : {"W, DOWN", "CLIMB UP, DOWN", "KP 0, LEFT ALT", "DIG LEFT, RIGHT",
+                              "K, LEFT SHIFT", "GIVE UP AND RESTART THE LEVEL", "F12", "TAKE THE RUN OVER",
+                              "F7, F8", "P, PAUSE", "PRINT, SYSREQ", "ALT+X, ALT+F4", "F10"})
+      EXPECT_NE(page.find(words), std::string::npos) << words << " in\n" << page;
+    press(SDLK_a);
+    EXPECT_EQ(modal_screen, nullptr);
+    EXPECT_EQ(current_mode, menu_mode);
+    EXPECT_EQ(read_line(140, 162).substr(0, 7), "PLAYER:") << "the menu is back";
+  }
 }
 
 TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
@@ -789,33 +823,105 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   EXPECT_EQ(hint_line(), "HANG ON A BAR AND TRAVEL ALONG IT, PRESS DOWN TO LET GO.");
 }
 
+// Every shipped level's name and hint are on the screen whole as its run
+// begins: each word of the level file's first line is found under the field.
+// Paused, the same words are there; Tab in play shows them again.
+TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
+  const std::string masters = burk_test::read_file(data_dir() + "/masters.bkl");
+  ASSERT_FALSE(masters.empty());
+  start(masters, {"-q"});
+  press(SDLK_ESCAPE);
+  ASSERT_EQ(current_mode, play_mode);
+  auto under_field = [&] {
+    return read_line(0, 444) + " " + read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12) + " ";
+  };
+  // The words of the file's first line "; Name: hint", as the font shows them.
+  auto words_of = [](int level) {
+    char path[64];
+    snprintf(path, sizeof path, "/content/levels/%03d.txt", level);
+    std::string text = burk_test::read_file(burk_test::source_dir() + path);
+    std::string first = text.substr(1, text.find('\n') - 1);
+    char shown[512];
+    font_text(shown, sizeof shown, first.c_str());
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = shown;; ++p) {
+      if (*p == ' ' || *p == 0) {
+        if (word.size()) words.push_back(word);
+        word.clear();
+        if (!*p) break;
+      } else {
+        word += char(toupper(static_cast<unsigned char>(*p)));
+      }
+    }
+    // The name ends at its colon, which is not shown.
+    for (std::string& w : words)
+      if (w.back() == ':') {
+        w.pop_back();
+        break;
+      }
+    return words;
+  };
+  for (int level = 1; level <= 200; ++level) {
+    ASSERT_EQ(current_level, level);
+    const std::string shown = under_field();
+    for (const std::string& w : words_of(level))
+      EXPECT_NE(shown.find(w + " "), std::string::npos) << "level " << level << ": " << w << " not in " << shown;
+    if (level == 50 || level == 199) {
+      frames(notice_frames_left());
+      EXPECT_EQ(hint_line(), "");
+      press(SDLK_TAB);
+      EXPECT_EQ(under_field(), shown) << "Tab shows them again";
+      frames(notice_frames_left());
+      tap_key(SDLK_p);
+      push_tick();
+      std::string paused_words;
+      std::thread helper([&] {
+        wait_until([&] { return read_text(608 - 8 * 16, 444, 16) == PAUSE_WORDS; });
+        paused_words = under_field();
+        tap_key(SDLK_p);
+      });
+      ASSERT_FALSE(frame_step());
+      helper.join();
+      for (const std::string& w : words_of(level))
+        EXPECT_NE(paused_words.find(w + " "), std::string::npos) << "paused " << level << ": " << w;
+      EXPECT_EQ(hint_line(), "") << "put back as it was";
+    }
+    press(SDLK_F8);
+  }
+}
+
 // A designer's own names in burk/levelnames.txt: any layout, or only the one
-// they were written for. A long hint is shown a page at a time.
+// they were written for. A long hint is shown two lines a page, wrapped at
+// words, and the pages turn.
 TEST_F(Game, DesignersNamesAndLongHintsInPages) {
   ASSERT_EQ(mkdir("burk", 0700), 0);
   const std::string hint =
-      "first page of words that goes on and on past the width of one line of the screen; and "
-      "then a second page";
+      "first page of words that goes on and on past the width of one line of the screen; and on the "
+      "second line of the first page it still goes on and on, far beyond where the line ends so that a "
+      "second page of words follows";
   char line2[64];
   snprintf(line2, sizeof line2, "002 %08x Wrong Layout: never shown\n", layout_fingerprint(reinterpret_cast<const uint8_t*>(packed_level(level_one()).data())));
-  ASSERT_TRUE(burk_test::write_file("burk/levelnames.txt", "# mine\n001 - Own Level: " + hint + "\n" + line2 +
-                                                                "003 " + "zz not a line\n"));
+  ASSERT_TRUE(burk_test::write_file("burk/levelnames.txt", "# mine\n001 - A Name Of Thirty-One Characters: " +
+                                                                hint + "\n" + line2 + "003 " + "zz not a line\n"));
   start(store_of(""), {"-q"});
   press(SDLK_F1);
   ASSERT_EQ(current_level, 1);
-  EXPECT_EQ(bottom_words(), "OWN LEVEL");
+  EXPECT_EQ(trim(read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)), "A NAME OF THIRTY-ONE CHARACTERS") << "whole";
   const std::string first = "FIRST PAGE OF WORDS THAT GOES ON AND ON PAST THE WIDTH OF ONE LINE OF THE";
   EXPECT_EQ(hint_line(), first);
+  EXPECT_EQ(read_line(0, HINT_Y + 12), "SCREEN, AND ON THE SECOND LINE OF THE FIRST PAGE IT STILL GOES ON AND ON, FAR");
   int f = 0;
   while (hint_line() == first && f < 1000) {
     frame();
     ++f;
   }
-  EXPECT_EQ(hint_line(), "SCREEN, AND THEN A SECOND PAGE");
-  EXPECT_EQ(bottom_words(), "OWN LEVEL");
+  EXPECT_EQ(hint_line(), "BEYOND WHERE THE LINE ENDS SO THAT A SECOND PAGE OF WORDS FOLLOWS");
+  EXPECT_EQ(read_line(0, HINT_Y + 12), "");
   frames(notice_frames_left());
   EXPECT_EQ(hint_line(), "");
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
+  EXPECT_EQ(trim(read_text(0, 444, 58)), "PLAYER:TESTER") << "nothing of the long name is left";
   press(SDLK_F8);
   ASSERT_EQ(current_level, 2);
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "written for another layout";
@@ -1069,11 +1175,115 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   ask_and_wait();
   EXPECT_FALSE(hint_showing());
   EXPECT_FALSE(hint_used());
-  EXPECT_EQ(bottom_words(), HINT_NONE_WORDS);
+  char words[80];
+  hint_no_way_words(words, sizeof words);
+  EXPECT_STREQ(words, "NO WAY ON FROM HERE: LEFT SHIFT RESTARTS");
+  // Too long for the bottom line: said in two parts.
+  EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
   const int ticks = scoring.game_ticks;
   frames(3);
   EXPECT_EQ(scoring.game_ticks, ticks + 3);
+  frames(NOTICE_FRAMES / 2);
+  EXPECT_EQ(bottom_words(), "LEFT SHIFT RESTARTS");
   keys.hold(0);
 }
 
 }  // namespace
+
+// --- The configuration repairs itself ---------------------------------------------
+
+namespace {
+
+struct ConfigCase {
+  std::string what;
+  std::string burkrc;
+  std::string menu_words;               // the menu's bottom line
+  std::vector<std::string> said;        // on standard error
+};
+
+const char* const SETS = "background=redbrick.lbm\nhero=regularguy.lbm\nenemy=badguy.lbm\nhidden=spiral.lbm\n";
+const char* const KEYS = "upkey=77\ndownkey=73\nleftkey=61\nrightkey=64\ndigleftkey=71\ndigrightkey=65\n";
+
+}  // namespace
+
+// Each start goes on with the defaults for what is missing or unusable,
+// says which lines were replaced (standard error, the log, the first menu's
+// bottom line), leaves the file as it was, and the hero moves. A set name
+// that is a path is refused: nothing outside burk/ is read or written.
+TEST_F(Game, AConfigurationMissingLinesOrWithBadOnesRepairsItself) {
+  const std::string ten_mb(10 << 20, 'x');
+  const std::string bad_sets[] = {"../x.lbm", "/etc/x", ".hidden", "a/b.lbm", std::string("red\x01" "brick.lbm"),
+                                  std::string(300, 'n')};
+  std::vector<ConfigCase> cases = {
+      {"empty", "", "BURKRC: DEFAULTS FOR UPKEY DOWNKEY LEFTKEY RIGHTKEY ...",
+       {"./burk/burkrc: the upkey line is missing; upkey=111 is used",
+        "./burk/burkrc: the hidden line is missing; hidden=spiral.lbm is used"}},
+      {"sets only", SETS, "BURKRC: DEFAULTS FOR UPKEY DOWNKEY LEFTKEY RIGHTKEY ...",
+       {"the digrightkey line is missing; digrightkey=134 is used"}},
+      {"keys only", KEYS, "BURKRC: DEFAULTS FOR BACKGROUND HERO ENEMY HIDDEN",
+       {"the background line is missing; background=redbrick.lbm is used"}},
+      {"a set that does not load", std::string(SETS) + KEYS + "hero=junk.lbm\n", "BURKRC: DEFAULTS FOR HERO",
+       {"./burk/burkrc: the hero set junk.lbm does not load (junk.lbm:", "hero=regularguy.lbm is used"}},
+      {"a key no key has", std::string(SETS) + KEYS + "upkey=0\ndownkey=fffff\nspeed=33\n",
+       "BURKRC: DEFAULTS FOR UPKEY DOWNKEY SPEED",
+       {"./burk/burkrc line 11 (upkey=0) is no key; upkey=77 is used",
+        "./burk/burkrc line 12 (downkey=fffff) is no key", "line 13 (speed=33) is not one of the speeds"}},
+      {"a 10 MB line", "background=" + ten_mb + "\n" + SETS + KEYS + "hero=" + ten_mb + "\n",
+       "BURKRC: DEFAULTS FOR BACKGROUND HERO",
+       {"./burk/burkrc line 1 (background=xxxxxxxx", ") is too long; background=redbrick.lbm is used",
+        "line 12 (hero=xxx"}},
+  };
+  for (const std::string& name : bad_sets) {
+    std::string printable;
+    for (char c : name) printable += c == 1 ? '?' : c;
+    cases.push_back({"set name \"" + printable.substr(0, 20) + "\"", std::string(SETS) + KEYS + "enemy=" + name + "\n",
+                     "BURKRC: DEFAULTS FOR ENEMY",
+                     {"./burk/burkrc line 11 (enemy=" + printable.substr(0, 20), "; enemy=badguy.lbm is used"}});
+  }
+  // A picture where a path would lead: it must stay unread and unwritten.
+  ASSERT_TRUE(burk_test::write_file("x.lbm", "not a picture"));
+  for (const ConfigCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (started) exit_handler();
+    started = false;
+    std::filesystem::remove_all("burk");
+    close_log();
+    unlink("BURKINFO.LOG");
+    ASSERT_EQ(mkdir("burk", 0700), 0);
+    ASSERT_TRUE(burk_test::write_file("burk/burkrc", c.burkrc));
+    ASSERT_TRUE(burk_test::write_file("burk/junk.lbm", "FORM junk"));
+    testing::internal::CaptureStderr();
+    start(store_of(""), {"-q"});
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string& said : c.said) EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+    const std::string log = burk_test::read_file("BURKINFO.LOG");
+    EXPECT_NE(log.find(c.said[0]), std::string::npos) << log;
+    EXPECT_STREQ(set_file_names[0], "redbrick.lbm");
+    EXPECT_STREQ(set_file_names[1], "regularguy.lbm");
+    EXPECT_STREQ(set_file_names[2], "badguy.lbm");
+    EXPECT_STREQ(set_file_names[3], "spiral.lbm");
+    EXPECT_EQ(burk_test::read_file("burk/burkrc"), c.burkrc) << "rewritten only when the player changes a setting";
+
+    press(SDLK_SPACE);
+    ASSERT_EQ(current_mode, menu_mode);
+    EXPECT_EQ(bottom_line(), c.menu_words);
+    press(SDLK_F1);
+    ASSERT_EQ(current_mode, play_mode);
+    const int x = hero_state.hero.x;
+    Keys keys;
+    keys.hold(right_key);
+    frames(20);
+    keys.hold(0);
+    EXPECT_GT(hero_state.hero.x, x) << "the hero moves";
+    EXPECT_EQ(burk_test::read_file("x.lbm"), "not a picture");
+  }
+  // Nothing was made outside burk/ but the log.
+  std::vector<std::string> here;
+  DIR* d = opendir(".");
+  ASSERT_NE(d, nullptr);
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') here.push_back(e->d_name);
+  closedir(d);
+  std::sort(here.begin(), here.end());
+  EXPECT_EQ(here, (std::vector<std::string>{"BURKINFO.LOG", "burk", "data", "x.lbm"}));
+}

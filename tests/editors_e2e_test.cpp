@@ -98,7 +98,8 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   stroke(ladder);
   tap(SDLK_w);
   frame();
-  ASSERT_EQ(std::string(level_editor.message_line).find("level saved"), 30u) << level_editor.message_line;
+  ASSERT_NE(std::string(level_editor.message_line).find("saved level 330 in levels.bkl"), std::string::npos)
+      << level_editor.message_line;
   std::string text;
   for (int r = 0; r < 13; ++r) text += "    S\n";
   text += "  P$S\n########################\n";

@@ -7,6 +7,7 @@
 
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
+#include "shell/capture.h"
 #include "shell/level_names.h"
 #include "shell/level_store.h"
 #include "shell/speed.h"
@@ -102,7 +103,7 @@ TEST_F(FileSafety, NothingWaitsOnAFifo) {
        [] {
          up_key = 42;
          read_config();
-         return up_key == 42 && !write_config("burk/burkrc");
+         return up_key == SDLK_UP && !write_config("burk/burkrc");
        }},
       {"player name", "burk/player.nam",
        [] {
@@ -227,12 +228,13 @@ TEST_F(FileSafety, ConfigurationRoundTripWithTheLongestValues) {
     set_file_names[k][SET_NAME_MAX] = 0;
   }
   int* keys[] = {&up_key, &down_key, &left_key, &right_key, &dig_left_key, &dig_right_key};
-  for (int k = 0; k < 6; k++) *keys[k] = int(0xfffffff0u + unsigned(k));
+  for (int k = 0; k < 6; k++) *keys[k] = int(SDLK_LAST) - 1 - k;
   char saved_names[4][SET_NAME_MAX + 1];
   memcpy(saved_names, set_file_names, sizeof saved_names);
   set_game_speed(SPEED_PERCENTS[SPEED_STEPS - 1]);
   ASSERT_TRUE(write_config("burk/burkrc"));
   EXPECT_GT(read_file("burk/burkrc").size(), 1023u) << "longer than the old reader took in";
+  EXPECT_EQ(config_repair_count(), 0);
   for (int k = 0; k < 4; k++) set_file_names[k][0] = 0;
   for (int* key : keys) *key = 0;
   set_game_speed(NORMAL_SPEED);
@@ -240,7 +242,7 @@ TEST_F(FileSafety, ConfigurationRoundTripWithTheLongestValues) {
   EXPECT_EQ(game_speed, SPEED_PERCENTS[SPEED_STEPS - 1]);
   set_game_speed(NORMAL_SPEED);
   for (int k = 0; k < 4; k++) EXPECT_STREQ(set_file_names[k], saved_names[k]) << k;
-  for (int k = 0; k < 6; k++) EXPECT_EQ(unsigned(*keys[k]), 0xfffffff0u + unsigned(k)) << k;
+  for (int k = 0; k < 6; k++) EXPECT_EQ(*keys[k], int(SDLK_LAST) - 1 - k) << k;
   EXPECT_EQ(mode_of("burk/burkrc"), 0600u);
 }
 

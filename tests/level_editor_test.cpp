@@ -21,6 +21,7 @@
 #include "view/draw.h"
 #include "play/field.h"
 #include "play/level_text.h"
+#include "shell/level_names.h"
 #include "shell/level_store.h"
 #include "shell/modes.h"
 #include "shell/startup.h"
@@ -207,7 +208,7 @@ TEST_F(LevelEditor, PaintedLevelIsWrittenAndItsMovieDeleted) {
   EXPECT_EQ(record(6), level4);
   EXPECT_FALSE(level_editor.level_modified);
   frame();
-  EXPECT_TRUE(shows("level saved, old movie deleted"));
+  EXPECT_TRUE(shows("saved level 3 in levels.bkl, best run deleted"));
 
   // A second write of the same level needs an Alt key.
   tap(SDLK_w);
@@ -218,7 +219,7 @@ TEST_F(LevelEditor, PaintedLevelIsWrittenAndItsMovieDeleted) {
   tap(SDLK_w);
   screen_test::push_key(SDLK_LALT, false);
   frame();
-  EXPECT_TRUE(shows("level saved"));
+  EXPECT_TRUE(shows("saved level 3 in levels.bkl"));
   EXPECT_EQ(record(4)[12 * 13 + 10], 0);
 }
 
@@ -556,6 +557,250 @@ TEST_F(LevelEditor, FalseBrickIsMarkedAndTheHelpLineShows) {
   EXPECT_FALSE(marked(32 + 24 * 5, 60)) << "play keeps it disguised";
   EXPECT_EQ(screen_test::read_line(0, LEVEL_EDITOR_HELP_Y), "");
   end_run();
+}
+
+// Each step is one stroke; undo walks back over all of them and redo forward
+// again; a new stroke after an undo ends what redo could bring back.
+TEST_F(LevelEditor, UndoAndRedoOverTwentySteps) {
+  store({packed_text("P\n")});
+  enter(1);
+  const std::string start(reinterpret_cast<char*>(field.map), MAP_CELLS);
+  std::vector<std::string> after;
+  for (int k = 0; k < 20; ++k) {
+    stroke(1, {{cx(k), cy(5 + k % 3)}, {cx(k), cy(6 + k % 3)}});
+    after.push_back(std::string(reinterpret_cast<char*>(field.map), MAP_CELLS));
+  }
+  auto ctrl_tap = [](int key) {
+    screen_test::push_key(SDLK_LCTRL, true);
+    tap(key);
+    screen_test::push_key(SDLK_LCTRL, false);
+  };
+  for (int k = 19; k >= 0; --k) {
+    ctrl_tap(SDLK_z);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(field.map), MAP_CELLS), k ? after[size_t(k - 1)] : start) << k;
+  }
+  EXPECT_FALSE(level_editor.level_modified) << "back where it was loaded";
+  frames(2);
+  EXPECT_EQ(pixel(cx(0), cy(5)), code_colour(CELL_EMPTY));
+  ctrl_tap(SDLK_z);
+  frame();
+  EXPECT_TRUE(shows("nothing to undo"));
+  for (int k = 0; k < 20; ++k) {
+    ctrl_tap(SDLK_y);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(field.map), MAP_CELLS), after[size_t(k)]) << k;
+  }
+  EXPECT_TRUE(level_editor.level_modified);
+  frames(2);
+  EXPECT_EQ(pixel(cx(19), cy(7)), code_colour(CELL_BRICK));
+  ctrl_tap(SDLK_z);
+  stroke(3, {{cx(0), cy(5)}});
+  ctrl_tap(SDLK_y);
+  frame();
+  EXPECT_TRUE(shows("nothing to redo"));
+  // A fill is a step too.
+  screen_test::push_key(SDLK_LALT, true);
+  tap(SDLK_f);
+  screen_test::push_key(SDLK_LALT, false);
+  ctrl_tap(SDLK_z);
+  EXPECT_EQ(field.map[cell(2, 0)], CELL_EMPTY);
+  EXPECT_EQ(field.map[cell(1, 6)], CELL_BRICK);
+}
+
+// Clicks shorter than a frame paint, each in its own frame or many in one;
+// a drag paints every cell on its way, however few motion events it gave.
+TEST_F(LevelEditor, QuickClicksAndFastDragsPaintEveryCell) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::pair<int, int>>> frames;   // per frame: press at the first, moves, release
+    std::vector<std::pair<int, int>> cells;
+  } cases[] = {
+      {"ten clicks, one a frame",
+       {{{cx(1), cy(1)}}, {{cx(3), cy(1)}}, {{cx(5), cy(1)}}, {{cx(7), cy(1)}}, {{cx(9), cy(1)}},
+        {{cx(11), cy(1)}}, {{cx(13), cy(1)}}, {{cx(15), cy(1)}}, {{cx(17), cy(1)}}, {{cx(19), cy(1)}}},
+       {{1, 1}, {3, 1}, {5, 1}, {7, 1}, {9, 1}, {11, 1}, {13, 1}, {15, 1}, {17, 1}, {19, 1}}},
+      {"a row in three moves", {{{cx(0), cy(4)}, {cx(9), cy(4)}, {cx(17), cy(4)}, {cx(23), cy(4)}}}, {}},
+      {"a column in two moves", {{{cx(6), cy(0)}, {cx(6), cy(8)}, {cx(6), cy(14)}}}, {}},
+  };
+  cases[1].cells.clear();
+  for (int c = 0; c < 24; ++c) cases[1].cells.push_back({c, 4});
+  for (int r = 0; r < 15; ++r) cases[2].cells.push_back({6, r});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store({packed_text("\n\n\n\n\n\n\n\n\n\n\n\n\n\nP\n")});
+    enter(1);
+    for (const auto& points : c.frames) {
+      mouse_button(1, true, points[0].first, points[0].second);
+      for (size_t k = 1; k < points.size(); ++k) mouse_move(points[k].first, points[k].second);
+      mouse_button(1, false, points.back().first, points.back().second);
+      frame();
+    }
+    int painted = 0;
+    for (int i = 0; i < MAP_CELLS; ++i) painted += field.map[i] == CELL_BRICK;
+    EXPECT_EQ(painted, int(c.cells.size()));
+    for (auto [col, row] : c.cells) EXPECT_EQ(field.map[cell(col, row)], CELL_BRICK) << col << "," << row;
+    frames(1);
+    for (auto [col, row] : c.cells) EXPECT_EQ(pixel(cx(col), cy(row)), code_colour(CELL_BRICK)) << col << "," << row;
+  }
+  // Ten clicks in one frame.
+  store({packed_text("P\n")});
+  enter(1);
+  for (int k = 0; k < 10; ++k) {
+    mouse_button(1, true, cx(2 * k), cy(9));
+    mouse_button(1, false, cx(2 * k), cy(9));
+  }
+  frame();
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(field.map[cell(2 * k, 9)], CELL_BRICK) << k;
+  EXPECT_EQ(field.map[cell(1, 9)], CELL_EMPTY);
+}
+
+void type_text(const std::string& text) {
+  for (char ch : text) {
+    if (ch == ':') {
+      screen_test::push_key(SDLK_LSHIFT, true);
+      tap(SDLK_SEMICOLON);
+      screen_test::push_key(SDLK_LSHIFT, false);
+    } else {
+      tap(ch == ' ' ? SDLK_SPACE : ch >= '0' && ch <= '9' ? SDLK_0 + (ch - '0') : SDLK_a + (ch - 'a'));
+    }
+  }
+}
+
+void alt_tap(int key) {
+  screen_test::push_key(SDLK_LALT, true);
+  tap(key);
+  screen_test::push_key(SDLK_LALT, false);
+}
+
+std::string packed_of_map() {
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  pack_level(field.map, packed);
+  return std::string(reinterpret_cast<char*>(packed), PACKED_LEVEL_SIZE);
+}
+
+const uint8_t* bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+// The level's name and hint come with it, are typed with N, and are written
+// with the layout; an edit of the layout keeps them.
+TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
+  const std::string one = packed_text("P\n"), two = packed_text(" P\n");
+  store({one, "", two, ""});
+  const std::string names = dir + "/levelnames.txt";
+  ASSERT_TRUE(write_level_name(names.c_str(), 1, bytes(one), "Grey Hall: go up"));
+  read_level_names_beside(levels_path);
+  enter(1);
+  EXPECT_STREQ(level_editor.name, "Grey Hall");
+  EXPECT_STREQ(level_editor.hint, "go up");
+  stroke(1, {{cx(4), cy(4)}});
+  alt_tap(SDLK_w);
+  frame();
+  EXPECT_TRUE(shows("saved level 1 and its name in levels.bkl"));
+  const std::string edited = packed_of_map();
+  EXPECT_STREQ(level_name(1, bytes(edited)), "Grey Hall");
+  read_level_names_beside(levels_path);   // and in the file, as the game reads it at start
+  EXPECT_STREQ(level_name(1, bytes(edited)), "Grey Hall");
+  EXPECT_STREQ(level_hint(1, bytes(edited)), "go up");
+
+  // Typed: the name, Return, the hint, Return; the font's capitals are kept.
+  tap(SDLK_n);
+  frame();
+  EXPECT_EQ(top_line().substr(0, 16), "NAME: GREY HALL<");
+  for (int k = 0; k < 9; ++k) tap(SDLK_BACKSPACE);
+  type_text("low:road");   // no colon in a name
+  tap(SDLK_RETURN);
+  EXPECT_EQ(top_line().substr(0, 12), "HINT: GO UP<");
+  for (int k = 0; k < 5; ++k) tap(SDLK_BACKSPACE);
+  type_text("dig: then run");
+  tap(SDLK_RETURN);
+  EXPECT_STREQ(level_editor.name, "LOWROAD");
+  EXPECT_STREQ(level_editor.hint, "DIG: THEN RUN");
+  EXPECT_TRUE(level_editor.level_modified);
+  EXPECT_EQ(current_mode, &level_editor_mode);
+  // Only the words changed: the layout and its record stay as they are.
+  const std::string before = burk_test::read_file(levels_path);
+  alt_tap(SDLK_w);
+  frame();
+  EXPECT_TRUE(shows("saved the name of level 1 in levelnames.txt"));
+  EXPECT_EQ(burk_test::read_file(levels_path), before);
+  read_level_names_beside(levels_path);
+  EXPECT_STREQ(level_name(1, bytes(edited)), "LOWROAD");
+  EXPECT_STREQ(level_hint(1, bytes(edited)), "DIG: THEN RUN");
+  // Escape while typing keeps the old words.
+  tap(SDLK_n);
+  type_text("xyz");
+  tap(SDLK_ESCAPE);
+  EXPECT_STREQ(level_editor.name, "LOWROAD");
+  EXPECT_EQ(current_mode, &level_editor_mode);
+  // Another level brings its own (none here).
+  tap(SDLK_KP_PLUS);
+  EXPECT_STREQ(level_editor.name, "");
+  clear_level_names();
+}
+
+// T plays the layout as it is on the screen; the store is not touched,
+// and the editor comes back with the edit and its undo steps.
+TEST_F(LevelEditor, TestPlayLeavesTheStoreUntouched) {
+  std::string movie = std::string("\x64\0\0\0grey mole", 13) + std::string(7, '\0') + "\x01\x05\x01";
+  store({packed_text("P\n##\n"), movie});
+  const std::string before = burk_test::read_file(levels_path);
+  set_default_config();   // the arrow keys steer
+  enter(1);
+  // A ladder beside the hero on the top row: walking onto it and up escapes.
+  click_palette(CELL_LADDER);
+  stroke(1, {{cx(1), cy(0)}});
+  const std::string edited(reinterpret_cast<char*>(field.map), MAP_CELLS);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> held;   // keys held in turn, and for how many frames
+    const char* message;
+  } cases[] = {
+      {"escape", {{SDLK_RIGHT, 12}, {SDLK_UP, 10}}, "test play: escaped at "},
+      {"given up", {}, "test play ended, nothing stored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tap(SDLK_t);
+    ASSERT_EQ(current_mode, &level_test_mode);
+    EXPECT_TRUE(run_active);
+    EXPECT_EQ(field.map[cell(1, 0)], CELL_LADDER);
+    for (auto [key, n] : c.held) {
+      screen_test::push_key(key, true);
+      frames(n);
+      screen_test::push_key(key, false);
+      if (current_mode != &level_test_mode) break;
+    }
+    if (c.held.empty()) tap(SDLK_ESCAPE);
+    ASSERT_EQ(current_mode, &level_editor_mode);
+    frame();
+    EXPECT_NE(std::string(level_editor.message_line).find(c.message), std::string::npos) << level_editor.message_line;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(field.map), MAP_CELLS), edited);
+    EXPECT_TRUE(level_editor.level_modified);
+    EXPECT_EQ(pixel(cx(1), cy(0)), code_colour(CELL_LADDER));
+    EXPECT_EQ(burk_test::read_file(levels_path), before);
+  }
+  EXPECT_EQ(level_editor.undo_steps, 1);
+}
+
+// A save that would delete the level's best run says whose run it deletes
+// first; the second press saves.
+TEST_F(LevelEditor, SaveWarnsBeforeItDeletesTheBestRun) {
+  std::string movie = std::string("\x64\0\0\0grey mole", 13) + std::string(7, '\0') + "\x01\x05\x01";
+  store({packed_text("P\n"), movie});
+  const std::string before = burk_test::read_file(levels_path);
+  enter(1);
+  stroke(1, {{cx(4), cy(4)}});
+  alt_tap(SDLK_w);
+  frame();
+  EXPECT_TRUE(shows("w again deletes the best run of grey mole (100 points) and saves"));
+  EXPECT_EQ(burk_test::read_file(levels_path), before);
+  // Painting again asks again.
+  stroke(1, {{cx(5), cy(4)}});
+  alt_tap(SDLK_w);
+  EXPECT_EQ(burk_test::read_file(levels_path), before);
+  alt_tap(SDLK_w);
+  frame();
+  EXPECT_TRUE(shows("saved level 1 in levels.bkl, best run deleted"));
+  EXPECT_EQ(record(1), "");
+  EXPECT_EQ(record(0), packed_of_map());
 }
 
 TEST_F(LevelEditor, HitTestRegions) {

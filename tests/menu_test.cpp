@@ -96,7 +96,7 @@ TEST_F(MenuTest, MenuShowsItsLines) {
                          "ESC       TOGGLE DEMO/PLAY MODES",
                          "F         TOGGLE FULLSCREEN MODE",
                          "ALT-X     EXIT GAME",
-                         "H         HINT IN PLAY: WATCH A WAY ON",
+                         "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS",
                          "MOVE      UP/DOWN/LEFT/RIGHT  DIG LEFT CTRL/LEFT ALT"};
   int y = 130;
   for (const char* line : lines) {
@@ -215,20 +215,54 @@ std::string config_text() { return burk_test::read_file("burk/burkrc"); }
 const char* const DEFAULT_NAMES = "background=redbrick.lbm\nhero=regularguy.lbm\nenemy=badguy.lbm\nhidden=spiral.lbm\n";
 
 TEST_F(MenuTest, RemappingAllSixWritesTheConfiguration) {
-  // Alt+x binds Alt, the key that went down first; one key may take every action.
+  // Alt+x binds Alt, the key that went down first; Alt was digging right's,
+  // which gets up's old key in exchange, and Return keeps it there.
   std::vector<Key> keys = {{SDLK_LALT, true}, {SDLK_x, true, false}, {SDLK_x, false, false}, {SDLK_LALT, false}};
-  keys = keys + taps({SDLK_w, SDLK_w, SDLK_w, SDLK_w, SDLK_w});
   remap_keys(count_done);
   feed(keys);
+  EXPECT_EQ(read_line(140, 192), "PRESS KEY FOR MOVING UP (NOW UP): LEFT ALT");
+  EXPECT_EQ(read_line(0, 192 + 16 * 7), "SWAPPED: UP IS NOW FOR DIGGING RIGHT");
+  feed(taps({SDLK_w, SDLK_s, SDLK_a, SDLK_d, SDLK_RETURN}));
   EXPECT_EQ(done_calls, 1);
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(up_key, SDLK_LALT);
-  for (int k : {down_key, left_key, right_key, dig_left_key, dig_right_key}) EXPECT_EQ(k, SDLK_w);
   EXPECT_EQ(config_text(), std::string(DEFAULT_NAMES) +
-                               "upkey=134\ndownkey=77\nleftkey=77\nrightkey=77\ndigleftkey=77\ndigrightkey=77\n");
+                               "upkey=134\ndownkey=77\nleftkey=73\nrightkey=61\ndigleftkey=64\ndigrightkey=111\n");
   EXPECT_EQ(read_line(140, 160), "REMAPPING KEYS, PRESS ESCAPE TO CANCEL");
-  EXPECT_EQ(read_line(140, 192), "PRESS KEY FOR MOVING UP: LEFT ALT");
-  EXPECT_EQ(read_line(140, 192 + 16 * 5), "PRESS KEY FOR DIGGING RIGHT: W");
+  EXPECT_EQ(read_line(140, 192 + 16 * 5), "PRESS KEY FOR DIGGING RIGHT (NOW UP): UP");
+}
+
+// A key that already means something is refused and said, and the same
+// step asks again: one that acts in play, one an earlier step took.
+TEST_F(MenuTest, RemappingRefusesATakenKeyAndSaysWhy) {
+  struct Case {
+    std::vector<Key> keys;   // the keys given; the last is refused
+    const char* said;
+    int step;                // the step still asking
+  } cases[] = {
+      {taps({SDLK_UP, SDLK_k}), "K IS TAKEN: GIVE UP AND RESTART THE LEVEL", 1},
+      {taps({SDLK_UP, SDLK_LSHIFT}), "LEFT SHIFT IS TAKEN: GIVE UP AND RESTART THE LEVEL", 1},
+      {taps({SDLK_w, SDLK_w}), "W IS TAKEN: MOVING UP", 1},
+      {taps({SDLK_F3}), "F3 IS TAKEN: GRAPHICS EDITOR, LEVEL EDITOR", 0},
+      {taps({SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_PRINT}), "PRINT IS TAKEN: SAVE THE SCREEN AS CAP000.LBM, ...", 3},
+  };
+  for (const Case& c : cases) {
+    set_default_config();
+    done_calls = 0;
+    remap_keys(count_done);
+    feed(c.keys);
+    EXPECT_EQ(read_line(0, 192 + 16 * 7), c.said);
+    EXPECT_EQ(modal_screen != nullptr, true) << c.said;
+    const int* bindings[6] = {&up_key, &down_key, &left_key, &right_key, &dig_left_key, &dig_right_key};
+    EXPECT_NE(*bindings[c.step], c.keys[c.keys.size() - 2].sym) << "not bound: " << c.said;
+    EXPECT_EQ(read_line(140, 192 + 16 * c.step).back(), ':') << "still asking: " << c.said;
+    // Another key is taken and the words go.
+    feed(taps({SDLK_j}));
+    EXPECT_EQ(*bindings[c.step], SDLK_j) << c.said;
+    EXPECT_EQ(read_line(0, 192 + 16 * 7), "");
+    feed(taps({SDLK_ESCAPE}));
+    EXPECT_EQ(done_calls, 1);
+  }
+  paused = false;
 }
 
 TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
@@ -243,8 +277,8 @@ TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
   EXPECT_EQ(dig_left_key, SDLK_LCTRL);
   EXPECT_EQ(dig_right_key, SDLK_LALT);
   EXPECT_EQ(config_text(), "") << "nothing written";
-  EXPECT_EQ(read_line(140, 192 + 16 * 2), "PRESS KEY FOR MOVING LEFT: C");
-  EXPECT_EQ(read_line(140, 192 + 16 * 3), "PRESS KEY FOR MOVING RIGHT:");
+  EXPECT_EQ(read_line(140, 192 + 16 * 2), "PRESS KEY FOR MOVING LEFT (NOW LEFT): C");
+  EXPECT_EQ(read_line(140, 192 + 16 * 3), "PRESS KEY FOR MOVING RIGHT (NOW RIGHT):");
 }
 
 }  // namespace

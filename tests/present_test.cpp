@@ -128,7 +128,7 @@ TEST(Present, ScaledWindowShowsEveryPixelAsABlock) {
     for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = uint8_t(x * 3 + y * 5);
   }
   for (int n : {3, 2, 1}) {
-    ASSERT_TRUE(display_set_scale(n));
+    ASSERT_EQ(display_set_scale(n), DisplayStatus::OK);
     ASSERT_EQ(display_scale(), n);
     fill_square(48, 48, 24, 7);   // and a frame's change
     begin_present();

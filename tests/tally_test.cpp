@@ -20,7 +20,9 @@
 #include "tests/store_fixture.h"
 #include "tests/support/support.h"
 
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -269,6 +271,9 @@ TEST_F(TallyTest, ARunTheStoreRefusesIsSaidNotSaved) {
       EXPECT_NE(modal_screen, nullptr) << "the tally stays";
     } else {
       EXPECT_EQ(read_line(0, 338), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+      EXPECT_EQ(read_line(0, 380), "SAVING...") << "answered on a later frame";
+      push_tick();
+      EXPECT_FALSE(frame_step());
     }
     EXPECT_EQ(read_line(0, 380), "RUN ON LEVEL 0001 NOT SAVED:");
     for (size_t k = 0; k < c.why.size(); ++k) EXPECT_EQ(read_line(0, 396 + 16 * int(k)), c.why[k]);
@@ -284,6 +289,77 @@ TEST_F(TallyTest, ARunTheStoreRefusesIsSaidNotSaved) {
     EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start) << "the store is unchanged";
   }
   chmod("burk/levels.bkl", 0600);
+}
+
+// The run is judged again when it is stored, a frame after the tally asked:
+// a movie another program stored meanwhile that escapes with a better score
+// stays, and the tally says why the run was not stored; one that does not
+// escape, or escapes with less, gives way.
+TEST_F(TallyTest, TheStoresBestAtTheMomentOfStoringDecides) {
+  const char* const OUT = " P$S\n@@@@@@@@@@@@@@@@@@@@@@@@\n";
+  // Escapes in 25 ticks with 30250 points.
+  const std::string escapes = movie_bytes(30250, "solver", 3, {{24, 4}, {1, 1}});
+  struct Case {
+    const char* what;
+    std::string meanwhile;
+    int score;
+    bool stored;
+  } cases[] = {
+      {"a better run stored meanwhile", escapes, 30000, false},
+      {"the same score, stored in fewer ticks", escapes, 30250, false},
+      {"a higher score that never escapes", movie_bytes(40000, "other", 3, {{24, 3}, {1, 1}}), 30000, true},
+      {"a run stored meanwhile that ours beats", escapes, 31000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store_at_start = store_bytes({{level_record(1), packed_level(OUT)}});
+    ASSERT_TRUE(burk_test::write_file("burk/levels.bkl", store_at_start));
+    run_ended(1, c.score, 10, 600, 90, -1, -1, 0);
+    advance_level(true, +1);
+    EXPECT_EQ(read_line(0, 130 + 16 * 13), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+    EXPECT_EQ(read_line(0, 380), "SAVING...");
+    ASSERT_EQ(write_record(movie_record(1), reinterpret_cast<const uint8_t*>(c.meanwhile.data()),
+                           int(c.meanwhile.size())),
+              0);
+    push_tick();
+    EXPECT_FALSE(frame_step());
+    EXPECT_EQ(read_line(0, 380), c.stored ? "" : "A BETTER RUN WAS STORED MEANWHILE");
+    EXPECT_EQ(stored_movie(1), c.stored ? movie_bytes(c.score, "tester", 7, {{5, 4}}) : c.meanwhile);
+    tap_key(SDLK_SPACE);
+    push_tick();
+    EXPECT_FALSE(frame_step());
+    EXPECT_EQ(modal_screen, nullptr);
+  }
+}
+
+// Another program writing the store holds its lock: the tally goes on
+// saying SAVING... and keeps its keys, asking again each frame, and stores
+// the run once the lock is free; the frames never wait for it.
+TEST_F(TallyTest, ABusyStoreIsAskedAgainOnLaterFrames) {
+  write_store("");
+  int other = open("burk/levels.bkl", O_RDONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
+  advance_level(true, +1);
+  for (int f = 0; f < 5; ++f) {
+    if (f == 2) tap_key(SDLK_SPACE);
+    push_tick();
+    EXPECT_FALSE(frame_step());
+    EXPECT_EQ(read_line(0, 380), "SAVING...");
+    EXPECT_NE(modal_screen, nullptr) << "the tally waits for the answer";
+  }
+  EXPECT_EQ(stored_movie(1), "");
+  close(other);
+  push_tick();
+  EXPECT_FALSE(frame_step());
+  EXPECT_EQ(read_line(0, 380), "");
+  EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
+  EXPECT_NE(modal_screen, nullptr);
+  tap_key(SDLK_SPACE);
+  push_tick();
+  EXPECT_FALSE(frame_step());
+  EXPECT_EQ(current_level, 2);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class Text : public ::testing::Test {
     burk_test::enter_temp_dir("text");
     video_flags = 0;
     testing::internal::CaptureStderr();
-    display_init(exit_handler);
+    ASSERT_EQ(display_init(exit_handler), DisplayStatus::OK);
     testing::internal::GetCapturedStderr();
     burk_test::leave_temp_dir();
   }

@@ -438,10 +438,12 @@ TEST_F(Tool, DefaultsAreThePlayersDirectory) {
   make_builtin_store(".burrowkin/burk/levels.bkl");
   EXPECT_EQ(tool({"list"}).out.rfind("level=1 ", 0), 0u);
 
+  // A set named there that does not load gives way to the shipped one,
+  // looked for in the player's directory first.
   ASSERT_TRUE(burk_test::write_file(".burrowkin/burk/burkrc", "background=nosuch.lbm\n"));
   r = tool({"render", "1", "x.png"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("(searched " + dir + "/.burrowkin/burk/nosuch.lbm, data/nosuch.lbm"), std::string::npos)
+  EXPECT_NE(r.err.find("(searched " + dir + "/.burrowkin/burk/redbrick.lbm, data/redbrick.lbm"), std::string::npos)
       << r.err;
 
   r = tool({"--version"});
@@ -508,5 +510,65 @@ TEST_F(Tool, StoreWritesSayWhatHappened) {
     r = bounded_tool(args);
     EXPECT_EQ(r.status, 2) << args[0];
     EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << args[0] << ": " << r.err;
+  }
+}
+
+// A level file carries the layout, the name, the hint and the movie from one
+// store to another; a movie that does not pass the layout it comes with is
+// refused, and then nothing is stored.
+TEST_F(Tool, ALevelFileTravelsWholeBetweenStores) {
+  ASSERT_EQ(mkdir("a", 0700), 0);
+  ASSERT_EQ(mkdir("b", 0700), 0);
+  make_builtin_store("a/levels.bkl");
+  ASSERT_TRUE(burk_test::write_file("a/levelnames.txt", "001 - Grey Hall: the flashing ones first, then up\n"));
+  ToolRun e = tool({"export", "1", "one.txt", "--movie", "--store", "a/levels.bkl"});
+  ASSERT_EQ(e.status, 0) << e.err;
+  const std::string text = burk_test::read_file("one.txt");
+  EXPECT_EQ(text.substr(0, 46), "; Grey Hall: the flashing ones first, then up\n");
+  ToolRun i = tool({"import", "5", "one.txt", "--store", "b/levels.bkl"});
+  ASSERT_EQ(i.status, 0) << i.err;
+  EXPECT_NE(i.out.find("level 5 stored in b/levels.bkl with its movie"), std::string::npos) << i.out;
+  ToolRun back = tool({"export", "5", "--movie", "--store", "b/levels.bkl"});
+  EXPECT_EQ(back.out, text);
+  point_store_at("b/levels.bkl");
+  uint8_t bytes[MOVIE_CAPACITY];
+  ASSERT_EQ(read_record(layout_record(5), bytes, sizeof bytes), PACKED_LEVEL_SIZE);
+  EXPECT_EQ(memcmp(bytes, BUILTIN_LEVEL, PACKED_LEVEL_SIZE), 0);
+  ASSERT_EQ(read_record(movie_record(5), bytes, sizeof bytes), BUILTIN_MOVIE_LENGTH);
+  EXPECT_EQ(memcmp(bytes, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH), 0);
+  read_level_names_beside("b/levels.bkl");
+  EXPECT_STREQ(level_name(5, BUILTIN_LEVEL), "Grey Hall");
+  EXPECT_STREQ(level_hint(5, BUILTIN_LEVEL), "the flashing ones first, then up");
+  clear_level_names();
+  EXPECT_EQ(tool({"verify", "--store", "b/levels.bkl"}).status, 0);
+  // Without --movie only the words and the layout; a plain layout reads as before.
+  EXPECT_EQ(tool({"export", "5", "--store", "b/levels.bkl"}).out, text.substr(0, text.find("score ")));
+
+  const std::string movie = text.substr(text.find("score "));
+  const std::string rows = text.substr(text.find('\n') + 1, 15 * 25);
+  std::string claims_more = movie;
+  claims_more.replace(0, 11, "score 43451");
+  // The hero walled in: no run escapes.
+  const std::string walled = "\n @@@\n @P@ $\n @@@\n" + std::string(11, '\n');
+  struct Case {
+    const char* what;
+    std::string file;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"another layout", walled + movie, 1, "the movie does not escape on this layout: the hero runs out"},
+      {"a wrong score", rows + claims_more, 1, "the movie claims 43451 points, but its run on this layout scores 43450"},
+      {"a bad pair", rows + movie.substr(0, movie.find("phase 1\n") + 8) + "3:9\n", 2, "x.txt:19: bad pair '3:9'"},
+      {"no score", rows + "name grey mole\n5:1 3:2\n", 2, "x.txt:17: score, name and phase must come before"},
+      {"a stray row", rows + "  ##\n", 2, "x.txt:16: more than 15 rows"},
+  };
+  const std::string before = burk_test::read_file("b/levels.bkl");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(burk_test::write_file("x.txt", c.file));
+    ToolRun r = tool({"import", "6", "x.txt", "--store", "b/levels.bkl"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(burk_test::read_file("b/levels.bkl"), before);
   }
 }

@@ -495,6 +495,12 @@ void show_icons(const IconTiles& shown) {
     }
 }
 
+void redraw_icons() {
+  if (!screen) return;
+  for (int k = 0; k < 4; k++)
+    if (icons.tile[k] >= 0) draw_tile(ICON_X + ICON_STEP * k, ICON_Y, icons.tile[k]);
+}
+
 void draw_tick_events(const Run& run, const TickEvents& events) {
   for (int k = 0; k < events.count && k < TICK_EVENT_CAPACITY; ++k) {
     const TickEvent& e = events.event[k];

@@ -54,6 +54,7 @@ struct IconTiles {
 };
 IconTiles icons_shown();
 void show_icons(const IconTiles& icons);
+void redraw_icons();   // the icons shown, drawn again over what was drawn on them
 
 void queue_rect(int x, int y);
 void clear_dirty();

@@ -9,6 +9,7 @@
 #include "play/field.h"
 #include "play/level_text.h"
 #include "shell/replay.h"
+#include "shell/level_file.h"
 #include "shell/level_names.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
@@ -45,6 +46,7 @@ struct Args {
   bool store_given = false;
   bool version = false;
   bool force = false;
+  bool with_movie = false;
   bool write = false;
   bool help = false;
   std::string name;
@@ -65,8 +67,9 @@ int usage_error(const char* format, const char* value) {
   return EXIT_USAGE;
 }
 
+// Digits only, ten at most: every range asked for fits.
 bool parse_int(const std::string& text, long low, long high, long* out) {
-  if (text.empty() || text.size() > 9) return false;
+  if (text.empty() || text.size() > 10) return false;
   for (char c : text)
     if (c < '0' || c > '9') return false;
   long v = strtol(text.c_str(), nullptr, 10);
@@ -92,6 +95,7 @@ enum : uint32_t {
   OPT_STATES = 1u << 10,
   OPT_THREADS = 1u << 11,
   OPT_QUIET = 1u << 12,
+  OPT_MOVIE = 1u << 13,
 };
 // Taken by every command.
 constexpr uint32_t OPT_EVERY_COMMAND = OPT_HELP | OPT_VERSION | OPT_STORE;
@@ -115,6 +119,7 @@ int set_version(const char*, Args* a) { a->version = true; return -1; }
 int set_force(const char*, Args* a) { a->force = true; return -1; }
 int set_write(const char*, Args* a) { a->write = true; return -1; }
 int set_quiet(const char*, Args* a) { a->quiet = true; return -1; }
+int set_movie(const char*, Args* a) { a->with_movie = true; return -1; }
 
 int set_store(const char* v, Args* a) {
   if (!*v) return usage_error("%s needs a file name", "--store");
@@ -154,7 +159,8 @@ int set_phase(const char* v, Args* a) {
 
 int set_beam(const char* v, Args* a) {
   long b = 0;
-  if (!parse_int(v, 1, 100000, &b)) return usage_error("--beam takes a width 1 to 100000, not \"%s\"", v);
+  static_assert(SEARCH_WIDEST_BEAM == 16000, "the help names the widest beam");
+  if (!parse_int(v, 1, SEARCH_WIDEST_BEAM, &b)) return usage_error("--beam takes a width 1 to 16000, not \"%s\"", v);
   a->beam = int(b);
   return -1;
 }
@@ -194,6 +200,7 @@ const Option OPTIONS[] = {
     {"--states", nullptr, OPT_STATES, true, nullptr, set_states, nullptr},
     {"--threads", nullptr, OPT_THREADS, true, nullptr, set_threads, nullptr},
     {"--quiet", nullptr, OPT_QUIET, false, nullptr, set_quiet, nullptr},
+    {"--movie", nullptr, OPT_MOVIE, false, nullptr, set_movie, nullptr},
 };
 constexpr size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
 static_assert(OPTION_COUNT <= 32, "one bit of a uint32_t for each option");
@@ -371,13 +378,39 @@ int open_level(const Args& a, int* level, uint8_t* packed) {
 int cmd_export(const Args& a) {
   int level = 0;
   if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "export needs LEVEL [FILE]");
-  uint8_t packed[PACKED_LEVEL_SIZE];
-  const int status = open_level(a, &level, packed);
+  static LevelFile file;
+  file = LevelFile{};
+  const int status = open_level(a, &level, file.layout);
   if (status >= 0) return status;
-  char text[FIELD_ROWS * (FIELD_COLUMNS + 1) + 1];
-  int n = format_level_text(packed, text, sizeof text);
+  if (level > 0) {
+    // The words the game would show for this layout: its own, then those beside the store.
+    read_level_names_beside(a.store.c_str());
+    if (const char* name = level_name(level, file.layout)) {
+      const char* hint = level_hint(level, file.layout);
+      snprintf(file.words, sizeof file.words, "%s:%s%s", name, hint ? " " : "", hint ? hint : "");
+    }
+  }
+  if (a.with_movie) {
+    if (level == 0) {
+      memcpy(file.movie, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
+      file.movie_length = BUILTIN_MOVIE_LENGTH;
+    } else {
+      file.movie_length = read_record(movie_record(level), file.movie, MOVIE_CAPACITY);
+      if (file.movie_length < 0) {
+        fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(file.movie_length));
+        return EXIT_USAGE;
+      }
+      if (file.movie_length == 0) {
+        fprintf(stderr, "burrowkin-tool: level %d has no movie\n", level);
+        return EXIT_FAILED;
+      }
+    }
+  }
+  static char text[LEVEL_FILE_TEXT_MAX];
+  int n = format_level_file(file, text, sizeof text);
   if (n < 0) {
-    fprintf(stderr, "burrowkin-tool: level %d holds cell codes that no level may hold\n", level);
+    fprintf(stderr, "burrowkin-tool: level %d cannot be written as text (a cell code no level may hold, "
+            "or a damaged movie)\n", level);
     return EXIT_USAGE;
   }
   return write_text(a.positional.size() == 1 ? nullptr : &a.positional[1], text, size_t(n));
@@ -431,18 +464,23 @@ int cmd_import(const Args& a) {
     return usage_error("levels 1 to 400 can be stored (0 is built in), not \"%s\"", a.positional[0].c_str());
   std::string text;
   if (!read_text_file(a.positional[1], &text)) return EXIT_USAGE;
-  uint8_t packed[PACKED_LEVEL_SIZE];
-  char error[128];
-  int line = parse_level_text(text.c_str(), packed, error, sizeof error);
+  static LevelFile file;
+  char error[160];
+  int line = parse_level_file(text.c_str(), &file, error, sizeof error);
   if (line != 0) {
     fprintf(stderr, "burrowkin-tool: %s:%d: %s\n", a.positional[1].c_str(), line, error);
     return EXIT_USAGE;
   }
   uint8_t map[MAP_CELLS];
   memset(map, CELL_BORDER, sizeof map);
-  unpack_level(packed, map);
+  unpack_level(file.layout, map);
   if (const char* rule = validate_level(map, false)) {
     fprintf(stderr, "burrowkin-tool: %s: %s\n", a.positional[1].c_str(), rule);
+    return EXIT_FAILED;
+  }
+  // A movie is kept only as a run that passes this very layout.
+  if (file.movie_length > 0 && !movie_escapes(level, file.layout, file.movie, file.movie_length, error, sizeof error)) {
+    fprintf(stderr, "burrowkin-tool: %s: %s; nothing was stored\n", a.positional[1].c_str(), error);
     return EXIT_FAILED;
   }
 
@@ -482,35 +520,38 @@ int cmd_import(const Args& a) {
             a.store.c_str());
     return EXIT_FAILED;
   }
-  char words[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 8];
-  const char* why = "";
-  int has_words = level_text_words(text.c_str(), words, sizeof words, &why);
-  if (has_words < 0) {
-    fprintf(stderr, "burrowkin-tool: %s:1: %s\n", a.positional[1].c_str(), why);
-    return EXIT_USAGE;
+  int r = 0;
+  if (file.movie_length > 0) {
+    // The layout and its run in one rewrite.
+    const StoreChange changes[2] = {{layout_record(level), file.layout, PACKED_LEVEL_SIZE},
+                                    {movie_record(level), file.movie, file.movie_length}};
+    r = write_records(changes, 2);
+  } else {
+    // The old movie was played on the old layout: it goes in the same rewrite.
+    r = write_level_layout(level, file.layout);
   }
-  // The old movie was played on the old layout: it goes in the same rewrite.
-  int r = write_level_layout(level, packed);
   if (r < 0) {
     fprintf(stderr, "burrowkin-tool: level %d was not stored, %s is unchanged: %s\n", level, a.store.c_str(),
             store_error_text(r));
     return EXIT_USAGE;
   }
-  if (r == LAYOUT_STORED_MOVIE_DELETED)
+  if (file.movie_length > 0)
+    printf("level %d stored in %s with its movie\n", level, a.store.c_str());
+  else if (r == LAYOUT_STORED_MOVIE_DELETED)
     printf("level %d stored in %s; its old movie was deleted\n", level, a.store.c_str());
   else
     printf("level %d stored in %s\n", level, a.store.c_str());
-  if (has_words == 0) return EXIT_OK;
+  if (!file.words[0]) return EXIT_OK;
   // The first line's "; Name: hint", next to the store, as the game reads it
   // next to its own.
-  size_t slash = a.store.rfind('/');
-  std::string names = (slash == std::string::npos ? std::string() : a.store.substr(0, slash + 1)) + LEVEL_NAMES_FILE;
-  if (!write_level_name(names.c_str(), level, packed, words)) {
-    fprintf(stderr, "burrowkin-tool: level %d is stored, but its name could not be written to %s\n", level,
-            names.c_str());
+  char names[PATH_SIZE];
+  if (!names_path_beside(a.store.c_str(), names, sizeof names) ||
+      !write_level_name(names, level, file.layout, file.words)) {
+    fprintf(stderr, "burrowkin-tool: level %d is stored, but its name could not be written beside %s\n", level,
+            a.store.c_str());
     return EXIT_FAILED;
   }
-  printf("its name and hint are in %s\n", names.c_str());
+  printf("its name and hint are in %s\n", names);
   return EXIT_OK;
 }
 
@@ -663,24 +704,30 @@ int cmd_solve(const Args& a) {
     return EXIT_USAGE;
   }
 
-  SolveLimits limits;
+  SearchLimits limits;
   if (a.seconds > 0) limits.seconds = a.seconds;
   if (a.beam > 0) limits.beam = a.beam;
   if (a.states > 0) limits.expansions = a.states;
   if (a.threads > 0) limits.threads = a.threads;
   limits.progress = !a.quiet;
-  if (a.phase >= 0) limits.first_phase = limits.last_phase = a.phase;
+  int first_phase = a.phase >= 0 ? a.phase : 0, last_phase = a.phase >= 0 ? a.phase : 23;
   SolveResult result;
-  solve_level(level, limits, &result);
+  solve_level(level, limits, &result, first_phase, last_phase);
+  const SearchResult& found = result.search;
   if (!result.solved) {
-    printf("level=%d outcome=unsolved expanded=%ld search_seconds=%.2f stop=%s\n", level, result.expanded,
-           result.seconds, stop_name(result.stop));
+    printf("level=%d outcome=unsolved objects=%d/%d expanded=%ld search_seconds=%.2f stop=%s\n", level,
+           found.most_taken, found.objects, found.expanded, found.seconds, stop_name(found.stop));
+    if (result.diagnosis.unsolvable()) {
+      char words[128];
+      diagnosis_words(result.diagnosis, words, sizeof words);
+      printf("unsolvable: %s\n", words);
+    }
     return EXIT_FAILED;
   }
   char line[256];
   format_replay(result.result, line, sizeof line);
   printf("%s phase=%d expanded=%ld search_seconds=%.2f found_seconds=%.2f threads=%d stop=%s\n", line,
-         result.phase, result.expanded, result.seconds, result.found_seconds, result.threads, stop_name(result.stop));
+         result.phase, found.expanded, found.seconds, found.found_seconds, found.threads, stop_name(found.stop));
   fflush(stdout);
   // The movie must replay to the very result printed above.
   if (!check_solution(level, result, &why)) {
@@ -720,12 +767,18 @@ struct Command {
 
 const Command COMMANDS[] = {
     {"list", cmd_list, 0, "  list                       one line per stored level and its movie\n"},
-    {"export", cmd_export, 0,
-     "  export LEVEL [FILE]        the level's layout as text (standard output by default)\n"},
+    {"export", cmd_export, OPT_MOVIE,
+     "  export LEVEL [FILE] [--movie]\n"
+     "                             the level as a level file: its name and hint as a first\n"
+     "                             line \"; Name: hint\", the layout, and with --movie its\n"
+     "                             movie after the rows (standard output by default)\n"},
     {"import", cmd_import, OPT_FORCE,
      "  import LEVEL FILE [--force]\n"
-     "                             check a text layout against the level rules and store it\n"
-     "                             as LEVEL; its old movie is deleted; --force overwrites\n"},
+     "                             check a level file against the level rules and store it\n"
+     "                             as LEVEL with its name and hint; a movie in the file is\n"
+     "                             stored only when it replays to an escape with the score\n"
+     "                             it claims, else nothing is; without one the level's old\n"
+     "                             movie is deleted; --force overwrites\n"},
     {"movie", cmd_movie, 0,
      "  movie LEVEL [FILE]         the level's movie in the text form of content/movies\n"
      "                             (level 0: the built-in one; standard output by default)\n"},
@@ -745,15 +798,27 @@ const Command COMMANDS[] = {
      "                             it as the level's movie (player name \"solver\" or NAME),\n"
      "                             --save writes it as movie text;\n"
      "                             --seconds bounds the search (default 300), --states the\n"
-     "                             states expanded (the same states give the same run),\n"
-     "                             --threads the runs stepped side by side (default: every\n"
-     "                             CPU the process may use; the result does not depend on it),\n"
-     "                             --phase fixes the starting phase, --beam searches one\n"
-     "                             beam width only (at most 16000); a line a second on\n"
-     "                             standard error tells how it goes, unless --quiet;\n"
-     "                             the result line ends with stop= and why it stopped:\n"
-     "                             bound (nothing left out could beat the run found),\n"
-     "                             exhausted, seconds, states, widest, idle or beam.\n"
+     "                             states expanded, 1 to 2000000000 (the same states give the\n"
+     "                             same run), --threads the runs stepped side by side, 1 to 64\n"
+     "                             (default: every CPU the process may use; the result does\n"
+     "                             not depend on it), --phase fixes the starting phase (0 to\n"
+     "                             23), --beam searches one beam width only (1 to 16000); a\n"
+     "                             line a second on standard error tells how it goes (the best\n"
+     "                             run so far and how many objects it took), unless --quiet.\n"
+     "                             First a check looks for objects and an exit the hero can\n"
+     "                             never reach (enemies aside) and names their cells. The\n"
+     "                             result line ends with stop= and why the search stopped:\n"
+     "                               unreachable  an object or the exit can never be reached:\n"
+     "                                            the level cannot be passed (cell named)\n"
+     "                               exhausted    every state its moves reach was searched:\n"
+     "                                            no better run exists (none, when unsolved)\n"
+     "                               bound        nothing left out could beat the run found\n"
+     "                               widest       the widest beam was searched; a way may\n"
+     "                                            still exist (more --seconds will not help)\n"
+     "                               idle         wider beams stopped finding better runs\n"
+     "                               seconds      the time ran out (--seconds)\n"
+     "                               states       the states ran out (--states)\n"
+     "                               beam         the one --beam width was searched\n"
      "                             Memory: at most about 180 MB and 4 MB for each thread\n"
      "                             more, whatever the time allowed (48000 states, 4M seen\n"
      "                             states, 4M moves; level 0 on 13 threads: 222 MB)\n"},

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The display: SDL start, the 8-bit mode, palette, tile cache and primitives.
-#include "media/display.h"
+// The window: SDL start, the mode, the scale and presenting the canvas.
+#include "media/window.h"
 
-#include "base/fatal.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/safe_files.h"
@@ -13,35 +12,6 @@
 
 uint32_t video_flags = SDL_FULLSCREEN;
 int window_scale_option;
-
-SDL_Surface* screen;
-uint8_t screen_palette[768];
-int screen_colour_count;
-uint8_t current_palette[768];
-uint8_t black_index;
-uint8_t white_index;
-uint8_t* tile_cache;
-uint8_t* under_store;
-uint32_t tile_cache_version;
-
-static_assert(sizeof(screen_palette) == 3 * 256, "one RGB triple per entry");
-static_assert(TILE_BYTES == 576, "tiles are 24 x 24");
-static_assert(TILE_SLOTS == 4 * 96, "96 tiles per graphics set");
-constexpr int MARKER_SIZE = 11;
-
-// The surface's pixels, its row stride and its lock state.
-static uint8_t* pixel_base;
-static int pitch;
-static bool must_lock;
-static bool locked;
-// Set when SDL_LockSurface failed: the pixels may not be there, so drawing
-// stays off until the next update releases the lock.
-static bool lock_failed;
-
-static SDL_Color sdl_colours[256];
-static DrawWatch draw_watch;
-
-void set_draw_watch(DrawWatch watch) { draw_watch = watch; }
 
 // What the window shows now, in palette indices: a square handed to a frame's
 // present whose pixels equal it is not sent again, so a figure that did not
@@ -56,31 +26,6 @@ static bool batching;
 static bool batch_whole;
 static PresentStats last_stats;
 
-bool alloc_display_buffers() {
-  if (!under_store) under_store = static_cast<uint8_t*>(malloc(size_t(UNDER_SLOTS) * TILE_BYTES));
-  if (!tile_cache) tile_cache = static_cast<uint8_t*>(malloc(size_t(TILE_SLOTS) * TILE_BYTES));
-  if (!shown) shown = static_cast<uint8_t*>(malloc(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT));
-  return under_store && tile_cache && shown;
-}
-
-void free_display_buffers() {
-  free(tile_cache);
-  tile_cache = nullptr;
-  free(under_store);
-  under_store = nullptr;
-  free(shown);
-  shown = nullptr;
-}
-
-static void attach_surface(SDL_Surface* surface) {
-  screen = surface;
-  pixel_base = static_cast<uint8_t*>(surface->pixels);
-  pitch = surface->pitch;
-  must_lock = SDL_MUSTLOCK(surface);
-  locked = false;
-  lock_failed = false;
-}
-
 static void set_window_icon() {
   char path[PATH_SIZE];
   for (int k = 0; build_path(path, sizeof path, "burk.bmp", k); k++) {
@@ -94,21 +39,6 @@ static void set_window_icon() {
     }
     return;
   }
-}
-
-static void open_joysticks() {
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
-    fprintf(stderr, "Couldn't initialize SDL Joystick SubSystem: %s\n", SDL_GetError());
-    return;
-  }
-  int count = SDL_NumJoysticks();
-  if (count == 0) {
-    fprintf(stderr, "No joystick/joypad found !\n");
-    return;
-  }
-  for (int i = 0; i < count; i++)
-    if (!SDL_JoystickOpen(i)) fprintf(stderr, "Failed to open this joystick/joypad (%d)...\n", i);
-  SDL_JoystickEventState(SDL_ENABLE);
 }
 
 namespace {
@@ -140,7 +70,7 @@ int fitting_scale(int w, int h) {
 void map_window_colours() {
   if (!window || window->format->BitsPerPixel == 8) return;
   for (int i = 0; i < 256; i++)
-    window_colours[i] = SDL_MapRGB(window->format, sdl_colours[i].r, sdl_colours[i].g, sdl_colours[i].b);
+    window_colours[i] = SDL_MapRGB(window->format, canvas_colours()[i].r, canvas_colours()[i].g, canvas_colours()[i].b);
 }
 
 // Sets the window's mode: full screen at the desktop's own size, or a
@@ -179,7 +109,7 @@ SDL_Surface* open_window(bool full) {
   window_scale = n;
   window_x0 = (surface->w - SCREEN_WIDTH * n) / 2;
   window_y0 = (surface->h - SCREEN_HEIGHT * n) / 2;
-  if (window->format->BitsPerPixel == 8) SDL_SetColors(window, sdl_colours, 0, 256);
+  if (window->format->BitsPerPixel == 8) SDL_SetColors(window, const_cast<SDL_Color*>(canvas_colours()), 0, 256);
   map_window_colours();
   SDL_FillRect(window, nullptr, 0);   // the borders; the picture follows
   return surface;
@@ -202,16 +132,36 @@ WindowScale choose_window_scale(int desktop_w, int desktop_h, int requested, boo
   return WindowScale{most, true};
 }
 
-void display_init(void (*at_exit)()) {
+
+const char* display_status_text(DisplayStatus status) {
+  switch (status) {
+    case DisplayStatus::OK: return "ok";
+    case DisplayStatus::NO_MEMORY: return "No memory";
+    case DisplayStatus::NO_SDL: return "Couldn't initialize SDL";
+    case DisplayStatus::MODE_KEPT: return "Couldn't set that display mode; the last one is kept";
+    case DisplayStatus::NO_MODE: return "Couldn't set display mode";
+  }
+  return "unknown display failure";
+}
+
+// The colours of a window that is not 8-bit follow the palette by drawing anew.
+static void palette_changed() {
+  if (!window) return;
+  if (window->format->BitsPerPixel == 8) {
+    SDL_SetColors(window, const_cast<SDL_Color*>(canvas_colours()), 0, 256);
+  } else {
+    map_window_colours();
+    if (!batching) update_screen();
+    else batch_whole = true;
+  }
+}
+
+DisplayStatus display_init(void (*at_exit)()) {
   reset_screen_palette();
-  if (!alloc_display_buffers()) {
-    printf("No memory\n");
-    fatal_exit(50);
-  }
-  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
-    fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
-    fatal_exit(1);
-  }
+  if (!alloc_display_buffers()) return DisplayStatus::NO_MEMORY;
+  if (!shown) shown = static_cast<uint8_t*>(malloc(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT));
+  if (!shown) return DisplayStatus::NO_MEMORY;
+  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return DisplayStatus::NO_SDL;
   if (at_exit) atexit(at_exit);
   set_window_icon();
   SDL_WM_SetCaption("SdlBurrowkin", "SdlBurrowkin");
@@ -220,57 +170,47 @@ void display_init(void (*at_exit)()) {
   desktop_w = info ? info->current_w : 0;
   desktop_h = info ? info->current_h : 0;
   native_bpp = info && info->vfmt ? info->vfmt->BitsPerPixel : 8;
-  if (screen) SDL_FreeSurface(screen);
-  screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 8, 0, 0, 0, 0);
-  if (!screen) {
-    printf("No memory\n");
-    fatal_exit(50);
-  }
-  attach_surface(screen);
-  if (draw_watch) draw_watch(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, true);
-  memset(pixel_base, 0, size_t(pitch) * SCREEN_HEIGHT);
-  if (!open_window(video_flags & SDL_FULLSCREEN)) {
-    fprintf(stderr, "Couldn't set display mode: %s\n", SDL_GetError());
-    fatal_exit(5);
-  }
+  if (canvas_open() != CanvasStatus::OK) return DisplayStatus::NO_MEMORY;
+  set_palette_watch(palette_changed);
+  if (!open_window(video_flags & SDL_FULLSCREEN)) return DisplayStatus::NO_MODE;
   SDL_ShowCursor(SDL_DISABLE);
-  open_joysticks();
+  return DisplayStatus::OK;
 }
 
 void display_close() {
-  if (screen) SDL_FreeSurface(screen);
-  screen = nullptr;
+  canvas_close();
   window = nullptr;   // SDL_Quit takes it
-  pixel_base = nullptr;
+  free(shown);
+  shown = nullptr;
 }
 
-bool toggle_full_screen() {
-  if (!window) return false;
+DisplayStatus toggle_full_screen() {
+  if (!window) return DisplayStatus::NO_MODE;
   bool full = !window_full;
   if (!open_window(full) && !open_window(!full)) {
-    fprintf(stderr, "Couldn't set display mode: %s\n", SDL_GetError());
-    fatal_exit(5);
+    window = nullptr;
+    return DisplayStatus::NO_MODE;
   }
   SDL_ShowCursor(SDL_DISABLE);
   update_screen();
-  return window_full == full;
+  return window_full == full ? DisplayStatus::OK : DisplayStatus::MODE_KEPT;
 }
 
-bool display_set_scale(int n) {
-  if (!window || n < 0 || n > MAX_SCALE) return false;
+DisplayStatus display_set_scale(int n) {
+  if (!window || n < 0 || n > MAX_SCALE) return DisplayStatus::MODE_KEPT;
   int before = window_scale_option;
   window_scale_option = n;
   if (!open_window(window_full)) {
     window_scale_option = before;
     if (!open_window(window_full)) {
-      fprintf(stderr, "Couldn't set display mode: %s\n", SDL_GetError());
-      fatal_exit(5);
+      window = nullptr;
+      return DisplayStatus::NO_MODE;
     }
-    return false;
+    return DisplayStatus::MODE_KEPT;
   }
   SDL_ShowCursor(SDL_DISABLE);
   update_screen();
-  return true;
+  return DisplayStatus::OK;
 }
 
 bool display_full_screen() { return window && window_full; }
@@ -289,178 +229,6 @@ void game_to_window(int* x, int* y) {
   *y = window_y0 + *y * window_scale;
 }
 
-// --- Surface access ----------------------------------------------------------
-
-void screen_lock() {
-  if (!screen) return;
-  if (!locked && must_lock) {
-    if (SDL_LockSurface(screen) < 0) {
-      fprintf(stderr, "Couldn't lock display surface: %s\n", SDL_GetError());
-      lock_failed = true;
-    } else {
-      // A hardware surface's pixels are only valid, and may move, under the lock.
-      pixel_base = static_cast<uint8_t*>(screen->pixels);
-    }
-  }
-  locked = true;
-}
-
-void screen_unlock() {
-  if (!screen) return;
-  if (locked && must_lock) {
-    if (!lock_failed) SDL_UnlockSurface(screen);
-    locked = false;
-  }
-  lock_failed = false;
-}
-
-// Locks and gives the pixel base when the area [x, x+w) x [y, y+h) may be
-// drawn; null without a screen, after a failed lock, or for an area that
-// leaves the screen (callers keep inside it; this keeps a slip from
-// writing outside the surface).
-static uint8_t* begin_draw(int x, int y, int w, int h) {
-  if (!screen) return nullptr;
-  if (x < 0 || y < 0 || w < 0 || h < 0 || x > SCREEN_WIDTH - w || y > SCREEN_HEIGHT - h)
-    return nullptr;
-  if (draw_watch) draw_watch(x, y, w, h, true);
-  screen_lock();
-  if (lock_failed || !pixel_base) return nullptr;
-  return pixel_base + y * pitch + x;
-}
-
-uint8_t* screen_row(int y) {
-  if (y < 0 || y >= SCREEN_HEIGHT) return nullptr;
-  return begin_draw(0, y, SCREEN_WIDTH, 1);
-}
-
-// --- Palette --------------------------------------------------------------------
-
-void reset_screen_palette() {
-  screen_palette[0] = screen_palette[1] = screen_palette[2] = 0;
-  screen_colour_count = 1;
-}
-
-int nearest_colour(const uint8_t* rgb, int r, int g, int b) {
-  int best = 0;
-  long best_distance = -1;
-  for (int i = 0; i < 256; i++) {
-    long dr = r - rgb[3 * i], dg = g - rgb[3 * i + 1], db = b - rgb[3 * i + 2];
-    long d = dr * dr + dg * dg + db * db;
-    if (best_distance < 0 || d < best_distance) {   // strictly nearer: ties keep the lower index
-      best = i;
-      best_distance = d;
-    }
-  }
-  return best;
-}
-
-void set_palette(const uint8_t* rgb) {
-  for (int i = 0; i < 256; i++) {
-    sdl_colours[i].r = rgb[3 * i];
-    sdl_colours[i].g = rgb[3 * i + 1];
-    sdl_colours[i].b = rgb[3 * i + 2];
-    sdl_colours[i].unused = 0;
-  }
-  if (rgb != current_palette) memcpy(current_palette, rgb, sizeof current_palette);
-  if (screen) SDL_SetColors(screen, sdl_colours, 0, 256);
-  if (window) {
-    // An 8-bit window changes colour by itself; any other is drawn anew.
-    if (window->format->BitsPerPixel == 8) {
-      SDL_SetColors(window, sdl_colours, 0, 256);
-    } else {
-      map_window_colours();
-      if (!batching) update_screen();
-      else batch_whole = true;
-    }
-  }
-  black_index = uint8_t(nearest_colour(current_palette, 0, 0, 0));
-  white_index = uint8_t(nearest_colour(current_palette, 255, 255, 255));
-}
-
-void apply_screen_palette() { set_palette(screen_palette); }
-
-// --- Drawing --------------------------------------------------------------------
-
-void clear_screen() {
-  uint8_t* p = begin_draw(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-  if (!p) return;
-  for (int row = 0; row < SCREEN_HEIGHT; row++) memset(p + row * pitch, 0, SCREEN_WIDTH);
-}
-
-void clear_tile(int x, int y) { fill_square(x, y, TILE_SIZE, 0); }
-
-void draw_tile(int x, int y, int slot) {
-  if (!tile_cache || slot < 0 || slot >= TILE_SLOTS) return;
-  uint8_t* p = begin_draw(x, y, TILE_SIZE, TILE_SIZE);
-  if (!p) return;
-  const uint8_t* src = tile_cache + slot * TILE_BYTES;
-  for (int row = 0; row < TILE_SIZE; row++, p += pitch, src += TILE_SIZE)
-    for (int col = 0; col < TILE_SIZE; col++)
-      if (src[col]) p[col] = src[col];
-}
-
-void put_pixels24(int x, int y, const uint8_t* block) {
-  uint8_t* p = begin_draw(x, y, TILE_SIZE, TILE_SIZE);
-  if (!p || !block) return;
-  for (int row = 0; row < TILE_SIZE; row++) memcpy(p + row * pitch, block + row * TILE_SIZE, TILE_SIZE);
-}
-
-void save_under(int x, int y, int slot) {
-  if (!under_store || slot < 0 || slot >= UNDER_SLOTS) return;
-  uint8_t* p = begin_draw(x, y, TILE_SIZE, TILE_SIZE);
-  if (!p) return;
-  uint8_t* dst = under_store + slot * TILE_BYTES;
-  for (int row = 0; row < TILE_SIZE; row++) memcpy(dst + row * TILE_SIZE, p + row * pitch, TILE_SIZE);
-}
-
-void restore_under(int x, int y, int slot) {
-  if (!under_store || slot < 0 || slot >= UNDER_SLOTS) return;
-  put_pixels24(x, y, under_store + slot * TILE_BYTES);
-}
-
-void fill_square(int x, int y, int size, int index) {
-  uint8_t* p = begin_draw(x, y, size, size);
-  if (!p) return;
-  for (int row = 0; row < size; row++) memset(p + row * pitch, index & 0xFF, size_t(size));
-}
-
-void fill_square8(int x, int y, int index) { fill_square(x, y, 8, index); }
-
-static uint8_t colour_index(int colour) {
-  if (colour == COLOUR_BLACK) return black_index;
-  if (colour == COLOUR_WHITE) return white_index;
-  return uint8_t(colour & 0xFF);
-}
-
-void frame_square(int x, int y, int size, int colour) { frame_rect(x, y, size, size, colour); }
-
-void frame_rect(int x, int y, int w, int h, int colour) {
-  // The outline runs through columns x..x+w and rows y..y+h inclusive.
-  if (w < 0 || h < 0) return;
-  uint8_t* p = begin_draw(x, y, w + 1, h + 1);
-  if (!p) return;
-  uint8_t c = colour_index(colour);
-  memset(p, c, size_t(w) + 1);
-  memset(p + h * pitch, c, size_t(w) + 1);
-  for (int row = 1; row < h; row++) {
-    p[row * pitch] = c;
-    p[row * pitch + w] = c;
-  }
-}
-
-void toggle_marker(int x, int y) {
-  uint8_t* p = begin_draw(x, y, MARKER_SIZE, MARKER_SIZE);
-  if (!p) return;
-  uint8_t black = black_index, white = white_index;
-  for (int row = 0; row < MARKER_SIZE; row++, p += pitch)
-    for (int col = 0; col < MARKER_SIZE; col++) {
-      if (p[col] == white)
-        p[col] = black;
-      else if (p[col] == black)
-        p[col] = white;
-    }
-}
-
 // --- Updates --------------------------------------------------------------------
 
 namespace {
@@ -468,7 +236,9 @@ namespace {
 // Copies the area's pixels into `shown`; with `only_changed`, reports
 // whether any of them differed (and copies nothing when none did).
 bool take_shown(const SDL_Rect& r, bool only_changed) {
-  if (!shown || !pixel_base || lock_failed) return true;
+  int pitch = 0;
+  const uint8_t* pixel_base = canvas_pixels(&pitch);
+  if (!shown || !pixel_base) return true;
   const uint8_t* src = pixel_base + r.y * pitch + r.x;
   uint8_t* dst = shown + r.y * SCREEN_WIDTH + r.x;
   int row = 0;
@@ -514,6 +284,8 @@ bool clip(int x, int y, int w, int h, SDL_Rect* out) {
 // scale x scale block in the window's colours, and hands them to SDL in
 // one call.
 void put_in_window(const SDL_Rect* rects, int count) {
+  int pitch = 0;
+  const uint8_t* pixel_base = canvas_pixels(&pitch);
   if (!window || !pixel_base || count <= 0) return;
   const bool lock = SDL_MUSTLOCK(window) && !window_async;
   if (lock && SDL_LockSurface(window) < 0) return;
@@ -603,7 +375,7 @@ PresentStats last_present() { return last_stats; }
 
 void update_screen() {
   if (!screen) return;
-  if (draw_watch) draw_watch(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, false);
+  watch_present(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
   if (batching) {
     batch_whole = true;
     return;
@@ -618,7 +390,7 @@ void update_screen() {
 void update_rect(int x, int y, int w, int h) {
   SDL_Rect r;
   if (!screen || !clip(x, y, w, h, &r)) return;
-  if (draw_watch) draw_watch(r.x, r.y, r.w, r.h, false);
+  watch_present(r.x, r.y, r.w, r.h);
   if (batching) {
     if (batch_count < PRESENT_MAX)
       batch[batch_count++] = r;
