@@ -46,7 +46,6 @@ constexpr const char* HELP[HELP_LINES] = {
 };
 
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
-bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 uint8_t* set_cmap() { return gfx_sets[current_set].cmap; }
 

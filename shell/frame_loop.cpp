@@ -59,7 +59,7 @@ FramePoll frame_poll() {
       window_closing = false;
     }
     return FramePoll::QUIT;
-  } else if (!modal_screen && (key_held(SDLK_LALT) || key_held(SDLK_RALT)) &&
+  } else if (!modal_screen && alt_held() &&
              (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
     stop_all_effects();
     return FramePoll::QUIT;

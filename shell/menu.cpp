@@ -27,7 +27,6 @@ constexpr int EDIT_Y = 468;
 constexpr int NOT_SAVED_Y = 428;   // below the last menu line, above name entry
 
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
-bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 }  // namespace
 

@@ -40,7 +40,6 @@ void line(const char* format, ...) {
   draw_centred_line(text);
 }
 
-bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 int level_step;   // where advance_level goes once the tally is done
 
@@ -139,9 +138,9 @@ void show_tally() {
   line("FLASHING FIRST - %s", achieved(scoring.flashing_state));
   line("-----------");
   line("TIME BONUS     %03d00", scoring.time_bonus);
-  if (!(scoring.penalties & 0x01))
+  if (!(scoring.penalties & PENALTY_TRAPPING))
     line("NO TRAPPING    20000\n");
-  else if (!(scoring.penalties & 0x02))
+  else if (!(scoring.penalties & PENALTY_KILLING))
     line("NO KILLING     10000\n");
   line("-----------");
   line("YOUR SCORE     %05d", scoring.score);
