@@ -89,7 +89,7 @@ void forget_history() {
 
 void draw_top_line() {
   draw_text(ed.message_line, TOP_LINE_X, TOP_LINE_Y, white_index);
-  top_line_changed = true;
+  view.top_line_changed = true;
 }
 
 void frame_palette_code(int code, int colour) {
@@ -101,7 +101,7 @@ void select_code(int code) {
   frame_palette_code(ed.selected_cell_code, COLOUR_BLACK);
   ed.selected_cell_code = code;
   frame_palette_code(code, COLOUR_WHITE);
-  full_update_pending = true;
+  view_reset();
 }
 
 // The field's false bricks get their mark again after the field was drawn.

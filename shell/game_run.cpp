@@ -80,8 +80,8 @@ void status_text(Run& run) {
            movie.best_name, scoring.score, scoring.game_seconds, movie.best_score, movie.best_seconds,
            movie.best_ticks % 60);
   size_t n = strnlen(wide, STATUS_WIDTH);
-  memcpy(status_line, wide, n);
-  status_line[n] = 0;
+  memcpy(view.status_line, wide, n);
+  view.status_line[n] = 0;
   scoring.status_dirty = 0;
 }
 
