@@ -421,6 +421,30 @@ TEST_F(Tool, RendersTheLevelAsARunStarts) {
   EXPECT_GT(png.size(), 4000u);
 
   EXPECT_EQ(tool({"render", "0", "no-such-dir/x.png"}).status, 2);
+
+  // For designers: what play hides shows, the rest is drawn the same.
+  ASSERT_TRUE(burk_test::write_file("hidden.txt", "\n  #X#  %%%  S\n  P  E  $   S\n########################\n" + std::string(11, '\n')));
+  ASSERT_EQ(tool({"import", "1", "hidden.txt", "--store", "s.bkl"}).status, 0);
+  ASSERT_EQ(tool({"render", "1", "plain.png", "--store", "s.bkl"}).status, 0);
+  ToolRun d = tool({"render", "1", "designer.png", "--designer", "--store", "s.bkl"});
+  ASSERT_EQ(d.status, 0) << d.err;
+  ASSERT_EQ(system("pngtopnm plain.png > plain.ppm && pngtopnm designer.png > designer.ppm"), 0);
+  const std::string plain = burk_test::read_file("plain.ppm"), designer = burk_test::read_file("designer.ppm");
+  ASSERT_EQ(plain.size(), designer.size());
+  const size_t header = plain.size() - 640 * 480 * 3;
+  auto cell_differs = [&](int c, int r) {
+    for (int y = 60 + 24 * r; y < 84 + 24 * r; ++y)
+      if (plain.compare(header + size_t(3 * (640 * y + 32 + 24 * c)), 72, designer, header + size_t(3 * (640 * y + 32 + 24 * c)), 72) != 0)
+        return true;
+    return false;
+  };
+  struct Cell {
+    int c, r;
+    bool marked;
+  } cells[] = {{2, 1, false}, {3, 1, true}, {7, 1, true}, {8, 1, true}, {12, 1, true}, {12, 2, true},
+               {2, 2, true},  {5, 2, true}, {0, 3, false}, {20, 2, false}, {8, 2, false}};
+  for (const Cell& c : cells) EXPECT_EQ(cell_differs(c.c, c.r), c.marked) << c.c << "," << c.r;
+  EXPECT_EQ(tool({"list", "--designer", "--store", "s.bkl"}).status, 2);
 }
 
 // Without --store the tool works on the store of the burrowkin command in

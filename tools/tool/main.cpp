@@ -47,6 +47,7 @@ struct Args {
   bool version = false;
   bool force = false;
   bool with_movie = false;
+  bool designer = false;
   bool write = false;
   bool help = false;
   std::string name;
@@ -96,6 +97,7 @@ enum : uint32_t {
   OPT_THREADS = 1u << 11,
   OPT_QUIET = 1u << 12,
   OPT_MOVIE = 1u << 13,
+  OPT_DESIGNER = 1u << 14,
 };
 // Taken by every command.
 constexpr uint32_t OPT_EVERY_COMMAND = OPT_HELP | OPT_VERSION | OPT_STORE;
@@ -120,6 +122,7 @@ int set_force(const char*, Args* a) { a->force = true; return -1; }
 int set_write(const char*, Args* a) { a->write = true; return -1; }
 int set_quiet(const char*, Args* a) { a->quiet = true; return -1; }
 int set_movie(const char*, Args* a) { a->with_movie = true; return -1; }
+int set_designer(const char*, Args* a) { a->designer = true; return -1; }
 
 int set_store(const char* v, Args* a) {
   if (!*v) return usage_error("%s needs a file name", "--store");
@@ -201,6 +204,7 @@ const Option OPTIONS[] = {
     {"--threads", nullptr, OPT_THREADS, true, nullptr, set_threads, nullptr},
     {"--quiet", nullptr, OPT_QUIET, false, nullptr, set_quiet, nullptr},
     {"--movie", nullptr, OPT_MOVIE, false, nullptr, set_movie, nullptr},
+    {"--designer", nullptr, OPT_DESIGNER, false, nullptr, set_designer, nullptr},
 };
 constexpr size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
 static_assert(OPTION_COUNT <= 32, "one bit of a uint32_t for each option");
@@ -679,11 +683,11 @@ int cmd_movie(const Args& a) {
 
 int cmd_render(const Args& a) {
   int level = 0;
-  if (a.positional.size() != 2) return usage_error("%s", "render needs LEVEL FILE.png");
+  if (a.positional.size() != 2) return usage_error("%s", "render needs LEVEL FILE.png [--designer]");
   uint8_t packed[PACKED_LEVEL_SIZE];
   const int status = open_level(a, &level, packed);
   if (status >= 0) return status;
-  return render_level(level, a.positional[1]);
+  return render_level(level, a.positional[1], a.designer);
 }
 
 // --- solve -------------------------------------------------------------------------
@@ -782,7 +786,12 @@ const Command COMMANDS[] = {
     {"movie", cmd_movie, 0,
      "  movie LEVEL [FILE]         the level's movie in the text form of content/movies\n"
      "                             (level 0: the built-in one; standard output by default)\n"},
-    {"render", cmd_render, 0, "  render LEVEL FILE.png      the level as a run starts, as a PNG picture\n"},
+    {"render", cmd_render, OPT_DESIGNER,
+     "  render LEVEL FILE.png [--designer]\n"
+     "                             the level as a run starts, as a PNG picture; --designer\n"
+     "                             also shows what play hides: escape ladders drawn and\n"
+     "                             marked S, false brick framed and marked X, hidden\n"
+     "                             monsters' bricks marked M, the starts marked P and E\n"},
     {"replay", cmd_replay, 0,
      "  replay LEVEL               replay the level's movie (level 0: the built-in one)\n"},
     {"verify", cmd_verify, 0, "  verify                     replay every movie of the store\n"},
