@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Menu screen, one-line text entry (player name) and key remapping.
 #include "shell/menu.h"
+#include "shell/level_pack.h"
 
 #include "media/display.h"
 #include "media/input.h"
@@ -67,7 +68,9 @@ void draw_menu() {
   char name_line[40];
   snprintf(name_line, sizeof name_line, "PLAYER:%s", player_name);
   draw_menu_line("SDL Burrowkin version 1.4.5.2 (11/23/2010)");
-  draw_menu_line("");
+  char set_line[MENU_LINE_MAX + 1];
+  level_set_line(set_line, sizeof set_line);
+  draw_menu_line(set_line);
   draw_menu_line(name_line);
   draw_menu_line("");
   draw_menu_line("SPACE     START GAME AT FIRST UNSOLVED LEVEL");

@@ -13,6 +13,7 @@
 #include "play/tick.h"
 #include "shell/editor_hooks.h"
 #include "shell/keys_help.h"
+#include "shell/level_pack.h"
 #include "shell/level_store.h"
 #include "shell/menu.h"
 #include "shell/movie.h"
@@ -244,6 +245,12 @@ void menu_mode() {
       if (!build_path(path, sizeof path, "player.nam", 0)) snprintf(path, sizeof path, "player.nam");
       menu_not_saved("PLAYER NAME NOT SAVED:", path, status);
     });
+  } else if (key_pressed(SDLK_F9)) {
+    // The next level set: the shipped levels or a pack opened before.
+    char why[PATH_SIZE + 200];
+    if (next_level_set(why, sizeof why) != 0) log_message("cannot open the pack: %s\n", why);
+    current_level = start_level = 1;
+    show_menu();
   } else if (key_pressed(SDLK_F10)) {
     remap_keys(show_menu);
   } else if (keys_help_key_pressed()) {

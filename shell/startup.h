@@ -18,6 +18,8 @@ constexpr int PLAYER_NAME_LEN = 16;
 extern char config_file_name[CONFIG_NAME_MAX + 1];
 extern const char* levels_file_name;   // "levels.bkl", or "masters.bkl" with -s
 extern int start_level;
+// The pack given with -p (--pack), played instead of the shipped levels; empty without.
+extern char pack_option[1024];
 extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
 extern GameMode current_mode;
 extern bool timer_running;

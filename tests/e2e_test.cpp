@@ -16,6 +16,8 @@
 #include "play/tick.h"
 #include "editors/level_editor.h"
 #include "shell/level_names.h"
+#include "shell/level_pack.h"
+#include "shell/menu.h"
 #include "shell/level_store.h"
 #include "shell/modes.h"
 #include "shell/movie.h"
@@ -1033,6 +1035,72 @@ TEST(FrameClock, EachSpeedTicksAtItsRate) {
   EXPECT_EQ(current_frame_period_us(), 20000u);
   EXPECT_EQ(next_speed(125), 50);
   EXPECT_EQ(next_speed(80), 100);
+}
+
+// A pack built by the tool from three level files opens with -p: its names
+// show, its master is demonstrated, the player's run is kept in the
+// player's own copy, and the pack file is never written.
+TEST_F(Game, APackOpensBesideTheShippedLevels) {
+  const std::string fixtures = burk_test::source_dir() + "/tests/fixtures/pack/";
+  burk_test::ToolRun built = burk_test::run_tool(
+      {"pack", "mine.bkl", fixtures + "one.txt", fixtures + "two.txt", fixtures + "three.txt"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find("pack mine.bkl: 3 levels, 2 masters, every master replays"), std::string::npos);
+  const std::string pack = burk_test::read_file("mine.bkl");
+  start(store_of(""), {"-q", "-p", "mine.bkl"});
+  ASSERT_STREQ(current_pack(), "mine");
+  EXPECT_EQ(std::string(levels_path), "./burk/packs/mine/levels.bkl");
+  ASSERT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(bottom_words(), "GREY HALL");
+  // Level 2's master, demonstrated to its escape.
+  press(SDLK_F8);
+  ASSERT_EQ(current_level, 2);
+  EXPECT_EQ(bottom_words(), "STRAIGHT OUT");
+  int ticks = 0;
+  for (int f = 0; f < 200 && current_level == 2; ++f) {
+    ticks = scoring.game_ticks;
+    frame();
+  }
+  EXPECT_EQ(current_level, 0) << "the master passed its level; level 3 has none to show";
+  EXPECT_EQ(ticks, 24) << "at the tick the master escapes";
+  // Level 3 has no master: the player's run is the best.
+  end_run();
+  current_level = start_level = 3;
+  press(SDLK_F4);
+  ASSERT_EQ(current_mode, play_mode);
+  EXPECT_EQ(bottom_words(), "WALL RUN");
+  Keys keys;
+  for (int f = 0; f < 2000 && current_level == 3; ++f) {
+    if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
+      keys.hold(0);
+      if (read_centred("SAVING...", 380) != "SAVING...") press(SDLK_SPACE);
+      frame();
+      continue;
+    }
+    if (!modal_screen)
+      keys.hold(key_for(f < 60 ? ACTION_RIGHT : ACTION_UP));   // to the wall, then up
+    frame();
+  }
+  keys.hold(0);
+  ASSERT_NE(current_level, 3);
+  uint8_t header[MOVIE_HEADER];
+  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "kept in " << levels_path;
+  EXPECT_STREQ(read_movie_header(header).name, "tester");
+  EXPECT_EQ(burk_test::read_file("mine.bkl"), pack) << "the pack file is never written";
+  EXPECT_NE(burk_test::read_file("burk/packs/mine/levelnames.txt").find("003 "), std::string::npos);
+  // The menu's F9 goes back to the shipped levels, and on to the pack again.
+  end_run();
+  show_menu();
+  current_mode = menu_mode;
+  EXPECT_EQ(read_line(140, 146), "F9        LEVELS: MINE");
+  press(SDLK_F9);
+  EXPECT_EQ(current_pack(), nullptr);
+  EXPECT_EQ(std::string(levels_path), "./burk/levels.bkl");
+  EXPECT_EQ(read_line(140, 146), "F9        LEVELS: SHIPPED");
+  press(SDLK_F9);
+  EXPECT_STREQ(current_pack(), "mine");
+  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
 }
 
 // The tool replays a movie that the game stored, through the same rules.

@@ -7,6 +7,7 @@
 #include "play/field.h"
 #include "play/level_text.h"
 #include "shell/level_names.h"
+#include "shell/level_pack.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/movie_text.h"
@@ -101,7 +102,8 @@ TEST_F(Tool, AnOptionOfAnotherCommandIsRefusedByName) {
   const Case cases[] = {
       {{"list", "--quiet"}, "--quiet is an option of solve, not of list"},
       {{"import", "1", "x.txt", "--threads", "2"}, "--threads is an option of solve, not of import"},
-      {{"solve", "1", "--force"}, "--force is an option of import, not of solve"},
+      {{"solve", "1", "--force"}, "--force is an option of import or pack, not of solve"},
+      {{"list", "--movie"}, "--movie is an option of export, not of list"},
       {{"verify", "--store", "s.bkl", "--beam", "9"}, "--beam is an option of solve, not of verify"},
   };
   for (const Case& c : cases) {
@@ -594,5 +596,39 @@ TEST_F(Tool, ALevelFileTravelsWholeBetweenStores) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(burk_test::read_file("b/levels.bkl"), before);
+  }
+}
+
+// pack builds a store of level files with their words and masters, checks
+// it as the game reads it, and refuses what would not play.
+TEST_F(Tool, PackBuildsAndChecksAStoreOfLevelFiles) {
+  const std::string f = burk_test::source_dir() + "/tests/fixtures/pack/";
+  ToolRun r = tool({"pack", "set-1.bkl", f + "one.txt", f + "two.txt", f + "three.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("pack set-1.bkl: 3 levels, 2 masters, every master replays\n"), std::string::npos) << r.out;
+  EXPECT_EQ(tool({"verify", "--store", "set-1.bkl"}).status, 0);
+  char words[PACK_WORDS_MAX];
+  ASSERT_GT(read_pack_words("set-1.bkl", words, sizeof words), 0);
+  EXPECT_EQ(std::string(words).substr(0, 4), "001 ");
+  const std::string before = burk_test::read_file("set-1.bkl");
+  std::string bad = burk_test::read_file(f + "one.txt");
+  bad.replace(bad.find("P"), 1, " ");
+  bad.replace(bad.find(" ", bad.find('\n') + 1), 1, "P");   // the hero elsewhere: the master no longer passes
+  ASSERT_TRUE(burk_test::write_file("bad.txt", bad));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"pack", "set-1.bkl", f + "one.txt"}, 1, "set-1.bkl is already there; --force replaces it"},
+      {{"pack", "set-1.bkl", f + "two.txt", "bad.txt", "--force"}, 1, "bad.txt (level 2): the movie"},
+      {{"pack", "a pack.bkl", f + "two.txt"}, 2, "a pack's file name has only letters"},
+      {{"pack", "set-1.bkl"}, 2, "pack needs FILE LEVEL.txt..."},
+  };
+  for (const Case& c : cases) {
+    ToolRun t = tool(c.args);
+    EXPECT_EQ(t.status, c.status) << c.message;
+    EXPECT_NE(t.err.find(c.message), std::string::npos) << t.err;
+    EXPECT_EQ(burk_test::read_file("set-1.bkl"), before) << c.message;
   }
 }
