@@ -173,7 +173,7 @@ int list_packs(char names[][PACK_NAME_MAX + 1], int max) {
     struct stat st;
     if (!pack_paths(e->d_name, dir, sizeof dir, store, sizeof store) || lstat(store, &st) != 0 || !S_ISREG(st.st_mode))
       continue;
-    snprintf(names[count++], PACK_NAME_MAX + 1, "%s", e->d_name);
+    snprintf(names[count++], PACK_NAME_MAX + 1, "%.*s", PACK_NAME_MAX, e->d_name);
   }
   closedir(d);
   // Few names: an insertion sort keeps to the caller's rows.
