@@ -11,6 +11,7 @@
 #include "play/hero.h"
 #include "play/scoring.h"
 #include "play/tick.h"
+#include "shell/chooser.h"
 #include "shell/editor_hooks.h"
 #include "shell/keys_help.h"
 #include "shell/level_store.h"
@@ -117,6 +118,39 @@ void play_start_level() {
   load_level(current_level);   // a missing level plays on border cells only
   enter_play_mode();
 }
+
+// The chooser, from the menu, the demonstration or play: the level chosen is
+// played or demonstrated; nothing chosen goes back where it came from.
+GameMode chooser_from;
+
+void after_chooser(Chosen how, int level) {
+  if (how == Chosen::PLAY) {
+    current_level = level;
+    current_mode = play_mode;
+    load_level(current_level);
+    enter_play_mode();
+  } else if (how == Chosen::DEMONSTRATE) {
+    current_level = level;
+    enter_demo_mode();
+  } else if (chooser_from == menu_mode) {
+    current_mode = menu_mode;
+    show_menu();
+  } else if (chooser_from == play_mode) {
+    current_mode = play_mode;
+    load_level(current_level);
+    enter_play_mode();
+  } else {
+    enter_demo_mode();
+  }
+}
+
+void open_level_chooser() {
+  chooser_from = current_mode;
+  if (run_active) end_run();
+  open_chooser(current_level, after_chooser);
+}
+
+bool chooser_key() { return key_pressed(SDLK_F9); }
 
 }  // namespace
 
@@ -248,6 +282,8 @@ void menu_mode() {
     remap_keys(show_menu);
   } else if (keys_help_key_pressed()) {
     show_keys_help(show_menu);
+  } else if (chooser_key()) {
+    open_level_chooser();
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor();
   } else if (key_pressed(SDLK_F6)) {
@@ -292,6 +328,8 @@ void demo_mode() {
     end_run();
     current_mode = menu_mode;
     show_keys_help(show_menu);
+  } else if (chooser_key()) {
+    open_level_chooser();
   } else if (current_level > 0 && previous_level_key()) {
     stop_all_effects();
     end_run();
@@ -322,6 +360,8 @@ void play_mode() {
   } else if (key_pressed(SDLK_F4)) {
     end_run();
     play_start_level();
+  } else if (chooser_key()) {
+    open_level_chooser();
   } else if (current_level > 0 && previous_level_key()) {
     stop_all_effects();
     advance_level(hero_state.escaped != 0, -1);

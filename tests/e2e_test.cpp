@@ -21,6 +21,7 @@
 #include "shell/movie.h"
 #include "shell/notice.h"
 #include "shell/solver_hint.h"
+#include "shell/chooser.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -534,6 +535,69 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   frame();
   EXPECT_EQ(pointer_buttons, 2);
   EXPECT_EQ(pointer_clicks, 0);
+}
+
+// F9 opens the level chooser from the menu, the demonstration and play: a
+// typed number or a click picks a level and its run starts; D shows its
+// demonstration; a free level is said free; Escape goes back.
+TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
+  start(store_of(made_movie(0, 0, "master")), {"-q"});
+  press(SDLK_SPACE);
+  ASSERT_EQ(current_mode, menu_mode);
+  press(SDLK_F9);
+  ASSERT_NE(modal_screen, nullptr);
+  EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
+  auto slot_line = [](int slot, int dy) { return trim(read_text(chooser_picture_x(slot) - 4, chooser_picture_y(slot) + dy, 19)); };
+  EXPECT_EQ(slot_line(0, 96), "001");
+  EXPECT_EQ(read_text(chooser_picture_x(0) - 4, chooser_picture_y(0) + 110, 2), "* ") << "level 1 is passed";
+  EXPECT_EQ(slot_line(1, 110), "NOT PASSED");
+  EXPECT_EQ(slot_line(3, 110), "NO LEVEL");
+  press(SDLK_2);
+  press(SDLK_0);
+  press(SDLK_5);
+  EXPECT_EQ(chooser_selected(), 205);
+  EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 18 OF 34 - LEVEL: 205~");
+  EXPECT_EQ(slot_line(0, 110), "FREE FOR YOUR OWN");
+  press(SDLK_RETURN);
+  ASSERT_NE(modal_screen, nullptr) << "a free level is not played";
+  EXPECT_EQ(read_line(0, 450), "LEVEL 205 IS FREE: MAKE IT IN THE LEVEL EDITOR (F3)");
+  press(SDLK_HOME);
+  press(SDLK_RIGHT);
+  press(SDLK_RIGHT);
+  EXPECT_EQ(chooser_selected(), 3);
+  press(SDLK_d);
+  EXPECT_NE(modal_screen, nullptr) << "level 3 has no movie to demonstrate";
+  press(SDLK_3);
+  press(SDLK_RETURN);
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(current_level, 3);
+  EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0003");
+
+  // From play: Escape gives the level back from its start; a click plays.
+  press(SDLK_F9);
+  ASSERT_NE(modal_screen, nullptr);
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(current_level, 3);
+  press(SDLK_F9);
+  EXPECT_EQ(chooser_selected(), 3) << "opens on the level played";
+  push_mouse_button(SDL_BUTTON_LEFT, true, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
+  push_mouse_button(SDL_BUTTON_LEFT, false, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
+  frame();
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(current_level, 2);
+
+  // From the demonstration, D demonstrates a passed level.
+  press(SDLK_ESCAPE);
+  ASSERT_EQ(current_mode, demo_mode);
+  press(SDLK_F9);
+  press(SDLK_1);
+  press(SDLK_d);
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(current_level, 1);
 }
 
 // ? shows every key on a page, with the player's own bindings; any key goes

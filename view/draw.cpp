@@ -395,27 +395,34 @@ void release_sprites(Run& run) {
 
 // --- Field -------------------------------------------------------------------
 
+namespace {
+
+// The tiles of a cell of the field, in the order they are drawn: the
+// background (not under brick and block, which cover it), its shade, then
+// what the cell holds. Returns how many.
+int cell_tiles(const uint8_t* map, int cell, int* tiles) {
+  int n = 0;
+  int code = map[cell] & 15;
+  if (code != CELL_BRICK && code != CELL_SOLID && code != CELL_TRAP && code != CELL_HIDDEN_ENEMY) {
+    tiles[n++] = 12 * (tile_variant[cell] & 3);
+    int s = shading_of(map, cell);
+    if (s) tiles[n++] = TILE_SHADE + s;
+  }
+  if (code != CELL_EMPTY) tiles[n++] = cell_tile(cell, code);
+  return n;
+}
+
+}  // namespace
+
 void draw_field(const Run& run) {
   if (!screen) return;
   const uint8_t* map = run.field.map;
   for (int row = 1; row <= FIELD_ROWS; ++row) {
     for (int column = 2; column < 2 + FIELD_COLUMNS; ++column) {
       int cell = row * MAP_COLUMNS + column;
-      int code = map[cell] & 15;
-      if (code == CELL_BRICK || code == CELL_SOLID || code == CELL_TRAP || code == CELL_HIDDEN_ENEMY)
-        continue;
-      int x = cell_x(cell), y = cell_y(cell);
-      draw_tile(x, y, 12 * (tile_variant[cell] & 3));
-      int s = shading_of(map, cell);
-      if (s) draw_tile(x, y, TILE_SHADE + s);
-    }
-  }
-  for (int row = 1; row <= FIELD_ROWS; ++row) {
-    for (int column = 2; column < 2 + FIELD_COLUMNS; ++column) {
-      int cell = row * MAP_COLUMNS + column;
-      int code = map[cell] & 15;
-      if (code == CELL_EMPTY) continue;
-      draw_tile(cell_x(cell), cell_y(cell), cell_tile(cell, code));
+      int tiles[3];
+      int n = cell_tiles(map, cell, tiles);
+      for (int k = 0; k < n; ++k) draw_tile(cell_x(cell), cell_y(cell), tiles[k]);
     }
   }
   for (int k = 0; k < FIELD_COLUMNS; ++k) {
@@ -432,6 +439,48 @@ void draw_field(const Run& run) {
   draw_tile(8, 420, 78);
 
   if (run.active) draw_bottom_line(run, nullptr);
+}
+
+void draw_layout_picture(const uint8_t* packed, int x0, int y0) {
+  if (!screen || !tile_cache || !packed) return;
+  uint8_t map[MAP_CELLS];
+  unpack_level(packed, map);
+  // The figures stand on their start cells as a run begins.
+  uint8_t starts[MAP_CELLS];
+  for (int i = 0; i < MAP_CELLS; ++i) {
+    starts[i] = map[i];
+    if (map[i] == CELL_HERO_START || map[i] == CELL_ENEMY_START) map[i] = CELL_EMPTY;
+  }
+  constexpr int STEP = LAYOUT_PICTURE_DIVISOR;
+  constexpr int CELL = TILE_SIZE / STEP;
+  uint8_t* first = screen_row(y0);
+  if (!first || x0 < 0 || y0 < 0 || x0 + CELL * FIELD_COLUMNS > SCREEN_WIDTH ||
+      y0 + CELL * FIELD_ROWS > SCREEN_HEIGHT)
+    return;
+  for (int row = 1; row <= FIELD_ROWS; ++row) {
+    for (int column = 2; column < 2 + FIELD_COLUMNS; ++column) {
+      int cell = row * MAP_COLUMNS + column;
+      int tiles[4];
+      int n = cell_tiles(map, cell, tiles);
+      if (starts[cell] == CELL_HERO_START) tiles[n++] = HERO_TILES + 12;
+      if (starts[cell] == CELL_ENEMY_START) tiles[n++] = ENEMY_TILES + 12;
+      // Every STEP-th pixel of the cell, from the middle of each block.
+      for (int py = 0; py < CELL; ++py) {
+        uint8_t* out = screen_row(y0 + CELL * (row - 1) + py);
+        if (!out) return;
+        out += x0 + CELL * (column - 2);
+        for (int px = 0; px < CELL; ++px) {
+          uint8_t colour = black_index;
+          int at = (STEP * py + STEP / 2) * TILE_SIZE + STEP * px + STEP / 2;
+          for (int k = 0; k < n; ++k) {
+            uint8_t c = tile_cache[tiles[k] * TILE_BYTES + at];
+            if (c) colour = c;
+          }
+          out[px] = colour;
+        }
+      }
+    }
+  }
 }
 
 void draw_bottom_line(const Run& run, const char* text) {
