@@ -25,14 +25,16 @@ namespace {
 constexpr int PAGES = (LEVEL_COUNT + CHOOSER_PAGE - 1) / CHOOSER_PAGE;
 constexpr int PICTURE_W = 24 * FIELD_COLUMNS / LAYOUT_PICTURE_DIVISOR;
 constexpr int PICTURE_H = 24 * FIELD_ROWS / LAYOUT_PICTURE_DIVISOR;
-constexpr int SLOT_W = 160;
-constexpr int TEXT_CHARS = SLOT_W / 8 - 1;   // characters of a slot's line
+constexpr int SLOT_W = CHOOSER_PITCH;
+constexpr int TEXT_CHARS = 19;   // characters of a slot's line
 constexpr int HEADER_Y = 8;
 constexpr int FOOTER_Y = 450;   // two lines: the keys, or a word about the last one
 constexpr int OWN_LEVELS_FROM = 201;
 static_assert(chooser_picture_y(CHOOSER_PAGE - 1) + PICTURE_H + 48 <= FOOTER_Y, "the slots end above the footer");
 static_assert(FOOTER_Y + 14 + 12 <= SCREEN_HEIGHT, "the footer's two lines fit");
-static_assert(chooser_picture_x(CHOOSER_COLUMNS - 1) + PICTURE_W <= SCREEN_WIDTH, "four pictures a row");
+static_assert(chooser_picture_x(CHOOSER_COLUMNS - 1) + PICTURE_W + 3 <= SCREEN_WIDTH, "four framed pictures a row");
+static_assert(chooser_picture_x(CHOOSER_COLUMNS - 1) - 4 + 8 * TEXT_CHARS <= SCREEN_WIDTH, "and their words");
+static_assert(8 * TEXT_CHARS <= CHOOSER_PITCH, "words of one column stop short of the next");
 
 // One level of the page, as the store had it when the page was read.
 struct Slot {
@@ -52,6 +54,7 @@ struct Chooser {
   Slot slots[CHOOSER_PAGE];
   char typed[4];     // the number being typed
   char said[81];     // a word about the last key, under the slots
+  bool first_frame;  // drawn again on its first frame, after the frame that opened it
   ChooserDone done;
 };
 Chooser chooser;
@@ -178,7 +181,7 @@ void choose(bool demonstrate) {
 int slot_at(int x, int y) {
   for (int i = 0; i < CHOOSER_PAGE; ++i) {
     int px = chooser_picture_x(i), py = chooser_picture_y(i);
-    if (x >= px - 8 && x < px - 8 + SLOT_W && y >= py - 4 && y < py + PICTURE_H + 34) return i;
+    if (x >= px - 6 && x < px - 6 + SLOT_W && y >= py - 4 && y < py + PICTURE_H + 48) return i;
   }
   return -1;
 }
@@ -187,7 +190,8 @@ bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 void chooser_screen() {
   if (window_closing) return finish(Chosen::CANCEL, 0);
-  bool changed = false;
+  bool changed = chooser.first_frame;
+  chooser.first_frame = false;
   for (int k = 0; k < pressed_count(); ++k) {
     const int key = pressed_key(k);
     if (key == SDLK_x && alt_held()) {
@@ -278,6 +282,7 @@ void open_chooser(int at, ChooserDone done) {
   chooser.page_read = -1;
   chooser.done = done;
   select_level(at >= 1 ? at : 1);
+  chooser.first_frame = true;
   if (screen) SDL_ShowCursor(SDL_ENABLE);
   draw_page();
   open_modal(chooser_screen, true);

@@ -9,7 +9,8 @@ constexpr int CHOOSER_COLUMNS = 4;
 constexpr int CHOOSER_ROWS = 3;
 constexpr int CHOOSER_PAGE = CHOOSER_COLUMNS * CHOOSER_ROWS;
 // Where level slot i of a page has its picture (game pixels), 144 x 90.
-constexpr int chooser_picture_x(int slot) { return 8 + 8 + 160 * (slot % CHOOSER_COLUMNS); }
+constexpr int CHOOSER_PITCH = 158;   // from one column's picture to the next
+constexpr int chooser_picture_x(int slot) { return 14 + CHOOSER_PITCH * (slot % CHOOSER_COLUMNS); }
 constexpr int chooser_picture_y(int slot) { return 30 + 136 * (slot / CHOOSER_COLUMNS); }
 
 // What the chooser lists: a store (its path) and from which level on the

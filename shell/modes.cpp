@@ -124,6 +124,7 @@ void play_start_level() {
 GameMode chooser_from;
 
 void after_chooser(Chosen how, int level) {
+  clear_screen();   // the chooser's lines above the field too
   if (how == Chosen::PLAY) {
     current_level = level;
     current_mode = play_mode;

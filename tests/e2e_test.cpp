@@ -582,6 +582,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   EXPECT_EQ(current_level, 3);
   press(SDLK_F9);
   EXPECT_EQ(chooser_selected(), 3) << "opens on the level played";
+  EXPECT_EQ(screen_row(chooser_picture_y(2) - 3)[chooser_picture_x(2) + 10], white_index) << "framed";
   push_mouse_button(SDL_BUTTON_LEFT, true, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
   push_mouse_button(SDL_BUTTON_LEFT, false, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
   frame();
@@ -606,7 +607,7 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
   ASSERT_EQ(current_mode, menu_mode);
-  EXPECT_EQ(read_line(140, 130 + 16 * 16), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
+  EXPECT_EQ(read_line(140, 130 + 16 * 17), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
   up_key = SDLK_w;
   dig_left_key = SDLK_KP0;
   for (GameMode from : {menu_mode, demo_mode}) {
@@ -712,15 +713,15 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
       modal_frame(c.trigger, c.taps);
     chmod(path.c_str(), 0600);
     EXPECT_EQ(current_mode, menu_mode);
-    EXPECT_EQ(read_line(0, 428), c.what);
-    EXPECT_EQ(read_line(0, 444), c.why);
+    EXPECT_EQ(read_line(0, 436), c.what);
+    EXPECT_EQ(read_line(0, 452), c.why);
     EXPECT_EQ(burk_test::read_file(path), before);
   }
   EXPECT_EQ(read_line(140, 162), "PLAYER:TESTERA") << "the name holds for this run";
   EXPECT_EQ(up_key, SDLK_w);
   EXPECT_EQ(game_speed, 125);
   press(SDLK_F6);
-  EXPECT_EQ(read_line(0, 428), "") << "saved: no words";
+  EXPECT_EQ(read_line(0, 436), "") << "saved: no words";
   EXPECT_NE(burk_test::read_file("burk/burkrc").find("\nspeed=50\n"), std::string::npos);
 }
 
