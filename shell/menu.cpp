@@ -10,7 +10,9 @@
 #include "shell/keys_help.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
-#include "shell/startup.h"
+#include "shell/game_run.h"
+#include "shell/mode_table.h"
+#include "shell/user_files.h"
 #include "shell/user_files.h"
 
 #include <SDL/SDL.h>

@@ -94,7 +94,7 @@ SearchLimits hint_limits(int step) {
   return limits;
 }
 
-void say(const char* words) {
+void say_in_notice(const char* words) {
   const char* cut = strstr(words, ": ");
   if (!cut || strlen(words) <= size_t(NOTICE_WIDTH)) {
     second_in = 0;
@@ -199,7 +199,7 @@ void take_answer() {
     hint_out_of_time_words(budget, words, sizeof words);
     budget = std::min(budget + 1, HINT_BUDGET_COUNT - 1);
   }
-  say(words);
+  say_in_notice(words);
 }
 
 }  // namespace

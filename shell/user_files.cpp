@@ -5,7 +5,6 @@
 #include "base/safe_files.h"
 #include "shell/level_store.h"
 #include "shell/speed.h"
-#include "shell/startup.h"
 
 #include <SDL/SDL.h>
 #include <cerrno>
@@ -17,8 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-char levels_path[PATH_SIZE];
-char levels_temp_path[PATH_SIZE];
+char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
+const char* levels_file_name = "levels.bkl";
+char player_name[PLAYER_NAME_LEN + 1];
+
 
 // Room for the subdirectory and any file name after it in a PATH_SIZE path.
 
