@@ -84,7 +84,7 @@ case "${1:-play}" in
       -DBURK_WEB_DATA="$PWD/build-release/data" -DBURK_WEB_DIR="$PWD/build-web"
     cmake --build build-web-obj -j "$jobs"
     (cd web/test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
-    echo "The game's page is build-web/index.html; serve the folder, e.g. python3 -m http.server -d build-web"
+    echo "The game's page is build-web/index.html; serve the folder, e.g. node web/serve.js build-web 8000"
     ;;
   bench)
     install_packages "${play_packages[@]}" libbenchmark-dev

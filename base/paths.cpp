@@ -63,3 +63,16 @@ void describe_search(const char* name, int first, char* out, size_t out_size) {
   }
 }
 
+
+const char* plain_file_name_fault(const char* name, size_t max_length) {
+  size_t n = strnlen(name, max_length + 1);
+  if (n == 0) return "is empty";
+  if (n > max_length) return "is too long";
+  if (name[0] == '.') return "begins with a dot";
+  for (size_t i = 0; i < n; i++) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == '/') return "has a '/' in it";
+    if (c < 0x20 || c == 0x7f) return "has a control character in it";
+  }
+  return nullptr;
+}

@@ -19,3 +19,8 @@ void describe_search(const char* name, int first, char* out, size_t out_size);
 int user_path(char* out, size_t out_size, const char* name);
 // The user directory itself, as snprintf gives it.
 int user_dir_path(char* out, size_t out_size);
+// Whether name is a plain file name that build_path keeps inside the user
+// and data directories: 1 to max_length bytes, no '/', not led by a dot
+// (so neither ".." nor a hidden file), no control bytes. Null when it is,
+// else the fault in words ("has a '/'").
+const char* plain_file_name_fault(const char* name, size_t max_length);

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "shell/game_run.h"
+#include "shell/movie.h"
 #include "shell/replay.h"
 #include "tools/tool/solver.h"
 
@@ -12,10 +13,12 @@
 namespace {
 
 // Level 0 a few moves in, the enemies on their way.
-void start_level0() {
+MovieTail start_level0() {
   headless_begin(0, false, 1);
   int ticks = 0;
-  for (int m : {MACRO_LEFT, MACRO_LEFT, MACRO_LEFT}) run_macro(m, &ticks);
+  MovieTail tail = movie_tail();
+  for (int m : {MACRO_LEFT, MACRO_LEFT, MACRO_LEFT}) run_macro(game_run, tail, m, &ticks);
+  return tail;
 }
 
 void BM_CopyAndRestoreRun(benchmark::State& state) {
@@ -32,15 +35,16 @@ void BM_CopyAndRestoreRun(benchmark::State& state) {
 BENCHMARK(BM_CopyAndRestoreRun);
 
 void BM_ExpandState(benchmark::State& state) {
-  start_level0();
+  MovieTail node_tail = start_level0();
   static Run node;
   node = game_run;
   long ticks_run = 0;
   for (auto _ : state) {
     for (int m = 0; m < MACRO_COUNT; m++) {
       game_run = node;
+      MovieTail tail = node_tail;
       int ticks = 0;
-      benchmark::DoNotOptimize(run_macro(m, &ticks));
+      benchmark::DoNotOptimize(run_macro(game_run, tail, m, &ticks));
       ticks_run += ticks;
     }
   }
@@ -56,8 +60,9 @@ void BM_JudgeState(benchmark::State& state) {
   start_level0();
   static Run s;
   s = game_run;
-  estimate_setup(s);
-  for (auto _ : state) benchmark::DoNotOptimize(estimate_worth(state.range(0) != 0));
+  SearchPtr search = make_search();
+  estimate_setup(*search, s);
+  for (auto _ : state) benchmark::DoNotOptimize(estimate_worth(*search, state.range(0) != 0));
 }
 BENCHMARK(BM_JudgeState)->Arg(0)->Arg(1);
 
@@ -65,7 +70,7 @@ BENCHMARK(BM_JudgeState)->Arg(0)->Arg(1);
 // The search before it was reworked, run side by side with this one on the
 // same machine: 17,300 to 17,600 states/s (this one: 67,600 to 70,800).
 void BM_SearchLevel0(benchmark::State& state) {
-  SolveLimits limits;
+  SearchLimits limits;
   limits.beam = 250;
   limits.expansions = state.range(0);
   limits.threads = 1;
@@ -73,7 +78,7 @@ void BM_SearchLevel0(benchmark::State& state) {
   for (auto _ : state) {
     SolveResult r;
     solve_level(0, limits, &r);
-    expanded += r.expanded;
+    expanded += r.search.expanded;
   }
   state.counters["states/s"] = benchmark::Counter(double(expanded), benchmark::Counter::kIsRate);
   state.SetLabel("before the rework: 17500 states/s side by side");
@@ -101,7 +106,7 @@ void BM_SolveLevel0(benchmark::State& state) {
   }
   SolveResult r;
   for (auto _ : state) {
-    SolveLimits limits;
+    SearchLimits limits;
     limits.seconds = seconds;
     limits.threads = threads;
     solve_level(0, limits, &r);
@@ -109,8 +114,9 @@ void BM_SolveLevel0(benchmark::State& state) {
   if (pinned) sched_setaffinity(0, sizeof saved, &saved);
   state.counters["score"] = r.solved ? r.result.score : 0;
   state.counters["ticks"] = r.solved ? r.result.ticks : 0;
-  state.counters["found_s"] = r.found_seconds;
-  state.counters["states/s/thread"] = r.seconds > 0 ? double(r.expanded) / r.seconds / r.threads : 0;
+  state.counters["found_s"] = r.search.found_seconds;
+  state.counters["states/s/thread"] =
+      r.search.seconds > 0 ? double(r.search.expanded) / r.search.seconds / r.search.threads : 0;
   state.counters["reached_43450"] = r.solved && r.result.score >= 43450 ? 1 : 0;
 }
 BENCHMARK(BM_SolveLevel0)->Args({15, 2, 2})->Args({5, 8, 0})->Iterations(1)->Unit(benchmark::kSecond);

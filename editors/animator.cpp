@@ -150,6 +150,24 @@ void show_scratch() {
   put_pixels24(an.tile_x, an.tile_y, paint.scratch_tile);
 }
 
+// What a fixture tile draws: the field's cells come in four variants each
+// (code + 12 x variant), all of which a change should cover.
+void show_tile_name() {
+  static const char* const CELLS[12] = {"EMPTY",  "BRICK",       "SOLID BLOCK", "LADDER",
+                                        "BAR",    "FALSE BRICK", "ESCAPE LADDER", "OBJECT",
+                                        "ENEMY START", "HERO START", "HIDDEN BRICK", "FLASHING OBJECT"};
+  constexpr int WIDTH = 39;
+  char line[WIDTH + 1];
+  const int n = an.current_tile;
+  if (current_set == 0 && n >= 0 && n < 48)
+    std::snprintf(line, sizeof line, "TILE %02d %s, VARIANT %d OF 4", n, CELLS[n % 12], n / 12 + 1);
+  else
+    std::snprintf(line, sizeof line, "TILE %02d", n);
+  for (size_t i = std::strlen(line); i < WIDTH; ++i) line[i] = ' ';
+  line[WIDTH] = 0;
+  draw_string(line, 60, 460);
+}
+
 void move_to_tile(int n) {
   full_update_pending = true;
   frame_tile(an.current_tile, COLOUR_WHITE);
@@ -157,6 +175,7 @@ void move_to_tile(int n) {
   an.tile_x = sheet_x(n);
   an.tile_y = sheet_y(n);
   frame_tile(n, COLOUR_BLACK);
+  show_tile_name();
 }
 
 void reload_set() {
@@ -356,6 +375,7 @@ void animator_init() {
 void animator_draw_help() {
   for (int i = 0; i < HELP_LINES; ++i) draw_string(HELP[i], 60, 250 + 16 * i);
   draw_string("R G B", 305, 282);
+  show_tile_name();
 }
 
 void animator_draw_screen() {
@@ -394,8 +414,6 @@ void animator_enter() {
 }
 
 void animator_step() {
-  if (current_mode != animator_mode) return;
-
   const int region = animator_hit_test();
   const bool in_grid = region == ANIM_REGION_GRID;
   int col = 0, row = 0;
@@ -536,7 +554,7 @@ void animator_mode() {
     for (int k = 0; k < GFX_SET_COUNT; ++k) merge_set_colours(k);
     apply_screen_palette();
     build_tile_cache();
-    enter_demo_mode();
+    change_mode(Mode::DEMO);
     return;
   }
   if (key_pressed(SDLK_s) && shift_held()) save_set();

@@ -6,7 +6,7 @@
 #include "media/input.h"
 #include "media/text.h"
 #include "view/draw.h"
-#include "shell/startup.h"
+#include "shell/mode_table.h"
 
 #include <SDL/SDL.h>
 #include <cstdio>

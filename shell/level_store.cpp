@@ -9,8 +9,8 @@
 #include "shell/level_store.h"
 #include "play/field.h"
 #include "shell/movie.h"
+#include "base/log.h"
 #include "base/safe_files.h"
-#include "shell/user_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +21,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+char levels_path[PATH_SIZE];
+char levels_temp_path[PATH_SIZE];
 
 constexpr int CHUNK = 1024;
 
@@ -283,6 +286,7 @@ static int store_code(int file_status, int otherwise) {
     case FILE_IS_LINK: case FILE_NOT_REGULAR: return STORE_NOT_REGULAR;
     case FILE_READ_ONLY: return STORE_READ_ONLY;
     case FILE_IN_WAY: return STORE_TEMP_IN_WAY;
+    case FILE_BUSY: return STORE_BUSY;
   }
   return otherwise;
 }
@@ -350,7 +354,8 @@ bool remove_stale_store_temp() {
   if (locked < 0) return false;
   // Only the lock holder makes levels.new: one there now was left by a
   // writer that was killed.
-  bool removed = remove_stale_temp(levels_temp_path);
+  struct stat st;
+  bool removed = lstat(levels_temp_path, &st) == 0 && remove_stale_temp(levels_temp_path) == FILE_OK;
   if (removed) log_message("removed the stale %s\n", levels_temp_path);
   unlock_store();
   return removed;

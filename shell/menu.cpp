@@ -10,7 +10,9 @@
 #include "shell/keys_help.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
-#include "shell/startup.h"
+#include "shell/game_run.h"
+#include "shell/mode_table.h"
+#include "shell/user_files.h"
 #include "shell/user_files.h"
 
 #include <SDL/SDL.h>
@@ -115,6 +117,13 @@ void keys_menu_line(char* out, size_t out_size) {
 
 void show_menu() {
   draw_menu();
+  // The first menu names the configuration lines that were replaced.
+  char repaired[MENU_LINE_MAX + 1];
+  take_config_repair_words(repaired, sizeof repaired);
+  if (repaired[0]) {
+    text_y = NOTICE_Y;
+    draw_centred_line(repaired);
+  }
   update_screen();
 }
 

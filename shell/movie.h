@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Movies: the movie buffer, playback, recording and storing a level's best run.
 #pragma once
+#include "play/movie_tail.h"
+
 #include <cstdint>
 
 struct Run;
 
-constexpr int MOVIE_CAPACITY = 4116;
-constexpr int MOVIE_HEADER = 21;           // score 4, name 16, phase 1
 constexpr int BUILTIN_MOVIE_LENGTH = 297;
 extern const uint8_t BUILTIN_MOVIE[BUILTIN_MOVIE_LENGTH];
 
@@ -45,27 +45,6 @@ bool movie_exhausted();
 int next_movie_action(MovieState& m);
 bool movie_exhausted(const MovieState& m);
 void record_action(int action);
-// The pair being recorded, without the pairs before it: enough to follow a
-// recording's length (the solver keeps one per state instead of a buffer).
-struct MovieTail {
-  int32_t cursor;   // count byte of the pair, as movie_cursor
-  uint8_t count;
-  uint8_t action;
-};
-// Records one acted tick into the tail; false when the movie is full and the
-// tick goes unrecorded.
-bool record_tail(MovieTail& tail, int action);
 MovieTail movie_tail();   // the tail of the movie being recorded
-// The run as the level's movie: write_record's result, 0 also when there is
-// nothing to write (level 0).
-int store_movie();
-// The run as the level's movie when it still beats the store's best at the
-// moment of storing: judged under the store's lock (escaped, then score,
-// then fewer ticks) against the movie stored there now, which another
-// program may have written since the run began. RUN_STORED, RUN_NOT_BETTER
-// (nothing written), or a negative store code (STORE_BUSY: ask again later).
-constexpr int RUN_STORED = 0;
-constexpr int RUN_NOT_BETTER = 1;
-int store_best_run();
 // Sum of the counts of a movie of the given length.
 int movie_ticks(const uint8_t* data, int length);

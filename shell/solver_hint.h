@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A hint for a stuck player: the solver searches on from a copy of the
-// game's run in a thread of its own while the run waits, then the game shows
-// the first stretch of the way found as a demonstration on the run and gives
-// the player the run back as it was when the hint was asked.
+// A hint for a stuck player: the search goes on from a copy of the game's
+// run (in a thread of its own, or in the browser a slice of every frame)
+// while the run waits, then the game shows the first stretch of the way
+// found as a demonstration on the run and gives the player the run back as
+// it was when the hint was asked.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-constexpr double HINT_SECONDS = 3;        // the search's wall-clock budget
+// The search's budgets: a press after one that found nothing in time
+// searches with the next.
+constexpr double HINT_BUDGETS[] = {3, 10, 30};
+constexpr int HINT_BUDGET_COUNT = int(sizeof HINT_BUDGETS / sizeof HINT_BUDGETS[0]);
+static_assert(HINT_BUDGET_COUNT >= 1, "a hint has a budget");
+constexpr double HINT_SECONDS = HINT_BUDGETS[0];
 constexpr int HINT_STRETCH_TICKS = 300;   // five game seconds of the way shown
+constexpr double HINT_SLICE_SECONDS = 0.010;   // of a frame, where the search has no thread
 constexpr const char* HINT_THINKING_WORDS = "THINKING...";
-constexpr const char* HINT_NONE_WORDS = "NO HINT FOUND";
-constexpr const char* HINT_NO_THREADS_WORDS = "NO HINTS IN THE BROWSER";   // it has no thread to search in
 constexpr const char* HINT_SHOWING_WORDS = "HINT: WATCH";
 constexpr const char* HINT_BACK_WORDS = "YOUR MOVE AGAIN";
 constexpr const char* HINT_USED_WORDS = "HINT USED: NOT STORED";
@@ -30,7 +36,17 @@ const std::vector<uint8_t>& hint_way();
 // This run took a hint: its tally says so and stores nothing.
 bool hint_used();
 // A new run or none: forgets the hint and its mark. A search still going on
-// is waited for (its answer is dropped).
+// is asked to stop and never waited for (its answer is dropped).
 void hint_reset();
-// The search's wall-clock budget (tests on slow builds give it more).
+// Quitting: every search is stopped and its thread joined.
+void hint_shutdown();
+// The words when a search has proved there is no way on, and when it ran
+// out of time (naming the next budget, if any).
+void hint_no_way_words(char* out, size_t out_size);
+void hint_out_of_time_words(int budget, char* out, size_t out_size);
+// Tests: the first budget in seconds and in states expanded (0: none), the
+// later ones growing as HINT_BUDGETS do; and whether a stopped search's
+// thread is still to be joined.
+void hint_set_budget(double seconds, long states);
 void hint_set_seconds(double seconds);
+int hint_searches_alive();

@@ -5,7 +5,6 @@
 #include "base/safe_files.h"
 #include "shell/level_store.h"
 #include "shell/speed.h"
-#include "shell/startup.h"
 
 #include <SDL/SDL.h>
 #include <cerrno>
@@ -17,14 +16,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-char levels_path[PATH_SIZE];
-char levels_temp_path[PATH_SIZE];
+char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
+const char* levels_file_name = "levels.bkl";
+char player_name[PLAYER_NAME_LEN + 1];
+
 
 // Room for the subdirectory and any file name after it in a PATH_SIZE path.
 
-// The reader takes in the whole of the longest file the writer can write
-// (checked below), so no setting is lost behind long set names.
-constexpr int CONFIG_READ_MAX = 4095;
 constexpr int KEYWORD_MAX = 15;
 constexpr int COPY_CHUNK = 1024;
 
@@ -121,25 +119,65 @@ static const ConfigKey config_keys[] = {
 constexpr int CONFIG_KEY_COUNT = int(sizeof config_keys / sizeof config_keys[0]);
 static_assert(CONFIG_KEY_COUNT == 11, "six keys, four graphics sets and the speed");
 constexpr int SET_KEYS_END = 10;   // the ten lines every file has
+constexpr int FIRST_SET_KEY = 6;
 
-static void apply_value(const ConfigKey& k, const char* value) {
+static const char* const SHIPPED_SETS[GFX_SET_COUNT] = {"redbrick.lbm", "regularguy.lbm", "badguy.lbm",
+                                                         "spiral.lbm"};
+
+// A file of any size is read through to its end or this many bytes; a line
+// longer than VALUE_MAX is refused, and the lines after it still count.
+constexpr long CONFIG_READ_LIMIT = 16L << 20;
+constexpr int VALUE_MAX = 1023;
+constexpr int READ_CHUNK = 4096;
+
+// The lines read_config replaced by their defaults, said once at start.
+struct Repair {
+  int key;        // index into config_keys
+  int line;       // 0: the file has no such line
+  char value[40]; // the start of the refused value, printable
+  char why[96];
+};
+constexpr int REPAIRS_MAX = 24;
+static Repair repairs[REPAIRS_MAX];
+static int repair_count;
+static char repaired_file[PATH_SIZE];
+
+static bool repair_words_taken;
+
+static void note_repair(int key, int line, const char* value, const char* why) {
+  if (repair_count >= REPAIRS_MAX) return;
+  Repair& r = repairs[repair_count++];
+  r.key = key;
+  r.line = line;
+  size_t n = 0;
+  for (const char* p = value ? value : ""; *p && n + 1 < sizeof r.value; ++p)
+    r.value[n++] = *p >= 0x20 && *p < 0x7f ? *p : '?';
+  r.value[n] = 0;
+  snprintf(r.why, sizeof r.why, "%s", why);
+}
+
+// Applies the value; the fault in words when it cannot be used (the
+// variable then keeps its default or an earlier line's value).
+static const char* apply_value(const ConfigKey& k, const char* value) {
   if (k.parser == PARSE_SPEED) {
-    // Decimal percent; a value that is no step leaves the speed as it is.
     int percent = 0;
-    if (sscanf(value, "%d", &percent) == 1) set_game_speed(percent);
-    return;
+    if (sscanf(value, "%d", &percent) != 1 || !is_speed_step(percent)) return "is not one of the speeds";
+    set_game_speed(percent);
+    return nullptr;
   }
   if (k.parser == PARSE_TEXT) {
-    // Longer names than a set name holds are cut.
+    // A name is a file in the player's or the game's directory, nowhere else.
+    if (const char* fault = plain_file_name_fault(value, SET_NAME_MAX)) return fault;
     size_t n = strnlen(value, SET_NAME_MAX);
     memcpy(k.text, value, n);
     k.text[n] = 0;
-    return;
+    return nullptr;
   }
   unsigned int v = 0;
-  if (sscanf(value, "%x", &v) != 1) return;
-  // Taken as it is: a number no key has simply never matches.
+  if (sscanf(value, "%x", &v) != 1) return "is not a key number (hexadecimal)";
+  if (v == 0 || v >= unsigned(SDLK_LAST)) return "is no key";
   *k.key = int(v);
+  return nullptr;
 }
 
 void set_default_config() {
@@ -150,89 +188,185 @@ void set_default_config() {
   right_key = SDLK_RIGHT;
   dig_left_key = SDLK_LCTRL;
   dig_right_key = SDLK_LALT;
-  snprintf(set_file_names[0], sizeof set_file_names[0], "redbrick.lbm");
-  snprintf(set_file_names[1], sizeof set_file_names[1], "regularguy.lbm");
-  snprintf(set_file_names[2], sizeof set_file_names[2], "badguy.lbm");
-  snprintf(set_file_names[3], sizeof set_file_names[3], "spiral.lbm");
+  for (int k = 0; k < GFX_SET_COUNT; k++) snprintf(set_file_names[k], sizeof set_file_names[k], "%s", SHIPPED_SETS[k]);
 }
 
+const char* shipped_set_name(int set) { return set >= 0 && set < GFX_SET_COUNT ? SHIPPED_SETS[set] : ""; }
+
 void read_config() {
+  set_default_config();
+  repair_count = 0;
+  repair_words_taken = false;
   char path[PATH_SIZE];
   config_path(path, sizeof path);
+  snprintf(repaired_file, sizeof repaired_file, "%s", path);
   int status = FILE_OK;
   int fd = open_regular(path, &status);
   if (fd < 0) return;
-  char text[CONFIG_READ_MAX + 1];
-  int length = 0;
-  while (length < CONFIG_READ_MAX) {
-    ssize_t got = read(fd, text + length, size_t(CONFIG_READ_MAX - length));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      length = 0;
-      break;
-    }
-    if (got == 0) break;
-    length += int(got);
-  }
-  close(fd);
-  text[length] = 0;
 
   enum { LINE_START, SKIP_LINE, KEYWORD, VALUE } state = LINE_START;
   char keyword[KEYWORD_MAX + 1];
   int keyword_length = 0;
-  char value[CONFIG_READ_MAX + 1];
+  static char value[VALUE_MAX + 1];
   int value_length = 0;
+  bool value_long = false;
   const ConfigKey* found = nullptr;
-  for (const char* p = text; *p; p++) {
-    char c = *p;
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c == '\r') continue;
-    bool letter = c >= 'a' && c <= 'z';
-    switch (state) {
-      case LINE_START:
-        if (c == '\n') break;
-        if (letter) {
-          keyword[0] = c;
-          keyword_length = 1;
-          state = KEYWORD;
-        } else {
-          state = SKIP_LINE;
-        }
+  bool seen[CONFIG_KEY_COUNT] = {};
+  int line = 1;
+  bool ended = false;   // a zero byte ends the text
+  char chunk[READ_CHUNK];
+  for (long total = 0; !ended && total < CONFIG_READ_LIMIT;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;   // a failed read ends the file there
+    total += got;
+    for (ssize_t i = 0; i < got; i++) {
+      char c = chunk[i];
+      if (c == 0) {
+        ended = true;
         break;
-      case SKIP_LINE:
-        if (c == '\n') state = LINE_START;
-        break;
-      case KEYWORD:
-        if (letter && keyword_length < KEYWORD_MAX) {
-          keyword[keyword_length++] = c;
-        } else if (c == '=') {
-          keyword[keyword_length] = 0;
-          found = nullptr;
-          for (const ConfigKey& k : config_keys)
-            if (strcmp(k.keyword, keyword) == 0) found = &k;
-          value_length = 0;
-          state = VALUE;
-        } else {
-          state = LINE_START;
-        }
-        break;
-      case VALUE:
-        if (c == '\n') {
-          value[value_length] = 0;
-          if (found) apply_value(*found, value);
-          state = LINE_START;
-        } else {
-          value[value_length++] = c;   // the text is at most as long as value
-        }
-        break;
+      }
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+      if (c == '\r') continue;
+      bool letter = c >= 'a' && c <= 'z';
+      switch (state) {
+        case LINE_START:
+          if (c == '\n') break;
+          if (letter) {
+            keyword[0] = c;
+            keyword_length = 1;
+            state = KEYWORD;
+          } else {
+            state = SKIP_LINE;
+          }
+          break;
+        case SKIP_LINE:
+          if (c == '\n') state = LINE_START;
+          break;
+        case KEYWORD:
+          if (letter && keyword_length < KEYWORD_MAX) {
+            keyword[keyword_length++] = c;
+          } else if (c == '=') {
+            keyword[keyword_length] = 0;
+            found = nullptr;
+            for (const ConfigKey& k : config_keys)
+              if (strcmp(k.keyword, keyword) == 0) found = &k;
+            value_length = 0;
+            value_long = false;
+            state = VALUE;
+          } else {
+            state = LINE_START;
+          }
+          break;
+        case VALUE:
+          if (c == '\n') {
+            value[value_length] = 0;
+            if (found) {
+              int k = int(found - config_keys);
+              const char* fault = value_long ? "is too long" : apply_value(*found, value);
+              if (fault) note_repair(k, line, value, fault);
+              else seen[k] = true;
+            }
+            state = LINE_START;
+          } else if (value_length < VALUE_MAX) {
+            value[value_length++] = c;
+          } else {
+            value_long = true;
+          }
+          break;
+      }
+      if (c == '\n') line++;
     }
   }
+  close(fd);
+  if (state == VALUE && found) {
+    value[value_length] = 0;
+    note_repair(int(found - config_keys), line, value, "has no line feed at its end");
+  }
+  for (int k = 0; k < SET_KEYS_END; k++) {
+    bool refused = false;
+    for (int r = 0; r < repair_count; r++) refused = refused || repairs[r].key == k;
+    if (!seen[k] && !refused) note_repair(k, 0, "", "is missing");
+  }
+}
+
+const char* load_configured_sets(int* failed_set) {
+  for (int k = 0; k < GFX_SET_COUNT; k++) {
+    const char* error = load_gfx_set(k);
+    if (error && strcmp(set_file_names[k], SHIPPED_SETS[k]) != 0) {
+      // A set of the player's that does not load: the shipped one instead.
+      char why[96];
+      snprintf(why, sizeof why, "does not load (%.*s)", int(strcspn(error, "\n")), error);
+      char name[SET_NAME_MAX + 1];
+      snprintf(name, sizeof name, "%s", set_file_names[k]);
+      note_repair(FIRST_SET_KEY + k, -1, name, why);
+      snprintf(set_file_names[k], sizeof set_file_names[k], "%s", SHIPPED_SETS[k]);
+      error = load_gfx_set(k);
+    }
+    if (error) {
+      *failed_set = k;
+      return error;
+    }
+    merge_set_colours(k);
+  }
+  return nullptr;
+}
+
+int config_repair_count() { return repair_count; }
+
+// The value the line now has, for the message.
+static void default_text(int key, char* out, size_t out_size) {
+  const ConfigKey& k = config_keys[key];
+  if (k.parser == PARSE_TEXT) snprintf(out, out_size, "%s", k.text);
+  else if (k.parser == PARSE_SPEED) snprintf(out, out_size, "%d", *k.key);
+  else snprintf(out, out_size, "%x", unsigned(*k.key));
+}
+
+void tell_config_repairs() {
+  for (int r = 0; r < repair_count; r++) {
+    const Repair& p = repairs[r];
+    char now[SET_NAME_MAX + 1];
+    default_text(p.key, now, sizeof now);
+    char where[PATH_SIZE + 64];
+    if (p.line > 0)
+      snprintf(where, sizeof where, "%s line %d (%s=%s)", repaired_file, p.line, config_keys[p.key].keyword, p.value);
+    else if (p.line < 0)
+      snprintf(where, sizeof where, "%s: the %s set %s", repaired_file, config_keys[p.key].keyword, p.value);
+    else
+      snprintf(where, sizeof where, "%s: the %s line", repaired_file, config_keys[p.key].keyword);
+    fprintf(stderr, "burrowkin: %s %s; %s=%s is used\n", where, p.why, config_keys[p.key].keyword, now);
+    log_message("%s %s; %s=%s is used\n", where, p.why, config_keys[p.key].keyword, now);
+  }
+}
+
+void take_config_repair_words(char* out, size_t out_size) {
+  if (out_size == 0) return;
+  out[0] = 0;
+  if (repair_count == 0 || repair_words_taken) return;
+  repair_words_taken = true;
+  char words[REPAIRS_MAX * 16 + 32] = "BURKRC: DEFAULTS FOR";
+  size_t used = strlen(words);
+  for (int r = 0; r < repair_count; r++) {
+    bool again = false;
+    for (int q = 0; q < r; q++) again = again || repairs[q].key == repairs[r].key;
+    if (again) continue;
+    words[used++] = ' ';
+    for (const char* c = config_keys[repairs[r].key].keyword; *c; ++c) words[used++] = char(*c - 'a' + 'A');
+    words[used] = 0;
+  }
+  // Too long for the line: whole words, then "...".
+  if (used >= out_size) {
+    size_t cut = out_size >= 5 ? out_size - 5 : 0;
+    while (cut > 0 && words[cut] != ' ') cut--;
+    snprintf(words + cut, sizeof words - cut, " ...");
+  }
+  snprintf(out, out_size, "%s", words);
 }
 
 // Longest line: the longest keyword, "=", a set name or eight hex digits, "\n".
 constexpr int CONFIG_LINE_MAX = 11 + 1 + SET_NAME_MAX + 1;
 constexpr int CONFIG_WRITE_MAX = CONFIG_KEY_COUNT * CONFIG_LINE_MAX;
-static_assert(CONFIG_WRITE_MAX <= CONFIG_READ_MAX, "the reader takes in everything the writer writes");
+static_assert(SET_NAME_MAX <= VALUE_MAX, "the reader takes in every value the writer writes");
 
 bool replace_file(const char* path, const void* bytes, size_t n, int* status) {
   int ignored;

@@ -7,14 +7,27 @@
 #include "media/input.h"
 
 #include <cstddef>
-
-
-extern char levels_path[PATH_SIZE];
-extern char levels_temp_path[PATH_SIZE];
+#include "shell/level_store.h"
 
 void config_path(char* out, size_t out_size);
 void set_up_user_files();
+// Sets the defaults, then every usable line of the file over them; a line
+// that is missing or cannot be used (a key no key has, a speed that is no
+// step, a set name that is not a plain file name, a value too long) keeps
+// its default and is noted as repaired. The file is not rewritten.
 void read_config();
+// Loads and merges the four graphics sets; a set the configuration names
+// that does not load is replaced by the shipped one and noted as repaired.
+// Null when all loaded, else the message of the one that did not.
+const char* load_configured_sets(int* failed_set);
+const char* shipped_set_name(int set);
+// The repaired lines: each said on standard error and in the log by
+// tell_config_repairs (once a start), and named once in a line for the
+// menu's bottom ("BURKRC: DEFAULTS FOR UPKEY HERO"): empty when there were
+// none or the line was taken already.
+int config_repair_count();
+void tell_config_repairs();
+void take_config_repair_words(char* out, size_t out_size);
 // False when not written; then *status, when given, says why (a FileStatus).
 bool write_config(const char* path, int* status = nullptr);
 // Replaces path with the given bytes through path.new and one rename; false
@@ -22,6 +35,12 @@ bool write_config(const char* path, int* status = nullptr);
 // (a FileStatus of base/safe_files.h) in *status when given.
 bool replace_file(const char* path, const void* bytes, size_t n, int* status = nullptr);
 void set_default_config();
+constexpr int CONFIG_NAME_MAX = 255;   // characters of config_file_name
+constexpr int PLAYER_NAME_LEN = 16;
+extern char config_file_name[CONFIG_NAME_MAX + 1];
+extern const char* levels_file_name;   // "levels.bkl", or "masters.bkl" with -s
+extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
+
 void load_player_name();
 // FILE_OK, or why player.nam could not be written.
 int save_player_name();

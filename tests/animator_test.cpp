@@ -132,13 +132,12 @@ class Animator : public ::testing::Test {
     paused = false;
     run_active = false;
     animator_init();
-    current_mode = animator_mode;
-    animator_enter();
+    change_mode(Mode::ANIMATOR);
     frame();
   }
   void TearDown() override {
     reset_input();
-    current_mode = nullptr;
+    take_mode(Mode::NONE);
     burk_test::leave_temp_dir();
     std::filesystem::remove_all(dir);
   }
@@ -290,6 +289,12 @@ TEST_F(Animator, SlidersSetTheLeftColour) {
 TEST_F(Animator, TileChoiceAndCopy) {
   click(1, sheet_px(5, 3), sheet_py(5, 3));
   EXPECT_EQ(animator.current_tile, 5);
+  EXPECT_EQ(screen_test::read_text(60, 460, 39), "TILE 05 FALSE BRICK, VARIANT 1 OF 4    ");
+  click(1, sheet_px(25, 3), sheet_py(25, 3));
+  EXPECT_EQ(screen_test::read_text(60, 460, 39), "TILE 25 BRICK, VARIANT 3 OF 4          ");
+  click(1, sheet_px(60, 3), sheet_py(60, 3));
+  EXPECT_EQ(screen_test::read_text(60, 460, 39), "TILE 60                                ");
+  click(1, sheet_px(5, 3), sheet_py(5, 3));
   EXPECT_EQ(work(0, 0), picture(0, 5, 0, 0));
   EXPECT_EQ(pixel(gx(0), gy(0)), picture(0, 5, 0, 0));
   EXPECT_EQ(pixel(64 + 25 * 5, 32 + 10), black_index);
@@ -576,7 +581,7 @@ TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {
   frame();
   click(1, gx(4), gy(4));   // tile 0 of the fixtures, cell (4, 4)
   tap(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, &demo_mode);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
   const uint8_t* rgb = gfx_sets[0].cmap + 3 * 201;
   const uint8_t screen_colour = tile_cache[0 * TILE_BYTES + 24 * 4 + 4];
   EXPECT_EQ(std::memcmp(screen_palette + 3 * screen_colour, rgb, 3), 0);

@@ -29,7 +29,9 @@
 #include "tests/store_fixture.h"
 #include "tests/support/support.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <dirent.h>
 #include <string>
@@ -270,7 +272,7 @@ int tally_ticks(const std::string& line) {
 
 TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   start(store_of(""));
-  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
   EXPECT_EQ(current_level, 0) << "level 1 has no movie";
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
   EXPECT_EQ(bottom_line().substr(0, 20), "PRESS SPACE FOR MENU");
@@ -292,7 +294,7 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   EXPECT_TRUE(victory.seen) << "the victory effect played";
   EXPECT_FALSE(effect_playing(EFFECT_VICTORY)) << "and was waited for";
   EXPECT_EQ(current_level, 0) << "level 1 has no movie: back to level 0";
-  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
   EXPECT_EQ(tick_state.awaiting_first_move, 1);
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
 }
@@ -301,12 +303,12 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   start(store_of(""), {"-q"});
   frames(3);
   press(SDLK_SPACE);
-  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(mode_now(), Mode::MENU);
   EXPECT_EQ(read_line(140, 130), "SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)");
   EXPECT_EQ(read_line(140, 162), "PLAYER:TESTER");
 
   press(SDLK_F1);
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(current_level, 1) << "the first unsolved level";
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001                    ");
   EXPECT_EQ(bottom_line().substr(0, 13), "PLAYER:TESTER");
@@ -344,13 +346,13 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   EXPECT_EQ(static_cast<uint8_t>(m[20]), phase);
   EXPECT_EQ(movie_ticks(reinterpret_cast<const uint8_t*>(m.data()), static_cast<int>(m.size())), ticks);
   EXPECT_EQ(current_level, 2);
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0002");
 
   // Escape: level 2 has no movie, so level 0 is shown; F8 steps to level 1,
   // which now has one, and the demonstration plays the run back.
   press(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
   EXPECT_EQ(current_level, 0);
   press(SDLK_F8);
   EXPECT_EQ(current_level, 1);
@@ -386,7 +388,7 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
 
   frames(8);          // with the first frame, 9 ticks of the movie
   press(SDLK_F12);   // and its 10th: 1 right, 9 idle
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_TRUE(player_in_control);
   EXPECT_EQ(tick_state.awaiting_first_move, 1);
   const Actor before = hero_state.hero;
@@ -439,7 +441,7 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
   ASSERT_EQ(current_level, 1);
   frames(150);
   press(SDLK_F12);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(scoring.game_ticks, 152) << "30 ticks after the movie ran out";
 
   Keys keys;
@@ -461,7 +463,7 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   start(store_of(""), {"-l", "3"});
   press(SDLK_F4);
   ASSERT_EQ(current_level, 3);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   const int start_x = hero_state.hero.x;
   {
     EffectWatch death(EFFECT_DEATH);
@@ -490,7 +492,7 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   EXPECT_EQ(hero_state.hero.x, start_x);
   EXPECT_EQ(hero_state.caught, 0);
   EXPECT_EQ(current_level, 3);
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
 }
 
 TEST_F(Game, LevelKeysAndTheMouse) {
@@ -498,20 +500,20 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   ASSERT_EQ(current_level, 1);
   struct Step {
     int key;
-    GameMode mode;
+    Mode mode;
     int level;
   };
   const Step steps[] = {
-      {SDLK_F7, demo_mode, 0},       {SDLK_KP_MINUS, demo_mode, 0}, {SDLK_EQUALS, demo_mode, 1},
-      {SDLK_F8, demo_mode, 0},       // level 2 has no movie
-      {SDLK_F4, play_mode, 1},       {SDLK_F8, play_mode, 2},       {SDLK_KP_PLUS, play_mode, 3},
-      {SDLK_EQUALS, play_mode, 1},   // past the last level
-      {SDLK_MINUS, play_mode, 0},    {SDLK_F7, play_mode, 0},
-      {SDLK_F1, play_mode, 2},       {SDLK_F4, play_mode, 1},   // from play as from the menu
+      {SDLK_F7, Mode::DEMO, 0},       {SDLK_KP_MINUS, Mode::DEMO, 0}, {SDLK_EQUALS, Mode::DEMO, 1},
+      {SDLK_F8, Mode::DEMO, 0},       // level 2 has no movie
+      {SDLK_F4, Mode::PLAY, 1},       {SDLK_F8, Mode::PLAY, 2},       {SDLK_KP_PLUS, Mode::PLAY, 3},
+      {SDLK_EQUALS, Mode::PLAY, 1},   // past the last level
+      {SDLK_MINUS, Mode::PLAY, 0},    {SDLK_F7, Mode::PLAY, 0},
+      {SDLK_F1, Mode::PLAY, 2},       {SDLK_F4, Mode::PLAY, 1},   // from play as from the menu
   };
   for (const Step& s : steps) {
     press(s.key);
-    EXPECT_EQ(current_mode, s.mode) << "key " << s.key;
+    EXPECT_EQ(mode_now(), s.mode) << "key " << s.key;
     EXPECT_EQ(current_level, s.level) << "key " << s.key;
     EXPECT_EQ(top_line().substr(0, 10), "LEVEL 000" + std::to_string(s.level));
   }
@@ -543,7 +545,7 @@ TEST_F(Game, LevelKeysAndTheMouse) {
 TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   start(store_of(made_movie(0, 0, "master")), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
   press(SDLK_F9);
   ASSERT_NE(modal_screen, nullptr);
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
@@ -570,7 +572,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_3);
   press(SDLK_RETURN);
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(current_level, 3);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0003");
 
@@ -578,7 +580,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_F9);
   ASSERT_NE(modal_screen, nullptr);
   press(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(current_level, 3);
   press(SDLK_F9);
   EXPECT_EQ(chooser_selected(), 3) << "opens on the level played";
@@ -587,17 +589,17 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   push_mouse_button(SDL_BUTTON_LEFT, false, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
   frame();
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(current_level, 2);
 
   // From the demonstration, D demonstrates a passed level.
   press(SDLK_ESCAPE);
-  ASSERT_EQ(current_mode, demo_mode);
+  ASSERT_EQ(mode_now(), Mode::DEMO);
   press(SDLK_F9);
   press(SDLK_1);
   press(SDLK_d);
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
   EXPECT_EQ(current_level, 1);
 }
 
@@ -606,13 +608,13 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
 TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
   EXPECT_EQ(read_line(140, 130 + 16 * 17), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
   up_key = SDLK_w;
   dig_left_key = SDLK_KP0;
-  for (GameMode from : {menu_mode, demo_mode}) {
-    if (from == demo_mode) press(SDLK_ESCAPE);
-    ASSERT_EQ(current_mode, from);
+  for (Mode from : {Mode::MENU, Mode::DEMO}) {
+    if (from == Mode::DEMO) press(SDLK_ESCAPE);
+    ASSERT_EQ(mode_now(), from);
     press(SDLK_SLASH);
     ASSERT_NE(modal_screen, nullptr);
     std::string page;
@@ -623,7 +625,7 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
       EXPECT_NE(page.find(words), std::string::npos) << words << " in\n" << page;
     press(SDLK_a);
     EXPECT_EQ(modal_screen, nullptr);
-    EXPECT_EQ(current_mode, menu_mode);
+    EXPECT_EQ(mode_now(), Mode::MENU);
     EXPECT_EQ(read_line(140, 162).substr(0, 7), "PLAYER:") << "the menu is back";
   }
 }
@@ -631,11 +633,11 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
 TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
 
   modal_frame(SDLK_F5, {SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE,
                         SDLK_BACKSPACE, SDLK_m, SDLK_o, SDLK_l, SDLK_e, SDLK_RETURN});
-  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(mode_now(), Mode::MENU);
   EXPECT_EQ(read_line(140, 162), "PLAYER:MOLE");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), std::string("MOLE") + std::string(12, '\0'));
 
@@ -690,7 +692,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
   start(store_of(""), {"-q"});
   ASSERT_TRUE(burk_test::write_file("burk/player.nam", std::string("TESTER") + std::string(10, '\0')));
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
   struct Case {
     const char* file;
     int trigger;
@@ -712,7 +714,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
     else
       modal_frame(c.trigger, c.taps);
     chmod(path.c_str(), 0600);
-    EXPECT_EQ(current_mode, menu_mode);
+    EXPECT_EQ(mode_now(), Mode::MENU);
     EXPECT_EQ(read_line(0, 436), c.what);
     EXPECT_EQ(read_line(0, 452), c.why);
     EXPECT_EQ(burk_test::read_file(path), before);
@@ -731,7 +733,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
 TEST_F(Game, NameEntryChangesNothingButTheName) {
   start(store_of(""), {"-q", "-l", "2"});
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
   const std::string config = burk_test::read_file("burk/burkrc");
   const int level = current_level;
   const bool full = display_full_screen();
@@ -753,14 +755,14 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(read_line(140, 162), "PLAYER:PAM FQK-P");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), "PAM FQK-P" + std::string(7, '\0'));
-  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(mode_now(), Mode::MENU);
   EXPECT_EQ(current_level, level);
   EXPECT_EQ(game_speed, NORMAL_SPEED);
   EXPECT_EQ(burk_test::read_file("burk/burkrc"), config);
   EXPECT_EQ(display_full_screen(), full) << "no full-screen toggle";
 
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   Keys held;
   held.hold(right_key);
   frames(10);
@@ -820,7 +822,7 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
 
   // In the editor the words go to its message line, its bottom is the palette.
   press(SDLK_F3);
-  ASSERT_EQ(current_mode, level_editor_mode);
+  ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
   press(SDLK_PRINT);
   frame();
   EXPECT_EQ(trim(top_line()), "SCREEN SAVED AS CAP002.LBM");
@@ -828,7 +830,7 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
   press(SDLK_ESCAPE);   // to play,
   press(SDLK_ESCAPE);   // to the demonstration,
   press(SDLK_SPACE);    // to the menu
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
   press(SDLK_PRINT);
   EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP003.LBM");
   frames(NOTICE_FRAMES);
@@ -863,13 +865,13 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   const std::string masters = burk_test::read_file(data_dir() + "/masters.bkl");
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
-  ASSERT_EQ(current_mode, demo_mode);
+  ASSERT_EQ(mode_now(), Mode::DEMO);
   ASSERT_EQ(current_level, 1);
   EXPECT_EQ(bottom_words(), "FIRST STEPS") << "the demonstration names its level";
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
   EXPECT_EQ(read_text(480, 444, 14), "-100 EACH SEC.") << "the score's words keep their place";
   press(SDLK_ESCAPE);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "FIRST STEPS");
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
   const int shown = notice_frames_left();
@@ -894,7 +896,7 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
   press(SDLK_ESCAPE);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   auto under_field = [&] {
     return read_line(0, 444) + " " + read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12) + " ";
   };
@@ -1017,7 +1019,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
   const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
   EXPECT_EQ(read_line(140, 274), "F6        GAME SPEED 50 60 70 80 >100< 125");
   EXPECT_EQ(burk_test::read_file("burk/burkrc").find("speed"), std::string::npos) << "a default file as before";
   press(SDLK_F6);
@@ -1047,7 +1049,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
 
   // A run played at that speed.
   press(SDLK_F1);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   clock.elapsed_ms = 0;
   Keys keys;
   Picture tally = solve_level_one(keys, clocked_frame);
@@ -1238,11 +1240,115 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   ask_and_wait();
   EXPECT_FALSE(hint_showing());
   EXPECT_FALSE(hint_used());
-  EXPECT_EQ(bottom_words(), HINT_NONE_WORDS);
+  char words[80];
+  hint_no_way_words(words, sizeof words);
+  EXPECT_STREQ(words, "NO WAY ON FROM HERE: LEFT SHIFT RESTARTS");
+  // Too long for the bottom line: said in two parts.
+  EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
   const int ticks = scoring.game_ticks;
   frames(3);
   EXPECT_EQ(scoring.game_ticks, ticks + 3);
+  frames(NOTICE_FRAMES / 2);
+  EXPECT_EQ(bottom_words(), "LEFT SHIFT RESTARTS");
   keys.hold(0);
 }
 
 }  // namespace
+
+// --- The configuration repairs itself ---------------------------------------------
+
+namespace {
+
+struct ConfigCase {
+  std::string what;
+  std::string burkrc;
+  std::string menu_words;               // the menu's bottom line
+  std::vector<std::string> said;        // on standard error
+};
+
+const char* const SETS = "background=redbrick.lbm\nhero=regularguy.lbm\nenemy=badguy.lbm\nhidden=spiral.lbm\n";
+const char* const KEYS = "upkey=77\ndownkey=73\nleftkey=61\nrightkey=64\ndigleftkey=71\ndigrightkey=65\n";
+
+}  // namespace
+
+// Each start goes on with the defaults for what is missing or unusable,
+// says which lines were replaced (standard error, the log, the first menu's
+// bottom line), leaves the file as it was, and the hero moves. A set name
+// that is a path is refused: nothing outside burk/ is read or written.
+TEST_F(Game, AConfigurationMissingLinesOrWithBadOnesRepairsItself) {
+  const std::string ten_mb(10 << 20, 'x');
+  const std::string bad_sets[] = {"../x.lbm", "/etc/x", ".hidden", "a/b.lbm", std::string("red\x01" "brick.lbm"),
+                                  std::string(300, 'n')};
+  std::vector<ConfigCase> cases = {
+      {"empty", "", "BURKRC: DEFAULTS FOR UPKEY DOWNKEY LEFTKEY RIGHTKEY ...",
+       {"./burk/burkrc: the upkey line is missing; upkey=111 is used",
+        "./burk/burkrc: the hidden line is missing; hidden=spiral.lbm is used"}},
+      {"sets only", SETS, "BURKRC: DEFAULTS FOR UPKEY DOWNKEY LEFTKEY RIGHTKEY ...",
+       {"the digrightkey line is missing; digrightkey=134 is used"}},
+      {"keys only", KEYS, "BURKRC: DEFAULTS FOR BACKGROUND HERO ENEMY HIDDEN",
+       {"the background line is missing; background=redbrick.lbm is used"}},
+      {"a set that does not load", std::string(SETS) + KEYS + "hero=junk.lbm\n", "BURKRC: DEFAULTS FOR HERO",
+       {"./burk/burkrc: the hero set junk.lbm does not load (junk.lbm:", "hero=regularguy.lbm is used"}},
+      {"a key no key has", std::string(SETS) + KEYS + "upkey=0\ndownkey=fffff\nspeed=33\n",
+       "BURKRC: DEFAULTS FOR UPKEY DOWNKEY SPEED",
+       {"./burk/burkrc line 11 (upkey=0) is no key; upkey=77 is used",
+        "./burk/burkrc line 12 (downkey=fffff) is no key", "line 13 (speed=33) is not one of the speeds"}},
+      {"a 10 MB line", "background=" + ten_mb + "\n" + SETS + KEYS + "hero=" + ten_mb + "\n",
+       "BURKRC: DEFAULTS FOR BACKGROUND HERO",
+       {"./burk/burkrc line 1 (background=xxxxxxxx", ") is too long; background=redbrick.lbm is used",
+        "line 12 (hero=xxx"}},
+  };
+  for (const std::string& name : bad_sets) {
+    std::string printable;
+    for (char c : name) printable += c == 1 ? '?' : c;
+    cases.push_back({"set name \"" + printable.substr(0, 20) + "\"", std::string(SETS) + KEYS + "enemy=" + name + "\n",
+                     "BURKRC: DEFAULTS FOR ENEMY",
+                     {"./burk/burkrc line 11 (enemy=" + printable.substr(0, 20), "; enemy=badguy.lbm is used"}});
+  }
+  // A picture where a path would lead: it must stay unread and unwritten.
+  ASSERT_TRUE(burk_test::write_file("x.lbm", "not a picture"));
+  for (const ConfigCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (started) exit_handler();
+    started = false;
+    std::filesystem::remove_all("burk");
+    close_log();
+    unlink("BURKINFO.LOG");
+    ASSERT_EQ(mkdir("burk", 0700), 0);
+    ASSERT_TRUE(burk_test::write_file("burk/burkrc", c.burkrc));
+    ASSERT_TRUE(burk_test::write_file("burk/junk.lbm", "FORM junk"));
+    testing::internal::CaptureStderr();
+    start(store_of(""), {"-q"});
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string& said : c.said) EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+    const std::string log = burk_test::read_file("BURKINFO.LOG");
+    EXPECT_NE(log.find(c.said[0]), std::string::npos) << log;
+    EXPECT_STREQ(set_file_names[0], "redbrick.lbm");
+    EXPECT_STREQ(set_file_names[1], "regularguy.lbm");
+    EXPECT_STREQ(set_file_names[2], "badguy.lbm");
+    EXPECT_STREQ(set_file_names[3], "spiral.lbm");
+    EXPECT_EQ(burk_test::read_file("burk/burkrc"), c.burkrc) << "rewritten only when the player changes a setting";
+
+    press(SDLK_SPACE);
+    ASSERT_EQ(mode_now(), Mode::MENU);
+    EXPECT_EQ(bottom_line(), c.menu_words);
+    press(SDLK_F1);
+    ASSERT_EQ(mode_now(), Mode::PLAY);
+    const int x = hero_state.hero.x;
+    Keys keys;
+    keys.hold(right_key);
+    frames(20);
+    keys.hold(0);
+    EXPECT_GT(hero_state.hero.x, x) << "the hero moves";
+    EXPECT_EQ(burk_test::read_file("x.lbm"), "not a picture");
+  }
+  // Nothing was made outside burk/ but the log.
+  std::vector<std::string> here;
+  DIR* d = opendir(".");
+  ASSERT_NE(d, nullptr);
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') here.push_back(e->d_name);
+  closedir(d);
+  std::sort(here.begin(), here.end());
+  EXPECT_EQ(here, (std::vector<std::string>{"BURKINFO.LOG", "burk", "data", "x.lbm"}));
+}

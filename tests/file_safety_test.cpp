@@ -5,6 +5,7 @@
 // configuration reads back everything it wrote.
 #include <gtest/gtest.h>
 
+#include "base/safe_files.h"
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
 #include "shell/capture.h"
@@ -103,7 +104,7 @@ TEST_F(FileSafety, NothingWaitsOnAFifo) {
        [] {
          up_key = 42;
          read_config();
-         return up_key == 42 && !write_config("burk/burkrc");
+         return up_key == SDLK_UP && !write_config("burk/burkrc");
        }},
       {"player name", "burk/player.nam",
        [] {
@@ -202,6 +203,27 @@ TEST_F(FileSafety, StaleTemporaryFilesAreCleared) {
   EXPECT_FALSE(exists("burk/burkrc.new"));
 }
 
+// A temporary file that a live writer is still writing is its own: a
+// second writer is refused as busy and takes nothing away; once the first
+// is done (or killed, its lock gone with it) the second goes ahead.
+TEST_F(FileSafety, ALiveWritersTemporaryFileIsNeverTakenForALeftover) {
+  ASSERT_TRUE(write_file("burk/burkrc", "old"));
+  struct stat old;
+  ASSERT_EQ(check_replaceable("burk/burkrc", &old), FILE_OK);
+  Replacement first;
+  ASSERT_EQ(begin_replace(&first, "burk/burkrc", "burk/burkrc.new", &old, 0600), FILE_OK);
+  ASSERT_TRUE(write_all(first.fd, "first", 5));
+  int status = FILE_OK;
+  EXPECT_FALSE(replace_file("burk/burkrc", "second", 6, &status));
+  EXPECT_EQ(status, FILE_BUSY);
+  EXPECT_EQ(read_file("burk/burkrc.new"), "first") << "the first writer's file is untouched";
+  EXPECT_EQ(finish_replace(&first), FILE_OK);
+  EXPECT_EQ(read_file("burk/burkrc"), "first");
+  EXPECT_TRUE(replace_file("burk/burkrc", "second", 6, &status));
+  EXPECT_EQ(read_file("burk/burkrc"), "second");
+  EXPECT_FALSE(exists("burk/burkrc.new"));
+}
+
 // A store that may not be written is refused, not replaced; a rewritten
 // store keeps its mode.
 TEST_F(FileSafety, StoreModeIsRespected) {
@@ -228,12 +250,13 @@ TEST_F(FileSafety, ConfigurationRoundTripWithTheLongestValues) {
     set_file_names[k][SET_NAME_MAX] = 0;
   }
   int* keys[] = {&up_key, &down_key, &left_key, &right_key, &dig_left_key, &dig_right_key};
-  for (int k = 0; k < 6; k++) *keys[k] = int(0xfffffff0u + unsigned(k));
+  for (int k = 0; k < 6; k++) *keys[k] = int(SDLK_LAST) - 1 - k;
   char saved_names[4][SET_NAME_MAX + 1];
   memcpy(saved_names, set_file_names, sizeof saved_names);
   set_game_speed(SPEED_PERCENTS[SPEED_STEPS - 1]);
   ASSERT_TRUE(write_config("burk/burkrc"));
   EXPECT_GT(read_file("burk/burkrc").size(), 1023u) << "longer than the old reader took in";
+  EXPECT_EQ(config_repair_count(), 0);
   for (int k = 0; k < 4; k++) set_file_names[k][0] = 0;
   for (int* key : keys) *key = 0;
   set_game_speed(NORMAL_SPEED);
@@ -241,7 +264,7 @@ TEST_F(FileSafety, ConfigurationRoundTripWithTheLongestValues) {
   EXPECT_EQ(game_speed, SPEED_PERCENTS[SPEED_STEPS - 1]);
   set_game_speed(NORMAL_SPEED);
   for (int k = 0; k < 4; k++) EXPECT_STREQ(set_file_names[k], saved_names[k]) << k;
-  for (int k = 0; k < 6; k++) EXPECT_EQ(unsigned(*keys[k]), 0xfffffff0u + unsigned(k)) << k;
+  for (int k = 0; k < 6; k++) EXPECT_EQ(*keys[k], int(SDLK_LAST) - 1 - k) << k;
   EXPECT_EQ(mode_of("burk/burkrc"), 0600u);
 }
 

@@ -92,6 +92,57 @@ TEST_F(Solver, SmallLevelsWithKnownOutcomes) {
   EXPECT_NE(list.out.find("level=4 objects=1 enemies=0 hidden=0 flashing=0 movie=none"), std::string::npos);
 }
 
+// A level that cannot be passed whatever the hero does is said to be so
+// before any search, with the cell that cannot be reached.
+TEST_F(Solver, UnreachableObjectOrExitIsNamedBeforeAnySearch) {
+  struct Case {
+    const char* file;
+    const char* words;
+  } cases[] = {
+      {"unsolvable.txt", "unsolvable: the object at column 11, row 6 cannot be reached"},
+      {"exit_walled_in.txt", "unsolvable: the exit at column 23, row 1 cannot be reached"},
+  };
+  for (const Case& c : cases) {
+    std::string path = burk_test::source_dir() + "/tests/fixtures/" + c.file;
+    ASSERT_EQ(tool({"import", "1", path, "--force", "--store", "s.bkl"}).status, 0) << c.file;
+    ToolRun s = tool({"solve", "1", "--store", "s.bkl"});
+    std::string line = first_line(s.out);
+    EXPECT_EQ(s.status, 1) << c.file;
+    EXPECT_EQ(value_of(line, "outcome"), "unsolved") << line;
+    EXPECT_EQ(value_of(line, "stop"), "unreachable") << line;
+    EXPECT_EQ(value_of(line, "expanded"), "0") << "no state was searched: " << line;
+    EXPECT_EQ(value_of(line, "objects"), "0/1") << line;
+    EXPECT_EQ(s.out.substr(line.size() + 1), std::string(c.words) + "\n") << c.file;
+  }
+}
+
+// The search's options take the values the help names, and no others.
+TEST_F(Solver, OptionsTakeTheRangesTheHelpNames) {
+  std::string path = burk_test::source_dir() + "/tests/fixtures/straight_out.txt";
+  ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
+  std::string help = tool({"--help"}).out;
+  for (const char* said : {"--states the\n", "states expanded, 1 to 2000000000", "side by side, 1 to 64",
+                           "(0 to\n", "--beam searches one beam width only (1 to 16000)"})
+    EXPECT_NE(help.find(said), std::string::npos) << said;
+  struct Case {
+    const char* option;
+    const char* value;
+    int status;
+  } cases[] = {
+      {"--beam", "0", 2},      {"--beam", "16001", 2},       {"--beam", "100000", 2}, {"--beam", "16000", 0},
+      {"--beam", "1", 0},      {"--states", "0", 2},         {"--states", "2000000001", 2},
+      {"--states", "2000000000", 0},                          {"--states", "-5", 2},   {"--threads", "0", 2},
+      {"--threads", "65", 2},  {"--threads", "64", 0},       {"--phase", "-1", 2},    {"--phase", "23", 0},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = tool({"solve", "1", c.option, c.value, "--quiet", "--store", "s.bkl"});
+    EXPECT_EQ(r.status, c.status) << c.option << " " << c.value << ": " << r.err;
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find(c.option), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST_F(Solver, WritesUnderTheGivenName) {
   std::string path = burk_test::source_dir() + "/tests/fixtures/needs_ladders.txt";
   ASSERT_EQ(tool({"import", "9", path, "--store", "s.bkl"}).status, 0);
@@ -116,9 +167,10 @@ TEST(SolverEstimate, EveryHoleOfAStaircaseCounts) {
   ASSERT_TRUE(headless_begin(0, false, 0));
   const int flashing = scoring.flashing.cell;
   ASSERT_EQ(flashing, 6 * MAP_COLUMNS + 2 + 7);
-  auto from_hero = [&] { return estimate_ticks(cell_at(hero_state.hero.x, hero_state.hero.y), flashing); };
+  auto from_hero = [&] { return estimate_ticks(game_run, cell_at(hero_state.hero.x, hero_state.hero.y), flashing); };
   int ticks = 0;
-  ASSERT_EQ(run_macro(MACRO_LEFT, &ticks), MACRO_DECISION);   // to row 3, column 8
+  MovieTail tail = movie_tail();
+  ASSERT_EQ(run_macro(game_run, tail, MACRO_LEFT, &ticks), MACRO_DECISION);   // to row 3, column 8
   const int before = from_hero();
   ASSERT_GT(before, 0);
   struct Stage {
@@ -131,16 +183,16 @@ TEST(SolverEstimate, EveryHoleOfAStaircaseCounts) {
   };
   const int dig = DIG_UNITS * UNIT_TICKS;
   for (const Stage& st : stages) {
-    ASSERT_EQ(run_macro(st.move, &ticks), MACRO_DECISION) << st.move;
-    int walk = estimate_ticks(cell_at(hero_state.hero.x, hero_state.hero.y), 3 * MAP_COLUMNS + 2 + 8);
+    ASSERT_EQ(run_macro(game_run, tail, st.move, &ticks), MACRO_DECISION) << st.move;
+    int walk = estimate_ticks(game_run, cell_at(hero_state.hero.x, hero_state.hero.y), 3 * MAP_COLUMNS + 2 + 8);
     EXPECT_LE(from_hero(), before - st.fewer_digs * dig + walk) << st.move;
   }
   // In the hole: the last dig is beside him.
-  ASSERT_EQ(run_macro(MACRO_LEFT, &ticks), MACRO_DECISION);
+  ASSERT_EQ(run_macro(game_run, tail, MACRO_LEFT, &ticks), MACRO_DECISION);
   EXPECT_EQ(cell_at(hero_state.hero.x, hero_state.hero.y), 4 * MAP_COLUMNS + 2 + 8);
   EXPECT_LT(from_hero(), before - 2 * dig);
   // Into a solid block there is no way at all.
-  EXPECT_EQ(estimate_ticks(FIRST_FIELD_CELL, 4 * MAP_COLUMNS + 2 + 11), -1);
+  EXPECT_EQ(estimate_ticks(game_run, FIRST_FIELD_CELL, 4 * MAP_COLUMNS + 2 + 11), -1);
 }
 
 // The object lies on the straight way out, so the first run found is the
@@ -168,6 +220,7 @@ TEST_F(Solver, StopsWhenTheBoundProvesTheBest) {
     // The progress goes to standard error, never into the result line.
     EXPECT_EQ(s.out.find("solve:"), std::string::npos) << s.out;
     EXPECT_NE(s.err.find("solve: "), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find(", objects 1/1, "), std::string::npos) << s.err;
   }
   ToolRun quiet = tool({"solve", "1", "--beam", "1", "--quiet", "--store", "s.bkl"});
   EXPECT_EQ(quiet.status, 0);
@@ -197,14 +250,14 @@ TEST_F(Solver, SameRunWithAnyNumberOfThreads) {
   // Searches one after another in one process (the game's hints) keep
   // nothing that could steer the next one.
   ASSERT_TRUE(use_store("s.bkl"));
-  SolveLimits limits;
+  SearchLimits limits;
   limits.expansions = 20000;
   std::vector<uint8_t> first;
   for (int threads : {4, 1, 4}) {
     limits.threads = threads;
     SolveResult r;
     solve_level(1, limits, &r);
-    EXPECT_EQ(r.expanded, 20000);
+    EXPECT_EQ(r.search.expanded, 20000);
     if (first.empty()) first = r.movie;
     else EXPECT_EQ(r.movie, first) << threads << " threads";
   }
@@ -220,20 +273,24 @@ TEST_F(Solver, AHintFromMidRunLeadsToTheEscape) {
   ASSERT_TRUE(use_store("s.bkl"));
   ASSERT_TRUE(headless_begin(1, false, 5));
   int ticks = 0;
-  for (int m : {MACRO_RIGHT, MACRO_RIGHT, MACRO_LEFT}) ASSERT_EQ(run_macro(m, &ticks), MACRO_DECISION);
+  MovieTail tail = movie_tail();
+  for (int m : {MACRO_RIGHT, MACRO_RIGHT, MACRO_LEFT}) ASSERT_EQ(run_macro(game_run, tail, m, &ticks), MACRO_DECISION);
   const ::Run mid = game_run;
   ASSERT_GT(mid.scoring.game_ticks, 0);
   ASSERT_EQ(mid.scoring.objects_left, 1);
 
-  SolveLimits limits;
+  SearchJob job;
+  job.starts.assign(1, mid);
+  job.tails.assign(1, tail);
   // As the game's hint asks: the quick round and one wider one, ended by
   // the search itself; the seconds only guard against a hang.
-  limits.seconds = 100;
-  limits.last_beam = limits.first_beam;
-  limits.threads = 2;
-  SolveResult r;
-  ASSERT_TRUE(solve_from(mid, movie_tail(), limits, &r));
-  EXPECT_EQ(r.result.outcome, OUTCOME_ESCAPED);
+  job.limits.seconds = 100;
+  job.limits.last_beam = job.limits.first_beam;
+  job.limits.threads = 2;
+  SearchPtr search = make_search();
+  ASSERT_EQ(search_step(*search, job, 0), SEARCH_DONE);
+  const SearchResult& r = job.result;
+  ASSERT_TRUE(r.solved);
   EXPECT_EQ(memcmp(&game_run.field, &mid.field, sizeof mid.field), 0) << "the player's run is left alone";
   EXPECT_EQ(game_run.scoring.game_ticks, mid.scoring.game_ticks);
 
@@ -244,6 +301,6 @@ TEST_F(Solver, AHintFromMidRunLeadsToTheEscape) {
     escaped = run.hero_state.escaped;
   }
   EXPECT_TRUE(escaped);
-  EXPECT_EQ(run.scoring.game_ticks, r.result.ticks);
-  EXPECT_EQ(run.scoring.score, r.result.score);
+  EXPECT_EQ(run.scoring.game_ticks, r.ticks);
+  EXPECT_EQ(run.scoring.score, r.score);
 }

@@ -81,15 +81,22 @@ TEST_F(GameDir, RunsAndEndsOnQuitRequest) {
   }
 }
 
-// A graphics set that cannot be loaded: its message and a line feed, then
-// the exit handler's "End.", status 1.
+// A graphics set that cannot be loaded, not even the shipped one the
+// configuration's gives way to: its message and a line feed, then the exit
+// handler's "End.", status 1.
 TEST_F(GameDir, MissingGraphicsSetEndsWithStatus1) {
+  ASSERT_EQ(unlink("data"), 0);
+  ASSERT_EQ(mkdir("data", 0755), 0);
+  for (const auto& e : std::filesystem::directory_iterator(data_dir())) {
+    if (e.path().filename() == "redbrick.lbm") continue;
+    ASSERT_EQ(symlink(e.path().c_str(), ("data/" + e.path().filename().string()).c_str()), 0);
+  }
   ASSERT_EQ(mkdir("burk", 0700), 0);
   ASSERT_TRUE(burk_test::write_file("burk/burkrc", "background=nosuchset.lbm\n"));
   Child c = start_game({"-w", "-q"});
   std::string out;
   EXPECT_EQ(finish(c, &out), 1);
-  EXPECT_EQ(out.rfind("nosuchset.lbm:", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("redbrick.lbm:", 0), 0u) << out;
   ASSERT_GE(out.size(), 7u);
   EXPECT_EQ(out.substr(out.size() - 7), "\n\nEnd.\n") << out;
   EXPECT_EQ(count_of(out, "End.\n"), 1);
@@ -126,7 +133,7 @@ TEST_F(GameDir, FrameLoop) {
   char* argv[] = {arg0, arg1, nullptr};
   ASSERT_EQ(start_up(2, argv), -1);
   frame_wait_ms = 0;
-  EXPECT_EQ(current_mode, &demo_mode);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
   EXPECT_EQ(pending_ticks, -50);
   EXPECT_FALSE(timer_running);
 

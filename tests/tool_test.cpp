@@ -438,10 +438,12 @@ TEST_F(Tool, DefaultsAreThePlayersDirectory) {
   make_builtin_store(".burrowkin/burk/levels.bkl");
   EXPECT_EQ(tool({"list"}).out.rfind("level=1 ", 0), 0u);
 
+  // A set named there that does not load gives way to the shipped one,
+  // looked for in the player's directory first.
   ASSERT_TRUE(burk_test::write_file(".burrowkin/burk/burkrc", "background=nosuch.lbm\n"));
   r = tool({"render", "1", "x.png"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("(searched " + dir + "/.burrowkin/burk/nosuch.lbm, data/nosuch.lbm"), std::string::npos)
+  EXPECT_NE(r.err.find("(searched " + dir + "/.burrowkin/burk/redbrick.lbm, data/redbrick.lbm"), std::string::npos)
       << r.err;
 
   r = tool({"--version"});

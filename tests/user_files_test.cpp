@@ -203,6 +203,9 @@ TEST_F(UserFiles, ReadConfigCases) {
   auto sized = [](size_t size, const std::string& text) {
     return "#" + std::string(size - text.size() - 2, '-') + "\n" + text;
   };
+  // Whatever a line does not set keeps its default.
+  const int UP = SDLK_UP;
+  const std::string RED = "redbrick.lbm";
   struct Case {
     const char* what;
     std::string text;
@@ -210,22 +213,23 @@ TEST_F(UserFiles, ReadConfigCases) {
     std::string background;
   } cases[] = {
       {"capitals fold to lower case", "UPKEY=113\nBackground=Brick.LBM\n", 0x113, "brick.lbm"},
-      {"0x prefix", "upkey=0x113\n", 275, ""},
-      {"blanks inside a value kept", "background=my brick.lbm\n", 0, "my brick.lbm"},
-      {"comment, leading blank, blank before =", "#upkey=111\n upkey=111\nupkey =111\n", 0, ""},
-      {"last line without line feed", "upkey=111", 0, ""},
-      {"carriage returns anywhere", "up\r\nkey=1\r11\r\n", 0, ""},
-      {"carriage returns ignored", "up\rkey=1\r11\r\n", 0x111, ""},
-      {"not hexadecimal", "upkey=zz\n", 0, ""},
-      {"a number no key has is taken all the same", "upkey=111\nupkey=fffffff\n", 0xfffffff, ""},
-      {"later line wins", "upkey=111\nupkey=112\n", 0x112, ""},
-      {"unknown keyword", "up=111\nupkeys=111\n", 0, ""},
-      {"16th letter drops the keyword, rest read anew", "abcdefghijklmnopupkey=111\n", 0x111, ""},
-      {"15 letters is still a keyword", "abcdefghijklmno=1\nupkey=111\n", 0x111, ""},
-      {"zero byte ends the file", std::string("upkey=111\n\0background=b\n", 25), 0x111, ""},
-      {"long value cut to 255", "background=" + long_name + "\n", 0, std::string(255, 'x')},
-      {"line ending at byte 4095 applies", sized(4095, "upkey=111\n"), 0x111, ""},
-      {"line ending past byte 4095 is lost", sized(4096, "upkey=111\n"), 0, ""},
+      {"0x prefix", "upkey=0x113\n", 275, RED},
+      {"blanks inside a value kept", "background=my brick.lbm\n", UP, "my brick.lbm"},
+      {"comment, leading blank, blank before =", "#upkey=111\n upkey=112\nupkey =112\n", UP, RED},
+      {"last line without line feed", "upkey=111", UP, RED},
+      {"carriage returns anywhere", "up\r\nkey=1\r11\r\n", UP, RED},
+      {"carriage returns ignored", "up\rkey=1\r11\r\n", 0x111, RED},
+      {"not hexadecimal", "upkey=zz\n", UP, RED},
+      {"a number no key has keeps the default", "upkey=111\nupkey=fffffff\n", 0x111, RED},
+      {"later line wins", "upkey=111\nupkey=112\n", 0x112, RED},
+      {"unknown keyword", "up=111\nupkeys=111\n", UP, RED},
+      {"16th letter drops the keyword, rest read anew", "abcdefghijklmnopupkey=111\n", 0x111, RED},
+      {"15 letters is still a keyword", "abcdefghijklmno=1\nupkey=111\n", 0x111, RED},
+      {"zero byte ends the file", std::string("upkey=111\n\0background=b\n", 25), 0x111, RED},
+      {"a name longer than 255 is refused, not cut", "background=" + long_name + "\n", UP, RED},
+      {"a name that is a path is refused", "background=../b.lbm\n", UP, RED},
+      {"line ending at byte 4095 applies", sized(4095, "upkey=111\n"), 0x111, RED},
+      {"lines after a long one still count", sized(100000, "upkey=111\n"), 0x111, RED},
   };
   ASSERT_EQ(mkdir("burk", 0700), 0);
   for (const Case& c : cases) {
@@ -235,13 +239,14 @@ TEST_F(UserFiles, ReadConfigCases) {
     read_config();
     EXPECT_EQ(up_key, c.up);
     EXPECT_EQ(std::string(set_file_names[0]), c.background);
-    EXPECT_EQ(dig_left_key, 0);   // never named: no key
+    EXPECT_EQ(dig_left_key, int(SDLK_LCTRL));   // never named: its default
+    EXPECT_GT(config_repair_count(), 0) << "the lines not named are said";
   }
-  // A missing file changes nothing.
+  // A missing file: the defaults.
   unlink("burk/burkrc");
   up_key = 42;
   read_config();
-  EXPECT_EQ(up_key, 42);
+  EXPECT_EQ(up_key, UP);
 }
 
 TEST_F(UserFiles, WrittenConfigReadsBack) {

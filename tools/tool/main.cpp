@@ -67,8 +67,9 @@ int usage_error(const char* format, const char* value) {
   return EXIT_USAGE;
 }
 
+// Digits only, ten at most: every range asked for fits.
 bool parse_int(const std::string& text, long low, long high, long* out) {
-  if (text.empty() || text.size() > 9) return false;
+  if (text.empty() || text.size() > 10) return false;
   for (char c : text)
     if (c < '0' || c > '9') return false;
   long v = strtol(text.c_str(), nullptr, 10);
@@ -158,7 +159,8 @@ int set_phase(const char* v, Args* a) {
 
 int set_beam(const char* v, Args* a) {
   long b = 0;
-  if (!parse_int(v, 1, 100000, &b)) return usage_error("--beam takes a width 1 to 100000, not \"%s\"", v);
+  static_assert(SEARCH_WIDEST_BEAM == 16000, "the help names the widest beam");
+  if (!parse_int(v, 1, SEARCH_WIDEST_BEAM, &b)) return usage_error("--beam takes a width 1 to 16000, not \"%s\"", v);
   a->beam = int(b);
   return -1;
 }
@@ -702,24 +704,30 @@ int cmd_solve(const Args& a) {
     return EXIT_USAGE;
   }
 
-  SolveLimits limits;
+  SearchLimits limits;
   if (a.seconds > 0) limits.seconds = a.seconds;
   if (a.beam > 0) limits.beam = a.beam;
   if (a.states > 0) limits.expansions = a.states;
   if (a.threads > 0) limits.threads = a.threads;
   limits.progress = !a.quiet;
-  if (a.phase >= 0) limits.first_phase = limits.last_phase = a.phase;
+  int first_phase = a.phase >= 0 ? a.phase : 0, last_phase = a.phase >= 0 ? a.phase : 23;
   SolveResult result;
-  solve_level(level, limits, &result);
+  solve_level(level, limits, &result, first_phase, last_phase);
+  const SearchResult& found = result.search;
   if (!result.solved) {
-    printf("level=%d outcome=unsolved expanded=%ld search_seconds=%.2f stop=%s\n", level, result.expanded,
-           result.seconds, stop_name(result.stop));
+    printf("level=%d outcome=unsolved objects=%d/%d expanded=%ld search_seconds=%.2f stop=%s\n", level,
+           found.most_taken, found.objects, found.expanded, found.seconds, stop_name(found.stop));
+    if (result.diagnosis.unsolvable()) {
+      char words[128];
+      diagnosis_words(result.diagnosis, words, sizeof words);
+      printf("unsolvable: %s\n", words);
+    }
     return EXIT_FAILED;
   }
   char line[256];
   format_replay(result.result, line, sizeof line);
   printf("%s phase=%d expanded=%ld search_seconds=%.2f found_seconds=%.2f threads=%d stop=%s\n", line,
-         result.phase, result.expanded, result.seconds, result.found_seconds, result.threads, stop_name(result.stop));
+         result.phase, found.expanded, found.seconds, found.found_seconds, found.threads, stop_name(found.stop));
   fflush(stdout);
   // The movie must replay to the very result printed above.
   if (!check_solution(level, result, &why)) {
@@ -790,15 +798,27 @@ const Command COMMANDS[] = {
      "                             it as the level's movie (player name \"solver\" or NAME),\n"
      "                             --save writes it as movie text;\n"
      "                             --seconds bounds the search (default 300), --states the\n"
-     "                             states expanded (the same states give the same run),\n"
-     "                             --threads the runs stepped side by side (default: every\n"
-     "                             CPU the process may use; the result does not depend on it),\n"
-     "                             --phase fixes the starting phase, --beam searches one\n"
-     "                             beam width only (at most 16000); a line a second on\n"
-     "                             standard error tells how it goes, unless --quiet;\n"
-     "                             the result line ends with stop= and why it stopped:\n"
-     "                             bound (nothing left out could beat the run found),\n"
-     "                             exhausted, seconds, states, widest, idle or beam.\n"
+     "                             states expanded, 1 to 2000000000 (the same states give the\n"
+     "                             same run), --threads the runs stepped side by side, 1 to 64\n"
+     "                             (default: every CPU the process may use; the result does\n"
+     "                             not depend on it), --phase fixes the starting phase (0 to\n"
+     "                             23), --beam searches one beam width only (1 to 16000); a\n"
+     "                             line a second on standard error tells how it goes (the best\n"
+     "                             run so far and how many objects it took), unless --quiet.\n"
+     "                             First a check looks for objects and an exit the hero can\n"
+     "                             never reach (enemies aside) and names their cells. The\n"
+     "                             result line ends with stop= and why the search stopped:\n"
+     "                               unreachable  an object or the exit can never be reached:\n"
+     "                                            the level cannot be passed (cell named)\n"
+     "                               exhausted    every state its moves reach was searched:\n"
+     "                                            no better run exists (none, when unsolved)\n"
+     "                               bound        nothing left out could beat the run found\n"
+     "                               widest       the widest beam was searched; a way may\n"
+     "                                            still exist (more --seconds will not help)\n"
+     "                               idle         wider beams stopped finding better runs\n"
+     "                               seconds      the time ran out (--seconds)\n"
+     "                               states       the states ran out (--states)\n"
+     "                               beam         the one --beam width was searched\n"
      "                             Memory: at most about 180 MB and 4 MB for each thread\n"
      "                             more, whatever the time allowed (48000 states, 4M seen\n"
      "                             states, 4M moves; level 0 on 13 threads: 222 MB)\n"},

@@ -10,7 +10,7 @@
 #include "view/draw.h"
 #include "play/field.h"
 #include "play/tick.h"
-#include "shell/modes.h"
+#include "shell/run_start.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -97,7 +97,6 @@ int render_level(int level, const std::string& png_path) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   video_flags = 0;
   memset(gfx_sets, 0, sizeof gfx_sets);
-  set_default_config();
   read_config();
   const DisplayStatus shown = display_init(exit_handler);
   if (shown != DisplayStatus::OK) end_on_display_failure(shown);
@@ -105,15 +104,13 @@ int render_level(int level, const std::string& png_path) {
   clear_sprites(game_run);
   clear_dirty();
   reset_screen_palette();
-  for (int k = 0; k < GFX_SET_COUNT; k++) {
-    if (const char* error = load_gfx_set(k)) {
-      char tried[4 * PATH_SIZE];
-      describe_search(set_file_names[k], 0, tried, sizeof tried);
-      fprintf(stderr, "burrowkin-tool: graphics set %d: %.*s (searched %s)\n", k, int(strcspn(error, "\n")),
-              error, tried);
-      leave(EXIT_USAGE);
-    }
-    merge_set_colours(k);
+  int k = 0;
+  if (const char* error = load_configured_sets(&k)) {
+    char tried[4 * PATH_SIZE];
+    describe_search(set_file_names[k], 0, tried, sizeof tried);
+    fprintf(stderr, "burrowkin-tool: graphics set %d: %.*s (searched %s)\n", k, int(strcspn(error, "\n")), error,
+            tried);
+    leave(EXIT_USAGE);
   }
   apply_screen_palette();
   build_tile_cache();

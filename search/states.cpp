@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The states of a search: their hash and packed form, the pool and slices
+// they are filed in, the moves that led to them and the seen table.
+//
+// A beam over game time: states are filed by their tick count in slices of
+// SLICE_TICKS, the slices are worked through in time order, and of each
+// slice only the `beam` best states are expanded. States are merged by a
+// hash of everything the rules read; one met again later is dropped. A
+// slice keeps no more than a share of its places for one kind of progress
+// (objects left, flashing bonus open, prize stage, penalties) or one hero
+// cell, so a hope that proves false does not crowd out the runs that give it
+// up, and runs that differ only in the enemies' steps do not crowd out other
+// routes.
+#include "search/parts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+static_assert(offsetof(Run, field) == 0 && offsetof(FieldState, map) == 0 &&
+                  offsetof(FieldState, occupancy) == MAP_CELLS,
+              "the map and the occupancy lead the run");
+static_assert(offsetof(Run, enemies) > REST_BEGIN && offsetof(Run, holes) > REST_BEGIN &&
+                  offsetof(Run, scoring) > REST_BEGIN && offsetof(Run, sprites) > REST_BEGIN &&
+                  offsetof(Run, tick_state) > REST_BEGIN,
+              "the hero's state comes first of the parts that change");
+static_assert(sizeof(FieldState) == 3 * MAP_CELLS, "the field is its map, occupancy and stored layout");
+
+// Everything the rules read, apart from the clock and the recording.
+uint64_t state_hash(const Run& run) {
+  const FieldState& field = run.field;
+  const EnemyState& enemies = run.enemies;
+  const ScoreState& s = run.scoring;
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&](const void* data, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t v;
+      memcpy(&v, p + i, 8);
+      h = mix(h, v);
+    }
+    uint64_t v = 0;
+    memcpy(&v, p + i, n - i);
+    h = mix(h, v ^ n);
+  };
+  add(field.map, sizeof field.map);
+  const Actor& a = run.hero_state.hero;
+  int32_t hero[5] = {a.x, a.y, a.flags, a.grace_dir, a.timer};
+  add(hero, sizeof hero);
+  int32_t counts[2] = {enemies.enemy_count, enemies.schedule_index};
+  add(counts, sizeof counts);
+  for (int k = 0; k < enemies.enemy_count && k < MAX_ENEMIES; k++) {
+    const Actor& e = enemies.enemy[k];
+    int32_t v[6] = {e.x, e.y, e.flags, e.timer, e.hole, e.drop_delay};
+    add(v, sizeof v);
+  }
+  for (const Hole& o : run.holes.hole) {
+    int32_t v[2] = {o.cell, o.timer};
+    add(v, sizeof v);
+  }
+  int32_t v[9] = {s.score + 100 * (100 - s.time_bonus), s.objects_left, s.flashing_state, s.hidden_state,
+                  s.penalties, s.hidden_brick_count, s.flashing.cell, run.tick_state.phase, s.time_bonus > 0};
+  add(v, sizeof v);
+  add(s.hidden_bricks, sizeof s.hidden_bricks);
+  return h;
+}
+
+// Two spans of the run: its map and occupancy, then everything from the
+// hero to the tick state; then the recording's tail.
+void pack_state(const Worker& w, uint8_t* out) {
+  const uint8_t* run = reinterpret_cast<const uint8_t*>(&w.run);
+  memcpy(out, run, FIELD_SPAN);
+  memcpy(out + FIELD_SPAN, run + REST_BEGIN, REST_SPAN);
+  memcpy(out + FIELD_SPAN + REST_SPAN, &w.tail, sizeof(MovieTail));
+}
+
+void unpack_state(Worker& w, const uint8_t* in) {
+  uint8_t* run = reinterpret_cast<uint8_t*>(&w.run);
+  memcpy(run, in, FIELD_SPAN);
+  memcpy(run + REST_BEGIN, in + FIELD_SPAN, REST_SPAN);
+  memcpy(&w.tail, in + FIELD_SPAN + REST_SPAN, sizeof(MovieTail));
+}
+
+void Beam::reset(int width, int max_ticks) {
+  beam = width;
+  slice = 0;
+  for (auto& b : buckets) std::vector<Meta>().swap(b);
+  buckets.assign(size_t(max_ticks / SLICE_TICKS + 2), {});
+  free_slots.clear();
+  store.clear();
+  store.reserve(size_t(STATE_POOL) * PACKED_BYTES);
+  steps.clear();
+  free_steps.clear();
+  seen.assign(SEEN_SLOTS, SeenEntry{0, 0});
+  cut = false;
+  cut_upper = -1e30f;
+  cut_ticks = 0;
+  best_trail = -1;
+}
+
+void Beam::free_all() {
+  reset(1, 1);
+  std::vector<SeenEntry>().swap(seen);
+  std::vector<uint8_t>().swap(store);
+  std::vector<Step>().swap(steps);
+}
+
+int32_t Beam::take() {
+  if (!free_slots.empty()) {
+    int32_t id = free_slots.back();
+    free_slots.pop_back();
+    return id;
+  }
+  store.resize(store.size() + PACKED_BYTES);
+  return int32_t(store.size() / PACKED_BYTES - 1);
+}
+
+int32_t Beam::new_step(int32_t parent, int move) {
+  int32_t id;
+  if (!free_steps.empty()) {
+    id = free_steps.back();
+    free_steps.pop_back();
+    steps[size_t(id)] = {parent, uint8_t(move), 1};
+  } else {
+    id = int32_t(steps.size());
+    steps.push_back({parent, uint8_t(move), 1});
+  }
+  if (parent >= 0) steps[size_t(parent)].holds++;
+  return id;
+}
+
+void Beam::let_go(int32_t id) {
+  while (id >= 0 && --steps[size_t(id)].holds == 0) {
+    free_steps.push_back(id);
+    id = steps[size_t(id)].parent;
+  }
+}
+
+// Gives a state's place and its hold on its moves back.
+void Beam::release(const Meta& m) {
+  free_slots.push_back(m.slot);
+  let_go(m.trail);
+}
+
+// A state the beam leaves out: a wider beam might find what it would.
+void Beam::drop(const Meta& m) {
+  note_cut(m.upper, m.least);
+  release(m);
+}
+
+void Beam::note_cut(float upper, int ticks) {
+  cut = true;
+  if (upper > cut_upper || (upper == cut_upper && ticks < cut_ticks)) {
+    cut_upper = upper;
+    cut_ticks = ticks;
+  }
+}
+
+bool Beam::stale(const Meta& m) {
+  SeenEntry& e = seen_at(m.hash);
+  return e.tag == seen_tag(m.hash) && e.ticks < m.ticks;
+}
+
+namespace {
+
+// The best of `sound` (sorted best first) up to keep: first the best few of
+// every kind, then the best by worth with at most cell_share of one kind on
+// one cell, then the rest by worth; taken[i] marks the chosen.
+void choose(const std::vector<Meta>& sound, size_t keep, std::vector<char>* taken, std::vector<Meta>* chosen) {
+  size_t reserve = std::max<size_t>(2, keep / 32);
+  size_t cell_share = std::max<size_t>(2, keep / 24);
+  std::unordered_map<int32_t, size_t> kinds;
+  std::unordered_map<int64_t, size_t> cells;
+  auto cell_of = [&](size_t i) -> size_t& {
+    return cells[int64_t(sound[i].cell) * (int64_t(1) << 32) + sound[i].kind];
+  };
+  for (size_t i = 0; i < sound.size() && chosen->size() < keep; i++) {
+    size_t& k = kinds[sound[i].kind];
+    size_t& c = cell_of(i);
+    if (k < reserve && c < cell_share) {
+      k++;
+      c++;
+      (*taken)[i] = 1;
+      chosen->push_back(sound[i]);
+    }
+  }
+  for (size_t i = 0; i < sound.size() && chosen->size() < keep; i++) {
+    if ((*taken)[i]) continue;
+    size_t& c = cell_of(i);
+    if (c < cell_share) {
+      c++;
+      (*taken)[i] = 1;
+      chosen->push_back(sound[i]);
+    }
+  }
+  for (size_t i = 0; i < sound.size() && chosen->size() < keep; i++)
+    if (!(*taken)[i]) {
+      (*taken)[i] = 1;
+      chosen->push_back(sound[i]);
+    }
+}
+
+}  // namespace
+
+// Keeps at most keep of the sound states, best first.
+void Beam::select(std::vector<Meta>* list, size_t keep) {
+  std::vector<Meta> sound;
+  sound.reserve(list->size());
+  for (const Meta& m : *list) {
+    if (stale(m) || hopeless(m.upper, m.least)) release(m);
+    else sound.push_back(m);
+  }
+  auto better = [](const Meta& a, const Meta& b) { return a.eval > b.eval; };
+  std::sort(sound.begin(), sound.end(), better);
+  if (sound.size() > keep) {
+    std::vector<char> taken(sound.size(), 0);
+    std::vector<Meta> chosen;
+    chosen.reserve(keep);
+    choose(sound, keep, &taken, &chosen);
+    for (size_t i = 0; i < sound.size(); i++)
+      if (!taken[i]) drop(sound[i]);
+    std::sort(chosen.begin(), chosen.end(), better);
+    sound.swap(chosen);
+  }
+  list->swap(sound);
+}
+
+// With the pool full, every slice ahead keeps only what its beam would
+// take of it anyway.
+void Beam::make_room() {
+  for (size_t b = slice + 1; b < buckets.size(); b++)
+    if (buckets[b].size() > size_t(beam)) select(&buckets[b], size_t(beam));
+}
+
+// Judges the worker's run state as a child reached by a move: false when it
+// is met already or can never beat the best run. Reads the beam and changes
+// nothing in it, so workers may do this side by side.
+bool Beam::judge_child(Worker& w, Child* c, std::vector<uint8_t>* packed) const {
+  const Run& run = w.run;
+  c->ticks = run.scoring.game_ticks;
+  if (size_t(c->ticks / SLICE_TICKS) >= buckets.size()) return false;
+  c->hash = state_hash(run);
+  // Few states are met again: the entry is fetched while the state is judged.
+  const SeenEntry& e = seen[size_t(c->hash >> 7) & (SEEN_SLOTS - 1)];
+  __builtin_prefetch(&e);
+  c->worth = judge(w);
+  if (e.tag == seen_tag(c->hash) && e.ticks <= c->ticks) return false;
+  if (hopeless(c->worth.upper, c->worth.least)) return false;
+  c->cell = cell_at(run.hero_state.hero.x, run.hero_state.hero.y);
+  c->objects_left = run.scoring.objects_left;
+  c->packed_at = packed->size();
+  packed->resize(packed->size() + PACKED_BYTES);
+  pack_state(w, packed->data() + c->packed_at);
+  return true;
+}
+
+// Files a judged state, reached by `move` from `parent` (-1: a root).
+void Beam::add(const Child& c, const uint8_t* packed, int32_t parent) {
+  int ticks = c.ticks;
+  size_t b = size_t(ticks / SLICE_TICKS);
+  if (b >= buckets.size()) return;
+  SeenEntry& e = seen_at(c.hash);
+  if (e.tag == seen_tag(c.hash) && e.ticks <= ticks && parent >= 0) return;
+  const Worth& w = c.worth;
+  if (hopeless(w.upper, w.least)) return;
+  if (full()) make_room();
+  if (full() || (free_steps.empty() && steps.size() >= size_t(STEP_POOL))) {
+    note_cut(w.upper, w.least);
+    return;
+  }
+  e.tag = seen_tag(c.hash);
+  e.ticks = ticks;
+  fewest_left = std::min(fewest_left, int(c.objects_left));
+  Meta m;
+  m.slot = take();
+  if (defer) copies.push_back({m.slot, packed});
+  else memcpy(slot(m.slot), packed, PACKED_BYTES);
+  m.trail = new_step(parent, c.move);
+  m.ticks = ticks;
+  m.least = w.least;
+  m.eval = w.eval;
+  m.upper = w.upper;
+  m.kind = w.kind;
+  m.cell = c.cell;
+  m.hash = c.hash;
+  auto& bucket = buckets[b];
+  bucket.push_back(m);
+  if (bucket.size() > size_t(3 * beam) + 64) select(&bucket, size_t(beam));
+}
+
+void Beam::take_escape(const Child& c, int32_t trail, double at) {
+  fewest_left = 0;
+  if (have_best && !(c.score > best_score || (c.score == best_score && c.ticks < best_ticks))) return;
+  have_best = true;
+  best_score = c.score;
+  best_ticks = c.ticks;
+  let_go(best_trail);
+  best_trail = new_step(trail, c.move);
+  best_at = at;
+  best_whole = c.whole;
+}
+
+std::vector<uint8_t> Beam::best_moves(int* start) const {
+  std::vector<uint8_t> moves;
+  int32_t t = best_trail;
+  for (; steps[size_t(t)].parent >= 0; t = steps[size_t(t)].parent) moves.push_back(steps[size_t(t)].move);
+  *start = steps[size_t(t)].move;
+  std::reverse(moves.begin(), moves.end());
+  return moves;
+}

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The workers: the states of a slice are expanded in batches, each worker
+// stepping runs of its own over a share of the batch and judging what the
+// moves lead to; then the calling thread files the children in the order of
+// their parents, so a budget of states gives the same run on any number of
+// threads.
+#include "search/parts.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int MOVIE_SPARE = 8;   // recordings this close to full are not reproducible
+
+bool hidden_brick_beside(const Run& s, int dir) {
+  const Actor& h = s.hero_state.hero;
+  int brick = cell_at(h.x, h.y) + dir + MAP_COLUMNS;
+  for (int k = 0; k < s.scoring.hidden_brick_count && k < MAX_HIDDEN_BRICKS; k++)
+    if (s.scoring.hidden_bricks[k] == brick) return true;
+  return false;
+}
+
+// Expands the parents list[lo, hi) by every move on the worker; the
+// children are added to `out`.
+void expand(Worker& w, const Beam& beam, const std::vector<Meta>& list, size_t lo, size_t hi, Output* out) {
+  Run& run = w.run;
+  for (size_t k = lo; k < hi; k++) {
+    const uint8_t* parent = beam.store.data() + size_t(list[k].slot) * PACKED_BYTES;
+    unpack_state(w, parent);
+    bool late_left = hidden_brick_beside(run, -1), late_right = hidden_brick_beside(run, +1);
+    for (int mv = 0; mv < MACRO_COUNT; mv++) {
+      if (mv == MACRO_LATE_DIG_LEFT && !late_left) continue;
+      if (mv == MACRO_LATE_DIG_RIGHT && !late_right) continue;
+      if (mv > 0) unpack_state(w, parent);
+      int ticks = 0;
+      MacroEnd e = worker_macro(w, mv, &ticks);
+      if (w.tail.cursor > MOVIE_CAPACITY - MOVIE_SPARE) continue;
+      Child c{};
+      c.parent = int32_t(k);
+      c.move = uint8_t(mv);
+      if (e == MACRO_ESCAPED) {
+        const ScoreState& sc = run.scoring;
+        c.escape = true;
+        c.score = sc.score;
+        c.ticks = sc.game_ticks;
+        c.whole = sc.flashing_state != 0 && sc.hidden_state != 0 && sc.penalties == 0;
+        out->children.push_back(c);
+      } else if (e == MACRO_DECISION && beam.judge_child(w, &c, &out->packed)) {
+        out->children.push_back(c);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Crew::start(Worker* main, int count) {
+  stop_helpers();
+  workers.assign(1, main);
+  for (int i = 1; i < count; i++) {
+    // Helpers step copies of the run the search starts from.
+    Worker* w = new Worker;
+    w->run = main->run;
+    w->guide = main->guide;
+    workers.push_back(w);
+  }
+  out.assign(workers.size(), {});
+  quit = false;
+  // A helper waits for the first hand-out after the ones made so far.
+  uint64_t handed = batch;
+  for (size_t i = 1; i < workers.size(); i++) threads.emplace_back([this, i, handed] { serve(i, handed); });
+}
+
+// The helpers go with their caches; the calling thread's worker stays.
+void Crew::stop_helpers() {
+  {
+    std::lock_guard<std::mutex> l(m);
+    quit = true;
+  }
+  go.notify_all();
+  for (std::thread& t : threads) t.join();
+  threads.clear();
+  for (size_t i = 1; i < workers.size(); i++) delete workers[i];
+  if (!workers.empty()) workers.resize(1);
+  std::vector<Output>().swap(out);
+}
+
+void Crew::serve(size_t i, uint64_t done_batch) {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> l(m);
+      go.wait(l, [&] { return quit || batch != done_batch; });
+      if (quit) return;
+      done_batch = batch;
+    }
+    work(i);
+    std::lock_guard<std::mutex> l(m);
+    if (--busy == 0) finished.notify_one();
+  }
+}
+
+void Crew::work_copies() {
+  for (;;) {
+    size_t c = next.fetch_add(1);
+    if (c * COPY_CHUNK >= copies->size()) return;
+    size_t end = std::min(copies->size(), (c + 1) * COPY_CHUNK);
+    for (size_t k = c * COPY_CHUNK; k < end; k++)
+      if ((*copies)[k].second) memcpy(store + size_t((*copies)[k].first) * PACKED_BYTES, (*copies)[k].second, PACKED_BYTES);
+  }
+}
+
+// Takes chunks until none is left, the deadline has passed or a stop is asked.
+void Crew::work(size_t i) {
+  if (copying) return work_copies();
+  Output& o = out[i];
+  for (;;) {
+    if (stop->load(std::memory_order_relaxed)) return;
+    if (deadline != Clock::time_point::max() && Clock::now() >= deadline) return;
+    size_t c = next.fetch_add(1);
+    if (c >= chunks.size()) return;
+    size_t a = lo + c * CHUNK, b = std::min(hi, a + CHUNK);
+    uint32_t first = uint32_t(o.children.size());
+    expand(*workers[i], *beam, *list, a, b, &o);
+    chunks[c] = {uint32_t(i), first, uint32_t(o.children.size())};
+  }
+}
+
+void Crew::begin_batch(const Beam& b, const std::vector<Meta>& parents, size_t from, size_t to) {
+  beam = &b;
+  list = &parents;
+  lo = from;
+  hi = to;
+  chunks.assign((to - from + CHUNK - 1) / CHUNK, Chunk{0, 0, 0});
+  for (Output& o : out) {
+    o.children.clear();
+    o.packed.clear();
+  }
+  next = 0;
+}
+
+bool Crew::go_on_batch() {
+  copying = false;
+  run_all();
+  // A chunk handed out is always finished: the count tells what is left.
+  return next.load() >= chunks.size() && !stop->load();
+}
+
+void Crew::run_copies(const std::vector<std::pair<int32_t, const uint8_t*>>& list_, uint8_t* to) {
+  copies = &list_;
+  store = to;
+  copying = true;
+  next = 0;
+  run_all();
+  copying = false;
+}
+
+void Crew::run_all() {
+  if (!threads.empty()) {
+    {
+      std::lock_guard<std::mutex> l(m);
+      busy = int(threads.size());
+      batch++;
+    }
+    go.notify_all();
+  }
+  work(0);
+  if (!threads.empty()) {
+    std::unique_lock<std::mutex> l(m);
+    finished.wait(l, [&] { return busy == 0; });
+  }
+}
+
+void file_batch(Crew& crew, Beam& S, const std::vector<Meta>& list, size_t lo, size_t hi, double at) {
+  for (size_t k = lo; k < hi; k++) S.free_slots.push_back(list[k].slot);   // their moves stay held
+  S.defer = true;
+  S.copies.clear();
+  for (const Crew::Chunk& chunk : crew.chunks) {
+    const Output& o = crew.out[chunk.worker];
+    for (uint32_t j = chunk.first; j < chunk.last; j++) {
+      const Child& c = o.children[j];
+      // The seen table is far bigger than the caches: ask for the next entries early.
+      if (j + 4 < chunk.last) __builtin_prefetch(&S.seen_at(o.children[j + 4].hash));
+      int32_t trail = list[size_t(c.parent)].trail;
+      if (c.escape) S.take_escape(c, trail, at);
+      else S.add(c, o.packed.data() + c.packed_at, trail);
+    }
+  }
+  for (size_t k = lo; k < hi; k++) S.let_go(list[k].trail);
+  S.defer = false;
+  // The last copy into a place wins: the earlier ones are dropped.
+  S.copy_mark.resize(size_t(STATE_POOL), 0);
+  if (++S.copy_round == 0) {
+    std::fill(S.copy_mark.begin(), S.copy_mark.end(), 0);
+    S.copy_round = 1;
+  }
+  for (size_t k = S.copies.size(); k-- > 0;) {
+    uint32_t& mark = S.copy_mark[size_t(S.copies[k].first)];
+    if (mark == S.copy_round) S.copies[k].second = nullptr;
+    else mark = S.copy_round;
+  }
+  crew.run_copies(S.copies, S.store.data());
+}
