@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +22,6 @@ const char* file_status_text(int status) {
     case FILE_CANNOT_OPEN: return "cannot be opened or created";
     case FILE_IO_ERROR: return "could not be read or written whole";
     case FILE_CANNOT_RENAME: return "could not be put in place";
-    case FILE_BUSY: return "is being written by another program; try again";
   }
   return "has an unknown fault";
 }
@@ -130,39 +128,13 @@ void hold_signals(sigset_t* saved) {
 
 void release_signals(const sigset_t* saved) { sigprocmask(SIG_SETMASK, saved, nullptr); }
 
-// Whether the lock on fd is on the file at path, not one renamed or removed
-// from under it.
-static bool still_at(int fd, const char* path) {
-  struct stat held, now;
-  return fstat(fd, &held) == 0 && lstat(path, &now) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino;
-}
-
-// A file system without flock: the one writer there is assumed.
-static bool lock_failed_for_good(int e) { return e != EWOULDBLOCK && e != EINTR; }
-
-int remove_stale_temp(const char* temp) {
-  int fd = open(temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? FILE_OK : FILE_IN_WAY;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && !lock_failed_for_good(errno)) {
-    close(fd);
-    return FILE_BUSY;   // its writer is alive and at work
-  }
-  // Our own leftover: a plain file of ours with no other name.
+// Our own leftover from a crash: a plain file of ours with no other name.
+static bool stale_temp(const char* temp) {
   struct stat st;
-  bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
-              still_at(fd, temp);
-  int result = ours && unlink(temp) == 0 ? FILE_OK : FILE_IN_WAY;
-  close(fd);
-  return result;
+  return lstat(temp, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
 }
 
-// Holds the new temporary file against other writers. False when it was
-// taken for a leftover and removed before the lock was ours.
-static bool hold_temp(int fd, const char* temp) {
-  while (flock(fd, LOCK_EX) != 0)
-    if (lock_failed_for_good(errno)) return true;
-  return still_at(fd, temp);
-}
+bool remove_stale_temp(const char* temp) { return stale_temp(temp) && unlink(temp) == 0; }
 
 int begin_replace(Replacement* r, const char* path, const char* temp, const struct stat* old,
                   mode_t new_mode) {
@@ -177,19 +149,10 @@ int begin_replace(Replacement* r, const char* path, const char* temp, const stru
   r->removed_stale = false;
   hold_signals(&r->saved_mask);
   int status = FILE_OK;
-  for (int attempt = 0; attempt < 3; attempt++) {
-    r->fd = create_new_file(temp, 0600, &status);
-    if (r->fd >= 0) {
-      if (hold_temp(r->fd, temp)) break;
-      close(r->fd);   // another writer took it for a leftover meanwhile
-      r->fd = -1;
-      status = FILE_BUSY;
-      continue;
-    }
-    if (status != FILE_IN_WAY) break;
-    status = remove_stale_temp(temp);
-    if (status != FILE_OK) break;
+  r->fd = create_new_file(temp, 0600, &status);
+  if (r->fd < 0 && status == FILE_IN_WAY && stale_temp(temp) && unlink(temp) == 0) {
     r->removed_stale = true;
+    r->fd = create_new_file(temp, 0600, &status);
   }
   if (r->fd < 0) {
     release_signals(&r->saved_mask);

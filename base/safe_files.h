@@ -20,7 +20,6 @@ enum FileStatus {
   FILE_CANNOT_OPEN,    // any other reason the file could not be opened or created
   FILE_IO_ERROR,       // a read, write, flush or close failed
   FILE_CANNOT_RENAME,  // the finished file could not take the old one's place
-  FILE_BUSY,           // another program is writing the file at this moment
 };
 // The status in words, for messages ("is a FIFO, a device or a directory").
 const char* file_status_text(int status);
@@ -46,12 +45,9 @@ long read_all(int fd, void* buffer, size_t n);
 // when it exists (st_mode 0 when absent).
 int check_replaceable(const char* path, struct stat* st);
 
-// The temporary file of a replacement, created exclusively and held with an
-// advisory lock (flock) until it is renamed or removed, so no other writer
-// takes it for a leftover. One that a killed writer left there (a regular
-// file of ours with one link that nobody holds) is removed first; one that
-// a live writer holds is refused (FILE_BUSY), anything else in the way too
-// (FILE_IN_WAY). The catchable termination
+// The temporary file of a replacement, created exclusively. A regular file
+// of ours with one link that a crash left there is removed first; anything
+// else in the way is refused (FILE_IN_WAY). The catchable termination
 // signals are held from here until finish_replace or abandon_replace, so the
 // temporary file never outlives the process by a Ctrl-C.
 struct Replacement {
@@ -65,10 +61,9 @@ struct Replacement {
   sigset_t saved_mask;
   bool removed_stale = false;
 };
-// Removes temp when it is a killed writer's leftover (a regular file of
-// ours with no other name that no writer holds): FILE_OK when it was removed
-// or is not there, FILE_BUSY when a writer holds it, FILE_IN_WAY otherwise.
-int remove_stale_temp(const char* temp);
+// Removes temp when it is our own leftover (a regular file of ours with no
+// other name); true when it was removed.
+bool remove_stale_temp(const char* temp);
 // old: the status of the file being replaced (check_replaceable), or null.
 int begin_replace(Replacement* r, const char* path, const char* temp, const struct stat* old,
                   mode_t new_mode);

@@ -286,7 +286,6 @@ static int store_code(int file_status, int otherwise) {
     case FILE_IS_LINK: case FILE_NOT_REGULAR: return STORE_NOT_REGULAR;
     case FILE_READ_ONLY: return STORE_READ_ONLY;
     case FILE_IN_WAY: return STORE_TEMP_IN_WAY;
-    case FILE_BUSY: return STORE_BUSY;
   }
   return otherwise;
 }
@@ -354,8 +353,7 @@ bool remove_stale_store_temp() {
   if (locked < 0) return false;
   // Only the lock holder makes levels.new: one there now was left by a
   // writer that was killed.
-  struct stat st;
-  bool removed = lstat(levels_temp_path, &st) == 0 && remove_stale_temp(levels_temp_path) == FILE_OK;
+  bool removed = remove_stale_temp(levels_temp_path);
   if (removed) log_message("removed the stale %s\n", levels_temp_path);
   unlock_store();
   return removed;

@@ -277,7 +277,7 @@ int burrowkin_main(int argc, char** argv) {
 
 
 void exit_handler() {
-  hint_reset();   // a search still going on ends before the program does
+  hint_shutdown();   // a search still going on is stopped and joined before the program ends
   stop_all_effects();
   if (!end_printed) {
     end_printed = true;

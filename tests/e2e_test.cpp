@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <dirent.h>
@@ -1133,7 +1134,8 @@ std::string fixture_level(const char* name) {
 
 struct Hint : Game {
   void TearDown() override {
-    hint_set_seconds(HINT_SECONDS);
+    hint_shutdown();
+    hint_set_budget(HINT_SECONDS, 0);
     Game::TearDown();
   }
   // Presses the hint key and runs frames while the search thinks (the run
@@ -1251,6 +1253,124 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   frames(NOTICE_FRAMES / 2);
   EXPECT_EQ(bottom_words(), "LEFT SHIFT RESTARTS");
   keys.hold(0);
+}
+
+// No search is started for a hero who is caught or out, or in a run that is
+// not the player's.
+TEST_F(Hint, NoSearchForAHeroNotInPlay) {
+  start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
+  hint_request();
+  EXPECT_FALSE(hint_thinking()) << "a demonstration";
+  press(SDLK_F1);
+  frames(2);
+  struct Case {
+    const char* what;
+    uint8_t HeroState::*flag;
+  } cases[] = {{"caught", &HeroState::caught}, {"escaped", &HeroState::escaped}};
+  for (const Case& c : cases) {
+    hero_state.*c.flag = 1;
+    hint_request();
+    EXPECT_FALSE(hint_thinking()) << c.what;
+    hero_state.*c.flag = 0;
+  }
+  EXPECT_EQ(hint_searches_running(), 0);
+  hint_request();
+  EXPECT_TRUE(hint_thinking()) << "the player's run, the hero in play";
+}
+
+// The frame limits of the tests below: the hint once held the window for
+// seconds; sanitizers make every frame slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double FRAME_LIMIT_MS = 250;
+#else
+constexpr double FRAME_LIMIT_MS = 50;
+#endif
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Leaving, restarting or changing level while a hint searches: the frame
+// that does it only asks the search to stop, and the search soon ends.
+TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
+  const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
+  start(store_bytes({{level_record(1), builtin}, {level_record(2), builtin}}), {"-q"});
+  hint_set_budget(100, 0);   // a long search: it must be stopped, not ended
+  struct Case {
+    const char* what;
+    int key;
+  } cases[] = {{"leave", SDLK_ESCAPE}, {"restart", SDLK_LSHIFT}, {"next level", SDLK_F8}};
+  for (const Case& c : cases) {
+    double fastest = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!player_in_control || current_level != 1) press(SDLK_F1);
+      ASSERT_TRUE(player_in_control && current_level == 1) << c.what;
+      frames(2);
+      press(SDLK_h);
+      ASSERT_TRUE(hint_thinking()) << c.what;
+      auto t0 = std::chrono::steady_clock::now();
+      press(c.key);
+      fastest = std::min(fastest, ms_since(t0));
+      EXPECT_FALSE(hint_thinking()) << c.what;
+      for (int f = 0; f < 500 && hint_searches_running() > 0; ++f) {
+        SDL_Delay(2);
+        frame();
+      }
+      EXPECT_EQ(hint_searches_running(), 0) << c.what << ": the search was stopped";
+      effect_wait_ends();
+      if (modal_screen) press(SDLK_SPACE);
+    }
+    EXPECT_LT(fastest, FRAME_LIMIT_MS) << c.what;
+  }
+}
+
+// Quitting while a hint searches: the frame returns at once and the search
+// is stopped and joined before the program goes on to its end.
+TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
+  const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
+  start(store_bytes({{level_record(1), builtin}}), {"-q"});
+  hint_set_budget(100, 0);
+  press(SDLK_F1);
+  frames(2);
+  press(SDLK_h);
+  ASSERT_TRUE(hint_thinking());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  push_tick();
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(frame_step());
+  EXPECT_LT(ms_since(t0), FRAME_LIMIT_MS);
+  t0 = std::chrono::steady_clock::now();
+  hint_shutdown();
+  EXPECT_LT(ms_since(t0), 10 * FRAME_LIMIT_MS) << "the stop is honoured";
+  EXPECT_EQ(hint_searches_running(), 0);
+}
+
+// A search that runs out of its budget says so; H again searches with the
+// next budget, and this one finds the way.
+TEST_F(Hint, OutOfTimeOffersALongerSearch) {
+  start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
+  // Budgets of states, so that a slow machine finds the same; the seconds
+  // only guard.
+  hint_set_budget(100, 2000);
+  press(SDLK_F1);
+  Keys keys;
+  keys.hold(right_key);
+  frames(10);
+  keys.hold(0);
+  frames(2);
+  ask_and_wait();
+  EXPECT_FALSE(hint_showing());
+  char words[80];
+  hint_out_of_time_words(0, words, sizeof words);
+  EXPECT_STREQ(words, "NONE FOUND IN 3 S: H SEARCHES 10 S");
+  EXPECT_EQ(bottom_words(), "NONE FOUND IN 3 S");
+  frames(NOTICE_FRAMES / 2);
+  EXPECT_EQ(bottom_words(), "H SEARCHES 10 S");
+  ask_and_wait();
+  EXPECT_TRUE(hint_showing()) << bottom_words();
+  EXPECT_TRUE(hint_used());
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // configuration reads back everything it wrote.
 #include <gtest/gtest.h>
 
-#include "base/safe_files.h"
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
 #include "shell/capture.h"
@@ -200,27 +199,6 @@ TEST_F(FileSafety, StaleTemporaryFilesAreCleared) {
   ASSERT_TRUE(write_file("burk/burkrc.new", "stale"));
   set_default_config();
   EXPECT_TRUE(write_config("burk/burkrc"));
-  EXPECT_FALSE(exists("burk/burkrc.new"));
-}
-
-// A temporary file that a live writer is still writing is its own: a
-// second writer is refused as busy and takes nothing away; once the first
-// is done (or killed, its lock gone with it) the second goes ahead.
-TEST_F(FileSafety, ALiveWritersTemporaryFileIsNeverTakenForALeftover) {
-  ASSERT_TRUE(write_file("burk/burkrc", "old"));
-  struct stat old;
-  ASSERT_EQ(check_replaceable("burk/burkrc", &old), FILE_OK);
-  Replacement first;
-  ASSERT_EQ(begin_replace(&first, "burk/burkrc", "burk/burkrc.new", &old, 0600), FILE_OK);
-  ASSERT_TRUE(write_all(first.fd, "first", 5));
-  int status = FILE_OK;
-  EXPECT_FALSE(replace_file("burk/burkrc", "second", 6, &status));
-  EXPECT_EQ(status, FILE_BUSY);
-  EXPECT_EQ(read_file("burk/burkrc.new"), "first") << "the first writer's file is untouched";
-  EXPECT_EQ(finish_replace(&first), FILE_OK);
-  EXPECT_EQ(read_file("burk/burkrc"), "first");
-  EXPECT_TRUE(replace_file("burk/burkrc", "second", 6, &status));
-  EXPECT_EQ(read_file("burk/burkrc"), "second");
   EXPECT_FALSE(exists("burk/burkrc.new"));
 }
 
