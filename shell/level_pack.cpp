@@ -199,12 +199,3 @@ int next_level_set(char* why, size_t why_size) {
   }
   return reopen_pack(names[at + 1], why, why_size);
 }
-
-void level_set_line(char* out, size_t out_size) {
-  static char names[PACK_LIST_MAX][PACK_NAME_MAX + 1];
-  if (!pack_playing[0] && list_packs(names, PACK_LIST_MAX) == 0) {
-    if (out_size) out[0] = 0;
-    return;
-  }
-  snprintf(out, out_size, "F9        LEVELS: %s", pack_playing[0] ? pack_playing : "SHIPPED");
-}

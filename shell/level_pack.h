@@ -42,8 +42,6 @@ void open_shipped_levels();
 const char* current_pack();
 // The names of the packs opened before (in name order), at most max.
 int list_packs(char names[][PACK_NAME_MAX + 1], int max);
-// The menu's key for level sets: the shipped levels, then each pack opened
-// before, in turn. 0, or -1 with why.
+// The level chooser's key for level sets: the shipped levels, then each
+// pack opened before, in turn. 0, or -1 with why.
 int next_level_set(char* why, size_t why_size);
-// The menu's line for it, empty while there is nothing to choose.
-void level_set_line(char* out, size_t out_size);

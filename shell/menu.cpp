@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Menu screen, one-line text entry (player name) and key remapping.
 #include "shell/menu.h"
-#include "shell/level_pack.h"
 
 #include "media/display.h"
 #include "media/input.h"
@@ -11,7 +10,9 @@
 #include "shell/keys_help.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
-#include "shell/startup.h"
+#include "shell/game_run.h"
+#include "shell/mode_table.h"
+#include "shell/user_files.h"
 #include "shell/user_files.h"
 
 #include <SDL/SDL.h>
@@ -23,7 +24,7 @@ namespace {
 constexpr int EDIT_MAX = 64;   // longest text edit_text takes
 constexpr int EDIT_X = 140;
 constexpr int EDIT_Y = 468;
-constexpr int NOT_SAVED_Y = 428;   // below the last menu line, above name entry
+constexpr int NOT_SAVED_Y = 436;   // below the last menu line
 
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
@@ -68,9 +69,7 @@ void draw_menu() {
   char name_line[40];
   snprintf(name_line, sizeof name_line, "PLAYER:%s", player_name);
   draw_menu_line("SDL Burrowkin version 1.4.5.2 (11/23/2010)");
-  char set_line[MENU_LINE_MAX + 1];
-  level_set_line(set_line, sizeof set_line);
-  draw_menu_line(set_line);
+  draw_menu_line("");
   draw_menu_line(name_line);
   draw_menu_line("");
   draw_menu_line("SPACE     START GAME AT FIRST UNSOLVED LEVEL");
@@ -81,6 +80,7 @@ void draw_menu() {
   char speed_line[MENU_LINE_MAX + 1];
   speed_menu_line(speed_line, sizeof speed_line);
   draw_menu_line(speed_line);
+  draw_menu_line("F9        CHOOSE A LEVEL: PAGES WITH PICTURES");
   draw_menu_line("KP_MINUS  GO TO PREVIOUS LEVEL");
   draw_menu_line("KP_PLUS   GO TO NEXT LEVEL");
   draw_menu_line("F10       REMAP MOVEMENT KEYS");
