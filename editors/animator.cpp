@@ -414,8 +414,6 @@ void animator_enter() {
 }
 
 void animator_step() {
-  if (current_mode != animator_mode) return;
-
   const int region = animator_hit_test();
   const bool in_grid = region == ANIM_REGION_GRID;
   int col = 0, row = 0;
@@ -556,7 +554,7 @@ void animator_mode() {
     for (int k = 0; k < GFX_SET_COUNT; ++k) merge_set_colours(k);
     apply_screen_palette();
     build_tile_cache();
-    enter_demo_mode();
+    change_mode(Mode::DEMO);
     return;
   }
   if (key_pressed(SDLK_s) && shift_held()) save_set();

@@ -7,12 +7,13 @@
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/solver_hint.h"
-#include "shell/startup.h"
 #include "shell/user_files.h"
 
 #include <cstdio>
 #include <cstring>
 
+
+uint8_t frame_counter;
 
 int load_level(int n) {
   clear_indicators();

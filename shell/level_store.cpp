@@ -9,8 +9,8 @@
 #include "shell/level_store.h"
 #include "play/field.h"
 #include "shell/movie.h"
+#include "base/log.h"
 #include "base/safe_files.h"
-#include "shell/user_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +21,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+char levels_path[PATH_SIZE];
+char levels_temp_path[PATH_SIZE];
 
 constexpr int CHUNK = 1024;
 

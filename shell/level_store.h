@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The level store: one record file holding every layout and movie.
 #pragma once
+#include "base/paths.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +11,10 @@ constexpr int STORE_RECORDS = 800;   // records 0..799: levels 1..400
 constexpr int LEVEL_COUNT = STORE_RECORDS / 2;
 constexpr int layout_record(int level) { return 2 * level - 2; }
 constexpr int movie_record(int level) { return 2 * level - 1; }
+
+// The store in use and the file its replacement is written to.
+extern char levels_path[PATH_SIZE];
+extern char levels_temp_path[PATH_SIZE];
 
 // Makes path the store in use (levels_path), its replacement written beside
 // it as levels.new (levels_temp_path). False, changing nothing, when either

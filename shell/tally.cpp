@@ -10,11 +10,13 @@
 #include "play/scoring.h"
 #include "play/tick.h"
 #include "shell/level_store.h"
-#include "shell/modes.h"
+#include "shell/game_run.h"
+#include "shell/mode_table.h"
 #include "shell/movie.h"
+#include "shell/run_store.h"
 #include "shell/notice.h"
 #include "shell/solver_hint.h"
-#include "shell/startup.h"
+#include "shell/run_start.h"
 
 #include <SDL/SDL.h>
 #include <cstdarg>

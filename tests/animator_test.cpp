@@ -132,13 +132,12 @@ class Animator : public ::testing::Test {
     paused = false;
     run_active = false;
     animator_init();
-    current_mode = animator_mode;
-    animator_enter();
+    change_mode(Mode::ANIMATOR);
     frame();
   }
   void TearDown() override {
     reset_input();
-    current_mode = nullptr;
+    take_mode(Mode::NONE);
     burk_test::leave_temp_dir();
     std::filesystem::remove_all(dir);
   }
@@ -582,7 +581,7 @@ TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {
   frame();
   click(1, gx(4), gy(4));   // tile 0 of the fixtures, cell (4, 4)
   tap(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, &demo_mode);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
   const uint8_t* rgb = gfx_sets[0].cmap + 3 * 201;
   const uint8_t screen_colour = tile_cache[0 * TILE_BYTES + 24 * 4 + 4];
   EXPECT_EQ(std::memcmp(screen_palette + 3 * screen_colour, rgb, 3), 0);

@@ -6,6 +6,7 @@
 // shows which files the options chose.
 #include <gtest/gtest.h>
 
+#include "shell/modes.h"
 #include "shell/startup.h"
 #include "tests/support/support.h"
 

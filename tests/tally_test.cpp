@@ -74,7 +74,7 @@ struct TallyTest : ::testing::Test {
   void run_ended(int level, int score, int seconds, int ticks, int bonus, int hidden, int flashing,
                  int penalties) {
     current_level = level;
-    current_mode = play_mode;
+    take_mode(Mode::PLAY);
     ASSERT_TRUE(load_level(level));
     run_active = true;
     player_in_control = true;
@@ -150,7 +150,7 @@ TEST_F(TallyTest, HighScoreOnALevelWithoutMovie) {
                    "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!"});
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
   EXPECT_EQ(current_level, 2);
-  EXPECT_EQ(current_mode, play_mode) << "the tally leaves the mode alone";
+  EXPECT_EQ(mode_now(), Mode::PLAY) << "the tally leaves the mode alone";
   EXPECT_TRUE(run_active);
   EXPECT_EQ(scoring.score, 30000) << "a new run began";
 }

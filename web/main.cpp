@@ -511,7 +511,7 @@ EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
 EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
   switch (which) {
     case 0: return current_level;
-    case 1: return current_mode == menu_mode ? 1 : current_mode == demo_mode ? 2 : current_mode == play_mode ? 3 : 0;
+    case 1: return mode_now() == Mode::MENU ? 1 : mode_now() == Mode::DEMO ? 2 : mode_now() == Mode::PLAY ? 3 : 0;
     case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
     case 3: return scoring.game_ticks;
     case 4: return frames_run;

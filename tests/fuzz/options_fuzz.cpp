@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "media/display.h"
+#include "shell/modes.h"
 #include "shell/startup.h"
 
 // The tool's own reader, its main() renamed so this file has the one.

@@ -10,7 +10,7 @@
 #include "view/draw.h"
 #include "play/field.h"
 #include "play/tick.h"
-#include "shell/modes.h"
+#include "shell/run_start.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 

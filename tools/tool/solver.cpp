@@ -11,6 +11,7 @@
 #include "shell/game_run.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
+#include "shell/run_store.h"
 #include "shell/replay.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
