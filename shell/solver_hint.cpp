@@ -154,6 +154,8 @@ void hint_request() {
       search_step(*p->search, p->job, 0);
       p->done.store(true);
     });
+  } else {
+    h.done.store(true);   // nothing runs between the frames' slices
   }
   notice_show(HINT_THINKING_WORDS, 1 << 30);
 }
@@ -251,4 +253,8 @@ void hint_set_budget(double seconds, long states) {
 
 void hint_set_seconds(double seconds) { hint_set_budget(seconds, 0); }
 
-int hint_searches_alive() { return int(leaving.size()) + (current ? 1 : 0); }
+int hint_searches_running() {
+  int n = current && !current->done.load() ? 1 : 0;
+  for (const auto& h : leaving) n += h->done.load() ? 0 : 1;
+  return n;
+}

@@ -16,11 +16,15 @@
 #include "play/tick.h"
 #include "editors/level_editor.h"
 #include "shell/level_names.h"
+#include "shell/chooser.h"
+#include "shell/level_pack.h"
+#include "shell/menu.h"
 #include "shell/level_store.h"
 #include "shell/modes.h"
 #include "shell/movie.h"
 #include "shell/notice.h"
 #include "shell/solver_hint.h"
+#include "shell/chooser.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -30,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <dirent.h>
@@ -538,13 +543,77 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   EXPECT_EQ(pointer_clicks, 0);
 }
 
+// F9 opens the level chooser from the menu, the demonstration and play: a
+// typed number or a click picks a level and its run starts; D shows its
+// demonstration; a free level is said free; Escape goes back.
+TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
+  start(store_of(made_movie(0, 0, "master")), {"-q"});
+  press(SDLK_SPACE);
+  ASSERT_EQ(mode_now(), Mode::MENU);
+  press(SDLK_F9);
+  ASSERT_NE(modal_screen, nullptr);
+  EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
+  auto slot_line = [](int slot, int dy) { return trim(read_text(chooser_picture_x(slot) - 4, chooser_picture_y(slot) + dy, 19)); };
+  EXPECT_EQ(slot_line(0, 96), "001");
+  EXPECT_EQ(read_text(chooser_picture_x(0) - 4, chooser_picture_y(0) + 110, 2), "* ") << "level 1 is passed";
+  EXPECT_EQ(slot_line(1, 110), "NOT PASSED");
+  EXPECT_EQ(slot_line(3, 110), "NO LEVEL");
+  press(SDLK_2);
+  press(SDLK_0);
+  press(SDLK_5);
+  EXPECT_EQ(chooser_selected(), 205);
+  EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 18 OF 34 - LEVEL: 205~");
+  EXPECT_EQ(slot_line(0, 110), "FREE FOR YOUR OWN");
+  press(SDLK_RETURN);
+  ASSERT_NE(modal_screen, nullptr) << "a free level is not played";
+  EXPECT_EQ(read_line(0, 450), "LEVEL 205 IS FREE: MAKE IT IN THE LEVEL EDITOR (F3)");
+  press(SDLK_HOME);
+  press(SDLK_RIGHT);
+  press(SDLK_RIGHT);
+  EXPECT_EQ(chooser_selected(), 3);
+  press(SDLK_d);
+  EXPECT_NE(modal_screen, nullptr) << "level 3 has no movie to demonstrate";
+  press(SDLK_3);
+  press(SDLK_RETURN);
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(current_level, 3);
+  EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0003");
+
+  // From play: Escape gives the level back from its start; a click plays.
+  press(SDLK_F9);
+  ASSERT_NE(modal_screen, nullptr);
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(current_level, 3);
+  press(SDLK_F9);
+  EXPECT_EQ(chooser_selected(), 3) << "opens on the level played";
+  EXPECT_EQ(screen_row(chooser_picture_y(2) - 3)[chooser_picture_x(2) + 10], white_index) << "framed";
+  push_mouse_button(SDL_BUTTON_LEFT, true, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
+  push_mouse_button(SDL_BUTTON_LEFT, false, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
+  frame();
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(current_level, 2);
+
+  // From the demonstration, D demonstrates a passed level.
+  press(SDLK_ESCAPE);
+  ASSERT_EQ(mode_now(), Mode::DEMO);
+  press(SDLK_F9);
+  press(SDLK_1);
+  press(SDLK_d);
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(current_level, 1);
+}
+
 // ? shows every key on a page, with the player's own bindings; any key goes
 // back to the menu, from the menu and from the demonstration.
 TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
   ASSERT_EQ(mode_now(), Mode::MENU);
-  EXPECT_EQ(read_line(140, 130 + 16 * 16), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
+  EXPECT_EQ(read_line(140, 130 + 16 * 17), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
   up_key = SDLK_w;
   dig_left_key = SDLK_KP0;
   for (Mode from : {Mode::MENU, Mode::DEMO}) {
@@ -650,15 +719,15 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
       modal_frame(c.trigger, c.taps);
     chmod(path.c_str(), 0600);
     EXPECT_EQ(mode_now(), Mode::MENU);
-    EXPECT_EQ(read_line(0, 428), c.what);
-    EXPECT_EQ(read_line(0, 444), c.why);
+    EXPECT_EQ(read_line(0, 436), c.what);
+    EXPECT_EQ(read_line(0, 452), c.why);
     EXPECT_EQ(burk_test::read_file(path), before);
   }
   EXPECT_EQ(read_line(140, 162), "PLAYER:TESTERA") << "the name holds for this run";
   EXPECT_EQ(up_key, SDLK_w);
   EXPECT_EQ(game_speed, 125);
   press(SDLK_F6);
-  EXPECT_EQ(read_line(0, 428), "") << "saved: no words";
+  EXPECT_EQ(read_line(0, 436), "") << "saved: no words";
   EXPECT_NE(burk_test::read_file("burk/burkrc").find("\nspeed=50\n"), std::string::npos);
 }
 
@@ -1033,6 +1102,73 @@ TEST(FrameClock, EachSpeedTicksAtItsRate) {
   EXPECT_EQ(next_speed(80), 100);
 }
 
+// A pack built by the tool from three level files opens with -p: its names
+// show, its master is demonstrated, the player's run is kept in the
+// player's own copy, and the pack file is never written.
+TEST_F(Game, APackOpensBesideTheShippedLevels) {
+  const std::string fixtures = burk_test::source_dir() + "/tests/fixtures/pack/";
+  burk_test::ToolRun built = burk_test::run_tool(
+      {"pack", "mine.bkl", fixtures + "one.txt", fixtures + "two.txt", fixtures + "three.txt"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find("pack mine.bkl: 3 levels, 2 masters, every master replays"), std::string::npos);
+  const std::string pack = burk_test::read_file("mine.bkl");
+  start(store_of(""), {"-q", "-p", "mine.bkl"});
+  ASSERT_STREQ(current_pack(), "mine");
+  EXPECT_EQ(std::string(levels_path), "./burk/packs/mine/levels.bkl");
+  ASSERT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(bottom_words(), "GREY HALL");
+  // Level 2's master, demonstrated to its escape.
+  press(SDLK_F8);
+  ASSERT_EQ(current_level, 2);
+  EXPECT_EQ(bottom_words(), "STRAIGHT OUT");
+  int ticks = 0;
+  for (int f = 0; f < 200 && current_level == 2; ++f) {
+    ticks = scoring.game_ticks;
+    frame();
+  }
+  EXPECT_EQ(current_level, 0) << "the master passed its level; level 3 has none to show";
+  EXPECT_EQ(ticks, 24) << "at the tick the master escapes";
+  // Level 3 has no master: the player's run is the best.
+  start_level = 3;
+  press(SDLK_F4);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(bottom_words(), "WALL RUN");
+  Keys keys;
+  for (int f = 0; f < 2000 && current_level == 3; ++f) {
+    if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
+      keys.hold(0);
+      if (read_centred("SAVING...", 380) != "SAVING...") press(SDLK_SPACE);
+      frame();
+      continue;
+    }
+    if (!modal_screen)
+      keys.hold(key_for(f < 60 ? ACTION_RIGHT : ACTION_UP));   // to the wall, then up
+    frame();
+  }
+  keys.hold(0);
+  ASSERT_NE(current_level, 3);
+  uint8_t header[MOVIE_HEADER];
+  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "kept in " << levels_path;
+  EXPECT_STREQ(read_movie_header(header).name, "tester");
+  EXPECT_EQ(burk_test::read_file("mine.bkl"), pack) << "the pack file is never written";
+  EXPECT_NE(burk_test::read_file("burk/packs/mine/levelnames.txt").find("003 "), std::string::npos);
+  // The chooser lists the pack; Tab goes to the shipped levels and back.
+  change_mode(Mode::MENU);
+  show_menu();
+  press(SDLK_F9);
+  EXPECT_EQ(read_line(8, 8), "PACK MINE - PAGE 01 OF 34 - LEVEL: ~");
+  EXPECT_EQ(read_text(chooser_picture_x(2) - 4, chooser_picture_y(2) + 90 + 6, 12), "003 WALL RUN");
+  press(SDLK_TAB);
+  EXPECT_EQ(current_pack(), nullptr);
+  EXPECT_EQ(std::string(levels_path), "./burk/levels.bkl");
+  EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
+  press(SDLK_TAB);
+  EXPECT_STREQ(current_pack(), "mine");
+  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
+  press(SDLK_ESCAPE);
+}
+
 // A frame that sleeps the wait the clock gives wakes as the tick falls due:
 // never before it (it would find no tick and sleep again), never a whole
 // millisecond after. The lateness varies the phase of each wait.
@@ -1091,7 +1227,8 @@ std::string fixture_level(const char* name) {
 
 struct Hint : Game {
   void TearDown() override {
-    hint_set_seconds(HINT_SECONDS);
+    hint_shutdown();
+    hint_set_budget(HINT_SECONDS, 0);
     Game::TearDown();
   }
   // Presses the hint key and runs frames while the search thinks (the run
@@ -1209,6 +1346,124 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   frames(NOTICE_FRAMES / 2);
   EXPECT_EQ(bottom_words(), "LEFT SHIFT RESTARTS");
   keys.hold(0);
+}
+
+// No search is started for a hero who is caught or out, or in a run that is
+// not the player's.
+TEST_F(Hint, NoSearchForAHeroNotInPlay) {
+  start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
+  hint_request();
+  EXPECT_FALSE(hint_thinking()) << "a demonstration";
+  press(SDLK_F1);
+  frames(2);
+  struct Case {
+    const char* what;
+    uint8_t HeroState::*flag;
+  } cases[] = {{"caught", &HeroState::caught}, {"escaped", &HeroState::escaped}};
+  for (const Case& c : cases) {
+    hero_state.*c.flag = 1;
+    hint_request();
+    EXPECT_FALSE(hint_thinking()) << c.what;
+    hero_state.*c.flag = 0;
+  }
+  EXPECT_EQ(hint_searches_running(), 0);
+  hint_request();
+  EXPECT_TRUE(hint_thinking()) << "the player's run, the hero in play";
+}
+
+// The frame limits of the tests below: the hint once held the window for
+// seconds; sanitizers make every frame slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double FRAME_LIMIT_MS = 250;
+#else
+constexpr double FRAME_LIMIT_MS = 50;
+#endif
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Leaving, restarting or changing level while a hint searches: the frame
+// that does it only asks the search to stop, and the search soon ends.
+TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
+  const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
+  start(store_bytes({{level_record(1), builtin}, {level_record(2), builtin}}), {"-q"});
+  hint_set_budget(100, 0);   // a long search: it must be stopped, not ended
+  struct Case {
+    const char* what;
+    int key;
+  } cases[] = {{"leave", SDLK_ESCAPE}, {"restart", SDLK_LSHIFT}, {"next level", SDLK_F8}};
+  for (const Case& c : cases) {
+    double fastest = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!player_in_control || current_level != 1) press(SDLK_F1);
+      ASSERT_TRUE(player_in_control && current_level == 1) << c.what;
+      frames(2);
+      press(SDLK_h);
+      ASSERT_TRUE(hint_thinking()) << c.what;
+      auto t0 = std::chrono::steady_clock::now();
+      press(c.key);
+      fastest = std::min(fastest, ms_since(t0));
+      EXPECT_FALSE(hint_thinking()) << c.what;
+      for (int f = 0; f < 500 && hint_searches_running() > 0; ++f) {
+        SDL_Delay(2);
+        frame();
+      }
+      EXPECT_EQ(hint_searches_running(), 0) << c.what << ": the search was stopped";
+      effect_wait_ends();
+      if (modal_screen) press(SDLK_SPACE);
+    }
+    EXPECT_LT(fastest, FRAME_LIMIT_MS) << c.what;
+  }
+}
+
+// Quitting while a hint searches: the frame returns at once and the search
+// is stopped and joined before the program goes on to its end.
+TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
+  const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
+  start(store_bytes({{level_record(1), builtin}}), {"-q"});
+  hint_set_budget(100, 0);
+  press(SDLK_F1);
+  frames(2);
+  press(SDLK_h);
+  ASSERT_TRUE(hint_thinking());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  push_tick();
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(frame_step());
+  EXPECT_LT(ms_since(t0), FRAME_LIMIT_MS);
+  t0 = std::chrono::steady_clock::now();
+  hint_shutdown();
+  EXPECT_LT(ms_since(t0), 10 * FRAME_LIMIT_MS) << "the stop is honoured";
+  EXPECT_EQ(hint_searches_running(), 0);
+}
+
+// A search that runs out of its budget says so; H again searches with the
+// next budget, and this one finds the way.
+TEST_F(Hint, OutOfTimeOffersALongerSearch) {
+  start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
+  // Budgets of states, so that a slow machine finds the same; the seconds
+  // only guard.
+  hint_set_budget(100, 2000);
+  press(SDLK_F1);
+  Keys keys;
+  keys.hold(right_key);
+  frames(10);
+  keys.hold(0);
+  frames(2);
+  ask_and_wait();
+  EXPECT_FALSE(hint_showing());
+  char words[80];
+  hint_out_of_time_words(0, words, sizeof words);
+  EXPECT_STREQ(words, "NONE FOUND IN 3 S: H SEARCHES 10 S");
+  EXPECT_EQ(bottom_words(), "NONE FOUND IN 3 S");
+  frames(NOTICE_FRAMES / 2);
+  EXPECT_EQ(bottom_words(), "H SEARCHES 10 S");
+  ask_and_wait();
+  EXPECT_TRUE(hint_showing()) << bottom_words();
+  EXPECT_TRUE(hint_used());
 }
 
 }  // namespace
