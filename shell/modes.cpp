@@ -11,6 +11,7 @@
 #include "play/hero.h"
 #include "play/scoring.h"
 #include "play/tick.h"
+#include "shell/chooser.h"
 #include "shell/keys_help.h"
 #include "shell/level_store.h"
 #include "shell/menu.h"
@@ -112,6 +113,32 @@ void begin_play() {
   load_level(current_level);
   enter_play_mode();
 }
+
+// The chooser, from the menu, the demonstration or play: the level chosen is
+// played or demonstrated; nothing chosen goes back where it came from.
+Mode chooser_from;
+
+void after_chooser(Chosen how, int level) {
+  clear_screen();   // the chooser's lines above the field too
+  if (how == Chosen::PLAY) {
+    change_mode(Mode::PLAY, level);
+  } else if (how == Chosen::DEMONSTRATE) {
+    change_mode(Mode::DEMO, level);
+  } else if (chooser_from == Mode::MENU) {
+    show_menu();
+  } else {
+    change_mode(chooser_from);
+  }
+}
+
+// A run ends first: the chooser is the menu's screen.
+void open_level_chooser() {
+  chooser_from = mode_now();
+  if (chooser_from != Mode::MENU) change_mode(Mode::MENU);
+  open_chooser(current_level, after_chooser);
+}
+
+bool chooser_key() { return key_pressed(SDLK_F9); }
 
 bool level_loadable(int n) {
   if (n == 0) return true;
@@ -234,6 +261,8 @@ void menu_mode() {
     remap_keys(show_menu);
   } else if (keys_help_key_pressed()) {
     show_keys_help(show_menu);
+  } else if (chooser_key()) {
+    open_level_chooser();
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor();
   } else if (key_pressed(SDLK_F6)) {
@@ -269,6 +298,8 @@ void demo_mode() {
   } else if (keys_help_key_pressed()) {
     change_mode(Mode::MENU);
     show_keys_help(show_menu);
+  } else if (chooser_key()) {
+    open_level_chooser();
   } else if (current_level > 0 && previous_level_key()) {
     stop_all_effects();
     change_mode(Mode::DEMO, current_level - 1);
@@ -293,6 +324,8 @@ void play_mode() {
     change_mode(Mode::PLAY, first_unsolved_level());
   } else if (key_pressed(SDLK_F4)) {
     play_start_level();
+  } else if (chooser_key()) {
+    open_level_chooser();
   } else if (current_level > 0 && previous_level_key()) {
     stop_all_effects();
     advance_level(hero_state.escaped != 0, -1);

@@ -441,6 +441,20 @@ int save_player_name() {
 
 // --- Start-up --------------------------------------------------------------------
 
+// True once a store another program is copying in stands at levels_path,
+// waiting at most a few seconds for its copy to finish.
+static bool wait_for_store_copied_beside() {
+  int saved = errno;
+  for (int i = 0; i < 300; i++) {
+    struct stat st;
+    if (stat(levels_path, &st) == 0 && S_ISREG(st.st_mode)) return true;
+    if (lstat(levels_temp_path, &st) != 0) break;   // nobody is copying
+    usleep(10000);
+  }
+  errno = saved;
+  return false;
+}
+
 void set_up_user_files() {
   char user_dir[PATH_SIZE];
   user_dir_path(user_dir, sizeof user_dir);
@@ -499,6 +513,8 @@ void set_up_user_files() {
       errno = 0;
       int result = copy_store(source);
       if (result == 0) break;
+      // Another start of the game copied it at the same moment: theirs will do.
+      if (result == -2 && wait_for_store_copied_beside()) break;
       if (result == -2) create_errno = errno;
       // A full disk: the copy was there and could not be written.
       if (result == -3 && !write_errno) write_errno = errno ? errno : EIO;

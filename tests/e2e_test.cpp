@@ -21,6 +21,7 @@
 #include "shell/movie.h"
 #include "shell/notice.h"
 #include "shell/solver_hint.h"
+#include "shell/chooser.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -539,13 +540,77 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   EXPECT_EQ(pointer_clicks, 0);
 }
 
+// F9 opens the level chooser from the menu, the demonstration and play: a
+// typed number or a click picks a level and its run starts; D shows its
+// demonstration; a free level is said free; Escape goes back.
+TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
+  start(store_of(made_movie(0, 0, "master")), {"-q"});
+  press(SDLK_SPACE);
+  ASSERT_EQ(mode_now(), Mode::MENU);
+  press(SDLK_F9);
+  ASSERT_NE(modal_screen, nullptr);
+  EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
+  auto slot_line = [](int slot, int dy) { return trim(read_text(chooser_picture_x(slot) - 4, chooser_picture_y(slot) + dy, 19)); };
+  EXPECT_EQ(slot_line(0, 96), "001");
+  EXPECT_EQ(read_text(chooser_picture_x(0) - 4, chooser_picture_y(0) + 110, 2), "* ") << "level 1 is passed";
+  EXPECT_EQ(slot_line(1, 110), "NOT PASSED");
+  EXPECT_EQ(slot_line(3, 110), "NO LEVEL");
+  press(SDLK_2);
+  press(SDLK_0);
+  press(SDLK_5);
+  EXPECT_EQ(chooser_selected(), 205);
+  EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 18 OF 34 - LEVEL: 205~");
+  EXPECT_EQ(slot_line(0, 110), "FREE FOR YOUR OWN");
+  press(SDLK_RETURN);
+  ASSERT_NE(modal_screen, nullptr) << "a free level is not played";
+  EXPECT_EQ(read_line(0, 450), "LEVEL 205 IS FREE: MAKE IT IN THE LEVEL EDITOR (F3)");
+  press(SDLK_HOME);
+  press(SDLK_RIGHT);
+  press(SDLK_RIGHT);
+  EXPECT_EQ(chooser_selected(), 3);
+  press(SDLK_d);
+  EXPECT_NE(modal_screen, nullptr) << "level 3 has no movie to demonstrate";
+  press(SDLK_3);
+  press(SDLK_RETURN);
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(current_level, 3);
+  EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0003");
+
+  // From play: Escape gives the level back from its start; a click plays.
+  press(SDLK_F9);
+  ASSERT_NE(modal_screen, nullptr);
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(current_level, 3);
+  press(SDLK_F9);
+  EXPECT_EQ(chooser_selected(), 3) << "opens on the level played";
+  EXPECT_EQ(screen_row(chooser_picture_y(2) - 3)[chooser_picture_x(2) + 10], white_index) << "framed";
+  push_mouse_button(SDL_BUTTON_LEFT, true, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
+  push_mouse_button(SDL_BUTTON_LEFT, false, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
+  frame();
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(current_level, 2);
+
+  // From the demonstration, D demonstrates a passed level.
+  press(SDLK_ESCAPE);
+  ASSERT_EQ(mode_now(), Mode::DEMO);
+  press(SDLK_F9);
+  press(SDLK_1);
+  press(SDLK_d);
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(current_level, 1);
+}
+
 // ? shows every key on a page, with the player's own bindings; any key goes
 // back to the menu, from the menu and from the demonstration.
 TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
   ASSERT_EQ(mode_now(), Mode::MENU);
-  EXPECT_EQ(read_line(140, 130 + 16 * 16), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
+  EXPECT_EQ(read_line(140, 130 + 16 * 17), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
   up_key = SDLK_w;
   dig_left_key = SDLK_KP0;
   for (Mode from : {Mode::MENU, Mode::DEMO}) {
@@ -651,15 +716,15 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
       modal_frame(c.trigger, c.taps);
     chmod(path.c_str(), 0600);
     EXPECT_EQ(mode_now(), Mode::MENU);
-    EXPECT_EQ(read_line(0, 428), c.what);
-    EXPECT_EQ(read_line(0, 444), c.why);
+    EXPECT_EQ(read_line(0, 436), c.what);
+    EXPECT_EQ(read_line(0, 452), c.why);
     EXPECT_EQ(burk_test::read_file(path), before);
   }
   EXPECT_EQ(read_line(140, 162), "PLAYER:TESTERA") << "the name holds for this run";
   EXPECT_EQ(up_key, SDLK_w);
   EXPECT_EQ(game_speed, 125);
   press(SDLK_F6);
-  EXPECT_EQ(read_line(0, 428), "") << "saved: no words";
+  EXPECT_EQ(read_line(0, 436), "") << "saved: no words";
   EXPECT_NE(burk_test::read_file("burk/burkrc").find("\nspeed=50\n"), std::string::npos);
 }
 
