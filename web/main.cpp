@@ -8,7 +8,9 @@
 #include "media/sound.h"
 #include "play/hero.h"
 #include "play/scoring.h"
+#include "shell/level_store.h"
 #include "shell/modes.h"
+#include "shell/notice.h"
 #include "shell/speed.h"
 #include "shell/solver_hint.h"
 #include "shell/startup.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,11 +42,63 @@ struct FrameStats {
 };
 FrameStats stats;
 
+// Only the tab holding the page's save lock writes IndexedDB (the page
+// decides, Module.saveFiles); another tab plays and says it saves nothing.
 void save_user_files() {
-  EM_ASM(FS.syncfs(false, function(error) {
-    if (error) console.warn('Burrowkin could not save its files:', error);
-    else Module.savedTimes = (Module.savedTimes || 0) + 1;
-  }););
+  EM_ASM(if (Module.saveFiles) Module.saveFiles(););
+}
+
+// --- Damaged files, set aside before the game reads them -----------------------------
+
+// The first free name of path.damaged, path.damaged-2 and on, in kept.
+bool aside_name(const char* path, char* kept, size_t kept_size) {
+  for (int n = 1; n < 100; ++n) {
+    if (n == 1)
+      snprintf(kept, kept_size, "%s.damaged", path);
+    else
+      snprintf(kept, kept_size, "%s.damaged-%d", path, n);
+    struct stat st;
+    if (stat(kept, &st) != 0) return true;
+  }
+  return false;
+}
+
+// path moved out of the game's way, kept under that name.
+bool set_aside(const char* path, char* kept, size_t kept_size) {
+  return aside_name(path, kept, kept_size) && rename(path, kept) == 0;
+}
+
+void tell_set_aside(const char* path, const char* kept, const char* why) {
+  EM_ASM({
+    if (Module.onSetAside) Module.onSetAside(UTF8ToString($0), UTF8ToString($1), UTF8ToString($2));
+  }, path, kept, why);
+}
+
+// A store that check_store finds damaged would leave every level empty:
+// it goes aside and the first start's copy of the shipped store takes its
+// place. True when one went.
+bool set_damaged_store_aside(const char* path) {
+  struct stat st;
+  char why[160];
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || check_store(path, why, sizeof why) == 0) return false;
+  char kept[PATH_SIZE];
+  if (!set_aside(path, kept, sizeof kept)) return false;
+  tell_set_aside(path, kept, why);
+  return true;
+}
+
+// A configuration with lines the game had to replace is kept as it was,
+// and the repaired one written in its place.
+void set_repaired_config_aside() {
+  if (config_repair_count() == 0) return;
+  char path[PATH_SIZE], kept[PATH_SIZE];
+  config_path(path, sizeof path);
+  if (!aside_name(path, kept, sizeof kept) || copy_file(path, kept) != 0) return;
+  write_config(path);
+  char why[64];
+  snprintf(why, sizeof why, "%d line%s replaced by the default", config_repair_count(),
+           config_repair_count() == 1 ? "" : "s");
+  tell_set_aside(path, kept, why);
 }
 
 // The compiler's SDL hands the mixer a buffer that still holds the last
@@ -507,7 +562,11 @@ EMSCRIPTEN_KEEPALIVE void burk_start() {
   // An 8-bit screen locked with a copy of the canvas cannot be palettised.
   EM_ASM(SDL.defaults.copyOnLock = false;);
   register_editors();
+  bool store_aside = set_damaged_store_aside("burk/levels.bkl");
+  if (set_damaged_store_aside("burk/masters.bkl")) store_aside = true;
   if (start_up(argc, argv) >= 0) return;
+  set_repaired_config_aside();
+  if (store_aside) notice_show("DAMAGED LEVEL STORE SET ASIDE", 4 * NOTICE_FRAMES);
   take_file_writes();
   save_user_files();   // a first start set the directory up
   frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us());

@@ -308,6 +308,44 @@ async function hint(browser, url, problems) {
   await context.close();
 }
 
+// A damaged burkrc, then a damaged store: each set aside (kept) and said,
+// the game started, the other files as they were.
+async function damagedFiles(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  await load(page, url);
+  await waitFor(page, () => Module.savedTimes > 0, 'the first start to be saved');
+  const files = () => page.evaluate(() => {
+    const got = {};
+    for (const name of FS.readdir('/game/burk')) {
+      if (name !== '.' && name !== '..') got[name] = Array.from(FS.readFile('/game/burk/' + name)).join(',');
+    }
+    return got;
+  });
+  const damage = (name, bytes) => page.evaluate((n, b) => new Promise((resolve) => {
+    FS.writeFile('/game/burk/' + n, new Uint8Array(b));
+    FS.syncfs(false, resolve);
+  }), name, bytes);
+  const before = await files();
+  const burkrc = before.burkrc.split(',').map(Number);
+  const cut = burkrc.slice(0, 13);
+  const damaged = [0x42, 0x55, 0x52, 0x4b, 0, 0, 0, 9, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0x7f, 0x7f];
+  for (const [name, bytes, others] of [['burkrc', cut, ['levels.bkl', 'player.nam']],
+                                       ['levels.bkl', damaged, ['burkrc', 'player.nam']]]) {
+    const was = await files();
+    await damage(name, bytes);
+    await load(page, url);
+    const now = await files();
+    const said = await page.evaluate(() => document.getElementById('saves').textContent);
+    const mode = await probe(page, PROBE.mode);
+    check(mode === MODE.demo && now[name + '.damaged'] === bytes.join(',') && now[name] !== bytes.join(',') &&
+          others.every((o) => now[o] === was[o] || o === 'burkrc' && name === 'burkrc') &&
+          said.includes(name + ' was damaged') && said.includes(name + '.damaged'),
+          `a damaged ${name}: the game starts, the file kept as ${name}.damaged and said, ` +
+          `${others.join(' and ')} as they were (${said.slice(0, 70)}…)`);
+  }
+  await context.close();
+}
+
 async function main() {
   const encodings = new Set();
   const server = await serve(site, (request, encoding) => encodings.add(encoding));
@@ -395,6 +433,17 @@ async function main() {
     await press(page, 'f');
     check(await page.evaluate(() => !document.fullscreenElement), 'f again leaves the full screen');
 
+    // A second tab of the same profile, opened with the files as they are
+    // now: it plays but saves nothing, so its older copy never replaces the
+    // run the first tab stores below.
+    const tabB = await browser.newPage();
+    await load(tabB, url);
+    await page.bringToFront();
+    await page.focus('#canvas');
+    await press(page, 'ArrowDown');   // the first tab lost the keyboard to it: a key goes on
+    check(await probe(page, PROBE.paused) === 0 && await probe(page, PROBE.mode) === MODE.menu,
+          'a second tab opened: the first goes on with a key');
+
     // Level 1, played with the master movie's keys one tick at a time.
     await press(page, ' ');
     check(await probe(page, PROBE.mode) === MODE.play && await probe(page, PROBE.level) === 1,
@@ -425,6 +474,20 @@ async function main() {
     check(await probe(page, PROBE.level) === 2 && await probe(page, PROBE.modal) === 0,
           'Space after the tally goes on to level 2');
     await waitFor(page, `(Module.savedTimes || 0) > ${saves}`, 'the store to be saved');
+
+    // Tab B changes the speed (a write of burkrc), then closes.
+    await tabB.bringToFront();
+    await tabB.focus('#canvas');
+    await tabB.evaluate(() => Module._burk_manual_ticks(1));
+    await ticks(tabB, 60);
+    await press(tabB, ' ');
+    await press(tabB, 'F6');
+    await ticks(tabB, 3);
+    const told = await tabB.evaluate(() => document.getElementById('saves').textContent);
+    check(await tabB.evaluate(() => !Module.savedTimes) && /another tab/.test(told),
+          `the second tab saves nothing and says so (${told.slice(0, 60)}…)`);
+    await tabB.close();
+    await page.bringToFront();
 
     // After a reload the stored run is there: level 1 is demonstrated and
     // the first unsolved level is 2.
@@ -478,6 +541,7 @@ async function main() {
     await gamepad(browser, url, problems);
     await links(browser, url, problems);
     await hint(browser, url, problems);
+    await damagedFiles(browser, url, problems);
     check(problems.length === 0, 'no errors on the page' + (problems.length ? ': ' + problems.join('; ') : ''));
   } finally {
     await browser.close();
