@@ -295,7 +295,6 @@ static int store_code(int file_status, int otherwise) {
 int store_wait_ms = 10000;
 static int lock_fd = -1;
 static int lock_depth = 0;
-static bool lock_unsupported = false;   // a file system without flock: one writer is assumed
 
 static int64_t monotonic_ms() {
   timespec t;
@@ -328,8 +327,7 @@ int lock_store() {
       int e = errno;
       close(fd);
       if (e != EWOULDBLOCK && e != EINTR) {
-        lock_unsupported = true;
-        lock_depth = 1;
+        lock_depth = 1;   // a file system without flock: the one writer there is assumed
         return 0;
       }
     }
@@ -342,7 +340,6 @@ void unlock_store() {
   if (lock_depth == 0 || --lock_depth > 0) return;
   if (lock_fd >= 0) close(lock_fd);   // closing releases the lock
   lock_fd = -1;
-  lock_unsupported = false;
 }
 
 bool remove_stale_store_temp() {
