@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What a tick did that someone outside the rules shows or plays: sounds,
 // cells and pictures to draw, status-line messages, moments to present the
-// screen whole, and whether the hero took the action.
+// screen whole, whether the hero took the action and the penalties charged.
 #pragma once
 #include <cstdint>
 
@@ -45,6 +45,7 @@ struct TickEvents {
   int32_t count;
   bool overflow;          // more than fit: redraw the field whole
   bool acted;             // the hero took the action: a player's run records it
+  uint8_t penalties;      // PENALTY_ bits charged this tick (play/scoring.h)
 };
 
 inline void add_event(TickEvents& events, uint8_t kind, int value, int cell = 0, int tile = 0) {
@@ -59,4 +60,5 @@ inline void clear_events(TickEvents& events) {
   events.count = 0;
   events.overflow = false;
   events.acted = false;
+  events.penalties = 0;
 }

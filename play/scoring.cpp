@@ -122,6 +122,7 @@ void charge_trapping(Run& run) {
     show_message(run, MESSAGE_TRAPPING, MESSAGE_TICKS);
     add_event(run.events, EVENT_ICON, ICON_PENALTY, 0, 90);
     add_event(run.events, EVENT_PRESENT, 0);
+    run.events.penalties |= PENALTY_TRAPPING;
     mark_status(scoring);
   }
   scoring.penalties |= PENALTY_TRAPPING;
@@ -134,6 +135,7 @@ void charge_killing(Run& run) {
     show_message(run, MESSAGE_KILLING, MESSAGE_TICKS);
     add_event(run.events, EVENT_ICON, ICON_PENALTY, 0, 89);
     add_event(run.events, EVENT_PRESENT, 0);
+    run.events.penalties |= PENALTY_KILLING;
     mark_status(scoring);
   }
   scoring.penalties |= PENALTY_TRAPPING | PENALTY_KILLING;
