@@ -26,7 +26,7 @@ const char* shipped_set_name(int set);
 // menu's bottom ("BURKRC: DEFAULTS FOR UPKEY HERO"): empty when there were
 // none or the line was taken already.
 int config_repair_count();
-void tell_config_repairs();
+void tell_config_repairs(const char* program = "burrowkin");
 void take_config_repair_words(char* out, size_t out_size);
 // False when not written; then *status, when given, says why (a FileStatus).
 bool write_config(const char* path, int* status = nullptr);

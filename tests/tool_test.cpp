@@ -471,6 +471,9 @@ TEST_F(Tool, DefaultsAreThePlayersDirectory) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("(searched " + dir + "/.burrowkin/burk/redbrick.lbm, data/redbrick.lbm"), std::string::npos)
       << r.err;
+  EXPECT_NE(r.err.find("burrowkin-tool: " + dir + "/.burrowkin/burk/burkrc: the background set nosuch.lbm does not load"),
+            std::string::npos)
+      << r.err;
 
   r = tool({"--version"});
   EXPECT_EQ(r.status, 0);
