@@ -12,6 +12,7 @@
 #include "shell/modes.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
+#include "shell/solver_hint.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -522,6 +523,8 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 9: return pointer_y;
     case 10: return hero_state.hero.x;
     case 11: return paused ? 1 : 0;
+    case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
+    case 13: return hint_used() ? 1 : 0;
     default: return -1;
   }
 }
