@@ -235,7 +235,6 @@ struct Child {
   Worth worth;
   int32_t cell;
   int32_t objects_left;
-  size_t packed_at;    // in its worker's packed states
 };
 
 // The beam: the pool of states filed by slices of game time, the moves that
@@ -245,7 +244,7 @@ struct Beam {
   std::vector<int32_t> free_slots;
   std::vector<std::vector<Meta>> buckets;
   std::vector<Step> steps;
-  std::vector<int32_t> free_steps;
+  int32_t free_step = -1;   // the first of the free steps, chained by their parent
   std::vector<SeenEntry> seen;
   int beam = 0;
   size_t slice = 0;   // the slice being expanded
@@ -288,7 +287,7 @@ struct Beam {
   bool bound_proves_best() const { return have_best && (!cut || hopeless(cut_upper, cut_ticks)); }
   void select(std::vector<Meta>* list, size_t keep);
   void make_room();
-  bool judge_child(Worker& w, Child* c, std::vector<uint8_t>* packed) const;
+  bool judge_child(Worker& w, Child* c, uint8_t* packed) const;
   void add(const Child& c, const uint8_t* packed, int32_t parent);
   void take_escape(const Child& c, int32_t trail, double at);
   // The moves of the best run, and the start it began from.
@@ -297,12 +296,6 @@ struct Beam {
 
 // --- The workers (workers.cpp) ---------------------------------------------------------
 
-// What a worker's moves led to in one batch.
-struct Output {
-  std::vector<Child> children;
-  std::vector<uint8_t> packed;
-};
-
 using Clock = std::chrono::steady_clock;
 
 // The workers of a search: the calling thread's and one per helper thread,
@@ -310,16 +303,22 @@ using Clock = std::chrono::steady_clock;
 // the workers take in turn; each chunk's children are filed in chunk
 // order, so the order never depends on who expanded what. A batch may be
 // left at a deadline or a stop and taken up again where it was left.
+// Every parent has room for the children of all its moves in one table of
+// the batch, so the memory does not grow with the threads or the time.
 constexpr size_t CHUNK = 8;
 constexpr size_t BATCH = 1024;     // states expanded between two fillings of the beam
 constexpr int MAX_THREADS = 64;
+constexpr size_t CHUNK_CHILDREN = CHUNK * MACRO_COUNT;
+constexpr size_t BATCH_CHILDREN = BATCH * MACRO_COUNT;
+static_assert(BATCH % CHUNK == 0, "a batch is whole chunks");
 struct Crew {
   std::vector<Worker*> workers;   // workers[0] is the calling thread's, the search's own
-  std::vector<Output> out;        // per worker
-  struct Chunk {
-    uint32_t worker, first, last;   // its children out[worker].children[first, last)
-  };
-  std::vector<Chunk> chunks;
+  // The children of the batch: chunk c's from c * CHUNK_CHILDREN on, each
+  // with its packed state at the same place of `packed`.
+  std::vector<Child> children;
+  std::unique_ptr<uint8_t[]> packed;   // BATCH_CHILDREN states; pages touched only as filled
+  std::vector<uint32_t> chunk_children;   // of each chunk
+  size_t chunks = 0;
   std::vector<std::thread> threads;
   std::mutex m;
   std::condition_variable go, finished;

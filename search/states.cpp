@@ -90,8 +90,11 @@ void Beam::reset(int width, int max_ticks) {
   free_slots.clear();
   store.clear();
   store.reserve(size_t(STATE_POOL) * PACKED_BYTES);
+  // Reserved, not touched: the pages come as the states do, and a full
+  // table is never copied to a larger one.
   steps.clear();
-  free_steps.clear();
+  steps.reserve(size_t(STEP_POOL));
+  free_step = -1;
   seen.assign(SEEN_SLOTS, SeenEntry{0, 0});
   cut = false;
   cut_upper = -1e30f;
@@ -118,9 +121,9 @@ int32_t Beam::take() {
 
 int32_t Beam::new_step(int32_t parent, int move) {
   int32_t id;
-  if (!free_steps.empty()) {
-    id = free_steps.back();
-    free_steps.pop_back();
+  if (free_step >= 0) {
+    id = free_step;
+    free_step = steps[size_t(id)].parent;
     steps[size_t(id)] = {parent, uint8_t(move), 1};
   } else {
     id = int32_t(steps.size());
@@ -132,8 +135,10 @@ int32_t Beam::new_step(int32_t parent, int move) {
 
 void Beam::let_go(int32_t id) {
   while (id >= 0 && --steps[size_t(id)].holds == 0) {
-    free_steps.push_back(id);
-    id = steps[size_t(id)].parent;
+    int32_t parent = steps[size_t(id)].parent;
+    steps[size_t(id)].parent = free_step;   // the free steps are chained through it
+    free_step = id;
+    id = parent;
   }
 }
 
@@ -236,7 +241,7 @@ void Beam::make_room() {
 // Judges the worker's run state as a child reached by a move: false when it
 // is met already or can never beat the best run. Reads the beam and changes
 // nothing in it, so workers may do this side by side.
-bool Beam::judge_child(Worker& w, Child* c, std::vector<uint8_t>* packed) const {
+bool Beam::judge_child(Worker& w, Child* c, uint8_t* packed) const {
   const Run& run = w.run;
   c->ticks = run.scoring.game_ticks;
   if (size_t(c->ticks / SLICE_TICKS) >= buckets.size()) return false;
@@ -249,9 +254,7 @@ bool Beam::judge_child(Worker& w, Child* c, std::vector<uint8_t>* packed) const 
   if (hopeless(c->worth.upper, c->worth.least)) return false;
   c->cell = cell_at(run.hero_state.hero.x, run.hero_state.hero.y);
   c->objects_left = run.scoring.objects_left;
-  c->packed_at = packed->size();
-  packed->resize(packed->size() + PACKED_BYTES);
-  pack_state(w, packed->data() + c->packed_at);
+  pack_state(w, packed);
   return true;
 }
 
@@ -265,7 +268,7 @@ void Beam::add(const Child& c, const uint8_t* packed, int32_t parent) {
   const Worth& w = c.worth;
   if (hopeless(w.upper, w.least)) return;
   if (full()) make_room();
-  if (full() || (free_steps.empty() && steps.size() >= size_t(STEP_POOL))) {
+  if (full() || (free_step < 0 && steps.size() >= size_t(STEP_POOL))) {
     note_cut(w.upper, w.least);
     return;
   }

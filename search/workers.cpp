@@ -22,9 +22,11 @@ bool hidden_brick_beside(const Run& s, int dir) {
 }
 
 // Expands the parents list[lo, hi) by every move on the worker; the
-// children are added to `out`.
-void expand(Worker& w, const Beam& beam, const std::vector<Meta>& list, size_t lo, size_t hi, Output* out) {
+// children go to children[0..] and their states to packed; gives their count.
+uint32_t expand(Worker& w, const Beam& beam, const std::vector<Meta>& list, size_t lo, size_t hi, Child* children,
+                uint8_t* packed) {
   Run& run = w.run;
+  uint32_t n = 0;
   for (size_t k = lo; k < hi; k++) {
     const uint8_t* parent = beam.store.data() + size_t(list[k].slot) * PACKED_BYTES;
     unpack_state(w, parent);
@@ -45,12 +47,13 @@ void expand(Worker& w, const Beam& beam, const std::vector<Meta>& list, size_t l
         c.score = sc.score;
         c.ticks = sc.game_ticks;
         c.whole = sc.flashing_state != 0 && sc.hidden_state != 0 && sc.penalties == 0;
-        out->children.push_back(c);
-      } else if (e == MACRO_DECISION && beam.judge_child(w, &c, &out->packed)) {
-        out->children.push_back(c);
+        children[n++] = c;
+      } else if (e == MACRO_DECISION && beam.judge_child(w, &c, packed + n * PACKED_BYTES)) {
+        children[n++] = c;
       }
     }
   }
+  return n;
 }
 
 }  // namespace
@@ -65,7 +68,9 @@ void Crew::start(Worker* main, int count) {
     w->guide = main->guide;
     workers.push_back(w);
   }
-  out.assign(workers.size(), {});
+  children.resize(BATCH_CHILDREN);
+  if (!packed) packed.reset(new uint8_t[BATCH_CHILDREN * PACKED_BYTES]);
+  chunk_children.assign(BATCH / CHUNK, 0);
   quit = false;
   // A helper waits for the first hand-out after the ones made so far.
   uint64_t handed = batch;
@@ -83,7 +88,8 @@ void Crew::stop_helpers() {
   threads.clear();
   for (size_t i = 1; i < workers.size(); i++) delete workers[i];
   if (!workers.empty()) workers.resize(1);
-  std::vector<Output>().swap(out);
+  std::vector<Child>().swap(children);
+  packed.reset();
 }
 
 void Crew::serve(size_t i, uint64_t done_batch) {
@@ -113,16 +119,14 @@ void Crew::work_copies() {
 // Takes chunks until none is left, the deadline has passed or a stop is asked.
 void Crew::work(size_t i) {
   if (copying) return work_copies();
-  Output& o = out[i];
   for (;;) {
     if (stop->load(std::memory_order_relaxed)) return;
     if (deadline != Clock::time_point::max() && Clock::now() >= deadline) return;
     size_t c = next.fetch_add(1);
-    if (c >= chunks.size()) return;
+    if (c >= chunks) return;
     size_t a = lo + c * CHUNK, b = std::min(hi, a + CHUNK);
-    uint32_t first = uint32_t(o.children.size());
-    expand(*workers[i], *beam, *list, a, b, &o);
-    chunks[c] = {uint32_t(i), first, uint32_t(o.children.size())};
+    size_t first = c * CHUNK_CHILDREN;
+    chunk_children[c] = expand(*workers[i], *beam, *list, a, b, &children[first], packed.get() + first * PACKED_BYTES);
   }
 }
 
@@ -131,11 +135,7 @@ void Crew::begin_batch(const Beam& b, const std::vector<Meta>& parents, size_t f
   list = &parents;
   lo = from;
   hi = to;
-  chunks.assign((to - from + CHUNK - 1) / CHUNK, Chunk{0, 0, 0});
-  for (Output& o : out) {
-    o.children.clear();
-    o.packed.clear();
-  }
+  chunks = (to - from + CHUNK - 1) / CHUNK;
   next = 0;
 }
 
@@ -143,7 +143,7 @@ bool Crew::go_on_batch() {
   copying = false;
   run_all();
   // A chunk handed out is always finished: the count tells what is left.
-  return next.load() >= chunks.size() && !stop->load();
+  return next.load() >= chunks && !stop->load();
 }
 
 void Crew::run_copies(const std::vector<std::pair<int32_t, const uint8_t*>>& list_, uint8_t* to) {
@@ -175,15 +175,15 @@ void file_batch(Crew& crew, Beam& S, const std::vector<Meta>& list, size_t lo, s
   for (size_t k = lo; k < hi; k++) S.free_slots.push_back(list[k].slot);   // their moves stay held
   S.defer = true;
   S.copies.clear();
-  for (const Crew::Chunk& chunk : crew.chunks) {
-    const Output& o = crew.out[chunk.worker];
-    for (uint32_t j = chunk.first; j < chunk.last; j++) {
-      const Child& c = o.children[j];
+  for (size_t chunk = 0; chunk < crew.chunks; chunk++) {
+    size_t first = chunk * CHUNK_CHILDREN, last = first + crew.chunk_children[chunk];
+    for (size_t j = first; j < last; j++) {
+      const Child& c = crew.children[j];
       // The seen table is far bigger than the caches: ask for the next entries early.
-      if (j + 4 < chunk.last) __builtin_prefetch(&S.seen_at(o.children[j + 4].hash));
+      if (j + 4 < last) __builtin_prefetch(&S.seen_at(crew.children[j + 4].hash));
       int32_t trail = list[size_t(c.parent)].trail;
       if (c.escape) S.take_escape(c, trail, at);
-      else S.add(c, o.packed.data() + c.packed_at, trail);
+      else S.add(c, crew.packed.get() + j * PACKED_BYTES, trail);
     }
   }
   for (size_t k = lo; k < hi; k++) S.let_go(list[k].trail);
