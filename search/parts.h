@@ -231,6 +231,7 @@ struct Child {
   int32_t ticks;
   int32_t score;       // of an escape
   bool whole;          // an escape that left nothing out
+  bool penalty;        // an escape that trapped or killed
   uint64_t hash;
   Worth worth;
   int32_t cell;
@@ -259,6 +260,8 @@ struct Beam {
   int32_t best_trail = -1;
   double best_at = 0;
   bool best_whole = false;   // nothing left out: flashing first, prize, no penalty
+  bool best_penalty = false;   // the best run traps or kills
+  bool clean = false;          // this round files no state that trapped or killed
   int fewest_left = INT32_MAX;   // objects left by the state that took most
   // While a batch is filed, its states are copied into their places
   // afterwards, side by side; a place taken twice keeps the last.
@@ -394,10 +397,15 @@ struct Search {
   // The best of the rounds before this one.
   bool had = false;
   int had_score = 0, had_ticks = 0;
-  bool had_whole = false;
+  bool had_whole = false, had_penalty = false;
   std::vector<uint8_t> best_moves;
   int best_start = 0;
   long expanded = 0;
+  // After the widest beam: rounds from the best run cut short (cut eighths of
+  // its moves kept), the first of them without penalties while it has one.
+  bool polishing = false;
+  int cut = 0;                 // the round of the cycle
+  size_t kept_moves = 0;       // of the best run, the prefix the round starts from
 };
 
 double seconds_since(Clock::time_point t0);

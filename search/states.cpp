@@ -250,6 +250,7 @@ bool Beam::judge_child(Worker& w, Child* c, uint8_t* packed) const {
   const SeenEntry& e = seen[size_t(c->hash >> 7) & (SEEN_SLOTS - 1)];
   __builtin_prefetch(&e);
   c->worth = judge(w);
+  if (clean && run.scoring.penalties) return false;
   if (e.tag == seen_tag(c->hash) && e.ticks <= c->ticks) return false;
   if (hopeless(c->worth.upper, c->worth.least)) return false;
   c->cell = cell_at(run.hero_state.hero.x, run.hero_state.hero.y);
@@ -294,6 +295,7 @@ void Beam::add(const Child& c, const uint8_t* packed, int32_t parent) {
 
 void Beam::take_escape(const Child& c, int32_t trail, double at) {
   fewest_left = 0;
+  if (clean && c.penalty) return;
   if (have_best && !(c.score > best_score || (c.score == best_score && c.ticks < best_ticks))) return;
   have_best = true;
   best_score = c.score;
@@ -302,6 +304,7 @@ void Beam::take_escape(const Child& c, int32_t trail, double at) {
   best_trail = new_step(trail, c.move);
   best_at = at;
   best_whole = c.whole;
+  best_penalty = c.penalty;
 }
 
 std::vector<uint8_t> Beam::best_moves(int* start) const {

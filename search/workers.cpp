@@ -47,6 +47,7 @@ uint32_t expand(Worker& w, const Beam& beam, const std::vector<Meta>& list, size
         c.score = sc.score;
         c.ticks = sc.game_ticks;
         c.whole = sc.flashing_state != 0 && sc.hidden_state != 0 && sc.penalties == 0;
+        c.penalty = sc.penalties != 0;
         children[n++] = c;
       } else if (e == MACRO_DECISION && beam.judge_child(w, &c, packed + n * PACKED_BYTES)) {
         children[n++] = c;
