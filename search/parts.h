@@ -221,6 +221,11 @@ constexpr int32_t STEP_POOL = 1 << 22;
 constexpr int WIDEST_BEAM = STATE_POOL / 3;   // a wider beam would not fit the pool
 static_assert(WIDEST_BEAM >= 8000, "the pool holds the first wide beam");
 static_assert(WIDEST_BEAM == SEARCH_WIDEST_BEAM, "the widest beam as the search's users know it");
+// The workers pack a batch's children straight into places of the pool set
+// aside for them: room for every move of every parent beside the states.
+constexpr size_t BATCH = 1024;     // states expanded between two fillings of the beam
+constexpr size_t BATCH_CHILDREN = BATCH * MACRO_COUNT;
+constexpr int32_t STORE_SLOTS = STATE_POOL + int32_t(BATCH_CHILDREN);
 
 // A state a move led to, judged by a worker and waiting to be filed; or an
 // escape, which is filed as a candidate for the best run.
@@ -263,16 +268,11 @@ struct Beam {
   bool best_penalty = false;   // the best run traps or kills
   bool clean = false;          // this round files no state that trapped or killed
   int fewest_left = INT32_MAX;   // objects left by the state that took most
-  // While a batch is filed, its states are copied into their places
-  // afterwards, side by side; a place taken twice keeps the last.
-  bool defer = false;
-  std::vector<std::pair<int32_t, const uint8_t*>> copies;
-  std::vector<uint32_t> copy_mark;
-  uint32_t copy_round = 0;
+  int32_t live = 0;   // states filed and not yet given back
 
   void reset(int width, int max_ticks);
   void free_all();
-  bool full() const { return free_slots.empty() && store.size() >= size_t(STATE_POOL) * PACKED_BYTES; }
+  bool full() const { return live >= STATE_POOL; }
   int32_t take();
   uint8_t* slot(int32_t id) { return store.data() + size_t(id) * PACKED_BYTES; }
   int32_t new_step(int32_t parent, int move);
@@ -291,7 +291,8 @@ struct Beam {
   void select(std::vector<Meta>* list, size_t keep);
   void make_room();
   bool judge_child(Worker& w, Child* c, uint8_t* packed) const;
-  void add(const Child& c, const uint8_t* packed, int32_t parent);
+  // True when filed; a state packed in its place already gives packed_slot.
+  bool add(const Child& c, const uint8_t* packed, int32_t parent, int32_t packed_slot = -1);
   void take_escape(const Child& c, int32_t trail, double at);
   // The moves of the best run, and the start it began from.
   std::vector<uint8_t> best_moves(int* start) const;
@@ -306,20 +307,19 @@ using Clock = std::chrono::steady_clock;
 // the workers take in turn; each chunk's children are filed in chunk
 // order, so the order never depends on who expanded what. A batch may be
 // left at a deadline or a stop and taken up again where it was left.
-// Every parent has room for the children of all its moves in one table of
-// the batch, so the memory does not grow with the threads or the time.
+// Every parent has room for the children of all its moves, so the memory
+// does not grow with the threads or the time.
 constexpr size_t CHUNK = 8;
-constexpr size_t BATCH = 1024;     // states expanded between two fillings of the beam
 constexpr int MAX_THREADS = 64;
 constexpr size_t CHUNK_CHILDREN = CHUNK * MACRO_COUNT;
-constexpr size_t BATCH_CHILDREN = BATCH * MACRO_COUNT;
 static_assert(BATCH % CHUNK == 0, "a batch is whole chunks");
 struct Crew {
   std::vector<Worker*> workers;   // workers[0] is the calling thread's, the search's own
   // The children of the batch: chunk c's from c * CHUNK_CHILDREN on, each
-  // with its packed state at the same place of `packed`.
+  // packed in the pool's place child_slot of the same index.
   std::vector<Child> children;
-  std::unique_ptr<uint8_t[]> packed;   // BATCH_CHILDREN states; pages touched only as filled
+  std::vector<int32_t> child_slot;
+  uint8_t* store = nullptr;
   std::vector<uint32_t> chunk_children;   // of each chunk
   size_t chunks = 0;
   std::vector<std::thread> threads;
@@ -335,21 +335,15 @@ struct Crew {
   const std::vector<Meta>* list = nullptr;
   size_t lo = 0, hi = 0;
   std::atomic<size_t> next{0};
-  // ... or the packed states being copied into their places.
-  bool copying = false;
-  const std::vector<std::pair<int32_t, const uint8_t*>>* copies = nullptr;
-  uint8_t* store = nullptr;
-  static constexpr size_t COPY_CHUNK = 64;
 
   void start(Worker* main, int count);
   void stop_helpers();
   void serve(size_t i, uint64_t done_batch);
   void work(size_t i);
-  void work_copies();
-  void begin_batch(const Beam& b, const std::vector<Meta>& parents, size_t from, size_t to);
+  // Sets places of the pool aside for the children.
+  void begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, size_t to);
   // Expands what is left of the batch until the deadline; true when all is done.
   bool go_on_batch();
-  void run_copies(const std::vector<std::pair<int32_t, const uint8_t*>>& list_, uint8_t* to);
   void run_all();
 };
 // Files the children of the batch list[lo, hi) in the order one worker alone would have.

@@ -88,8 +88,9 @@ void Beam::reset(int width, int max_ticks) {
   for (auto& b : buckets) std::vector<Meta>().swap(b);
   buckets.assign(size_t(max_ticks / SLICE_TICKS + 2), {});
   free_slots.clear();
+  live = 0;
   store.clear();
-  store.reserve(size_t(STATE_POOL) * PACKED_BYTES);
+  store.reserve(size_t(STORE_SLOTS) * PACKED_BYTES);
   // Reserved, not touched: the pages come as the states do, and a full
   // table is never copied to a larger one.
   steps.clear();
@@ -145,6 +146,7 @@ void Beam::let_go(int32_t id) {
 // Gives a state's place and its hold on its moves back.
 void Beam::release(const Meta& m) {
   free_slots.push_back(m.slot);
+  live--;
   let_go(m.trail);
 }
 
@@ -260,26 +262,30 @@ bool Beam::judge_child(Worker& w, Child* c, uint8_t* packed) const {
 }
 
 // Files a judged state, reached by `move` from `parent` (-1: a root).
-void Beam::add(const Child& c, const uint8_t* packed, int32_t parent) {
+bool Beam::add(const Child& c, const uint8_t* packed, int32_t parent, int32_t packed_slot) {
   int ticks = c.ticks;
   size_t b = size_t(ticks / SLICE_TICKS);
-  if (b >= buckets.size()) return;
+  if (b >= buckets.size()) return false;
   SeenEntry& e = seen_at(c.hash);
-  if (e.tag == seen_tag(c.hash) && e.ticks <= ticks && parent >= 0) return;
+  if (e.tag == seen_tag(c.hash) && e.ticks <= ticks && parent >= 0) return false;
   const Worth& w = c.worth;
-  if (hopeless(w.upper, w.least)) return;
+  if (hopeless(w.upper, w.least)) return false;
   if (full()) make_room();
   if (full() || (free_step < 0 && steps.size() >= size_t(STEP_POOL))) {
     note_cut(w.upper, w.least);
-    return;
+    return false;
   }
   e.tag = seen_tag(c.hash);
   e.ticks = ticks;
   fewest_left = std::min(fewest_left, int(c.objects_left));
   Meta m;
-  m.slot = take();
-  if (defer) copies.push_back({m.slot, packed});
-  else memcpy(slot(m.slot), packed, PACKED_BYTES);
+  if (packed_slot >= 0) {
+    m.slot = packed_slot;
+  } else {
+    m.slot = take();
+    memcpy(slot(m.slot), packed, PACKED_BYTES);
+  }
+  live++;
   m.trail = new_step(parent, c.move);
   m.ticks = ticks;
   m.least = w.least;
@@ -291,6 +297,7 @@ void Beam::add(const Child& c, const uint8_t* packed, int32_t parent) {
   auto& bucket = buckets[b];
   bucket.push_back(m);
   if (bucket.size() > size_t(3 * beam) + 64) select(&bucket, size_t(beam));
+  return true;
 }
 
 void Beam::take_escape(const Child& c, int32_t trail, double at) {

@@ -22,9 +22,10 @@ bool hidden_brick_beside(const Run& s, int dir) {
 }
 
 // Expands the parents list[lo, hi) by every move on the worker; the
-// children go to children[0..] and their states to packed; gives their count.
+// children go to children[0..] and their states to the places slots[0..]
+// of the store; gives their count.
 uint32_t expand(Worker& w, const Beam& beam, const std::vector<Meta>& list, size_t lo, size_t hi, Child* children,
-                uint8_t* packed) {
+                uint8_t* store, const int32_t* slots) {
   Run& run = w.run;
   uint32_t n = 0;
   for (size_t k = lo; k < hi; k++) {
@@ -49,7 +50,7 @@ uint32_t expand(Worker& w, const Beam& beam, const std::vector<Meta>& list, size
         c.whole = sc.flashing_state != 0 && sc.hidden_state != 0 && sc.penalties == 0;
         c.penalty = sc.penalties != 0;
         children[n++] = c;
-      } else if (e == MACRO_DECISION && beam.judge_child(w, &c, packed + n * PACKED_BYTES)) {
+      } else if (e == MACRO_DECISION && beam.judge_child(w, &c, store + size_t(slots[n]) * PACKED_BYTES)) {
         children[n++] = c;
       }
     }
@@ -70,7 +71,7 @@ void Crew::start(Worker* main, int count) {
     workers.push_back(w);
   }
   children.resize(BATCH_CHILDREN);
-  if (!packed) packed.reset(new uint8_t[BATCH_CHILDREN * PACKED_BYTES]);
+  child_slot.resize(BATCH_CHILDREN);
   chunk_children.assign(BATCH / CHUNK, 0);
   quit = false;
   // A helper waits for the first hand-out after the ones made so far.
@@ -90,7 +91,6 @@ void Crew::stop_helpers() {
   for (size_t i = 1; i < workers.size(); i++) delete workers[i];
   if (!workers.empty()) workers.resize(1);
   std::vector<Child>().swap(children);
-  packed.reset();
 }
 
 void Crew::serve(size_t i, uint64_t done_batch) {
@@ -107,19 +107,8 @@ void Crew::serve(size_t i, uint64_t done_batch) {
   }
 }
 
-void Crew::work_copies() {
-  for (;;) {
-    size_t c = next.fetch_add(1);
-    if (c * COPY_CHUNK >= copies->size()) return;
-    size_t end = std::min(copies->size(), (c + 1) * COPY_CHUNK);
-    for (size_t k = c * COPY_CHUNK; k < end; k++)
-      if ((*copies)[k].second) memcpy(store + size_t((*copies)[k].first) * PACKED_BYTES, (*copies)[k].second, PACKED_BYTES);
-  }
-}
-
 // Takes chunks until none is left, the deadline has passed or a stop is asked.
 void Crew::work(size_t i) {
-  if (copying) return work_copies();
   for (;;) {
     if (stop->load(std::memory_order_relaxed)) return;
     if (deadline != Clock::time_point::max() && Clock::now() >= deadline) return;
@@ -127,33 +116,29 @@ void Crew::work(size_t i) {
     if (c >= chunks) return;
     size_t a = lo + c * CHUNK, b = std::min(hi, a + CHUNK);
     size_t first = c * CHUNK_CHILDREN;
-    chunk_children[c] = expand(*workers[i], *beam, *list, a, b, &children[first], packed.get() + first * PACKED_BYTES);
+    chunk_children[c] = expand(*workers[i], *beam, *list, a, b, &children[first], store, &child_slot[first]);
   }
 }
 
-void Crew::begin_batch(const Beam& b, const std::vector<Meta>& parents, size_t from, size_t to) {
+void Crew::begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, size_t to) {
   beam = &b;
   list = &parents;
   lo = from;
   hi = to;
   chunks = (to - from + CHUNK - 1) / CHUNK;
+  // The parents keep their places until filed; the children take free ones.
+  for (size_t k = 0; k < (to - from) * MACRO_COUNT; k++) {
+    size_t chunk = k / (CHUNK * MACRO_COUNT), in = k % (CHUNK * MACRO_COUNT);
+    child_slot[chunk * CHUNK_CHILDREN + in] = b.take();
+  }
+  store = b.store.data();
   next = 0;
 }
 
 bool Crew::go_on_batch() {
-  copying = false;
   run_all();
   // A chunk handed out is always finished: the count tells what is left.
   return next.load() >= chunks && !stop->load();
-}
-
-void Crew::run_copies(const std::vector<std::pair<int32_t, const uint8_t*>>& list_, uint8_t* to) {
-  copies = &list_;
-  store = to;
-  copying = true;
-  next = 0;
-  run_all();
-  copying = false;
 }
 
 void Crew::run_all() {
@@ -173,32 +158,27 @@ void Crew::run_all() {
 }
 
 void file_batch(Crew& crew, Beam& S, const std::vector<Meta>& list, size_t lo, size_t hi, double at) {
-  for (size_t k = lo; k < hi; k++) S.free_slots.push_back(list[k].slot);   // their moves stay held
-  S.defer = true;
-  S.copies.clear();
-  for (size_t chunk = 0; chunk < crew.chunks; chunk++) {
+  // The parents' places are given back first; their moves stay held.
+  for (size_t k = lo; k < hi; k++) {
+    S.free_slots.push_back(list[k].slot);
+    S.live--;
+  }
+  size_t chunks = crew.chunks, parents = hi - lo;
+  for (size_t chunk = 0; chunk < chunks; chunk++) {
     size_t first = chunk * CHUNK_CHILDREN, last = first + crew.chunk_children[chunk];
+    size_t room = std::min(CHUNK_CHILDREN, (parents - chunk * CHUNK) * MACRO_COUNT);
     for (size_t j = first; j < last; j++) {
       const Child& c = crew.children[j];
       // The seen table is far bigger than the caches: ask for the next entries early.
       if (j + 4 < last) __builtin_prefetch(&S.seen_at(crew.children[j + 4].hash));
       int32_t trail = list[size_t(c.parent)].trail;
+      int32_t place = crew.child_slot[j];
+      bool kept = false;
       if (c.escape) S.take_escape(c, trail, at);
-      else S.add(c, crew.packed.get() + j * PACKED_BYTES, trail);
+      else kept = S.add(c, nullptr, trail, place);
+      if (!kept) S.free_slots.push_back(place);
     }
+    for (size_t j = last; j < first + room; j++) S.free_slots.push_back(crew.child_slot[j]);
   }
   for (size_t k = lo; k < hi; k++) S.let_go(list[k].trail);
-  S.defer = false;
-  // The last copy into a place wins: the earlier ones are dropped.
-  S.copy_mark.resize(size_t(STATE_POOL), 0);
-  if (++S.copy_round == 0) {
-    std::fill(S.copy_mark.begin(), S.copy_mark.end(), 0);
-    S.copy_round = 1;
-  }
-  for (size_t k = S.copies.size(); k-- > 0;) {
-    uint32_t& mark = S.copy_mark[size_t(S.copies[k].first)];
-    if (mark == S.copy_round) S.copies[k].second = nullptr;
-    else mark = S.copy_round;
-  }
-  crew.run_copies(S.copies, S.store.data());
 }
