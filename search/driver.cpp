@@ -207,13 +207,31 @@ RoundEnd go_on_round(Search& S, SearchJob& job, Clock::time_point deadline) {
   const SearchLimits& limits = S.limits;
   for (;;) {
     if (S.stop_asked.load()) return ROUND_ASKED;
-    if (r.batch_size > 0) {
+    if (r.batch_size > 0 && !r.expanded) {
       if (!S.crew.go_on_batch()) return S.stop_asked.load() ? ROUND_ASKED : ROUND_PAUSED;
-      file_batch(S.crew, B, r.list, r.at, r.at + r.batch_size, seconds_since(S.t0));
-      r.at += r.batch_size;
+      r.expanded = true;
+    }
+    if (r.batch_size > 0) {
+      // The helpers expand the next batch of the list while this one is
+      // filed (not in steps of a slice of time: they could not be left).
+      Crew& crew = S.crew;
+      int filed = crew.expanding;
+      size_t next_at = r.at + r.batch_size, next_size = 0;
+      long room = limits.expansions > 0 ? limits.expansions - S.expanded - long(r.batch_size) : long(BATCH);
+      if (deadline == Clock::time_point::max() && crew.workers.size() > 1 && next_at < r.list.size() && room > 0 &&
+          seconds_since(S.t0) <= limits.seconds) {
+        show_progress(S, job, seconds_since(S.t0), false);
+        next_size = std::min({BATCH, r.list.size() - next_at, size_t(room)});
+        crew.begin_batch(B, r.list, next_at, next_at + next_size);
+        crew.start_helpers();
+      }
+      file_batch(crew, filed, B, r.list, seconds_since(S.t0));
+      r.at = next_at;
       r.kept += r.batch_size;
       S.expanded += long(r.batch_size);
-      r.batch_size = 0;
+      r.batch_size = next_size;
+      r.expanded = false;
+      if (next_size > 0) r.expanded = crew.finish_batch();
       continue;
     }
     if (r.at < r.list.size()) {
@@ -226,6 +244,7 @@ RoundEnd go_on_round(Search& S, SearchJob& job, Clock::time_point deadline) {
       }
       show_progress(S, job, now, false);
       r.batch_size = std::min({BATCH, r.list.size() - r.at, size_t(room)});
+      r.expanded = false;
       S.crew.begin_batch(B, r.list, r.at, r.at + r.batch_size);
       if (Clock::now() >= deadline) return ROUND_PAUSED;
       continue;
@@ -445,8 +464,8 @@ constexpr const char* STOP_WORDS[] = {
     "it expanded the states it was allowed (--states)",
     "no run it left out could beat the run it found: no wider search finds a better one",
     "it searched every state its moves reach: unsolved, no run of those moves passes the level",
-    "it searched the widest beam (16000 states a slice of game time); a way may still exist",
-    "wider beams stopped finding better runs",
+    "it searched its widest beam and found no run to go on from; a way may still exist",
+    "later rounds stopped finding better runs (after the widest beam: a cycle of rounds from the best run cut short)",
     "it searched the one beam width asked for (--beam)",
     "it was asked to stop",
     "an object or the exit can never be reached, whatever the hero does; the cell is named",

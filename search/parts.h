@@ -223,9 +223,10 @@ static_assert(WIDEST_BEAM >= 8000, "the pool holds the first wide beam");
 static_assert(WIDEST_BEAM == SEARCH_WIDEST_BEAM, "the widest beam as the search's users know it");
 // The workers pack a batch's children straight into places of the pool set
 // aside for them: room for every move of every parent beside the states.
-constexpr size_t BATCH = 1024;     // states expanded between two fillings of the beam
+// Two batches hold places at once: one being filed, the next expanded.
+constexpr size_t BATCH = 512;     // states expanded between two fillings of the beam
 constexpr size_t BATCH_CHILDREN = BATCH * MACRO_COUNT;
-constexpr int32_t STORE_SLOTS = STATE_POOL + int32_t(BATCH_CHILDREN);
+constexpr int32_t STORE_SLOTS = STATE_POOL + 2 * int32_t(BATCH_CHILDREN);
 
 // A state a move led to, judged by a worker and waiting to be filed; or an
 // escape, which is filed as a candidate for the best run.
@@ -290,7 +291,17 @@ struct Beam {
   bool bound_proves_best() const { return have_best && (!cut || hopeless(cut_upper, cut_ticks)); }
   void select(std::vector<Meta>* list, size_t keep);
   void make_room();
-  bool judge_child(Worker& w, Child* c, uint8_t* packed) const;
+  // The bound a batch's workers judge by, taken when it began: filing may
+  // raise it meanwhile, never lower it, and filing checks again.
+  struct Bound {
+    bool have = false;
+    int score = 0, ticks = 0;
+    bool hopeless(float upper, int least) const {
+      return have && (upper < score || (upper == score && least >= ticks));
+    }
+  };
+  Bound bound() const { return {have_best, best_score, best_ticks}; }
+  bool judge_child(Worker& w, Child* c, uint8_t* packed, const Bound& bound) const;
   // True when filed; a state packed in its place already gives packed_slot.
   bool add(const Child& c, const uint8_t* packed, int32_t parent, int32_t packed_slot = -1);
   void take_escape(const Child& c, int32_t trail, double at);
@@ -315,13 +326,20 @@ constexpr size_t CHUNK_CHILDREN = CHUNK * MACRO_COUNT;
 static_assert(BATCH % CHUNK == 0, "a batch is whole chunks");
 struct Crew {
   std::vector<Worker*> workers;   // workers[0] is the calling thread's, the search's own
-  // The children of the batch: chunk c's from c * CHUNK_CHILDREN on, each
-  // packed in the pool's place child_slot of the same index.
-  std::vector<Child> children;
-  std::vector<int32_t> child_slot;
+  struct Batch {
+    // The children: chunk c's from c * CHUNK_CHILDREN on, each packed in
+    // the pool's place child_slot of the same index.
+    std::vector<Child> children;
+    std::vector<int32_t> child_slot;
+    std::vector<uint32_t> chunk_children;   // of each chunk
+    size_t chunks = 0;
+    size_t lo = 0, hi = 0;   // its parents in the list
+    Beam::Bound bound;
+  };
+  // While the calling thread files one batch the helpers expand the next.
+  Batch batches[2];
+  int expanding = 0;      // the batch the workers take chunks of
   uint8_t* store = nullptr;
-  std::vector<uint32_t> chunk_children;   // of each chunk
-  size_t chunks = 0;
   std::vector<std::thread> threads;
   std::mutex m;
   std::condition_variable go, finished;
@@ -333,21 +351,25 @@ struct Crew {
   // The batch being expanded.
   const Beam* beam = nullptr;
   const std::vector<Meta>* list = nullptr;
-  size_t lo = 0, hi = 0;
   std::atomic<size_t> next{0};
 
   void start(Worker* main, int count);
   void stop_helpers();
   void serve(size_t i, uint64_t done_batch);
   void work(size_t i);
-  // Sets places of the pool aside for the children.
+  // Sets places of the pool aside for the children of list[from, to), in
+  // the other batch.
   void begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, size_t to);
   // Expands what is left of the batch until the deadline; true when all is done.
   bool go_on_batch();
+  // The helpers alone begin on the batch, for the caller to file the other;
+  // finish_batch then works with them to its end (true when all is done).
+  void start_helpers();
+  bool finish_batch();
   void run_all();
 };
-// Files the children of the batch list[lo, hi) in the order one worker alone would have.
-void file_batch(Crew& crew, Beam& beam, const std::vector<Meta>& list, size_t lo, size_t hi, double at);
+// Files the children of the expanded batch `which` in the order one worker alone would have.
+void file_batch(Crew& crew, int which, Beam& beam, const std::vector<Meta>& list, double at);
 
 // --- The driver (driver.cpp) -----------------------------------------------------------
 
@@ -369,6 +391,7 @@ struct RoundCursor {
   std::vector<Meta> list;   // chosen from it, being expanded
   size_t at = 0;            // of list
   size_t batch_size = 0;    // of the batch being expanded (0: none)
+  bool expanded = false;    // that batch is expanded, waiting to be filed
 };
 
 struct Search {

@@ -243,18 +243,17 @@ void Beam::make_room() {
 // Judges the worker's run state as a child reached by a move: false when it
 // is met already or can never beat the best run. Reads the beam and changes
 // nothing in it, so workers may do this side by side.
-bool Beam::judge_child(Worker& w, Child* c, uint8_t* packed) const {
+bool Beam::judge_child(Worker& w, Child* c, uint8_t* packed, const Bound& bound) const {
   const Run& run = w.run;
   c->ticks = run.scoring.game_ticks;
   if (size_t(c->ticks / SLICE_TICKS) >= buckets.size()) return false;
   c->hash = state_hash(run);
-  // Few states are met again: the entry is fetched while the state is judged.
-  const SeenEntry& e = seen[size_t(c->hash >> 7) & (SEEN_SLOTS - 1)];
-  __builtin_prefetch(&e);
+  // The seen table is left to the filing: an entry read here might be taken
+  // by another state before this one is filed, and the run would depend on
+  // how the parents were cut into batches.
   c->worth = judge(w);
   if (clean && run.scoring.penalties) return false;
-  if (e.tag == seen_tag(c->hash) && e.ticks <= c->ticks) return false;
-  if (hopeless(c->worth.upper, c->worth.least)) return false;
+  if (bound.hopeless(c->worth.upper, c->worth.least)) return false;
   c->cell = cell_at(run.hero_state.hero.x, run.hero_state.hero.y);
   c->objects_left = run.scoring.objects_left;
   pack_state(w, packed);

@@ -24,8 +24,8 @@ bool hidden_brick_beside(const Run& s, int dir) {
 // Expands the parents list[lo, hi) by every move on the worker; the
 // children go to children[0..] and their states to the places slots[0..]
 // of the store; gives their count.
-uint32_t expand(Worker& w, const Beam& beam, const std::vector<Meta>& list, size_t lo, size_t hi, Child* children,
-                uint8_t* store, const int32_t* slots) {
+uint32_t expand(Worker& w, const Beam& beam, const Crew::Batch& batch, const std::vector<Meta>& list, size_t lo,
+                size_t hi, Child* children, uint8_t* store, const int32_t* slots) {
   Run& run = w.run;
   uint32_t n = 0;
   for (size_t k = lo; k < hi; k++) {
@@ -50,7 +50,7 @@ uint32_t expand(Worker& w, const Beam& beam, const std::vector<Meta>& list, size
         c.whole = sc.flashing_state != 0 && sc.hidden_state != 0 && sc.penalties == 0;
         c.penalty = sc.penalties != 0;
         children[n++] = c;
-      } else if (e == MACRO_DECISION && beam.judge_child(w, &c, store + size_t(slots[n]) * PACKED_BYTES)) {
+      } else if (e == MACRO_DECISION && beam.judge_child(w, &c, store + size_t(slots[n]) * PACKED_BYTES, batch.bound)) {
         children[n++] = c;
       }
     }
@@ -70,9 +70,11 @@ void Crew::start(Worker* main, int count) {
     w->guide = main->guide;
     workers.push_back(w);
   }
-  children.resize(BATCH_CHILDREN);
-  child_slot.resize(BATCH_CHILDREN);
-  chunk_children.assign(BATCH / CHUNK, 0);
+  for (Batch& b : batches) {
+    b.children.resize(BATCH_CHILDREN);
+    b.child_slot.resize(BATCH_CHILDREN);
+    b.chunk_children.assign(BATCH / CHUNK, 0);
+  }
   quit = false;
   // A helper waits for the first hand-out after the ones made so far.
   uint64_t handed = batch;
@@ -90,7 +92,7 @@ void Crew::stop_helpers() {
   threads.clear();
   for (size_t i = 1; i < workers.size(); i++) delete workers[i];
   if (!workers.empty()) workers.resize(1);
-  std::vector<Child>().swap(children);
+  for (Batch& b : batches) std::vector<Child>().swap(b.children);
 }
 
 void Crew::serve(size_t i, uint64_t done_batch) {
@@ -112,24 +114,28 @@ void Crew::work(size_t i) {
   for (;;) {
     if (stop->load(std::memory_order_relaxed)) return;
     if (deadline != Clock::time_point::max() && Clock::now() >= deadline) return;
+    Batch& t = batches[expanding];
     size_t c = next.fetch_add(1);
-    if (c >= chunks) return;
-    size_t a = lo + c * CHUNK, b = std::min(hi, a + CHUNK);
+    if (c >= t.chunks) return;
+    size_t a = t.lo + c * CHUNK, b = std::min(t.hi, a + CHUNK);
     size_t first = c * CHUNK_CHILDREN;
-    chunk_children[c] = expand(*workers[i], *beam, *list, a, b, &children[first], store, &child_slot[first]);
+    t.chunk_children[c] = expand(*workers[i], *beam, t, *list, a, b, &t.children[first], store, &t.child_slot[first]);
   }
 }
 
 void Crew::begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, size_t to) {
   beam = &b;
   list = &parents;
-  lo = from;
-  hi = to;
-  chunks = (to - from + CHUNK - 1) / CHUNK;
+  expanding ^= 1;
+  Batch& t = batches[expanding];
+  t.lo = from;
+  t.hi = to;
+  t.chunks = (to - from + CHUNK - 1) / CHUNK;
+  t.bound = b.bound();
   // The parents keep their places until filed; the children take free ones.
   for (size_t k = 0; k < (to - from) * MACRO_COUNT; k++) {
     size_t chunk = k / (CHUNK * MACRO_COUNT), in = k % (CHUNK * MACRO_COUNT);
-    child_slot[chunk * CHUNK_CHILDREN + in] = b.take();
+    t.child_slot[chunk * CHUNK_CHILDREN + in] = b.take();
   }
   store = b.store.data();
   next = 0;
@@ -138,7 +144,26 @@ void Crew::begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, s
 bool Crew::go_on_batch() {
   run_all();
   // A chunk handed out is always finished: the count tells what is left.
-  return next.load() >= chunks && !stop->load();
+  return next.load() >= batches[expanding].chunks && !stop->load();
+}
+
+void Crew::start_helpers() {
+  if (threads.empty()) return;
+  {
+    std::lock_guard<std::mutex> l(m);
+    busy = int(threads.size());
+    batch++;
+  }
+  go.notify_all();
+}
+
+bool Crew::finish_batch() {
+  work(0);
+  if (!threads.empty()) {
+    std::unique_lock<std::mutex> l(m);
+    finished.wait(l, [&] { return busy == 0; });
+  }
+  return next.load() >= batches[expanding].chunks && !stop->load();
 }
 
 void Crew::run_all() {
@@ -157,28 +182,30 @@ void Crew::run_all() {
   }
 }
 
-void file_batch(Crew& crew, Beam& S, const std::vector<Meta>& list, size_t lo, size_t hi, double at) {
+void file_batch(Crew& crew, int which, Beam& S, const std::vector<Meta>& list, double at) {
+  const Crew::Batch& batch = crew.batches[which];
+  size_t lo = batch.lo, hi = batch.hi;
   // The parents' places are given back first; their moves stay held.
   for (size_t k = lo; k < hi; k++) {
     S.free_slots.push_back(list[k].slot);
     S.live--;
   }
-  size_t chunks = crew.chunks, parents = hi - lo;
+  size_t chunks = batch.chunks, parents = hi - lo;
   for (size_t chunk = 0; chunk < chunks; chunk++) {
-    size_t first = chunk * CHUNK_CHILDREN, last = first + crew.chunk_children[chunk];
+    size_t first = chunk * CHUNK_CHILDREN, last = first + batch.chunk_children[chunk];
     size_t room = std::min(CHUNK_CHILDREN, (parents - chunk * CHUNK) * MACRO_COUNT);
     for (size_t j = first; j < last; j++) {
-      const Child& c = crew.children[j];
+      const Child& c = batch.children[j];
       // The seen table is far bigger than the caches: ask for the next entries early.
-      if (j + 4 < last) __builtin_prefetch(&S.seen_at(crew.children[j + 4].hash));
+      if (j + 4 < last) __builtin_prefetch(&S.seen_at(batch.children[j + 4].hash));
       int32_t trail = list[size_t(c.parent)].trail;
-      int32_t place = crew.child_slot[j];
+      int32_t place = batch.child_slot[j];
       bool kept = false;
       if (c.escape) S.take_escape(c, trail, at);
       else kept = S.add(c, nullptr, trail, place);
       if (!kept) S.free_slots.push_back(place);
     }
-    for (size_t j = last; j < first + room; j++) S.free_slots.push_back(crew.child_slot[j]);
+    for (size_t j = last; j < first + room; j++) S.free_slots.push_back(batch.child_slot[j]);
   }
   for (size_t k = lo; k < hi; k++) S.let_go(list[k].trail);
 }
