@@ -41,13 +41,13 @@ case "${1:-play}" in
     ;;
   test)
     # ./build.sh test [preset...]: the Release build players get and the
-    # ASan+UBSan build, each with the whole suite, then every fuzz target
-    # for a fixed short time. Named presets (release, debug, asan-ubsan)
-    # run just those suites.
+    # ASan+UBSan build, each with the whole suite, the thread sanitizer's
+    # one test, then every fuzz target for a fixed short time. Named presets
+    # (release, debug, asan-ubsan, tsan) run just those suites.
     shift || true
     install_packages "${play_packages[@]}" "${test_packages[@]}"
     presets=("$@")
-    [ ${#presets[@]} -gt 0 ] || presets=(release asan-ubsan fuzz)
+    [ ${#presets[@]} -gt 0 ] || presets=(release asan-ubsan tsan fuzz)
     for preset in "${presets[@]}"; do
       cmake --preset "$preset"
       cmake --build --preset "$preset" -j "$jobs"
@@ -84,7 +84,7 @@ case "${1:-play}" in
       -DBURK_WEB_DATA="$PWD/build-release/data" -DBURK_WEB_DIR="$PWD/build-web"
     cmake --build build-web-obj -j "$jobs"
     (cd web/test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
-    echo "The game's page is build-web/index.html; serve the folder, e.g. python3 -m http.server -d build-web"
+    echo "The game's page is build-web/index.html; serve the folder, e.g. node web/serve.js build-web 8000"
     ;;
   bench)
     install_packages "${play_packages[@]}" libbenchmark-dev

@@ -67,3 +67,7 @@ void disable_log() {
   log_disabled = true;
 }
 
+void report_refused_file(const char* path, int status) {
+  fprintf(stderr, "burrowkin: %s %s; it is not used\n", path, file_status_text(status));
+  log_message("%s %s; it is not used\n", path, file_status_text(status));
+}

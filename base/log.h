@@ -12,3 +12,8 @@ void log_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void close_log();
 // No log from here on: the tool reports on its own output instead.
 void disable_log();
+
+// Says on standard error and in the log that the player's file at path was
+// refused and why (status as open_regular gives it), so a start that ends or
+// a setting that is lost has its reason where the player looks.
+void report_refused_file(const char* path, int status);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Opening, creating and replacing the player's files safely.
 #include "base/safe_files.h"
-#include "base/log.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -55,11 +54,6 @@ int open_regular(const char* path, int* status) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   *status = FILE_OK;
   return fd;
-}
-
-void report_refused_file(const char* path, int status) {
-  fprintf(stderr, "burrowkin: %s %s; it is not used\n", path, file_status_text(status));
-  log_message("%s %s; it is not used\n", path, file_status_text(status));
 }
 
 FILE* fopen_regular(const char* path) {

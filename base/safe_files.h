@@ -28,11 +28,6 @@ const char* file_status_text(int status);
 // devices are not waited on. The descriptor, or -1 with *status set.
 int open_regular(const char* path, int* status);
 
-// Says on standard error and in the log that the player's file at path was
-// refused and why (status as open_regular gives it), so a start that ends or
-// a setting that is lost has its reason where the player looks.
-void report_refused_file(const char* path, int status);
-
 // The same as a stdio stream for reading ("rb"), or null.
 #include <cstdio>
 FILE* fopen_regular(const char* path);

@@ -10,6 +10,10 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // Level 0 a few moves in, the enemies on their way.
@@ -120,5 +124,58 @@ void BM_SolveLevel0(benchmark::State& state) {
   state.counters["reached_43450"] = r.solved && r.result.score >= 43450 ? 1 : 0;
 }
 BENCHMARK(BM_SolveLevel0)->Args({15, 2, 2})->Args({5, 8, 0})->Iterations(1)->Unit(benchmark::kSecond);
+
+// How soon a stop asked from another thread ends a search on level 0 that
+// has run for a while (the hint asks it when the player leaves the run):
+// the longest of `rounds` stops, in milliseconds.
+void BM_StopLatency(benchmark::State& state) {
+  int threads = int(state.range(0));
+  double longest = 0;
+  for (auto _ : state) {
+    SearchJob job;
+    headless_begin(0, false, 0);
+    job.starts.assign(1, game_run);
+    job.tails.assign(1, movie_tail());
+    job.limits.seconds = 100;
+    job.limits.threads = threads;
+    SearchPtr search = make_search();
+    std::thread t([&] { search_step(*search, job, 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto asked = std::chrono::steady_clock::now();
+    search_ask_stop(*search);
+    t.join();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+  }
+  state.counters["stop_ms"] = longest;
+}
+BENCHMARK(BM_StopLatency)->Arg(1)->Arg(2)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The search stepped in slices of 10 ms, as the browser's frames step it:
+// how far the longest step overran its slice, in milliseconds.
+void BM_SliceOverrun(benchmark::State& state) {
+  double longest = 0;
+  long steps = 0;
+  for (auto _ : state) {
+    SearchJob job;
+    headless_begin(0, false, 0);
+    job.starts.assign(1, game_run);
+    job.tails.assign(1, movie_tail());
+    job.limits.seconds = 3;
+    job.limits.threads = 1;
+    job.limits.last_beam = job.limits.first_beam;
+    SearchPtr search = make_search();
+    for (;;) {
+      auto t0 = std::chrono::steady_clock::now();
+      int phase = search_step(*search, job, 0.010);
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      steps++;
+      if (phase == SEARCH_DONE) break;
+      longest = std::max(longest, ms - 10);
+    }
+  }
+  state.counters["overrun_ms"] = longest;
+  state.counters["steps"] = double(steps);
+}
+BENCHMARK(BM_SliceOverrun)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -3,16 +3,15 @@
 #include "editors/editors.h"
 #include "editors/animator.h"
 #include "editors/level_editor.h"
-#include "shell/editor_hooks.h"
-#include "shell/startup.h"
-
-static void enter_animator() {
-  current_mode = animator_mode;
-  animator_enter();
-}
+#include "shell/frame_loop.h"
+#include "shell/mode_table.h"
+#include "shell/modes.h"
 
 void register_editors() {
-  register_editor(EDITOR_ANIMATOR, EditorHooks{animator_init, enter_animator, animator_step, nullptr, animator_mode});
-  register_editor(EDITOR_LEVELS, EditorHooks{level_editor_init, level_editor_enter, level_editor_step,
-                                             level_editor_message, level_editor_mode});
+  register_mode(Mode::ANIMATOR,
+                ModeEntry{animator_enter, animator_mode, nullptr, animator_step, nullptr, animator_init});
+  register_mode(Mode::LEVEL_EDITOR, ModeEntry{level_editor_enter, level_editor_mode, nullptr, level_editor_step,
+                                              level_editor_message, level_editor_init});
+  quit_held_back = animator_holds_quit;
+  register_mode(Mode::LEVEL_TEST, ModeEntry{enter_play_mode, level_test_mode, nullptr, nullptr, nullptr, nullptr});
 }

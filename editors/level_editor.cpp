@@ -183,8 +183,7 @@ void leave_editor() {
     load_level(1);
   }
   clear_screen();
-  current_mode = play_mode;
-  enter_play_mode();
+  change_mode(Mode::PLAY, current_level);
 }
 
 void number_keys() {
@@ -470,15 +469,14 @@ void start_test_play() {
   std::memcpy(test_map.data(), field.map, sizeof field.map);
   ed.testing = true;
   clear_screen();
-  current_mode = level_test_mode;
-  enter_play_mode();
+  change_mode(Mode::LEVEL_TEST);
 }
 
 void end_test_play(const char* said) {
   end_run();
   std::memcpy(field.map, test_map.data(), sizeof field.map);
   ed.testing = false;
-  current_mode = level_editor_mode;
+  take_mode(Mode::LEVEL_EDITOR);   // back to the level as it is being edited
   level_editor_draw_screen();
   SDL_ShowCursor(1);
   ed.field_redraw_count = 2;
@@ -577,15 +575,12 @@ void level_editor_enter() {
   ed.level_modified = false;
   ed.leave_asked = false;
   level_editor_draw_screen();
-  current_mode = level_editor_mode;
   SDL_ShowCursor(1);
   ed.status_countdown = 0;
   ed.field_redraw_count = 2;
 }
 
 void level_editor_step() {
-  if (current_mode != level_editor_mode) return;
-
   if (ed.message_pending) {
     draw_top_line();
     ed.message_pending = false;

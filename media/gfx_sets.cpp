@@ -27,13 +27,40 @@ static_assert(GFX_SET_COUNT * SET_TILES == TILE_SLOTS, "every tile of every set 
 static_assert(sizeof(GfxSet::cmap) == sizeof picture_cmap, "a set keeps the whole colour map");
 
 const char SET_NO_MEMORY[] = "Could not allocate memory for gfx set.\n";
-char message[SET_NAME_MAX + 64];
+char message[SET_NAME_MAX + 256];
+char set_fault[200];
 
 }  // namespace
+
+const char* check_set_picture() {
+  if (picture_width() != SET_WIDTH || picture_height() != SET_HEIGHT) {
+    snprintf(set_fault, sizeof set_fault, "it is %d x %d pixels; a graphics set is %d x %d\n", picture_width(),
+             picture_height(), SET_WIDTH, SET_HEIGHT);
+    return set_fault;
+  }
+  const int colours = picture_colours();
+  if (colours == 0) return "it has no CMAP (colour map); a graphics set needs one\n";
+  int highest = 0;
+  for (int i = 0; i < SET_BYTES; ++i)
+    if (picture_buffer[i] > highest) highest = picture_buffer[i];
+  if (highest >= colours) {
+    snprintf(set_fault, sizeof set_fault, "its pixels use colour %d, but its CMAP has only %d colours\n", highest,
+             colours);
+    return set_fault;
+  }
+  if (picture_cmap[0] || picture_cmap[1] || picture_cmap[2]) {
+    snprintf(set_fault, sizeof set_fault,
+             "its colour 0 is %d,%d,%d; a graphics set needs black there (the background and the text's)\n",
+             picture_cmap[0], picture_cmap[1], picture_cmap[2]);
+    return set_fault;
+  }
+  return nullptr;
+}
 
 const char* load_gfx_set(int k) {
   GfxSet& set = gfx_sets[k];
   const char* failure = read_ilbm(set_file_names[k]);
+  if (!failure) failure = check_set_picture();
   if (failure) {
     snprintf(message, sizeof message, "%s:%s", set_file_names[k], failure);
     return message;

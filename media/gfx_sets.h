@@ -19,6 +19,11 @@ struct GfxSet {
 extern GfxSet gfx_sets[GFX_SET_COUNT];
 
 const char* load_gfx_set(int k);
+// Whether the picture just read can be a graphics set: 320 x 200, a CMAP
+// holding every colour its pixels use, and black as colour 0 (the
+// background behind the tiles and the text). Null, or the fault in words
+// ending in a line feed.
+const char* check_set_picture();
 void merge_set_colours(int k);
 void cache_tile(int k, int n, int slot);
 void build_tile_cache();

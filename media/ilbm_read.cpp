@@ -3,10 +3,13 @@
 //
 // Pictures are files players share, so every field is checked against the
 // fixed buffers before it is used: a picture that does not fit, or that is
-// stored in a way this reader does not know, is refused as "not IFF"
-// instead of being read past a buffer or read as garbage.
+// stored in a way this reader cannot show right, is refused with what is
+// wrong and what is expected, instead of being read past a buffer or read
+// as garbage.
 #include "media/ilbm_read.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +24,10 @@ uint8_t picture_cmap[768];
 const char ILBM_NO_MEMORY[] = "Could not allocate memory for picture.\n";
 const char ILBM_CANNOT_OPEN[] = "Cannot open picture file.\n";
 const char ILBM_NOT_IFF[] = "Picture file must be in IFF format.\n";
+namespace {
+char fault_text[200];
+}
+const char* const ilbm_fault = fault_text;
 
 namespace {
 
@@ -45,6 +52,9 @@ constexpr uint32_t ID_ILBM = id("ILBM");
 constexpr uint32_t ID_BMHD = id("BMHD");
 constexpr uint32_t ID_CMAP = id("CMAP");
 constexpr uint32_t ID_BODY = id("BODY");
+constexpr uint32_t ID_CAMG = id("CAMG");
+constexpr uint32_t CAMG_HAM = 0x800;          // hold-and-modify
+constexpr uint32_t CAMG_HALF_BRITE = 0x80;    // extra half-brite
 constexpr uint32_t ID_END = 0xffffffffu;   // what next_u32 gives at end of file
 
 // Reader state: one picture at a time.
@@ -63,6 +73,21 @@ int compression;
 uint8_t plane_rows[MAX_PLANES][MAX_ROW_BYTES];
 uint8_t mask_row[MAX_ROW_BYTES];
 int out_pos;
+bool have_bmhd;
+int cmap_colours;
+
+// The fault in words, always one line with its line feed.
+__attribute__((format(printf, 1, 2))) const char* fault(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(fault_text, sizeof fault_text - 1, format, args);
+  va_end(args);
+  if (n < 0) n = 0;
+  if (size_t(n) > sizeof fault_text - 2) n = int(sizeof fault_text - 2);
+  fault_text[n] = '\n';
+  fault_text[n + 1] = 0;
+  return fault_text;
+}
 
 int next_byte() {
   if (input_left == 0) {
@@ -171,8 +196,8 @@ void planes_to_chunky() {
 }
 
 // BMHD: the geometry, checked against the buffers.
-bool read_bmhd(uint64_t padded) {
-  if (padded > MAX_BMHD) return false;
+const char* read_bmhd(uint64_t size, uint64_t padded) {
+  if (padded > MAX_BMHD) return fault("its BMHD chunk is %llu bytes; a BMHD is 20", static_cast<unsigned long long>(size));
   uint8_t bmhd[MAX_BMHD] = {};
   read_bytes(bmhd, int(padded));
   int w = bmhd[0] << 8 | bmhd[1];
@@ -181,54 +206,105 @@ bool read_bmhd(uint64_t padded) {
   int masking = bmhd[9];
   int packing = bmhd[10];
   int rb = (w + 15) / 16 * 2;
-  if (rb > MAX_ROW_BYTES || p > MAX_PLANES || long(h) * w > PICTURE_BYTES) return false;
-  if (masking > MASK_LASSO || (packing != PACK_NONE && packing != PACK_BYTERUN1)) return false;
+  if (p > MAX_PLANES)
+    return fault("it has %d planes (a true-colour picture); at most 8 planes, 256 colours of a CMAP, are read",
+                 p);
+  if (rb > MAX_ROW_BYTES || long(h) * w > PICTURE_BYTES)
+    return fault("it is %d x %d pixels; at most 1024 wide and 64000 pixels are read (a set is 320 x 200)", w, h);
+  if (masking > MASK_LASSO) return fault("its masking is %d; 0 to 3 are known", masking);
+  if (packing != PACK_NONE && packing != PACK_BYTERUN1)
+    return fault("its compression is %d; stored rows (0) or ByteRun1 (1) are read", packing);
   width = w;
   height = h;
   planes = p;
   row_bytes = rb;
   has_mask_plane = masking == MASK_PLANE;
   compression = packing;
-  return true;
+  have_bmhd = true;
+  return nullptr;
 }
 
 // BODY: height rows of interleaved planes, appended at the output position.
-bool read_body() {
-  if (long(out_pos) + long(height) * width > PICTURE_BYTES) return false;
+const char* read_body() {
+  if (!have_bmhd) return fault("its BODY comes before its BMHD; the BMHD must say the size first");
+  if (long(out_pos) + long(height) * width > PICTURE_BYTES)
+    return fault("its BODYs hold more than 64000 pixels");
   for (int y = 0; y < height; ++y) {
     for (int p = 0; p < planes; ++p) next_plane_row(plane_rows[p]);
     if (has_mask_plane) next_plane_row(mask_row);
+    if (input_ended) return fault("the file ends in row %d of %d of its BODY (cut short?)", y + 1, height);
     planes_to_chunky();
   }
-  return true;
+  return nullptr;
+}
+
+// What a file that is no IFF picture is, when it is a kind people convert from.
+const char* other_kind(const uint8_t* head) {
+  if (memcmp(head, "\x89PNG", 4) == 0) return "a PNG picture";
+  if (memcmp(head, "GIF8", 4) == 0) return "a GIF picture";
+  if (head[0] == 0xff && head[1] == 0xd8) return "a JPEG picture";
+  if (head[0] == 'B' && head[1] == 'M') return "a BMP picture";
+  if (head[0] == 'P' && head[1] >= '1' && head[1] <= '7') return "a netpbm picture";
+  return nullptr;
 }
 
 const char* read_open_file() {
   input_left = 0;
   input_pos = 0;
   input_ended = false;
-  if (next_u32() != ID_FORM) return ILBM_NOT_IFF;
+  uint32_t form = next_u32();
+  if (form != ID_FORM) {
+    uint8_t head[4];
+    for (int i = 0; i < 4; ++i) head[i] = uint8_t(form >> (24 - 8 * i));
+    if (const char* kind = other_kind(head))
+      return fault("Picture file must be in IFF format; this is %s (docs/art.md shows how to convert one)",
+                   kind);
+    return ILBM_NOT_IFF;
+  }
   next_u32();
-  if (next_u32() != ID_ILBM) return ILBM_NOT_IFF;
+  uint32_t type = next_u32();
+  if (type != ID_ILBM) {
+    if (type == ID_END) return ILBM_NOT_IFF;
+    char kind[5] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type), 0};
+    for (char& c : kind)
+      if (c && (c < 32 || c > 126)) c = '?';
+    return fault("it is an IFF FORM of type \"%s\"; an ILBM picture (planes) is read", kind);
+  }
   width = height = row_bytes = 0;
   has_mask_plane = false;
+  have_bmhd = false;
+  cmap_colours = 0;
   compression = PACK_BYTERUN1;
+  bool have_body = false;
   for (;;) {
     uint32_t chunk = next_u32();
     if (chunk == 0 || chunk == ID_END) break;
-    uint64_t size = next_u32();
+    uint32_t raw_size = next_u32();
+    if (raw_size == ID_END && input_ended) return fault("the file ends inside a chunk's header (cut short?)");
+    uint64_t size = raw_size;
     uint64_t padded = size + (size & 1);
     if (chunk == ID_BMHD) {
-      if (!read_bmhd(padded)) return ILBM_NOT_IFF;
+      if (const char* why = read_bmhd(size, padded)) return why;
     } else if (chunk == ID_BODY) {
-      if (!read_body()) return ILBM_NOT_IFF;
+      if (const char* why = read_body()) return why;
+      have_body = true;
     } else if (chunk == ID_CMAP) {
-      if (padded > MAX_CMAP) return ILBM_NOT_IFF;
+      if (padded > MAX_CMAP) return fault("its CMAP is %llu bytes; at most 768 (256 colours)", static_cast<unsigned long long>(size));
       read_bytes(picture_cmap, int(padded));
+      cmap_colours = int(size / 3);
+    } else if (chunk == ID_CAMG && size >= 4) {
+      uint32_t mode = next_u32();
+      skip_bytes(padded - 4);
+      if (mode & CAMG_HAM)
+        return fault("it is a HAM (hold-and-modify) picture; save it with a colour map of at most 256 colours");
+      if (mode & CAMG_HALF_BRITE)
+        return fault("it is an extra-half-brite picture; save it with a colour map of at most 256 colours");
     } else {
       skip_bytes(padded);
     }
   }
+  if (!have_bmhd) return fault("it has no BMHD, so no size; an ILBM picture has a BMHD and a BODY");
+  if (!have_body) return fault("it has no BODY, so no pixels; an ILBM picture has a BMHD and a BODY");
   return nullptr;
 }
 
@@ -271,6 +347,7 @@ const char* read_ilbm_path(const char* path) {
 
 int picture_width() { return width; }
 int picture_height() { return height; }
+int picture_colours() { return cmap_colours; }
 
 void free_picture_buffer() {
   free(picture_buffer);

@@ -104,6 +104,11 @@ void reset_input() {
   trail_count = 0;
 }
 
+void release_keys() {
+  held_count = 0;
+  buttons_held = 0;
+}
+
 // One axis of a stick as a pair of keys: beyond the dead zone the key on
 // that side goes down and the other up; inside it both go up.
 static void axis_keys(int value, int minus_key, int plus_key) {

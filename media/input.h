@@ -48,3 +48,4 @@ PointerPoint pointer_trail(int i);
 void add_tick();                    // one timer tick; at most one is pending
 void take_tick_events();            // the queued ticks only, other events stay queued
 void reset_input();                 // empty every list (start-up, tests)
+void release_keys();                // every key and button let go (focus lost)

@@ -140,8 +140,10 @@ constexpr KeyName KEY_NAMES[] = {
     {SDLK_LALT, "LEFT ALT"},
     {SDLK_RMETA, "RIGHT META"},
     {SDLK_LMETA, "LEFT META"},
+#ifndef __EMSCRIPTEN__   // the browser's SDL gives Meta and Super one symbol each side
     {SDLK_LSUPER, "LEFT SUPER"},
     {SDLK_RSUPER, "RIGHT SUPER"},
+#endif
     {SDLK_MODE, "ALT GR"},
     {SDLK_COMPOSE, "COMPOSE"},
     {SDLK_HELP, "HELP"},
@@ -150,18 +152,23 @@ constexpr KeyName KEY_NAMES[] = {
     {SDLK_BREAK, "BREAK"},
     {SDLK_MENU, "MENU"},
     {SDLK_POWER, "POWER"},
+#ifndef __EMSCRIPTEN__   // the browser's SDL has no euro key (the symbol is the 2's)
     {SDLK_EURO, "EURO"},
+#endif
     {SDLK_UNDO, "UNDO"},
 };
 constexpr int KEY_NAME_COUNT = sizeof KEY_NAMES / sizeof KEY_NAMES[0];
 static_assert(KEY_NAME_COUNT <= SDLK_LAST, "at most one name a symbol");
 
-constexpr bool symbols_rise() {
-  for (int i = 1; i < KEY_NAME_COUNT; ++i)
-    if (KEY_NAMES[i].symbol <= KEY_NAMES[i - 1].symbol) return false;
+// The browser's SDL numbers the keys otherwise (its symbols do not rise in
+// this order), so only each symbol once is checked.
+constexpr bool symbols_once() {
+  for (int i = 0; i < KEY_NAME_COUNT; ++i)
+    for (int j = i + 1; j < KEY_NAME_COUNT; ++j)
+      if (KEY_NAMES[i].symbol == KEY_NAMES[j].symbol) return false;
   return true;
 }
-static_assert(symbols_rise(), "each symbol once, in order");
+static_assert(symbols_once(), "each symbol once");
 
 }  // namespace
 

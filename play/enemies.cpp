@@ -4,6 +4,7 @@
 // Route planning works on per-column row sets (bit r for LevelMap row r), so
 // a probe along a column is a few bit operations.
 #include "play/enemies.h"
+#include "play/routes.h"
 #include "play/run.h"
 
 #include <cstdlib>
@@ -25,13 +26,6 @@ constexpr int TRAP_CLIMB_TO = 122;
 constexpr int TRAP_FREE_AT = 130;
 constexpr int REENTRY_WAIT = 20;
 
-static inline uint16_t& open_at(EnemyState& enemies, int c) { return enemies.open_rows[c + 1]; }
-static inline uint16_t open_at(const EnemyState& enemies, int c) { return enemies.open_rows[c + 1]; }
-
-static void forget_routes(EnemyState& enemies) {
-  for (EnemyState::RouteMemo& m : enemies.route_memo) m.cell = -1;
-}
-
 void create_enemy(Run& run, int cell) {
   EnemyState& enemies = run.enemies;
   if (enemies.enemy_count >= MAX_ENEMIES) return;
@@ -45,32 +39,6 @@ void create_enemy(Run& run, int cell) {
   e.facing = (cell % MAP_COLUMNS) < 14 ? ACTION_RIGHT : ACTION_LEFT;
   e.bit = uint8_t(OCCUPANCY_HERO >> enemies.enemy_count);
   run.field.occupancy[cell] |= e.bit;
-}
-
-void rebuild_route_masks(Run& run) {
-  const FieldState& field = run.field;
-  EnemyState& enemies = run.enemies;
-  for (int c = 0; c < FIELD_COLUMNS; c++) {
-    uint16_t open = 0, no_ladder = 1, landing = 0, floor = 0;
-    for (int r = 1; r <= FIELD_ROWS; r++) {
-      int cell = MAP_COLUMNS * r + c + 2;
-      int code = field.map[cell];
-      int below = field.map[cell + MAP_COLUMNS];
-      uint16_t b = uint16_t(1u << r);
-      if (in_set(ENEMY_OPEN_CODES, code)) open |= b;
-      if (code != CELL_LADDER) no_ladder |= b;
-      if (in_set(ENEMY_LANDING_CODES, below)) landing |= b;
-      if (code == CELL_LADDER || code == CELL_BAR || in_set(ENEMY_FLOOR_CODES, below)) floor |= b;
-    }
-    open_at(enemies, c) = open;
-    enemies.no_ladder_rows[c] = no_ladder;
-    enemies.landing_rows[c] = landing;
-    enemies.floor_rows[c] = floor;
-  }
-  enemies.open_rows[0] = 0;
-  enemies.open_rows[FIELD_COLUMNS + 1] = 0;
-  enemies.masks_current = false;
-  forget_routes(enemies);
 }
 
 static int hero_column(const Run& run) { return column_of_x[run.hero_state.hero.x] - 2; }

@@ -32,7 +32,6 @@ struct EnemyState {
 void create_enemy(Run& run, int cell);
 void enemies_step(Run& run);
 int route_choice(const Run& run, int x, int y);
-void rebuild_route_masks(Run& run);
 void aim_route_masks(Run& run);
 void open_cell(Run& run, int cell);
 void close_cell(Run& run, int cell);

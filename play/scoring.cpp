@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Score, run clock, objects, the flashing object, the hidden monster, penalties.
 #include "play/scoring.h"
+#include "play/routes.h"
 #include "play/run.h"
 
 #include <cstring>

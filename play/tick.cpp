@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Starting a run and one game tick.
 #include "play/tick.h"
+#include "play/routes.h"
 #include "play/run.h"
 
 void begin_run(Run& run) {

@@ -19,6 +19,10 @@ inline bool& run_active = game_run.active;
 inline bool& player_in_control = game_run.in_control;
 inline int32_t& current_level = game_run.level;
 
+// Counts the frames (a modal screen's do not count): a player's run takes
+// its phase from it.
+extern uint8_t frame_counter;
+
 // Puts level n of the store in use (0: the built-in level) into the game's
 // LevelMap; 1 on success, 0 (all border cells) on failure.
 int load_level(int n);

@@ -6,7 +6,7 @@
 #include "media/input.h"
 #include "media/text.h"
 #include "view/draw.h"
-#include "shell/startup.h"
+#include "shell/mode_table.h"
 
 #include <SDL/SDL.h>
 #include <cstdio>
@@ -44,6 +44,7 @@ const KeyRow ROWS[] = {
     {PLAY, {SDLK_h}, "HINT: WATCH A WAY ON, THEN GO ON YOURSELF", nullptr},
     {PLAY, {SDLK_F7, SDLK_F8}, "PREVIOUS, NEXT LEVEL (ALSO KP MINUS, PLUS)", nullptr},
     {PLAY, {SDLK_KP_MINUS, SDLK_KP_PLUS, SDLK_MINUS, SDLK_EQUALS}, nullptr, nullptr},   // said with F7, F8
+    {PLAY, {SDLK_F9}, "CHOOSE A LEVEL (ALSO ON THE MENU, IN THE DEMO)", nullptr},
     {PLAY, {SDLK_F1}, "PLAY THE FIRST UNSOLVED LEVEL", nullptr},
     {PLAY, {SDLK_F4}, "PLAY LEVEL 1, OR THE ONE GIVEN WITH -L", nullptr},
     {PLAY, {SDLK_ESCAPE, SDLK_q}, "BACK TO THE DEMONSTRATION", nullptr},

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The level store: one record file holding every layout and movie.
 #pragma once
+#include "base/paths.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +11,10 @@ constexpr int STORE_RECORDS = 800;   // records 0..799: levels 1..400
 constexpr int LEVEL_COUNT = STORE_RECORDS / 2;
 constexpr int layout_record(int level) { return 2 * level - 2; }
 constexpr int movie_record(int level) { return 2 * level - 1; }
+
+// The store in use and the file its replacement is written to.
+extern char levels_path[PATH_SIZE];
+extern char levels_temp_path[PATH_SIZE];
 
 // Makes path the store in use (levels_path), its replacement written beside
 // it as levels.new (levels_temp_path). False, changing nothing, when either
@@ -103,3 +109,12 @@ int write_level_layout(int level, const uint8_t* packed);
 int check_store(const char* path, char* why, size_t why_size);
 
 bool write_be32(int fd, uint32_t value);
+
+// A whole new store written to fd from the records given (each index once,
+// length 0 for none): the header, the directory, the records in order.
+// True when written.
+bool write_new_store(int fd, const StoreChange* records, int count);
+
+// Where the records of the sound store at path end: what lies after them is
+// no record (a pack keeps its words there). The offset, or a negative code.
+int64_t store_records_end(const char* path);

@@ -10,7 +10,9 @@
 #include "shell/keys_help.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
-#include "shell/startup.h"
+#include "shell/game_run.h"
+#include "shell/mode_table.h"
+#include "shell/user_files.h"
 #include "shell/user_files.h"
 
 #include <SDL/SDL.h>
@@ -22,7 +24,7 @@ namespace {
 constexpr int EDIT_MAX = 64;   // longest text edit_text takes
 constexpr int EDIT_X = 140;
 constexpr int EDIT_Y = 468;
-constexpr int NOT_SAVED_Y = 428;   // below the last menu line, above name entry
+constexpr int NOT_SAVED_Y = 436;   // below the last menu line
 
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
@@ -78,6 +80,7 @@ void draw_menu() {
   char speed_line[MENU_LINE_MAX + 1];
   speed_menu_line(speed_line, sizeof speed_line);
   draw_menu_line(speed_line);
+  draw_menu_line("F9        CHOOSE A LEVEL: PAGES WITH PICTURES");
   draw_menu_line("KP_MINUS  GO TO PREVIOUS LEVEL");
   draw_menu_line("KP_PLUS   GO TO NEXT LEVEL");
   draw_menu_line("F10       REMAP MOVEMENT KEYS");

@@ -11,21 +11,25 @@
 #include "play/hero.h"
 #include "play/scoring.h"
 #include "play/tick.h"
-#include "shell/editor_hooks.h"
+#include "shell/chooser.h"
 #include "shell/keys_help.h"
 #include "shell/level_store.h"
 #include "shell/menu.h"
+#include "shell/mode_table.h"
+#include "shell/run_start.h"
 #include "shell/movie.h"
 #include "shell/notice.h"
 #include "shell/solver_hint.h"
 #include "shell/speed.h"
-#include "shell/startup.h"
+#include "shell/frame_loop.h"
 #include "shell/tally.h"
 #include "shell/user_files.h"
 
 #include <SDL/SDL.h>
 #include <cstdio>
 #include <cstring>
+
+int start_level = 1;
 
 namespace {
 
@@ -73,15 +77,9 @@ void start_run() {
 
 void restore_layout() { memcpy(field.map, field.stored_layout, sizeof field.map); }
 
-void to_animator() {
-  end_run();
-  enter_editor(EDITOR_ANIMATOR);
-}
-
-void to_level_editor() {
-  end_run();
-  enter_editor(EDITOR_LEVELS);
-}
+// Both editors are entered from a run or the menu, which end_run leaves.
+void to_animator() { change_mode(Mode::ANIMATOR); }
+void to_level_editor() { change_mode(Mode::LEVEL_EDITOR); }
 
 // The victory and death effects are heard to their end before the game goes
 // on; frames keep coming meanwhile, the keys wait in the queue.
@@ -105,34 +103,54 @@ void play_then(int effect, void (*next)()) {
   open_modal(effect_wait_screen, false);
 }
 
-void next_demonstration() {
-  end_run();
-  current_level += 1;
-  enter_demo_mode();
-}
+void next_demonstration() { change_mode(Mode::DEMO, current_level + 1); }
 
-void play_start_level() {
-  current_mode = play_mode;
-  current_level = start_level;
-  load_level(current_level);   // a missing level plays on border cells only
+// A missing start level plays on border cells only.
+void play_start_level() { change_mode(Mode::PLAY, start_level); }
+
+// A player's run begins on the level now set, read anew from the store.
+void begin_play() {
+  load_level(current_level);
   enter_play_mode();
 }
 
-}  // namespace
+// The chooser, from the menu, the demonstration or play: the level chosen is
+// played or demonstrated; nothing chosen goes back where it came from.
+Mode chooser_from;
 
-void show_run_start() {
-  draw_field(game_run);
-  status_text(game_run);
-  status_refresh(game_run);
-  update_sprites(game_run);
-  save_under_sprites(game_run);
-  draw_sprites(game_run);
-  update_screen();
-  notice_level();
+void after_chooser(Chosen how, int level) {
+  clear_screen();   // the chooser's lines above the field too
+  if (how == Chosen::PLAY) {
+    change_mode(Mode::PLAY, level);
+  } else if (how == Chosen::DEMONSTRATE) {
+    change_mode(Mode::DEMO, level);
+  } else if (chooser_from == Mode::MENU) {
+    show_menu();
+  } else {
+    change_mode(chooser_from);
+  }
 }
 
+// A run ends first: the chooser is the menu's screen.
+void open_level_chooser() {
+  chooser_from = mode_now();
+  if (chooser_from != Mode::MENU) change_mode(Mode::MENU);
+  open_chooser(current_level, after_chooser);
+}
+
+bool chooser_key() { return key_pressed(SDLK_F9); }
+
+bool level_loadable(int n) {
+  if (n == 0) return true;
+  if (n < 1 || n > MAX_LEVEL) return false;
+  uint8_t packed[PACKED_LEVEL_SIZE + 1];
+  return read_record(layout_record(n), packed, PACKED_LEVEL_SIZE + 1) == PACKED_LEVEL_SIZE;
+}
+
+
+}  // namespace
+
 void enter_demo_mode() {
-  current_mode = demo_mode;
   run_active = true;
   player_in_control = false;
   if (!load_level(current_level)) {
@@ -174,13 +192,10 @@ void restart_run() {
   notice_level();
 }
 
-void first_unsolved_level() {
-  current_level = 1;
-  while (current_level <= MAX_LEVEL && has_movie(current_level)) ++current_level;
-  if (!load_level(current_level)) {
-    current_level = 1;
-    load_level(current_level);
-  }
+int first_unsolved_level() {
+  int level = 1;
+  while (level <= MAX_LEVEL && has_movie(level)) ++level;
+  return level_loadable(level) ? level : 1;
 }
 
 void take_over() {
@@ -220,19 +235,17 @@ void take_over() {
 
   tick_state.awaiting_first_move = 1;
   player_in_control = true;
-  current_mode = play_mode;
+  take_mode(Mode::PLAY);
   notice_show("YOU HAVE CONTROL NOW", NOTICE_FRAMES);
 }
 
 void menu_mode() {
   if (key_pressed(SDLK_F1) || key_pressed(SDLK_SPACE)) {
-    first_unsolved_level();
-    current_mode = play_mode;
-    enter_play_mode();
+    change_mode(Mode::PLAY, first_unsolved_level());
   } else if (key_pressed(SDLK_F4)) {
     play_start_level();
   } else if (key_pressed(SDLK_ESCAPE)) {
-    enter_demo_mode();
+    change_mode(Mode::DEMO);
   } else if (key_pressed(SDLK_F2)) {
     to_animator();
   } else if (key_pressed(SDLK_F5)) {
@@ -248,6 +261,8 @@ void menu_mode() {
     remap_keys(show_menu);
   } else if (keys_help_key_pressed()) {
     show_keys_help(show_menu);
+  } else if (chooser_key()) {
+    open_level_chooser();
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor();
   } else if (key_pressed(SDLK_F6)) {
@@ -268,35 +283,26 @@ void demo_mode() {
   if (key_pressed(SDLK_F12) && current_level != 0) {
     take_over();
   } else if (key_pressed(SDLK_ESCAPE)) {
-    end_run();
-    current_mode = play_mode;
-    clear_indicators();
-    enter_play_mode();
+    change_mode(Mode::PLAY, current_level);
   } else if (key_pressed(SDLK_SPACE)) {
-    end_run();
+    change_mode(Mode::MENU);
     show_menu();
-    current_mode = menu_mode;
   } else if (key_pressed(SDLK_F1)) {
-    end_run();
-    current_mode = play_mode;
-    first_unsolved_level();
-    enter_play_mode();
+    change_mode(Mode::PLAY, first_unsolved_level());
   } else if (key_pressed(SDLK_F2)) {
     to_animator();
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor();
   } else if (key_pressed(SDLK_F4)) {
-    end_run();
     play_start_level();
   } else if (keys_help_key_pressed()) {
-    end_run();
-    current_mode = menu_mode;
+    change_mode(Mode::MENU);
     show_keys_help(show_menu);
+  } else if (chooser_key()) {
+    open_level_chooser();
   } else if (current_level > 0 && previous_level_key()) {
     stop_all_effects();
-    end_run();
-    current_level -= 1;
-    enter_demo_mode();
+    change_mode(Mode::DEMO, current_level - 1);
   } else if (hero_state.escaped || next_level_key()) {
     stop_all_effects();
     if (hero_state.escaped)
@@ -309,19 +315,17 @@ void demo_mode() {
 void play_mode() {
   hint_step();
   if (key_pressed(SDLK_q) || key_pressed(SDLK_ESCAPE)) {
-    end_run();
-    enter_demo_mode();
+    change_mode(Mode::DEMO);
   } else if (key_pressed(SDLK_F2)) {
     to_animator();
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor();
   } else if (key_pressed(SDLK_F1)) {
-    end_run();
-    first_unsolved_level();
-    enter_play_mode();
+    change_mode(Mode::PLAY, first_unsolved_level());
   } else if (key_pressed(SDLK_F4)) {
-    end_run();
     play_start_level();
+  } else if (chooser_key()) {
+    open_level_chooser();
   } else if (current_level > 0 && previous_level_key()) {
     stop_all_effects();
     advance_level(hero_state.escaped != 0, -1);
@@ -342,4 +346,11 @@ void play_mode() {
   } else if (key_pressed(SDLK_TAB)) {
     notice_level();
   }
+}
+
+void register_game_modes() {
+  // The menu is drawn by whoever goes to it, after the run has ended.
+  register_mode(Mode::MENU, ModeEntry{nullptr, menu_mode, end_run, nullptr, nullptr, nullptr});
+  register_mode(Mode::DEMO, ModeEntry{enter_demo_mode, demo_mode, end_run, nullptr, nullptr, nullptr});
+  register_mode(Mode::PLAY, ModeEntry{begin_play, play_mode, end_run, nullptr, nullptr, nullptr});
 }

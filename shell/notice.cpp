@@ -8,8 +8,8 @@
 #include "view/draw.h"
 #include "play/field.h"
 #include "shell/level_names.h"
-#include "shell/modes.h"
-#include "shell/startup.h"
+#include "shell/game_run.h"
+#include "shell/mode_table.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -66,8 +66,8 @@ void draw_words(const char* text) {
 
 struct Notice {
   int frames_left;   // 0: no notice
-  GameMode mode;     // the notice belongs to this mode, this modal
-  GameMode modal;    // screen (or none) and,
+  Mode mode;         // the notice belongs to this mode, this modal
+  ScreenStep modal;  // screen (or none) and,
   bool in_run;       // when set, to the run then going on
   Under under;       // outside a run: what the words cover
   char hint[LEVEL_HINT_MAX + 1];
@@ -152,14 +152,14 @@ bool level_words(char* name, size_t name_size, char* hint, size_t hint_size) {
 void begin(int frames) {
   // A notice shown over another one outside a run keeps the first one's
   // picture of what lies under them both.
-  bool keep_under = notice.frames_left > 0 && !notice.in_run && notice.mode == current_mode &&
+  bool keep_under = notice.frames_left > 0 && !notice.in_run && notice.mode == mode_now() &&
                     notice.modal == modal_screen;
   if (notice.frames_left > 0 && notice.hint[0] && notice.in_run) wipe_hint_line();
   Under under = notice.under;
   notice = Notice{};
   if (keep_under) notice.under = under;
   notice.frames_left = frames;
-  notice.mode = current_mode;
+  notice.mode = mode_now();
   notice.modal = modal_screen;
   // Over a modal screen the words cover that screen, not the run's line.
   notice.in_run = run_active && !modal_screen;
@@ -201,7 +201,7 @@ void notice_level() {
 
 void notice_step() {
   if (notice.frames_left <= 0) return;
-  if (notice.mode != current_mode || notice.modal != modal_screen ||
+  if (notice.mode != mode_now() || notice.modal != modal_screen ||
       notice.in_run != (run_active && !modal_screen)) {
     notice = Notice{};   // its screen is gone
     return;

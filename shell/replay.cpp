@@ -5,7 +5,6 @@
 #include "view/draw.h"
 #include "shell/game_run.h"
 #include "shell/movie.h"
-#include "shell/startup.h"
 
 #include <cstdio>
 #include <cstring>

@@ -94,7 +94,7 @@ SearchLimits hint_limits(int step) {
   return limits;
 }
 
-void say(const char* words) {
+void say_in_notice(const char* words) {
   const char* cut = strstr(words, ": ");
   if (!cut || strlen(words) <= size_t(NOTICE_WIDTH)) {
     second_in = 0;
@@ -154,6 +154,8 @@ void hint_request() {
       search_step(*p->search, p->job, 0);
       p->done.store(true);
     });
+  } else {
+    h.done.store(true);   // nothing runs between the frames' slices
   }
   notice_show(HINT_THINKING_WORDS, 1 << 30);
 }
@@ -199,7 +201,7 @@ void take_answer() {
     hint_out_of_time_words(budget, words, sizeof words);
     budget = std::min(budget + 1, HINT_BUDGET_COUNT - 1);
   }
-  say(words);
+  say_in_notice(words);
 }
 
 }  // namespace
@@ -251,4 +253,8 @@ void hint_set_budget(double seconds, long states) {
 
 void hint_set_seconds(double seconds) { hint_set_budget(seconds, 0); }
 
-int hint_searches_alive() { return int(leaving.size()) + (current ? 1 : 0); }
+int hint_searches_running() {
+  int n = current && !current->done.load() ? 1 : 0;
+  for (const auto& h : leaving) n += h->done.load() ? 0 : 1;
+  return n;
+}

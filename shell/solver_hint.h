@@ -45,8 +45,9 @@ void hint_shutdown();
 void hint_no_way_words(char* out, size_t out_size);
 void hint_out_of_time_words(int budget, char* out, size_t out_size);
 // Tests: the first budget in seconds and in states expanded (0: none), the
-// later ones growing as HINT_BUDGETS do; and whether a stopped search's
-// thread is still to be joined.
+// later ones growing as HINT_BUDGETS do; and the searches still running
+// (asked to stop or not). A search that has ended is joined on the next
+// frame of play, the next hint or the quit.
 void hint_set_budget(double seconds, long states);
 void hint_set_seconds(double seconds);
-int hint_searches_alive();
+int hint_searches_running();

@@ -17,11 +17,12 @@
 #include "play/tick.h"
 #include "shell/level_names.h"
 #include "shell/solver_hint.h"
+#include "shell/mode_table.h"
 #include "shell/modes.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
 #include "shell/user_files.h"
-#include "shell/editor_hooks.h"
+#include "shell/level_pack.h"
 #include "shell/level_store.h"
 
 #include <cstdio>
@@ -30,19 +31,6 @@
 #include <getopt.h>
 #include <unistd.h>
 
-char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
-const char* levels_file_name = "levels.bkl";
-int start_level = 1;
-char player_name[PLAYER_NAME_LEN + 1];
-GameMode current_mode;
-bool timer_running;
-uint8_t frame_counter;
-int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
-int frame_wait_ms = 10;
-GameMode modal_screen;
-bool modal_reads_input;
-bool window_closing;
-bool quit_requested;
 
 constexpr int MAX_LEVEL = LEVEL_COUNT;
 
@@ -80,6 +68,8 @@ static const char HELP_TEXT[] =
 static const char VERSION_TEXT[] = "\nSDL Burrowkin version 1.4.5.2 (11/23/2010)\n\n";
 static const char LEVEL_TEXT[] = "\nLevel numbers must be numeric, ranging from 1 to 400\n\n";
 static const char SCALE_TEXT[] = "\nThe scale must be a whole number from 1 to 8\n\n";
+static const char PACK_NAME_TEXT[] = "\nThe pack's path is too long\n\n";
+char pack_option[1024];
 static const char CONFIG_NAME_TEXT[] =
     "\nConfiguration file names may be at most 255 characters long\n\n";
 
@@ -115,7 +105,7 @@ struct LongOption {
 static const LongOption LONG_OPTIONS[] = {
     {"help", 'h', false},  {"version", 'v', false}, {"window", 'w', false},
     {"stuck", 's', false}, {"config", 'c', true},   {"level", 'l', true},
-    {"scale", 'S', true},
+    {"scale", 'S', true},  {"pack", 'p', true},
 };
 
 // Rewrites argv[i] when it is one of the long words; true when the word (in
@@ -125,7 +115,7 @@ static bool shorten_long_option(char* word) {
   if (word[1] != '-') {
     // A short cluster: the letter that takes the rest, or the next word.
     for (const char* p = word + 1; *p; ++p)
-      if (*p == 'c' || *p == 'l' || *p == 'L' || *p == 'S') return p[1] == 0;
+      if (*p == 'c' || *p == 'l' || *p == 'L' || *p == 'S' || *p == 'p') return p[1] == 0;
     return false;
   }
   for (const LongOption& o : LONG_OPTIONS) {
@@ -165,7 +155,7 @@ int parse_options(int argc, char** argv) {
   optind = 0;   // glibc: start over, also after an earlier parse
   shorten_long_options(argc, argv);
   int c;
-  while ((c = getopt(argc, argv, "hvwsqc:l:L:S:")) != -1) {
+  while ((c = getopt(argc, argv, "hvwsqc:l:L:S:p:")) != -1) {
     switch (c) {
       case 'h':
         return print_and_return(HELP_TEXT, 0);
@@ -184,6 +174,10 @@ int parse_options(int argc, char** argv) {
         // A cut name would quietly open some other file; refuse instead.
         if (strlen(optarg) > size_t(CONFIG_NAME_MAX)) return print_and_return(CONFIG_NAME_TEXT, 1);
         snprintf(config_file_name, sizeof config_file_name, "%s", optarg);
+        break;
+      case 'p':
+        if (strlen(optarg) >= sizeof pack_option) return print_and_return(PACK_NAME_TEXT, 1);
+        snprintf(pack_option, sizeof pack_option, "%s", optarg);
         break;
       case 'S':
         if (optarg[0] < '1' || optarg[0] > '8' || optarg[1] != 0) return print_and_return(SCALE_TEXT, 1);
@@ -210,6 +204,8 @@ static void reset_start_state() {
   levels_file_name = "levels.bkl";
   video_flags = SDL_FULLSCREEN;
   window_scale_option = 0;
+  pack_option[0] = 0;
+  open_shipped_levels();
   sound_enabled = true;
   current_level = start_level = 1;
   pending_ticks = -50;
@@ -243,12 +239,21 @@ int start_up(int argc, char** argv) {
   // The frame path never waits for another writer: a save asks again later.
   store_wait_ms = 0;
   set_up_user_files();
+  if (pack_option[0]) {
+    char why[PATH_SIZE + 200];
+    if (open_pack(pack_option, why, sizeof why) != 0) {
+      fprintf(stderr, "burrowkin: cannot open the pack %s: %s\n", pack_option, why);
+      log_message("cannot open the pack %s: %s\n", pack_option, why);
+      return 1;
+    }
+  }
   const DisplayStatus shown = display_init(exit_handler);
   if (shown != DisplayStatus::OK) end_on_display_failure(shown);
   open_joysticks();
   if (sound_enabled && sound_init() != 0) sound_enabled = false;
   read_config();
-  init_editors();
+  register_game_modes();
+  init_modes();
   build_glyph_table();
   choose_player_name();
   read_level_names();
@@ -271,7 +276,7 @@ int start_up(int argc, char** argv) {
   }
   apply_screen_palette();
   build_tile_cache();
-  enter_demo_mode();
+  change_mode(Mode::DEMO);
   return -1;
 }
 
@@ -287,158 +292,9 @@ int burrowkin_main(int argc, char** argv) {
   return 0;
 }
 
-// The picture is taken first, so the words that name it are not in it.
-static void capture_and_tell() {
-  char name[32];
-  bool written = capture_screen(name, sizeof name) == 0;
-  char text[64];
-  int editor = editor_in_mode(current_mode);
-  if (editor >= 0 && editor_hooks(editor).message) {
-    // The editor's words are on its top line; the bottom is its palette.
-    snprintf(text, sizeof text, "screen saved as %s", name);
-    editor_hooks(editor).message(written ? text : "could not save the screen");
-  } else {
-    snprintf(text, sizeof text, "SCREEN SAVED: %s", name);
-    notice_show(written ? text : "SCREEN NOT SAVED", NOTICE_FRAMES);
-  }
-}
-
-static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-void open_modal(GameMode step, bool reads_input) {
-  modal_screen = step;
-  modal_reads_input = reads_input;
-}
-
-void close_modal() {
-  modal_screen = nullptr;
-  modal_reads_input = false;
-}
-
-void frame_begin() {
-  // A modal screen stands in for a frame that has not ended yet: the run's
-  // phase counter stays where the game left it.
-  if (!modal_screen) frame_counter++;
-  if (pending_ticks >= 1) pending_ticks = 0;
-  quit_requested = false;
-  clear_presses();
-}
-
-FramePoll frame_poll() {
-  if (modal_screen && !modal_reads_input) {
-    // Waiting for the effects: the keys stay queued for what comes after.
-    take_tick_events();
-  } else if (pump_events()) {
-    if (modal_screen) {
-      window_closing = true;   // the screen ends as if cancelled
-      modal_screen();
-      window_closing = false;
-    }
-    return FramePoll::QUIT;
-  } else if (!modal_screen && (key_held(SDLK_LALT) || key_held(SDLK_RALT)) &&
-             (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
-    stop_all_effects();
-    return FramePoll::QUIT;
-  }
-  if (!modal_screen) notice_pause(paused);
-  // Pause holds the game, not a screen that is asking for keys.
-  return (paused && !modal_screen) || pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
-}
-
-static bool capture_key() { return key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT); }
-
-bool frame_run() {
-  if (modal_screen) {
-    GameMode shown = modal_screen;
-    modal_screen();
-    // The tally or the name entry can be captured too, while it shows.
-    if (modal_screen == shown && capture_key()) capture_and_tell();
-    notice_step();
-    return quit_requested;
-  }
-  pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
-  pointer_clicks = (mouse_clicked(1) ? 1 : 0) + (mouse_clicked(3) ? 2 : 0);
-  pointer_x = clamp(mouse_x(), 12, 628);
-  pointer_y = clamp(mouse_y(), 12, 468);
-
-  defer_erase_sprites(game_run);
-  step_editors();
-  game_tick();
-  if (run_active && scoring.status_dirty) status_text(game_run);
-  status_refresh(game_run);
-  update_sprites(game_run);
-  save_under_sprites(game_run);
-  draw_sprites(game_run);
-
-  // One call to the window for the whole frame.
-  begin_present();
-  if (full_update_pending) {
-    clear_dirty();
-    full_update_pending = false;
-    update_screen();
-  } else {
-    flush_dirty();
-    if (top_line_changed) {
-      top_line_changed = false;
-      update_rect(32, 24, 576, 12);
-    }
-  }
-  end_present();
-
-  if (current_mode) current_mode();
-  // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
-  if (capture_key()) capture_and_tell();
-  notice_step();
-  return quit_requested;
-}
-
-// The frame clock runs on the main thread: one sleep per frame to the next
-// deadline, instead of SDL's timer thread, which wakes every millisecond.
-static FrameClock frame_clock;
-
-// Sleeps until the clock's next tick falls due and counts it. Without the
-// clock (tests push their ticks) it sleeps frame_wait_ms.
-static void wait_for_tick() {
-  if (!timer_running) {
-    SDL_Delay(Uint32(frame_wait_ms));
-    return;
-  }
-  Uint32 wait = frame_clock_wait_ms(frame_clock, SDL_GetTicks());
-  if (wait) SDL_Delay(wait);
-  if (frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us())) add_tick();
-}
-
-bool frame_step() {
-  frame_begin();
-  for (;;) {
-    wait_for_tick();
-    FramePoll got = frame_poll();
-    if (got == FramePoll::QUIT) return true;
-    if (got == FramePoll::READY) break;
-  }
-  return frame_run();
-}
-
-void start_frame_timer() {
-  if (timer_running) return;
-  timer_running = true;
-  frame_clock = FrameClock{};
-  frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us());
-}
-
-void stop_frame_timer() { timer_running = false; }
-
-void end_on_display_failure(DisplayStatus status) {
-  if (status == DisplayStatus::NO_MEMORY) {
-    printf("%s\n", display_status_text(status));
-    fatal_exit(50);
-  }
-  fprintf(stderr, "%s: %s\n", display_status_text(status), SDL_GetError());
-  fatal_exit(status == DisplayStatus::NO_SDL ? 1 : 5);
-}
 
 void exit_handler() {
-  hint_reset();   // a search still going on ends before the program does
+  hint_shutdown();   // a search still going on is stopped and joined before the program ends
   stop_all_effects();
   if (!end_printed) {
     end_printed = true;

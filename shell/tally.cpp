@@ -10,11 +10,13 @@
 #include "play/scoring.h"
 #include "play/tick.h"
 #include "shell/level_store.h"
-#include "shell/modes.h"
+#include "shell/game_run.h"
+#include "shell/mode_table.h"
 #include "shell/movie.h"
+#include "shell/run_store.h"
 #include "shell/notice.h"
 #include "shell/solver_hint.h"
-#include "shell/startup.h"
+#include "shell/run_start.h"
 
 #include <SDL/SDL.h>
 #include <cstdarg>
@@ -90,12 +92,14 @@ void try_save(int wait_ms, bool last) {
   store_wait_ms = saved_wait;
   if (result == STORE_BUSY && --save_tries_left > 0 && !last) return;
   save_tries_left = 0;
-  if (result == RUN_STORED) say_at_save_line("");
-  else if (result == RUN_NOT_BETTER) {
+  if (result == RUN_STORED) {
+    say_at_save_line("");
+  } else if (result == RUN_NOT_BETTER) {
     log_message("RUN ON LEVEL %04d NOT SAVED: a better run was stored meanwhile\n", current_level);
     say_at_save_line("A BETTER RUN WAS STORED MEANWHILE");
+  } else {
+    tell_refused(result);
   }
-  else tell_refused(result);
 }
 
 void finish_advance() {
@@ -130,6 +134,7 @@ void tally_screen() {
 }
 
 void show_tally() {
+  save_tries_left = 0;   // nothing of an earlier tally is left to store
   clear_screen();
   text_y = 130;
   line("YOU PASSED THE LEVEL!");
@@ -137,10 +142,17 @@ void show_tally() {
   line("FLASHING FIRST - %s", achieved(scoring.flashing_state));
   line("-----------");
   line("TIME BONUS     %03d00", scoring.time_bonus);
-  if (!(scoring.penalties & 0x01))
+  int32_t kept = 0;   // of what trapping and killing can cost
+  if (!(scoring.penalties & 0x01)) {
+    kept = 2 * SCORE_PENALTY;
     line("NO TRAPPING    20000\n");
-  else if (!(scoring.penalties & 0x02))
+  } else if (!(scoring.penalties & 0x02)) {
+    kept = SCORE_PENALTY;
     line("NO KILLING     10000\n");
+  }
+  // The rest of the score came from what was taken (the flashing object's
+  // and the hidden monster's prizes with it): the lines add up to the score.
+  line("OBJECTS        %05d", scoring.score - 100 * scoring.time_bonus - kept);
   line("-----------");
   line("YOUR SCORE     %05d", scoring.score);
   line("BEST SCORE     %05d", movie.best_score);

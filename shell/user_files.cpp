@@ -5,7 +5,6 @@
 #include "base/safe_files.h"
 #include "shell/level_store.h"
 #include "shell/speed.h"
-#include "shell/startup.h"
 
 #include <SDL/SDL.h>
 #include <cerrno>
@@ -17,8 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-char levels_path[PATH_SIZE];
-char levels_temp_path[PATH_SIZE];
+char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
+const char* levels_file_name = "levels.bkl";
+char player_name[PLAYER_NAME_LEN + 1];
+
 
 // Room for the subdirectory and any file name after it in a PATH_SIZE path.
 
@@ -321,7 +322,7 @@ static void default_text(int key, char* out, size_t out_size) {
   else snprintf(out, out_size, "%x", unsigned(*k.key));
 }
 
-void tell_config_repairs() {
+void tell_config_repairs(const char* program) {
   for (int r = 0; r < repair_count; r++) {
     const Repair& p = repairs[r];
     char now[SET_NAME_MAX + 1];
@@ -333,7 +334,7 @@ void tell_config_repairs() {
       snprintf(where, sizeof where, "%s: the %s set %s", repaired_file, config_keys[p.key].keyword, p.value);
     else
       snprintf(where, sizeof where, "%s: the %s line", repaired_file, config_keys[p.key].keyword);
-    fprintf(stderr, "burrowkin: %s %s; %s=%s is used\n", where, p.why, config_keys[p.key].keyword, now);
+    fprintf(stderr, "%s: %s %s; %s=%s is used\n", program, where, p.why, config_keys[p.key].keyword, now);
     log_message("%s %s; %s=%s is used\n", where, p.why, config_keys[p.key].keyword, now);
   }
 }
@@ -440,6 +441,20 @@ int save_player_name() {
 
 // --- Start-up --------------------------------------------------------------------
 
+// True once a store another program is copying in stands at levels_path,
+// waiting at most a few seconds for its copy to finish.
+static bool wait_for_store_copied_beside() {
+  int saved = errno;
+  for (int i = 0; i < 300; i++) {
+    struct stat st;
+    if (stat(levels_path, &st) == 0 && S_ISREG(st.st_mode)) return true;
+    if (lstat(levels_temp_path, &st) != 0) break;   // nobody is copying
+    usleep(10000);
+  }
+  errno = saved;
+  return false;
+}
+
 void set_up_user_files() {
   char user_dir[PATH_SIZE];
   user_dir_path(user_dir, sizeof user_dir);
@@ -498,6 +513,8 @@ void set_up_user_files() {
       errno = 0;
       int result = copy_store(source);
       if (result == 0) break;
+      // Another start of the game copied it at the same moment: theirs will do.
+      if (result == -2 && wait_for_store_copied_beside()) break;
       if (result == -2) create_errno = errno;
       // A full disk: the copy was there and could not be written.
       if (result == -3 && !write_errno) write_errno = errno ? errno : EIO;

@@ -5,8 +5,8 @@
 // or the new one, whole, never a mix, and the next write leaves no
 // temporary file behind. Two writers on one store, one stopped at each of
 // its calls while the other runs: both changes land, or the second is
-// refused as busy, and the store is whole throughout. Also: a solver run
-// ended by SIGTERM leaves no temporary directory.
+// refused as busy, and the store is whole throughout. Also: solve --write
+// ended at any call leaves nothing behind.
 #include <gtest/gtest.h>
 
 #include "play/field.h"
@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,49 +55,9 @@ ShimRun shimmed_tool(const std::string& shim, const std::vector<std::string>& ar
   return {status, read_file("shim.err")};
 }
 
-// The same in the background, for a test that runs a second writer beside it.
-pid_t shimmed_tool_started(const std::string& shim, const std::vector<std::string>& args, const char* out) {
-  const char* asan = getenv("ASAN_OPTIONS");
-  std::string cmd = "exec env " + shim + " 'ASAN_OPTIONS=" + std::string(asan ? asan : "") +
-                    ":verify_asan_link_order=0' 'LD_PRELOAD=" + BURK_SYSCALL_SHIM + "' '" + burk_test::binary_dir() +
-                    "/burrowkin-tool'";
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  cmd += std::string(" >") + out + " 2>&1 </dev/null";
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-// Its exit status (-1 for a signal), waiting at most a minute.
-int finished(pid_t pid) {
-  int raw = 0;
-  for (int i = 0; i < 6000; i++) {
-    if (waitpid(pid, &raw, WNOHANG) == pid) return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &raw, 0);
-  return -2;
-}
-
-// True once the file exists, or false when the program ended first.
-bool appears(const std::string& path, pid_t pid) {
-  for (int i = 0; i < 6000; i++) {
-    if (exists(path)) return true;
-    int raw;
-    if (waitpid(pid, &raw, WNOHANG) == pid) {
-      // Ended without stopping: keep its status for finished().
-      (void)raw;
-      return false;
-    }
-    usleep(10000);
-  }
-  return false;
-}
+using burk_test::appears;
+using burk_test::finished;
+using burk_test::shimmed_tool_started;
 
 class CrashSafety : public ::testing::Test {
  protected:
@@ -165,18 +126,42 @@ TEST_F(CrashSafety, ImportKilledOrFailingAtEveryCallLeavesOldOrNewStore) {
   EXPECT_GT(new_done, 0);
 }
 
-TEST_F(CrashSafety, SolverEndedBySigtermLeavesNoTemporaryDirectory) {
-  const std::string level = burk_test::source_dir() + "/tests/fixtures/needs_dig.txt";
+// solve --write killed, or ended by SIGTERM, at each of its file calls:
+// the store is the old or the new one, nothing is left in the temporary
+// directory or beside the store, and no temporary directory is ever made.
+TEST_F(CrashSafety, SolveWriteEndedAtEveryCallLeavesNothingBehind) {
+  const std::string level = burk_test::source_dir() + "/tests/fixtures/straight_out.txt";
   ASSERT_TRUE(write_file("s.bkl", std::string("BURK\0\0\0\0", 8)));
   ASSERT_EQ(burk_test::run_tool({"import", "1", level, "--store", "s.bkl"}).status, 0);
-  // SIGTERM arrives right after the check's temporary directory is made.
-  ShimRun r = shimmed_tool("BURK_SHIM_CALLS=mkdtemp BURK_SHIM_AT=1 BURK_SHIM_ACTION=term BURK_SHIM_NOTE=made",
-                       {"solve", "1", "--write", "--beam", "250", "--seconds", "20", "--store", "s.bkl"});
-  EXPECT_EQ(r.status, -1) << "ended by the signal: " << r.err;
-  std::string made = read_file("made");
-  ASSERT_FALSE(made.empty()) << "the solver made no temporary directory: " << r.err;
-  made.pop_back();
-  EXPECT_FALSE(exists(made)) << made;
+  const std::string old_store = read_file("s.bkl");
+  ASSERT_EQ(mkdir("tmp", 0700), 0);
+  const std::string calls_shim = "TMPDIR=tmp BURK_SHIM_NOTE=made BURK_SHIM_CALLS=open,write,fsync,fchmod,rename,unlink,mkdtemp";
+  const std::vector<std::string> solve = {"solve", "1", "--write", "--quiet", "--beam", "250", "--threads", "1",
+                                          "--store", "s.bkl"};
+  ShimRun clean = shimmed_tool(calls_shim + " BURK_SHIM_COUNT_FILE=count", solve);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::string new_store = read_file("s.bkl");
+  ASSERT_NE(new_store, old_store);
+  const int calls = atoi(read_file("count").c_str());
+  ASSERT_GT(calls, 5);
+  int left = 0;
+  for (const char* action : {"kill", "term"}) {
+    for (int n = 1; n <= calls; n++) {
+      SCOPED_TRACE(std::string(action) + " at call " + std::to_string(n));
+      ASSERT_TRUE(write_file("s.bkl", old_store));
+      ShimRun r = shimmed_tool(calls_shim + " BURK_SHIM_ACTION=" + action + " BURK_SHIM_AT=" + std::to_string(n), solve);
+      const std::string now = read_file("s.bkl");
+      EXPECT_TRUE(now == old_store || now == new_store) << "status " << r.status << ": " << r.err;
+      EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+      if (exists("levels.new")) left++;
+      // What a kill leaves beside the store goes with the next write.
+      ShimRun next = shimmed_tool("", solve);
+      EXPECT_EQ(next.status, 0) << next.err;
+      EXPECT_FALSE(exists("levels.new"));
+    }
+  }
+  EXPECT_FALSE(exists("made")) << "a temporary directory was made: " << read_file("made");
+  printf("%d calls; %d kills left levels.new beside the store, each removed by the next write\n", calls, left);
 }
 
 }  // namespace

@@ -524,7 +524,7 @@ TEST(Golden, LevelZeroDemonstrationStart) {
   clear_dirty();
   snprintf(player_name, sizeof player_name, "tester");
   current_level = 0;
-  enter_demo_mode();
+  change_mode(Mode::DEMO);
   EXPECT_EQ(current_level, 0);
   EXPECT_EQ(read_line(0, 444).substr(0, 20), "PRESS SPACE FOR MENU");
   const std::string actual = ppm(screen_rgb());

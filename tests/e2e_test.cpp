@@ -16,11 +16,15 @@
 #include "play/tick.h"
 #include "editors/level_editor.h"
 #include "shell/level_names.h"
+#include "shell/chooser.h"
+#include "shell/level_pack.h"
+#include "shell/menu.h"
 #include "shell/level_store.h"
 #include "shell/modes.h"
 #include "shell/movie.h"
 #include "shell/notice.h"
 #include "shell/solver_hint.h"
+#include "shell/chooser.h"
 #include "shell/speed.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -30,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <dirent.h>
@@ -271,7 +276,7 @@ int tally_ticks(const std::string& line) {
 
 TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   start(store_of(""));
-  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
   EXPECT_EQ(current_level, 0) << "level 1 has no movie";
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
   EXPECT_EQ(bottom_line().substr(0, 20), "PRESS SPACE FOR MENU");
@@ -293,7 +298,7 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   EXPECT_TRUE(victory.seen) << "the victory effect played";
   EXPECT_FALSE(effect_playing(EFFECT_VICTORY)) << "and was waited for";
   EXPECT_EQ(current_level, 0) << "level 1 has no movie: back to level 0";
-  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
   EXPECT_EQ(tick_state.awaiting_first_move, 1);
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
 }
@@ -302,12 +307,12 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   start(store_of(""), {"-q"});
   frames(3);
   press(SDLK_SPACE);
-  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(mode_now(), Mode::MENU);
   EXPECT_EQ(read_line(140, 130), "SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)");
   EXPECT_EQ(read_line(140, 162), "PLAYER:TESTER");
 
   press(SDLK_F1);
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(current_level, 1) << "the first unsolved level";
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001                    ");
   EXPECT_EQ(bottom_line().substr(0, 13), "PLAYER:TESTER");
@@ -325,11 +330,14 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
     EXPECT_EQ(read_line(0, 146), "HIDDEN MONSTER - N/A");
     EXPECT_EQ(read_line(0, 162), flashing_first ? "FLASHING FIRST - YES" : "FLASHING FIRST -  NO");
     EXPECT_EQ(read_line(0, 210), "NO TRAPPING    20000");
-    score_line = read_line(0, 242);
-    EXPECT_EQ(read_line(0, 258), "BEST SCORE     00000");
-    time_line = read_line(0, 290);
-    EXPECT_EQ(read_line(0, 306), "BEST TIME 0000.00 SECS.");
-    EXPECT_EQ(read_line(0, 338), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+    char objects[32];
+    snprintf(objects, sizeof objects, "OBJECTS        %05d", 250 + (flashing_first ? 8000 : 250));
+    EXPECT_EQ(read_line(0, 226), objects) << "the tally adds up";
+    score_line = read_line(0, 258);
+    EXPECT_EQ(read_line(0, 274), "BEST SCORE     00000");
+    time_line = read_line(0, 306);
+    EXPECT_EQ(read_line(0, 322), "BEST TIME 0000.00 SECS.");
+    EXPECT_EQ(read_line(0, 354), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
     EXPECT_EQ(read_line(0, 444), "PRESS SPACE FOR NEXT LEVEL");
   }
   int score = 0;
@@ -345,13 +353,13 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   EXPECT_EQ(static_cast<uint8_t>(m[20]), phase);
   EXPECT_EQ(movie_ticks(reinterpret_cast<const uint8_t*>(m.data()), static_cast<int>(m.size())), ticks);
   EXPECT_EQ(current_level, 2);
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0002");
 
   // Escape: level 2 has no movie, so level 0 is shown; F8 steps to level 1,
   // which now has one, and the demonstration plays the run back.
   press(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
   EXPECT_EQ(current_level, 0);
   press(SDLK_F8);
   EXPECT_EQ(current_level, 1);
@@ -387,7 +395,7 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
 
   frames(8);          // with the first frame, 9 ticks of the movie
   press(SDLK_F12);   // and its 10th: 1 right, 9 idle
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_TRUE(player_in_control);
   EXPECT_EQ(tick_state.awaiting_first_move, 1);
   const Actor before = hero_state.hero;
@@ -408,9 +416,9 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
   int score = 0;
   {
     LookAt look(tally);
-    ASSERT_EQ(sscanf(read_line(0, 242).c_str(), "YOUR SCORE %d", &score), 1);
-    EXPECT_EQ(read_line(0, 258), "BEST SCORE     " + std::to_string(master_score));
-    message = read_line(0, 338);
+    ASSERT_EQ(sscanf(read_line(0, 258).c_str(), "YOUR SCORE %d", &score), 1);
+    EXPECT_EQ(read_line(0, 274), "BEST SCORE     " + std::to_string(master_score));
+    message = read_line(0, 354);
   }
   EXPECT_GE(score, master_score);
   EXPECT_TRUE(message == "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!" ||
@@ -440,7 +448,7 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
   ASSERT_EQ(current_level, 1);
   frames(150);
   press(SDLK_F12);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(scoring.game_ticks, 152) << "30 ticks after the movie ran out";
 
   Keys keys;
@@ -449,7 +457,7 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
   int ticks = 0;
   {
     LookAt look(tally);
-    ticks = tally_ticks(read_line(0, 290));
+    ticks = tally_ticks(read_line(0, 306));
   }
   ReplayResult r;
   ASSERT_TRUE(replay_level(1, &r));
@@ -462,7 +470,7 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   start(store_of(""), {"-l", "3"});
   press(SDLK_F4);
   ASSERT_EQ(current_level, 3);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   const int start_x = hero_state.hero.x;
   {
     EffectWatch death(EFFECT_DEATH);
@@ -491,7 +499,7 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   EXPECT_EQ(hero_state.hero.x, start_x);
   EXPECT_EQ(hero_state.caught, 0);
   EXPECT_EQ(current_level, 3);
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
 }
 
 TEST_F(Game, LevelKeysAndTheMouse) {
@@ -499,20 +507,20 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   ASSERT_EQ(current_level, 1);
   struct Step {
     int key;
-    GameMode mode;
+    Mode mode;
     int level;
   };
   const Step steps[] = {
-      {SDLK_F7, demo_mode, 0},       {SDLK_KP_MINUS, demo_mode, 0}, {SDLK_EQUALS, demo_mode, 1},
-      {SDLK_F8, demo_mode, 0},       // level 2 has no movie
-      {SDLK_F4, play_mode, 1},       {SDLK_F8, play_mode, 2},       {SDLK_KP_PLUS, play_mode, 3},
-      {SDLK_EQUALS, play_mode, 1},   // past the last level
-      {SDLK_MINUS, play_mode, 0},    {SDLK_F7, play_mode, 0},
-      {SDLK_F1, play_mode, 2},       {SDLK_F4, play_mode, 1},   // from play as from the menu
+      {SDLK_F7, Mode::DEMO, 0},       {SDLK_KP_MINUS, Mode::DEMO, 0}, {SDLK_EQUALS, Mode::DEMO, 1},
+      {SDLK_F8, Mode::DEMO, 0},       // level 2 has no movie
+      {SDLK_F4, Mode::PLAY, 1},       {SDLK_F8, Mode::PLAY, 2},       {SDLK_KP_PLUS, Mode::PLAY, 3},
+      {SDLK_EQUALS, Mode::PLAY, 1},   // past the last level
+      {SDLK_MINUS, Mode::PLAY, 0},    {SDLK_F7, Mode::PLAY, 0},
+      {SDLK_F1, Mode::PLAY, 2},       {SDLK_F4, Mode::PLAY, 1},   // from play as from the menu
   };
   for (const Step& s : steps) {
     press(s.key);
-    EXPECT_EQ(current_mode, s.mode) << "key " << s.key;
+    EXPECT_EQ(mode_now(), s.mode) << "key " << s.key;
     EXPECT_EQ(current_level, s.level) << "key " << s.key;
     EXPECT_EQ(top_line().substr(0, 10), "LEVEL 000" + std::to_string(s.level));
   }
@@ -538,18 +546,82 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   EXPECT_EQ(pointer_clicks, 0);
 }
 
+// F9 opens the level chooser from the menu, the demonstration and play: a
+// typed number or a click picks a level and its run starts; D shows its
+// demonstration; a free level is said free; Escape goes back.
+TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
+  start(store_of(made_movie(0, 0, "master")), {"-q"});
+  press(SDLK_SPACE);
+  ASSERT_EQ(mode_now(), Mode::MENU);
+  press(SDLK_F9);
+  ASSERT_NE(modal_screen, nullptr);
+  EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
+  auto slot_line = [](int slot, int dy) { return trim(read_text(chooser_picture_x(slot) - 4, chooser_picture_y(slot) + dy, 19)); };
+  EXPECT_EQ(slot_line(0, 96), "001");
+  EXPECT_EQ(read_text(chooser_picture_x(0) - 4, chooser_picture_y(0) + 110, 2), "* ") << "level 1 is passed";
+  EXPECT_EQ(slot_line(1, 110), "NOT PASSED");
+  EXPECT_EQ(slot_line(3, 110), "NO LEVEL");
+  press(SDLK_2);
+  press(SDLK_0);
+  press(SDLK_5);
+  EXPECT_EQ(chooser_selected(), 205);
+  EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 18 OF 34 - LEVEL: 205~");
+  EXPECT_EQ(slot_line(0, 110), "FREE FOR YOUR OWN");
+  press(SDLK_RETURN);
+  ASSERT_NE(modal_screen, nullptr) << "a free level is not played";
+  EXPECT_EQ(read_line(0, 450), "LEVEL 205 IS FREE: MAKE IT IN THE LEVEL EDITOR (F3)");
+  press(SDLK_HOME);
+  press(SDLK_RIGHT);
+  press(SDLK_RIGHT);
+  EXPECT_EQ(chooser_selected(), 3);
+  press(SDLK_d);
+  EXPECT_NE(modal_screen, nullptr) << "level 3 has no movie to demonstrate";
+  press(SDLK_3);
+  press(SDLK_RETURN);
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(current_level, 3);
+  EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0003");
+
+  // From play: Escape gives the level back from its start; a click plays.
+  press(SDLK_F9);
+  ASSERT_NE(modal_screen, nullptr);
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(current_level, 3);
+  press(SDLK_F9);
+  EXPECT_EQ(chooser_selected(), 3) << "opens on the level played";
+  EXPECT_EQ(screen_row(chooser_picture_y(2) - 3)[chooser_picture_x(2) + 10], white_index) << "framed";
+  push_mouse_button(SDL_BUTTON_LEFT, true, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
+  push_mouse_button(SDL_BUTTON_LEFT, false, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
+  frame();
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(current_level, 2);
+
+  // From the demonstration, D demonstrates a passed level.
+  press(SDLK_ESCAPE);
+  ASSERT_EQ(mode_now(), Mode::DEMO);
+  press(SDLK_F9);
+  press(SDLK_1);
+  press(SDLK_d);
+  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(current_level, 1);
+}
+
 // ? shows every key on a page, with the player's own bindings; any key goes
 // back to the menu, from the menu and from the demonstration.
 TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, menu_mode);
-  EXPECT_EQ(read_line(140, 130 + 16 * 16), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
+  ASSERT_EQ(mode_now(), Mode::MENU);
+  EXPECT_EQ(read_line(140, 130 + 16 * 17), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
   up_key = SDLK_w;
   dig_left_key = SDLK_KP0;
-  for (GameMode from : {menu_mode, demo_mode}) {
-    if (from == demo_mode) press(SDLK_ESCAPE);
-    ASSERT_EQ(current_mode, from);
+  for (Mode from : {Mode::MENU, Mode::DEMO}) {
+    if (from == Mode::DEMO) press(SDLK_ESCAPE);
+    ASSERT_EQ(mode_now(), from);
     press(SDLK_SLASH);
     ASSERT_NE(modal_screen, nullptr);
     std::string page;
@@ -560,7 +632,7 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
       EXPECT_NE(page.find(words), std::string::npos) << words << " in\n" << page;
     press(SDLK_a);
     EXPECT_EQ(modal_screen, nullptr);
-    EXPECT_EQ(current_mode, menu_mode);
+    EXPECT_EQ(mode_now(), Mode::MENU);
     EXPECT_EQ(read_line(140, 162).substr(0, 7), "PLAYER:") << "the menu is back";
   }
 }
@@ -568,11 +640,11 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
 TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
 
   modal_frame(SDLK_F5, {SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE,
                         SDLK_BACKSPACE, SDLK_m, SDLK_o, SDLK_l, SDLK_e, SDLK_RETURN});
-  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(mode_now(), Mode::MENU);
   EXPECT_EQ(read_line(140, 162), "PLAYER:MOLE");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), std::string("MOLE") + std::string(12, '\0'));
 
@@ -609,7 +681,7 @@ TEST_F(Game, ARunTheStoreRefusesIsSaidNotSavedOnTheTally) {
   ASSERT_FALSE(tally.empty()) << "no tally";
   {
     LookAt look(tally);
-    EXPECT_EQ(read_line(0, 338), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+    EXPECT_EQ(read_line(0, 354), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
     EXPECT_EQ(read_line(0, 380), "RUN ON LEVEL 0001 NOT SAVED:");
     EXPECT_EQ(read_line(0, 396), "THE LEVEL STORE IS READ-ONLY");
     EXPECT_EQ(read_line(0, 444), "PRESS SPACE FOR NEXT LEVEL");
@@ -627,7 +699,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
   start(store_of(""), {"-q"});
   ASSERT_TRUE(burk_test::write_file("burk/player.nam", std::string("TESTER") + std::string(10, '\0')));
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
   struct Case {
     const char* file;
     int trigger;
@@ -649,16 +721,16 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
     else
       modal_frame(c.trigger, c.taps);
     chmod(path.c_str(), 0600);
-    EXPECT_EQ(current_mode, menu_mode);
-    EXPECT_EQ(read_line(0, 428), c.what);
-    EXPECT_EQ(read_line(0, 444), c.why);
+    EXPECT_EQ(mode_now(), Mode::MENU);
+    EXPECT_EQ(read_line(0, 436), c.what);
+    EXPECT_EQ(read_line(0, 452), c.why);
     EXPECT_EQ(burk_test::read_file(path), before);
   }
   EXPECT_EQ(read_line(140, 162), "PLAYER:TESTERA") << "the name holds for this run";
   EXPECT_EQ(up_key, SDLK_w);
   EXPECT_EQ(game_speed, 125);
   press(SDLK_F6);
-  EXPECT_EQ(read_line(0, 428), "") << "saved: no words";
+  EXPECT_EQ(read_line(0, 436), "") << "saved: no words";
   EXPECT_NE(burk_test::read_file("burk/burkrc").find("\nspeed=50\n"), std::string::npos);
 }
 
@@ -668,7 +740,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
 TEST_F(Game, NameEntryChangesNothingButTheName) {
   start(store_of(""), {"-q", "-l", "2"});
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
   const std::string config = burk_test::read_file("burk/burkrc");
   const int level = current_level;
   const bool full = display_full_screen();
@@ -690,14 +762,14 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(read_line(140, 162), "PLAYER:PAM FQK-P");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), "PAM FQK-P" + std::string(7, '\0'));
-  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(mode_now(), Mode::MENU);
   EXPECT_EQ(current_level, level);
   EXPECT_EQ(game_speed, NORMAL_SPEED);
   EXPECT_EQ(burk_test::read_file("burk/burkrc"), config);
   EXPECT_EQ(display_full_screen(), full) << "no full-screen toggle";
 
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   Keys held;
   held.hold(right_key);
   frames(10);
@@ -757,7 +829,7 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
 
   // In the editor the words go to its message line, its bottom is the palette.
   press(SDLK_F3);
-  ASSERT_EQ(current_mode, level_editor_mode);
+  ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
   press(SDLK_PRINT);
   frame();
   EXPECT_EQ(trim(top_line()), "SCREEN SAVED AS CAP002.LBM");
@@ -765,7 +837,7 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
   press(SDLK_ESCAPE);   // to play,
   press(SDLK_ESCAPE);   // to the demonstration,
   press(SDLK_SPACE);    // to the menu
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
   press(SDLK_PRINT);
   EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP003.LBM");
   frames(NOTICE_FRAMES);
@@ -800,13 +872,13 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   const std::string masters = burk_test::read_file(data_dir() + "/masters.bkl");
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
-  ASSERT_EQ(current_mode, demo_mode);
+  ASSERT_EQ(mode_now(), Mode::DEMO);
   ASSERT_EQ(current_level, 1);
   EXPECT_EQ(bottom_words(), "FIRST STEPS") << "the demonstration names its level";
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
   EXPECT_EQ(read_text(480, 444, 14), "-100 EACH SEC.") << "the score's words keep their place";
   press(SDLK_ESCAPE);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "FIRST STEPS");
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
   const int shown = notice_frames_left();
@@ -831,7 +903,7 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
   press(SDLK_ESCAPE);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   auto under_field = [&] {
     return read_line(0, 444) + " " + read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12) + " ";
   };
@@ -889,6 +961,29 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
     }
     press(SDLK_F8);
   }
+}
+
+// The first enemy lesson says what trapping costs: in its hint, and under
+// the field when the master's run traps an enemy; the tally then adds up.
+TEST_F(Game, TrappingSaysWhatItCosts) {
+  const std::string masters = burk_test::read_file(data_dir() + "/masters.bkl");
+  ASSERT_FALSE(masters.empty());
+  start(masters, {"-q", "-l", "6"});
+  press(SDLK_F4);
+  ASSERT_EQ(current_level, 6);
+  EXPECT_NE((read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12)).find("TRAPPING AN ENEMY COSTS 10000 POINTS"),
+            std::string::npos);
+  press(SDLK_ESCAPE);   // the demonstration of level 6
+  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(current_level, 6);
+  int f = 0;
+  while (f < 5000 && !(scoring.penalties & 0x01)) {
+    frame();
+    ++f;
+  }
+  ASSERT_TRUE(scoring.penalties & 0x01) << "the master traps an enemy";
+  EXPECT_EQ(bottom_words(), "TRAPPING COSTS 10000 POINTS");
+  EXPECT_EQ(read_text(480, 444, 15), "-10000 TRAPPING");
 }
 
 // A designer's own names in burk/levelnames.txt: any layout, or only the one
@@ -954,7 +1049,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
   const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(current_mode, menu_mode);
+  ASSERT_EQ(mode_now(), Mode::MENU);
   EXPECT_EQ(read_line(140, 274), "F6        GAME SPEED 50 60 70 80 >100< 125");
   EXPECT_EQ(burk_test::read_file("burk/burkrc").find("speed"), std::string::npos) << "a default file as before";
   press(SDLK_F6);
@@ -984,7 +1079,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
 
   // A run played at that speed.
   press(SDLK_F1);
-  ASSERT_EQ(current_mode, play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   clock.elapsed_ms = 0;
   Keys keys;
   Picture tally = solve_level_one(keys, clocked_frame);
@@ -992,8 +1087,8 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
   int score = 0, ticks = 0;
   {
     LookAt look(tally);
-    ASSERT_EQ(sscanf(read_line(0, 242).c_str(), "YOUR SCORE %d", &score), 1);
-    ticks = tally_ticks(read_line(0, 290));
+    ASSERT_EQ(sscanf(read_line(0, 258).c_str(), "YOUR SCORE %d", &score), 1);
+    ticks = tally_ticks(read_line(0, 306));
   }
   EXPECT_GE(clock.elapsed_ms, 40u * uint64_t(ticks)) << "the run took twice its game time";
   ReplayResult r;
@@ -1035,7 +1130,73 @@ TEST(FrameClock, EachSpeedTicksAtItsRate) {
   EXPECT_EQ(next_speed(80), 100);
 }
 
-// The tool replays a movie that the game stored, through the same rules.
+// A pack built by the tool from three level files opens with -p: its names
+// show, its master is demonstrated, the player's run is kept in the
+// player's own copy, and the pack file is never written.
+TEST_F(Game, APackOpensBesideTheShippedLevels) {
+  const std::string fixtures = burk_test::source_dir() + "/tests/fixtures/pack/";
+  burk_test::ToolRun built = burk_test::run_tool(
+      {"pack", "mine.bkl", fixtures + "one.txt", fixtures + "two.txt", fixtures + "three.txt"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find("pack mine.bkl: 3 levels, 2 masters, every master replays"), std::string::npos);
+  const std::string pack = burk_test::read_file("mine.bkl");
+  start(store_of(""), {"-q", "-p", "mine.bkl"});
+  ASSERT_STREQ(current_pack(), "mine");
+  EXPECT_EQ(std::string(levels_path), "./burk/packs/mine/levels.bkl");
+  ASSERT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(bottom_words(), "GREY HALL");
+  // Level 2's master, demonstrated to its escape.
+  press(SDLK_F8);
+  ASSERT_EQ(current_level, 2);
+  EXPECT_EQ(bottom_words(), "STRAIGHT OUT");
+  int ticks = 0;
+  for (int f = 0; f < 200 && current_level == 2; ++f) {
+    ticks = scoring.game_ticks;
+    frame();
+  }
+  EXPECT_EQ(current_level, 0) << "the master passed its level; level 3 has none to show";
+  EXPECT_EQ(ticks, 24) << "at the tick the master escapes";
+  // Level 3 has no master: the player's run is the best.
+  start_level = 3;
+  press(SDLK_F4);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(bottom_words(), "WALL RUN");
+  Keys keys;
+  for (int f = 0; f < 2000 && current_level == 3; ++f) {
+    if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
+      keys.hold(0);
+      if (read_centred("SAVING...", 380) != "SAVING...") press(SDLK_SPACE);
+      frame();
+      continue;
+    }
+    if (!modal_screen)
+      keys.hold(key_for(f < 60 ? ACTION_RIGHT : ACTION_UP));   // to the wall, then up
+    frame();
+  }
+  keys.hold(0);
+  ASSERT_NE(current_level, 3);
+  uint8_t header[MOVIE_HEADER];
+  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "kept in " << levels_path;
+  EXPECT_STREQ(read_movie_header(header).name, "tester");
+  EXPECT_EQ(burk_test::read_file("mine.bkl"), pack) << "the pack file is never written";
+  EXPECT_NE(burk_test::read_file("burk/packs/mine/levelnames.txt").find("003 "), std::string::npos);
+  // The chooser lists the pack; Tab goes to the shipped levels and back.
+  change_mode(Mode::MENU);
+  show_menu();
+  press(SDLK_F9);
+  EXPECT_EQ(read_line(8, 8), "PACK MINE - PAGE 01 OF 34 - LEVEL: ~");
+  EXPECT_EQ(read_text(chooser_picture_x(2) - 4, chooser_picture_y(2) + 90 + 6, 12), "003 WALL RUN");
+  press(SDLK_TAB);
+  EXPECT_EQ(current_pack(), nullptr);
+  EXPECT_EQ(std::string(levels_path), "./burk/levels.bkl");
+  EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
+  press(SDLK_TAB);
+  EXPECT_STREQ(current_pack(), "mine");
+  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
+  press(SDLK_ESCAPE);
+}
+
 TEST_F(Game, ToolReplaysAStoredRun) {
   const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
   if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "burrowkin-tool not built";
@@ -1068,7 +1229,8 @@ std::string fixture_level(const char* name) {
 
 struct Hint : Game {
   void TearDown() override {
-    hint_set_seconds(HINT_SECONDS);
+    hint_shutdown();
+    hint_set_budget(HINT_SECONDS, 0);
     Game::TearDown();
   }
   // Presses the hint key and runs frames while the search thinks (the run
@@ -1145,7 +1307,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   effect_wait_ends();
   ASSERT_NE(modal_screen, nullptr) << "the tally";
   EXPECT_EQ(read_line(0, 130), "YOU PASSED THE LEVEL!");
-  EXPECT_EQ(read_line(0, 338), HINT_USED_WORDS);
+  EXPECT_EQ(read_line(0, 354), HINT_USED_WORDS);
   {
     // The recording holds the player's own moves and replays to the same escape.
     static ::Run run;
@@ -1186,6 +1348,124 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   frames(NOTICE_FRAMES / 2);
   EXPECT_EQ(bottom_words(), "LEFT SHIFT RESTARTS");
   keys.hold(0);
+}
+
+// No search is started for a hero who is caught or out, or in a run that is
+// not the player's.
+TEST_F(Hint, NoSearchForAHeroNotInPlay) {
+  start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
+  hint_request();
+  EXPECT_FALSE(hint_thinking()) << "a demonstration";
+  press(SDLK_F1);
+  frames(2);
+  struct Case {
+    const char* what;
+    uint8_t HeroState::*flag;
+  } cases[] = {{"caught", &HeroState::caught}, {"escaped", &HeroState::escaped}};
+  for (const Case& c : cases) {
+    hero_state.*c.flag = 1;
+    hint_request();
+    EXPECT_FALSE(hint_thinking()) << c.what;
+    hero_state.*c.flag = 0;
+  }
+  EXPECT_EQ(hint_searches_running(), 0);
+  hint_request();
+  EXPECT_TRUE(hint_thinking()) << "the player's run, the hero in play";
+}
+
+// The frame limits of the tests below: the hint once held the window for
+// seconds; sanitizers make every frame slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double FRAME_LIMIT_MS = 250;
+#else
+constexpr double FRAME_LIMIT_MS = 50;
+#endif
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Leaving, restarting or changing level while a hint searches: the frame
+// that does it only asks the search to stop, and the search soon ends.
+TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
+  const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
+  start(store_bytes({{level_record(1), builtin}, {level_record(2), builtin}}), {"-q"});
+  hint_set_budget(100, 0);   // a long search: it must be stopped, not ended
+  struct Case {
+    const char* what;
+    int key;
+  } cases[] = {{"leave", SDLK_ESCAPE}, {"restart", SDLK_LSHIFT}, {"next level", SDLK_F8}};
+  for (const Case& c : cases) {
+    double fastest = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!player_in_control || current_level != 1) press(SDLK_F1);
+      ASSERT_TRUE(player_in_control && current_level == 1) << c.what;
+      frames(2);
+      press(SDLK_h);
+      ASSERT_TRUE(hint_thinking()) << c.what;
+      auto t0 = std::chrono::steady_clock::now();
+      press(c.key);
+      fastest = std::min(fastest, ms_since(t0));
+      EXPECT_FALSE(hint_thinking()) << c.what;
+      for (int f = 0; f < 500 && hint_searches_running() > 0; ++f) {
+        SDL_Delay(2);
+        frame();
+      }
+      EXPECT_EQ(hint_searches_running(), 0) << c.what << ": the search was stopped";
+      effect_wait_ends();
+      if (modal_screen) press(SDLK_SPACE);
+    }
+    EXPECT_LT(fastest, FRAME_LIMIT_MS) << c.what;
+  }
+}
+
+// Quitting while a hint searches: the frame returns at once and the search
+// is stopped and joined before the program goes on to its end.
+TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
+  const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
+  start(store_bytes({{level_record(1), builtin}}), {"-q"});
+  hint_set_budget(100, 0);
+  press(SDLK_F1);
+  frames(2);
+  press(SDLK_h);
+  ASSERT_TRUE(hint_thinking());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  push_tick();
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(frame_step());
+  EXPECT_LT(ms_since(t0), FRAME_LIMIT_MS);
+  t0 = std::chrono::steady_clock::now();
+  hint_shutdown();
+  EXPECT_LT(ms_since(t0), 10 * FRAME_LIMIT_MS) << "the stop is honoured";
+  EXPECT_EQ(hint_searches_running(), 0);
+}
+
+// A search that runs out of its budget says so; H again searches with the
+// next budget, and this one finds the way.
+TEST_F(Hint, OutOfTimeOffersALongerSearch) {
+  start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
+  // Budgets of states, so that a slow machine finds the same; the seconds
+  // only guard.
+  hint_set_budget(100, 2000);
+  press(SDLK_F1);
+  Keys keys;
+  keys.hold(right_key);
+  frames(10);
+  keys.hold(0);
+  frames(2);
+  ask_and_wait();
+  EXPECT_FALSE(hint_showing());
+  char words[80];
+  hint_out_of_time_words(0, words, sizeof words);
+  EXPECT_STREQ(words, "NONE FOUND IN 3 S: H SEARCHES 10 S");
+  EXPECT_EQ(bottom_words(), "NONE FOUND IN 3 S");
+  frames(NOTICE_FRAMES / 2);
+  EXPECT_EQ(bottom_words(), "H SEARCHES 10 S");
+  ask_and_wait();
+  EXPECT_TRUE(hint_showing()) << bottom_words();
+  EXPECT_TRUE(hint_used());
 }
 
 }  // namespace
@@ -1265,10 +1545,10 @@ TEST_F(Game, AConfigurationMissingLinesOrWithBadOnesRepairsItself) {
     EXPECT_EQ(burk_test::read_file("burk/burkrc"), c.burkrc) << "rewritten only when the player changes a setting";
 
     press(SDLK_SPACE);
-    ASSERT_EQ(current_mode, menu_mode);
+    ASSERT_EQ(mode_now(), Mode::MENU);
     EXPECT_EQ(bottom_line(), c.menu_words);
     press(SDLK_F1);
-    ASSERT_EQ(current_mode, play_mode);
+    ASSERT_EQ(mode_now(), Mode::PLAY);
     const int x = hero_state.hero.x;
     Keys keys;
     keys.hold(right_key);

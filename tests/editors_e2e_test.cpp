@@ -67,12 +67,12 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   ASSERT_EQ(start_up(2, argv), -1);
   frame_wait_ms = 0;
   pending_ticks = 0;
-  ASSERT_EQ(current_mode, &demo_mode);
+  ASSERT_EQ(mode_now(), Mode::DEMO);
   frame();
 
   // F3 from the demo; level 330 is beyond the shipped levels, so it starts empty.
   tap(SDLK_F3);
-  ASSERT_EQ(current_mode, &level_editor_mode);
+  ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
   tap(SDLK_3);
   tap(SDLK_3);
   tap(SDLK_0);
@@ -110,7 +110,7 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
 
   // Escape: play starts on the level just written.
   tap(SDLK_ESCAPE);
-  ASSERT_EQ(current_mode, &play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   ASSERT_EQ(current_level, 330);
   ASSERT_TRUE(run_active);
   EXPECT_EQ(hero_state.hero.x, 24 * 2 + 32);

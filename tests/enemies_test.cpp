@@ -2,6 +2,7 @@
 // Enemies: route choice, the movement schedule, blocking, trapping, climbing
 // out, carrying, re-entry and the hidden enemy.
 #include "rules_fixture.h"
+#include "play/routes.h"
 
 using namespace rules_test;
 

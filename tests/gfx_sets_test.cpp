@@ -53,7 +53,7 @@ void write_set_file(const char* path, uint8_t seed, Bytes* cmap_out) {
   file_pixels.resize(SET_WIDTH * SET_HEIGHT);
   for (size_t i = 0; i < file_pixels.size(); ++i) file_pixels[i] = uint8_t(i / 24 * seed + i % 5);
   Bytes cmap(768);
-  for (size_t i = 0; i < cmap.size(); ++i) cmap[i] = uint8_t(i * seed);
+  for (size_t i = 3; i < cmap.size(); ++i) cmap[i] = uint8_t(i * seed);   // colour 0 black
   ASSERT_EQ(write_ilbm(path, SET_WIDTH, SET_HEIGHT, file_source, cmap.data()), 0);
   if (cmap_out) *cmap_out = cmap;
 }
@@ -64,12 +64,15 @@ TEST_F(Sets, LoadNamesTheConfiguredFileInItsMessages) {
   mkdir("burk", 0700);
   mkdir("data", 0700);
   burk_test::write_file("data/junk.lbm", "not a picture");
+  const uint8_t grey[768] = {9, 9, 9};
+  ASSERT_EQ(write_ilbm("data/small.lbm", 8, 1, [](int, uint8_t* out) { memset(out, 0, 8); }, grey), 0);
   struct Case {
     const char* name;
     const char* message;
   } cases[] = {
       {"redbrick.lbm", "redbrick.lbm:Cannot open picture file.\n"},
       {"junk.lbm", "junk.lbm:Picture file must be in IFF format.\n"},
+      {"small.lbm", "small.lbm:it is 8 x 1 pixels; a graphics set is 320 x 200\n"},
   };
   uint8_t* picture = give_picture(1, 42);
   set_colour(1, 3, 1, 2, 3);

@@ -114,12 +114,10 @@ TEST(ReadIlbm, DecodesPlanesAndPackets) {
   } cases[] = {
       {"plane 0 and plane 2 make 5", form(bmhd(8, 1, 3) + chunk("BODY", hex("01 80 00 FF 00 01 80 00"))), 8, 1,
        {5, 0, 0, 0, 0, 0, 0, 0}},
-      {"-128 is no packet", form(bmhd(8, 1, 1) + chunk("BODY", hex("80 80 00 FF"))), 8, 1,
+      {"-128 is no packet", form(bmhd(8, 1, 1) + chunk("BODY", hex("80 80 01 FF FF"))), 8, 1,
        {1, 1, 1, 1, 1, 1, 1, 1}},
       {"packets past the row are dropped", form(bmhd(8, 1, 2) + chunk("BODY", hex("02 F0 AA BB FD 0F"))), 8, 1,
        {1, 1, 1, 1, 2, 2, 2, 2}},
-      {"the end of the file sets every bit", form(bmhd(8, 1, 8) + chunk("BODY", hex("00 0F"))), 8, 1,
-       {254, 254, 254, 254, 255, 255, 255, 255}},
       {"no planes give colour 0", form(bmhd(8, 1, 0) + chunk("BODY", "")), 8, 1, {0, 0, 0, 0, 0, 0, 0, 0}},
       {"rows are whole words, only the width kept",
        form(bmhd(17, 2, 1, 0, 0) + chunk("BODY", hex("FF FF 80 FF 00 00 7F FF"))), 17, 2,
@@ -131,17 +129,14 @@ TEST(ReadIlbm, DecodesPlanesAndPackets) {
        {1, 1, 3, 3, 0, 0, 2, 2, 2, 0, 2, 0, 3, 1, 3, 1}},
       {"transparent colour adds no plane", form(bmhd(8, 1, 1, 2, 0) + chunk("BODY", hex("81 00"))), 8, 1,
        {1, 0, 0, 0, 0, 0, 0, 1}},
-      {"nor does a lasso; a stored row cut by the end sets every bit",
-       form(bmhd(16, 1, 1, 3, 0) + "BODY" + be32(1) + hex("00")), 16, 1,
+      {"nor does a lasso", form(bmhd(16, 1, 1, 3, 0) + chunk("BODY", hex("00 FF"))), 16, 1,
        {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
       {"odd and unknown chunks are skipped with their pad",
        form(chunk("CRNG", "abc") + chunk("CMAP", "xyz") + bmhd(8, 1, 1) + chunk("ANNO", "q") +
-            chunk("BODY", hex("00 C3"))),
+            chunk("BODY", hex("01 C3 00"))),
        8, 1, {1, 1, 0, 0, 0, 0, 1, 1}},
-      {"a BODY before the BMHD decodes nothing", form(chunk("BODY", "") + bmhd(8, 1, 1)), 8, 1, {}},
       {"widest row and longest run", form(bmhd(1024, 1, 1) + chunk("BODY", hex("81 AA"))), 1024, 1,
        [] { Bytes b; for (int i = 0; i < 1024; ++i) b.push_back(uint8_t(~i & 1)); return b; }()},
-      {"identifier 0 ends the chunks", form(bmhd(8, 1, 1) + be32(0) + chunk("BODY", hex("00 FF"))), 8, 1, {}},
   };
   for (const Case& c : cases) {
     mark_buffers();
@@ -158,52 +153,74 @@ TEST(ReadIlbm, DecodesPlanesAndPackets) {
 TEST(ReadIlbm, ShortColourMapReplacesOnlyItsEntries) {
   TempDir dir;
   mark_buffers();
-  ASSERT_EQ(read_bytes(form(chunk("CMAP", hex("01 02 03 04 05 06")) + bmhd(8, 1, 1))), nullptr);
+  ASSERT_EQ(read_bytes(form(chunk("CMAP", hex("01 02 03 04 05 06")) + bmhd(8, 1, 1) + chunk("BODY", hex("FF 00")))),
+            nullptr);
+  EXPECT_EQ(picture_colours(), 2);
   EXPECT_EQ(Bytes(picture_cmap, picture_cmap + 8), (Bytes{1, 2, 3, 4, 5, 6, 0x55, 0x55}));
   EXPECT_EQ(picture_cmap[767], 0x55);
 }
 
-// Files players share: each is read or refused with one of the messages,
-// and nothing is left open.
+// Files players share: each is read or refused with what is wrong and what
+// is expected, and nothing is left open.
 TEST(ReadIlbm, RefusesWhatDoesNotFit) {
   TempDir dir;
   std::string body_rows;   // 100 rows of 8 plane rows, each 40 zero bytes in one run
   for (int i = 0; i < 100 * 8; ++i) body_rows += hex("D9 00");
+  std::string wide_rows;   // 62 rows of 128 zero bytes
+  for (int i = 0; i < 62; ++i) wide_rows += hex("81 00");
+  const std::string body = chunk("BODY", hex("01 FF 00"));
+  const char* size_expected = "; at most 1024 wide and 64000 pixels are read (a set is 320 x 200)\n";
+  const char* ham_expected = " picture; save it with a colour map of at most 256 colours\n";
   struct Case {
     const char* what;
     std::string file;
-    const char* message;
+    std::string message;   // empty: read
   } cases[] = {
       {"empty file", "", ILBM_NOT_IFF},
       {"cut in the header", std::string("FORM\0\0", 6), ILBM_NOT_IFF},
       {"not a FORM", "FORX" + be32(4) + "ILBM", ILBM_NOT_IFF},
-      {"not an ILBM", "FORM" + be32(4) + "8SVX", ILBM_NOT_IFF},
-      {"1,025 pixels wide", form(bmhd(1025, 1, 8)), ILBM_NOT_IFF},
-      {"nine planes", form(bmhd(8, 1, 9)), ILBM_NOT_IFF},
-      {"compression 2", form(bmhd(8, 1, 1, 0, 2)), ILBM_NOT_IFF},
-      {"masking 4", form(bmhd(8, 1, 1, 4)), ILBM_NOT_IFF},
+      {"a PNG", "\x89PNG\r\n\x1a\n", "Picture file must be in IFF format; this is a PNG picture (docs/art.md shows how to convert one)\n"},
+      {"not an ILBM", "FORM" + be32(4) + "8SVX", "it is an IFF FORM of type \"8SVX\"; an ILBM picture (planes) is read\n"},
+      {"1,025 pixels wide", form(bmhd(1025, 1, 8)), std::string("it is 1025 x 1 pixels") + size_expected},
+      {"nine planes", form(bmhd(8, 1, 9)),
+       "it has 9 planes (a true-colour picture); at most 8 planes, 256 colours of a CMAP, are read\n"},
+      {"compression 2", form(bmhd(8, 1, 1, 0, 2)), "its compression is 2; stored rows (0) or ByteRun1 (1) are read\n"},
+      {"masking 4", form(bmhd(8, 1, 1, 4)), "its masking is 4; 0 to 3 are known\n"},
       {"the chunky PBM form", "FORM" + be32(4 + 28 + 10) + "PBM " + bmhd(8, 1, 8) + chunk("BODY", "01234567"),
-       ILBM_NOT_IFF},
-      {"64,320 pixels", form(bmhd(320, 201, 8)), ILBM_NOT_IFF},
-      {"1,024 x 63", form(bmhd(1024, 63, 1)), ILBM_NOT_IFF},
-      {"1,024 x 62", form(bmhd(1024, 62, 1)), nullptr},
-      {"CMAP of 769 bytes", form(chunk("CMAP", std::string(769, 'c'))), ILBM_NOT_IFF},
-      {"CMAP of 768 bytes", form(chunk("CMAP", std::string(768, 'c'))), nullptr},
-      {"BMHD of 257 bytes", form(chunk("BMHD", std::string(257, '\0'))), ILBM_NOT_IFF},
-      {"BMHD of 256 bytes", form(chunk("BMHD", std::string(256, '\0'))), nullptr},
-      {"CMAP size cut by the end", form(std::string("CMAP\0\0", 6)), ILBM_NOT_IFF},
+       "it is an IFF FORM of type \"PBM \"; an ILBM picture (planes) is read\n"},
+      {"64,320 pixels", form(bmhd(320, 201, 8)), std::string("it is 320 x 201 pixels") + size_expected},
+      {"1,024 x 63", form(bmhd(1024, 63, 1)), std::string("it is 1024 x 63 pixels") + size_expected},
+      {"1,024 x 62", form(bmhd(1024, 62, 1) + chunk("BODY", wide_rows)), ""},
+      {"CMAP of 769 bytes", form(chunk("CMAP", std::string(769, 'c'))), "its CMAP is 769 bytes; at most 768 (256 colours)\n"},
+      {"CMAP of 768 bytes", form(chunk("CMAP", std::string(768, 'c')) + bmhd(8, 1, 1) + body), ""},
+      {"BMHD of 257 bytes", form(chunk("BMHD", std::string(257, '\0'))), "its BMHD chunk is 257 bytes; a BMHD is 20\n"},
+      {"BMHD of 256 bytes", form(chunk("BMHD", std::string(256, '\0')) + chunk("BODY", "")), ""},
+      {"CMAP size cut by the end", form(std::string("CMAP\0\0", 6)), "the file ends inside a chunk's header (cut short?)\n"},
       {"two BODYs of 320 x 100 fill the buffer", form(bmhd(320, 100, 8) + "BODY" + be32(0) + body_rows +
                                                       "BODY" + be32(0) + body_rows),
-       nullptr},
+       ""},
       {"a third BODY would overflow it", form(bmhd(320, 100, 8) + "BODY" + be32(0) + body_rows + "BODY" +
                                               be32(0) + body_rows + "BODY" + be32(0)),
-       ILBM_NOT_IFF},
-      {"chunk size beyond the file", form(bmhd(8, 1, 1) + "ANNO" + be32(0xfffffffe) + "abc"), nullptr},
+       "its BODYs hold more than 64000 pixels\n"},
+      {"chunk size beyond the file", form(bmhd(8, 1, 1) + body + "ANNO" + be32(0xfffffffe) + "abc"), ""},
+      {"a packed BODY cut short", form(bmhd(8, 2, 8) + chunk("BODY", std::string(8, '\x01') + hex("FF 00 00 0F"))),
+       "the file ends in row 1 of 2 of its BODY (cut short?)\n"},
+      {"a stored BODY cut short", form(bmhd(16, 1, 1, 3, 0) + "BODY" + be32(1) + hex("00")),
+       "the file ends in row 1 of 1 of its BODY (cut short?)\n"},
+      {"a BODY before the BMHD", form(chunk("BODY", "") + bmhd(8, 1, 1)),
+       "its BODY comes before its BMHD; the BMHD must say the size first\n"},
+      {"identifier 0 ends the chunks", form(bmhd(8, 1, 1) + be32(0) + body),
+       "it has no BODY, so no pixels; an ILBM picture has a BMHD and a BODY\n"},
+      {"no BMHD", form(chunk("CMAP", "abc")), "it has no BMHD, so no size; an ILBM picture has a BMHD and a BODY\n"},
+      {"HAM", form(chunk("CAMG", be32(0x800)) + bmhd(8, 1, 6) + body), std::string("it is a HAM (hold-and-modify)") + ham_expected},
+      {"extra half-brite", form(chunk("CAMG", be32(0x80)) + bmhd(8, 1, 6) + body),
+       std::string("it is an extra-half-brite") + ham_expected},
+      {"another display mode", form(chunk("CAMG", be32(0x8004)) + bmhd(8, 1, 1) + body), ""},
   };
   int files = open_files();
   for (const Case& c : cases) {
     const char* got = read_bytes(c.file);
-    EXPECT_EQ(got ? got : "(read)", c.message ? c.message : "(read)") << c.what;
+    EXPECT_EQ(std::string(got ? got : ""), c.message) << c.what;
   }
   EXPECT_EQ(read_ilbm_path("no-such.lbm"), ILBM_CANNOT_OPEN);
   EXPECT_EQ(open_files(), files);
@@ -216,7 +233,7 @@ TEST(ReadIlbm, UsesTheFirstCandidateThatOpens) {
   TempDir dir;
   mkdir("burk", 0700);
   mkdir("data", 0700);
-  std::string good = form(bmhd(8, 1, 1) + chunk("BODY", hex("00 FF")));
+  std::string good = form(bmhd(8, 1, 1) + chunk("BODY", hex("01 FF 00")));
   EXPECT_EQ(read_ilbm("a.lbm"), ILBM_CANNOT_OPEN);
   write_file("data/a.lbm", good);
   EXPECT_EQ(read_ilbm("a.lbm"), nullptr);

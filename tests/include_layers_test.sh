@@ -3,10 +3,10 @@
 # Includes point downwards: a file may include headers of its own folder and
 # of the layers below it only (docs/architecture.md), and the rules use the
 # standard library alone.
-#   base <- media <- play <- search <- view <- shell <- editors <- tools
-# (play stands on no other layer and search on play alone; the program's
-# main() is where the editors meet the shell.) The search keeps no state of
-# its own outside the Search object: no thread_local, no static variable.
+#   base <- media <- play <- search <- view <- shell <- editors <- tools, program
+# (play stands on no other layer and search on play alone; program/ holds
+# the game's main(), where the editors meet the shell.) The search keeps no
+# state of its own outside the Search object: no thread_local, no static variable.
 set -u
 src="${2:?usage: include_layers_test.sh BUILD_DIR SOURCE_DIR}"
 cd "$src" || exit 1
@@ -21,14 +21,14 @@ allowed() {
     shell) echo "shell view search play media base" ;;
     editors) echo "editors shell view search play media base" ;;
     tools) echo "tools editors shell view search play media base" ;;
+    program) echo "program editors shell view search play media base" ;;
   esac
 }
 
 bad=0
-for layer in base media play search view shell editors tools; do
+for layer in base media play search view shell editors tools program; do
   ok=" $(allowed "$layer") "
   while IFS= read -r file; do
-    [ "$file" = "shell/main.cpp" ] && continue
     while IFS= read -r inc; do
       folder="${inc%%/*}"
       [ "$folder" = "$inc" ] && continue   # a header beside the file

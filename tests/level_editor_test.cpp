@@ -105,7 +105,7 @@ class LevelEditor : public ::testing::Test {
   void TearDown() override {
     // Let go of everything so the next test starts with nothing held.
     reset_input();
-    current_mode = nullptr;
+    take_mode(Mode::NONE);
     burk_test::leave_temp_dir();
     std::filesystem::remove_all(dir);
   }
@@ -116,8 +116,8 @@ class LevelEditor : public ::testing::Test {
 
   void enter(int level) {
     current_level = level;
-    level_editor_enter();
-    ASSERT_EQ(current_mode, &level_editor_mode);
+    change_mode(Mode::LEVEL_EDITOR);
+    ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
     frames(2);
   }
 
@@ -456,11 +456,11 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   enter(3);
   stroke(1, {{cx(8), cy(8)}});   // not written: lost on leaving
   tap(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, &level_editor_mode) << "unsaved work is pointed out first";
+  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR) << "unsaved work is pointed out first";
   frame();
   EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
   tap(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, &play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_TRUE(run_active);
   EXPECT_EQ(current_level, 3);
   EXPECT_EQ(field.stored_layout[cell(8, 8)], CELL_EMPTY);
@@ -469,7 +469,7 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   end_run();
   enter(2);
   tap(SDLK_SPACE);
-  EXPECT_EQ(current_mode, &play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(current_level, 1);
   end_run();
 }
@@ -501,15 +501,15 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
       frame();
     }
     int presses = 0;
-    for (; presses < 3 && current_mode == &level_editor_mode; ++presses) {
+    for (; presses < 3 && mode_now() == Mode::LEVEL_EDITOR; ++presses) {
       tap(c.leave ? c.leave : (presses == 0 ? SDLK_ESCAPE : SDLK_SPACE));
-      if (current_mode == &level_editor_mode) {
+      if (mode_now() == Mode::LEVEL_EDITOR) {
         frame();
         EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
       }
     }
     EXPECT_EQ(presses, c.presses);
-    EXPECT_EQ(current_mode, &play_mode);
+    EXPECT_EQ(mode_now(), Mode::PLAY);
     end_run();
   }
   // Painting again after the warning earns a new one.
@@ -519,9 +519,9 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
   tap(SDLK_ESCAPE);
   stroke(1, {{cx(9), cy(8)}});
   tap(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, &level_editor_mode);
+  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
   tap(SDLK_ESCAPE);
-  EXPECT_EQ(current_mode, &play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   end_run();
 }
 
@@ -553,7 +553,7 @@ TEST_F(LevelEditor, FalseBrickIsMarkedAndTheHelpLineShows) {
   EXPECT_TRUE(marked(32 + 24 * 5, 60));
   EXPECT_FALSE(marked(32 + 24 * 10, 60 + 24 * 3));
   tap(SDLK_ESCAPE);
-  ASSERT_EQ(current_mode, &play_mode);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
   EXPECT_FALSE(marked(32 + 24 * 5, 60)) << "play keeps it disguised";
   EXPECT_EQ(screen_test::read_line(0, LEVEL_EDITOR_HELP_Y), "");
   end_run();
@@ -714,7 +714,7 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   EXPECT_STREQ(level_editor.name, "LOWROAD");
   EXPECT_STREQ(level_editor.hint, "DIG: THEN RUN");
   EXPECT_TRUE(level_editor.level_modified);
-  EXPECT_EQ(current_mode, &level_editor_mode);
+  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
   // Only the words changed: the layout and its record stay as they are.
   const std::string before = burk_test::read_file(levels_path);
   alt_tap(SDLK_w);
@@ -729,7 +729,7 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   type_text("xyz");
   tap(SDLK_ESCAPE);
   EXPECT_STREQ(level_editor.name, "LOWROAD");
-  EXPECT_EQ(current_mode, &level_editor_mode);
+  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
   // Another level brings its own (none here).
   tap(SDLK_KP_PLUS);
   EXPECT_STREQ(level_editor.name, "");
@@ -759,17 +759,17 @@ TEST_F(LevelEditor, TestPlayLeavesTheStoreUntouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tap(SDLK_t);
-    ASSERT_EQ(current_mode, &level_test_mode);
+    ASSERT_EQ(mode_now(), Mode::LEVEL_TEST);
     EXPECT_TRUE(run_active);
     EXPECT_EQ(field.map[cell(1, 0)], CELL_LADDER);
     for (auto [key, n] : c.held) {
       screen_test::push_key(key, true);
       frames(n);
       screen_test::push_key(key, false);
-      if (current_mode != &level_test_mode) break;
+      if (mode_now() != Mode::LEVEL_TEST) break;
     }
     if (c.held.empty()) tap(SDLK_ESCAPE);
-    ASSERT_EQ(current_mode, &level_editor_mode);
+    ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
     frame();
     EXPECT_NE(std::string(level_editor.message_line).find(c.message), std::string::npos) << level_editor.message_line;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(field.map), MAP_CELLS), edited);

@@ -90,6 +90,7 @@ TEST_F(MenuTest, MenuShowsItsLines) {
                          "F4        PLAY LEVEL 1, OR -L LEVEL",
                          "F5        CHANGE PLAYER NAME",
                          "F6        GAME SPEED 50 60 70 80 >100< 125",
+                         "F9        CHOOSE A LEVEL: PAGES WITH PICTURES",
                          "KP MINUS  GO TO PREVIOUS LEVEL",   // '_' is not in the font
                          "KP PLUS   GO TO NEXT LEVEL",
                          "F10       REMAP MOVEMENT KEYS",
@@ -123,7 +124,7 @@ TEST_F(MenuTest, KeysLineNamesTheBoundKeys) {
     int* bindings[6] = {&up_key, &down_key, &left_key, &right_key, &dig_left_key, &dig_right_key};
     for (int k = 0; k < 6; ++k) *bindings[k] = c.keys[k];
     show_menu();
-    EXPECT_EQ(read_line(140, 130 + 16 * 17), c.shown);
+    EXPECT_EQ(read_line(140, 130 + 16 * 18), c.shown);
   }
 }
 

@@ -80,19 +80,17 @@ void press(std::initializer_list<int> keys) {
   if (modal_screen)
     modal_screen();
   else
-    current_mode();
+    mode_step();
 }
 
 void demo_of(int level) {
-  current_level = level;
-  enter_demo_mode();
+  take_mode(Mode::NONE);
+  change_mode(Mode::DEMO, level);
 }
 
 void play_on(int level) {
-  current_level = level;
-  current_mode = play_mode;
-  load_level(level);
-  enter_play_mode();
+  take_mode(Mode::NONE);
+  change_mode(Mode::PLAY, level);
 }
 
 TEST_F(ModesTest, DemonstrationFallsBackToLevelZero) {
@@ -100,7 +98,7 @@ TEST_F(ModesTest, DemonstrationFallsBackToLevelZero) {
   for (const auto& c : cases) {
     demo_of(c[0]);
     EXPECT_EQ(current_level, c[1]) << "asked for " << c[0];
-    EXPECT_EQ(current_mode, demo_mode);
+    EXPECT_EQ(mode_now(), Mode::DEMO);
     EXPECT_TRUE(run_active);
     EXPECT_FALSE(player_in_control);
     EXPECT_EQ(movie.best_score, c[1] == 1 ? 30500 : 43450);
@@ -110,16 +108,17 @@ TEST_F(ModesTest, DemonstrationFallsBackToLevelZero) {
 }
 
 TEST_F(ModesTest, FirstUnsolvedLevel) {
-  first_unsolved_level();
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(first_unsolved_level(), 2);
   // Every stored level solved: play starts at level 1.
   write_store({{level_record(1), packed_level(LEVEL)},
                {movie_record(1), MOVIE_ONE},
                {level_record(2), packed_level(LEVEL)},
                {movie_record(2), MOVIE_THREE}});
-  first_unsolved_level();
+  take_mode(Mode::MENU);
+  change_mode(Mode::PLAY, first_unsolved_level());
   EXPECT_EQ(current_level, 1);
   EXPECT_EQ(field.map[MAP_COLUMNS + 2], CELL_LADDER) << "and level 1 is loaded";
+  end_run();
 }
 
 TEST_F(ModesTest, DemoLevelKeys) {
@@ -137,7 +136,7 @@ TEST_F(ModesTest, DemoLevelKeys) {
     demo_of(c.from);
     press({c.key});
     EXPECT_EQ(current_level, c.to) << c.from << " key " << c.key;
-    EXPECT_EQ(current_mode, demo_mode);
+    EXPECT_EQ(mode_now(), Mode::DEMO);
     end_run();
   }
   // On level 0 the previous-level keys do nothing: the same run goes on.
@@ -151,21 +150,21 @@ TEST_F(ModesTest, DemoLevelKeys) {
 TEST_F(ModesTest, FirstMatchInTheTableActs) {
   demo_of(1);
   press({SDLK_SPACE, SDLK_ESCAPE});   // Escape comes first in the table
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_TRUE(player_in_control);
   EXPECT_EQ(current_level, 1);
   end_run();
 
   demo_of(0);
   press({SDLK_F12, SDLK_SPACE});   // no take-over on level 0: on to the next rows
-  EXPECT_EQ(current_mode, menu_mode);
+  EXPECT_EQ(mode_now(), Mode::MENU);
   EXPECT_FALSE(run_active);
   EXPECT_EQ(read_line(140, 130), "SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)");
 
   demo_of(3);
   hero_state.escaped = 1;
   press({SDLK_F1});   // F1 before the passed level
-  EXPECT_EQ(current_mode, play_mode);
+  EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(current_level, 2);
 }
 
@@ -173,21 +172,21 @@ TEST_F(ModesTest, MenuKeys) {
   struct Case {
     int key;
     int start;
-    GameMode mode;
+    Mode mode;
     int level;
   };
   const Case cases[] = {
-      {SDLK_F1, 1, play_mode, 2}, {SDLK_SPACE, 1, play_mode, 2}, {SDLK_F4, 3, play_mode, 3},
-      {SDLK_F4, 7, play_mode, 7},   // missing: plays on a field of border cells
-      {SDLK_ESCAPE, 1, demo_mode, 0},
+      {SDLK_F1, 1, Mode::PLAY, 2}, {SDLK_SPACE, 1, Mode::PLAY, 2}, {SDLK_F4, 3, Mode::PLAY, 3},
+      {SDLK_F4, 7, Mode::PLAY, 7},   // missing: plays on a field of border cells
+      {SDLK_ESCAPE, 1, Mode::DEMO, 0},
   };
   for (const Case& c : cases) {
     current_level = 0;
     start_level = c.start;
-    current_mode = menu_mode;
+    take_mode(Mode::MENU);
     show_menu();
     press({c.key});
-    EXPECT_EQ(current_mode, c.mode) << c.key;
+    EXPECT_EQ(mode_now(), c.mode) << c.key;
     EXPECT_EQ(current_level, c.level) << c.key;
     EXPECT_TRUE(run_active);
     if (c.start == 7) {
@@ -201,20 +200,20 @@ TEST_F(ModesTest, PlayKeys) {
   struct Case {
     int level;
     int key;
-    GameMode mode;
+    Mode mode;
     int to;
   };
   const Case cases[] = {
-      {1, SDLK_q, demo_mode, 1},  {2, SDLK_ESCAPE, demo_mode, 0},   // level 2 cannot be shown
-      {1, SDLK_F7, play_mode, 0}, {0, SDLK_F7, play_mode, 0},       // no level before 0
-      {0, SDLK_F8, play_mode, 1}, {3, SDLK_KP_PLUS, play_mode, 1},  // past the last level
-      {2, SDLK_k, play_mode, 2},  {2, SDLK_LSHIFT, play_mode, 2},
+      {1, SDLK_q, Mode::DEMO, 1},  {2, SDLK_ESCAPE, Mode::DEMO, 0},   // level 2 cannot be shown
+      {1, SDLK_F7, Mode::PLAY, 0}, {0, SDLK_F7, Mode::PLAY, 0},       // no level before 0
+      {0, SDLK_F8, Mode::PLAY, 1}, {3, SDLK_KP_PLUS, Mode::PLAY, 1},  // past the last level
+      {2, SDLK_k, Mode::PLAY, 2},  {2, SDLK_LSHIFT, Mode::PLAY, 2},
   };
   for (const Case& c : cases) {
     play_on(c.level);
     scoring.score = 777;
     press({c.key});
-    EXPECT_EQ(current_mode, c.mode) << c.level << " key " << c.key;
+    EXPECT_EQ(mode_now(), c.mode) << c.level << " key " << c.key;
     EXPECT_EQ(current_level, c.to) << c.level << " key " << c.key;
     EXPECT_EQ(scoring.score, c.key == SDLK_F7 && c.level == 0 ? 777 : 30000) << "a new run, or nothing";
     end_run();
@@ -245,18 +244,18 @@ TEST_F(ModesTest, PreviousLevelKeyInThePassingFrameShowsTheTallyFirst) {
 }
 
 TEST_F(ModesTest, EditorsAreEnteredFromEveryMode) {
-  for (GameMode from : {menu_mode, demo_mode, play_mode}) {
+  for (Mode from : {Mode::MENU, Mode::DEMO, Mode::PLAY}) {
     for (int key : {SDLK_F2, SDLK_F3}) {
-      if (from == menu_mode) {
+      if (from == Mode::MENU) {
         demo_of(1);
         press({SDLK_SPACE});
-      } else if (from == demo_mode) {
+      } else if (from == Mode::DEMO) {
         demo_of(1);
       } else {
         play_on(1);
       }
       press({key});
-      EXPECT_EQ(current_mode, key == SDLK_F2 ? animator_mode : level_editor_mode);
+      EXPECT_EQ(mode_now(), key == SDLK_F2 ? Mode::ANIMATOR : Mode::LEVEL_EDITOR);
       EXPECT_FALSE(run_active);
     }
   }
@@ -284,7 +283,7 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
     scoring.score = 29500;
     scoring.game_ticks = c.played;
     press({SDLK_F12});
-    EXPECT_EQ(current_mode, play_mode) << c.played;
+    EXPECT_EQ(mode_now(), Mode::PLAY) << c.played;
     EXPECT_TRUE(player_in_control);
     EXPECT_TRUE(run_active);
     EXPECT_EQ(tick_state.awaiting_first_move, 1);
@@ -321,7 +320,7 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
   demo_of(1);
   write_store({{level_record(1), packed_level(LEVEL)}});
   press({SDLK_F12});
-  EXPECT_EQ(current_mode, demo_mode);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
   EXPECT_FALSE(player_in_control);
 }
 

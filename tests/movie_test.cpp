@@ -3,6 +3,7 @@
 #include "rules_fixture.h"
 #include "shell/level_store.h"
 #include "shell/movie_text.h"
+#include "shell/run_store.h"
 #include "shell/user_files.h"
 #include "support/support.h"
 

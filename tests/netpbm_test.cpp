@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/display.h"
+#include "media/gfx_sets.h"
 #include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
 #include "shell/capture.h"
@@ -255,7 +256,8 @@ TEST(Netpbm, ReadsEveryKindPpmtoilbmWrites) {
 
     const char* result = read_ilbm_path("theirs.lbm");
     if (c.mask == DEEP) {
-      EXPECT_EQ(result, ILBM_NOT_IFF) << what;
+      EXPECT_STREQ(result, "it has 24 planes (a true-colour picture); at most 8 planes, 256 colours of a CMAP, are read\n")
+          << what;
       continue;
     }
     ASSERT_EQ(result, nullptr) << what;
@@ -263,4 +265,89 @@ TEST(Netpbm, ReadsEveryKindPpmtoilbmWrites) {
     EXPECT_EQ(picture_height(), h) << what;
     EXPECT_TRUE(expand(picture_buffer, c.width, c.width, h, picture_cmap) == rgb) << what;
   }
+}
+
+namespace {
+
+// What the game says of a picture offered as a graphics set: the reader's
+// refusal, else the set's check; empty when it takes it.
+std::string set_verdict(const char* path) {
+  const char* why = read_ilbm_path(path);
+  if (!why) why = check_set_picture();
+  return why ? why : "";
+}
+
+// A 320 x 200 sheet of five colours, black among them but not first.
+void write_sheet_ppm(const char* path) {
+  const uint8_t colours[5][3] = {{255, 255, 255}, {0, 0, 0}, {200, 40, 40}, {40, 200, 40}, {30, 30, 200}};
+  Bytes rgb;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t* c = colours[(x + y) % 7 != 3 ? (x / 24 + y / 24) % 5 : 1];
+      rgb.insert(rgb.end(), c, c + 3);
+    }
+  ASSERT_TRUE(burk_test::write_file(path, ppm_text(320, 200, rgb)));
+}
+
+}  // namespace
+
+// Pictures a painter's tools make that the game cannot show right: each is
+// refused, saying what is wrong and what is expected.
+TEST(Netpbm, PicturesASetCannotBeAreRefusedWithWhy) {
+  TempDir dir;
+  write_sheet_ppm("sheet.ppm");
+  const std::string map = "ppmmake black 1 1 > black.ppm && pnmcat -lr black.ppm sheet.ppm | pnmcolormap 255 > map.ppm";
+  ASSERT_EQ(run(map + " 2> map.err"), 0) << burk_test::read_file("map.err");
+  const std::string to_set = " | ppmtoilbm -maxplanes 8 -map map.ppm > pic.lbm";
+  struct Case {
+    const char* what;
+    std::string command;   // makes pic.lbm
+    std::string message;   // empty: taken
+  } cases[] = {
+      {"the recipe's way", "cat sheet.ppm" + to_set, ""},
+      {"160 x 100", "pamcut -width 160 -height 100 sheet.ppm" + to_set,
+       "it is 160 x 100 pixels; a graphics set is 320 x 200\n"},
+      {"336 x 190", "ppmmake black 336 190" + to_set, "it is 336 x 190 pixels; a graphics set is 320 x 200\n"},
+      {"320 x 100", "pamcut -height 100 sheet.ppm" + to_set, "it is 320 x 100 pixels; a graphics set is 320 x 200\n"},
+      {"640 x 400", "ppmmake black 640 400" + to_set,
+       "it is 640 x 400 pixels; at most 1024 wide and 64000 pixels are read (a set is 320 x 200)\n"},
+      {"HAM", "ppmtoilbm -hamforce sheet.ppm > pic.lbm",
+       "it is a HAM (hold-and-modify) picture; save it with a colour map of at most 256 colours\n"},
+      {"24 planes", "ppmtoilbm -24force sheet.ppm > pic.lbm",
+       "it has 24 planes (a true-colour picture); at most 8 planes, 256 colours of a CMAP, are read\n"},
+      {"cut short", "cat sheet.ppm" + to_set + " && head -c 6000 pic.lbm > cut.lbm && mv cut.lbm pic.lbm",
+       "the file ends in row "},
+      {"a PNG", "pamtopng sheet.ppm > pic.lbm",
+       "Picture file must be in IFF format; this is a PNG picture (docs/art.md shows how to convert one)\n"},
+      {"netpbm's own colour order", "ppmtoilbm -maxplanes 8 sheet.ppm > pic.lbm",
+       "its colour 0 is 255,255,255; a graphics set needs black there (the background and the text's)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(run("(" + c.command + ") 2> make.err"), 0) << burk_test::read_file("make.err");
+    const std::string verdict = set_verdict("pic.lbm");
+    if (c.message.empty() || c.message.back() == '\n')
+      EXPECT_EQ(verdict, c.message);
+    else
+      EXPECT_EQ(verdict.substr(0, c.message.size()), c.message) << verdict;
+  }
+}
+
+// The recipe of docs/art.md, run as it is written there, makes a set the
+// game takes, with the painter's colours.
+TEST(Netpbm, TheRecipeInTheArtPageMakesASet) {
+  const std::string page = burk_test::read_file(burk_test::source_dir() + "/docs/art.md");
+  const size_t mark = page.find("<!-- recipe -->\n```sh\n");
+  ASSERT_NE(mark, std::string::npos);
+  const size_t from = page.find('\n', page.find("```sh", mark)) + 1;
+  const std::string recipe = page.substr(from, page.find("```", from) - from);
+  TempDir dir;
+  write_sheet_ppm("sheet.ppm");
+  ASSERT_EQ(run("pamtopng sheet.ppm > set.png"), 0);
+  ASSERT_TRUE(burk_test::write_file("recipe.sh", recipe));
+  ASSERT_EQ(run("bash -e recipe.sh 2> recipe.err"), 0) << burk_test::read_file("recipe.err");
+  ASSERT_EQ(set_verdict("redbrick.lbm"), "");
+  Ppm source;
+  ASSERT_TRUE(parse_ppm(burk_test::read_file("sheet.ppm"), &source));
+  EXPECT_TRUE(expand(picture_buffer, 320, 320, 200, picture_cmap) == source.rgb);
 }

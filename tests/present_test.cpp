@@ -190,7 +190,7 @@ void start_demonstration(int level) {
   reset_input();
   snprintf(player_name, sizeof player_name, "tester");
   current_level = level;
-  enter_demo_mode();
+  change_mode(Mode::DEMO);
   frame_wait_ms = 0;
   pending_ticks = 0;
 }

@@ -15,10 +15,13 @@
 #include "shell/movie.h"
 #include "shell/replay.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -347,4 +350,65 @@ TEST_F(Solver, AHintFromMidRunLeadsToTheEscape) {
   EXPECT_TRUE(escaped);
   EXPECT_EQ(run.scoring.game_ticks, r.ticks);
   EXPECT_EQ(run.scoring.score, r.score);
+}
+
+namespace {
+
+SearchJob level_job(int level, const SearchLimits& limits) {
+  SearchJob job;
+  EXPECT_TRUE(headless_begin(level, false, 0));
+  job.starts.assign(1, game_run);
+  job.tails.assign(1, movie_tail());
+  job.limits = limits;
+  return job;
+}
+
+}  // namespace
+
+// A stop asked from another thread ends the search soon on any number of
+// threads (the benchmark measures how soon), keeping what it found.
+TEST(SearchStop, AStopFromAnotherThreadEndsTheSearch) {
+  for (int threads : {1, 4}) {
+    SearchLimits limits;
+    limits.seconds = 100;
+    limits.threads = threads;
+    SearchJob job = level_job(0, limits);
+    SearchPtr search = make_search();
+    std::atomic<bool> ended{false};
+    std::thread t([&] {
+      search_step(*search, job, 0);
+      ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(ended.load()) << "level 0 takes longer than that";
+    auto asked = std::chrono::steady_clock::now();
+    search_ask_stop(*search);
+    t.join();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    EXPECT_LT(ms, 1000) << threads << " threads";
+    EXPECT_EQ(job.phase, SEARCH_DONE);
+    EXPECT_EQ(job.result.stop, STOP_ASKED) << threads << " threads";
+    EXPECT_EQ(job.result.solved, !job.result.actions.empty());
+  }
+}
+
+// Stepped a slice of time at a time (the browser's hint), the search finds
+// the very run it finds stepped to its end.
+TEST_F(Solver, StepsInSlicesFindTheSameRun) {
+  std::string path = burk_test::source_dir() + "/tests/fixtures/needs_trap.txt";
+  ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
+  ASSERT_TRUE(use_store("s.bkl"));
+  SearchLimits limits;
+  limits.expansions = 20000;
+  limits.threads = 1;
+  SearchJob whole = level_job(1, limits), sliced = level_job(1, limits);
+  ASSERT_EQ(search_step(*make_search(), whole, 0), SEARCH_DONE);
+  SearchPtr search = make_search();
+  int steps = 0;
+  while (search_step(*search, sliced, 0.0005) != SEARCH_DONE) steps++;
+  EXPECT_GT(steps, 1) << "the search took more than one slice";
+  ASSERT_TRUE(whole.result.solved);
+  EXPECT_EQ(sliced.result.actions, whole.result.actions);
+  EXPECT_EQ(sliced.result.expanded, whole.result.expanded);
+  EXPECT_EQ(sliced.result.stop, STOP_STATES);
 }

@@ -37,6 +37,11 @@ void release_sprites(Run& run);
 int pose_of(const Run& run, const Actor& actor);
 
 void draw_field(const Run& run);
+// A stored layout (180 bytes) as a picture of its field, a pixel of it for
+// every LAYOUT_PICTURE_DIVISOR x LAYOUT_PICTURE_DIVISOR of the field as a run
+// begins (144 x 90), drawn at x, y; nothing when it would leave the screen.
+constexpr int LAYOUT_PICTURE_DIVISOR = 4;
+void draw_layout_picture(const uint8_t* packed, int x, int y);
 // The centred words under the field: text (at most 26 characters), or with
 // null the run's own: the player's name, or how to reach the menu.
 void draw_bottom_line(const Run& run, const char* text);

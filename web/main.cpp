@@ -8,8 +8,11 @@
 #include "media/sound.h"
 #include "play/hero.h"
 #include "play/scoring.h"
+#include "shell/level_store.h"
 #include "shell/modes.h"
+#include "shell/notice.h"
 #include "shell/speed.h"
+#include "shell/solver_hint.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,11 +42,63 @@ struct FrameStats {
 };
 FrameStats stats;
 
+// Only the tab holding the page's save lock writes IndexedDB (the page
+// decides, Module.saveFiles); another tab plays and says it saves nothing.
 void save_user_files() {
-  EM_ASM(FS.syncfs(false, function(error) {
-    if (error) console.warn('Burrowkin could not save its files:', error);
-    else Module.savedTimes = (Module.savedTimes || 0) + 1;
-  }););
+  EM_ASM(if (Module.saveFiles) Module.saveFiles(););
+}
+
+// --- Damaged files, set aside before the game reads them -----------------------------
+
+// The first free name of path.damaged, path.damaged-2 and on, in kept.
+bool aside_name(const char* path, char* kept, size_t kept_size) {
+  for (int n = 1; n < 100; ++n) {
+    if (n == 1)
+      snprintf(kept, kept_size, "%s.damaged", path);
+    else
+      snprintf(kept, kept_size, "%s.damaged-%d", path, n);
+    struct stat st;
+    if (stat(kept, &st) != 0) return true;
+  }
+  return false;
+}
+
+// path moved out of the game's way, kept under that name.
+bool set_aside(const char* path, char* kept, size_t kept_size) {
+  return aside_name(path, kept, kept_size) && rename(path, kept) == 0;
+}
+
+void tell_set_aside(const char* path, const char* kept, const char* why) {
+  EM_ASM({
+    if (Module.onSetAside) Module.onSetAside(UTF8ToString($0), UTF8ToString($1), UTF8ToString($2));
+  }, path, kept, why);
+}
+
+// A store that check_store finds damaged would leave every level empty:
+// it goes aside and the first start's copy of the shipped store takes its
+// place. True when one went.
+bool set_damaged_store_aside(const char* path) {
+  struct stat st;
+  char why[160];
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || check_store(path, why, sizeof why) == 0) return false;
+  char kept[PATH_SIZE];
+  if (!set_aside(path, kept, sizeof kept)) return false;
+  tell_set_aside(path, kept, why);
+  return true;
+}
+
+// A configuration with lines the game had to replace is kept as it was,
+// and the repaired one written in its place.
+void set_repaired_config_aside() {
+  if (config_repair_count() == 0) return;
+  char path[PATH_SIZE], kept[PATH_SIZE];
+  config_path(path, sizeof path);
+  if (!aside_name(path, kept, sizeof kept) || copy_file(path, kept) != 0) return;
+  write_config(path);
+  char why[64];
+  snprintf(why, sizeof why, "%d line%s replaced by the default", config_repair_count(),
+           config_repair_count() == 1 ? "" : "s");
+  tell_set_aside(path, kept, why);
 }
 
 // The compiler's SDL hands the mixer a buffer that still holds the last
@@ -71,12 +127,65 @@ void stop_game() {
   EM_ASM(if (Module.onGameEnd) Module.onGameEnd(););
 }
 
+bool focus_paused;   // the page lost the keyboard and paused the game
+
+// One key press a frame reaches the game: presses that come faster (the
+// page is still starting, or a frame is slow) wait in the browser SDL's
+// queue for the frames after, instead of landing in one frame where only
+// the first would count. Shift, Ctrl, Alt and Meta go through at once (they
+// are held with the key they change). Keys sent by the page's controls are
+// SDL events too (numbers: the event's address).
+bool is_modifier(int symbol) {
+  return symbol == SDLK_LSHIFT || symbol == SDLK_RSHIFT || symbol == SDLK_LCTRL || symbol == SDLK_RCTRL ||
+         symbol == SDLK_LALT || symbol == SDLK_RALT || symbol == SDLK_LMETA || symbol == SDLK_RMETA;
+}
+
+void hold_later_presses() {
+  int presses = 0;
+  for (int i = 0; i < pressed_count(); ++i)
+    if (!is_modifier(pressed_key(i))) presses++;
+  EM_ASM({
+    var queue = (Module.keyBacklog || []).concat(SDL.events);
+    var presses = $0;
+    var modifier = /^(16|17|18|91|92|93|224)$/;
+    for (var i = 0; i < queue.length; i++) {
+      var e = queue[i];
+      var down = typeof e === 'number' ? HEAP32[e >> 2] === 0x300 : e.type === 'keydown' && !modifier.test(String(e.keyCode));
+      if (down && ++presses > 1) break;
+    }
+    Module.keyBacklog = queue.slice(i);
+    SDL.events = queue.slice(0, i);
+  }, presses);
+}
+
+// A key other than the pause keys ends the page's pause; it does nothing
+// else (those toggle the pause as always).
+void resume_on_key() {
+  if (!focus_paused) return;
+  if (!paused) {
+    focus_paused = false;
+    return;
+  }
+  for (int i = 0; i < pressed_count(); ++i) {
+    int k = pressed_key(i);
+    if (k != SDLK_p && k != SDLK_PAUSE) {
+      paused = focus_paused = false;
+      clear_presses();
+      EM_ASM(if (Module.onResumed) Module.onResumed(););
+      return;
+    }
+  }
+}
+
 void web_frame() {
   double start = emscripten_get_now();
   loop_calls++;
   // Ticks at the desktop's pace, at most one waiting: no catching up.
   if (frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us()) && !manual_ticks) add_tick();
+  EM_ASM(if (Module.pollGamepads) Module.pollGamepads(););
+  hold_later_presses();
   FramePoll got = frame_poll();
+  resume_on_key();
   start_sound_on_first_key();
   bool ended = got == FramePoll::QUIT;
   if (got == FramePoll::READY) {
@@ -352,6 +461,42 @@ void SDL_Error(SDL_errorcode code) { SDL_SetError(code == SDL_ENOMEM ? "Out of m
 int SDL_SetTimer(Uint32, SDL_OldTimerCallback) { return 0; }
 
 
+// The page lost the keyboard (blur, hidden tab): every key let go, the
+// browser SDL's memory of them too, and the game paused.
+EMSCRIPTEN_KEEPALIVE void burk_focus_lost() {
+  release_keys();
+  EM_ASM({
+    if (SDL.keyboardState) HEAPU8.fill(0, SDL.keyboardState, SDL.keyboardState + 0x10000);
+    SDL.keyboardMap = {};
+    SDL.modState = 0;
+    // What was still waiting is dropped but for key releases.
+    var keep = function(e) {
+      if (typeof e === "number") _free(e);
+      return typeof e !== "number" && e.type === "keyup";
+    };
+    SDL.events = SDL.events.filter(keep);
+    Module.keyBacklog = [];
+  });
+  if (!paused) {
+    paused = true;
+    focus_paused = true;
+  }
+}
+
+// A key from the page's own controls (touch, gamepad start), as the keyboard
+// sends it: 0 to 5 the bound up, down, left, right, dig left, dig right;
+// 6 Space, 7 Escape, 8 F1, 9 k, 10 p, 11 Return, 12 F4.
+EMSCRIPTEN_KEEPALIVE int burk_control_key(int control, int down) {
+  const int keys[] = {up_key, down_key, left_key, right_key, dig_left_key, dig_right_key,
+                      SDLK_SPACE, SDLK_ESCAPE, SDLK_F1, SDLK_k, SDLK_p, SDLK_RETURN, SDLK_F4};
+  if (control < 0 || control >= int(sizeof keys / sizeof keys[0])) return 0;
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = static_cast<SDLKey>(keys[control]);
+  return SDL_PushEvent(&event) == 0 ? 1 : 0;
+}
+
 // 0: animation frames, 1: their total milliseconds, 2: the longest, 4: the
 // game frames among them; 3 starts over.
 EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
@@ -367,7 +512,7 @@ EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
 EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
   switch (which) {
     case 0: return current_level;
-    case 1: return current_mode == menu_mode ? 1 : current_mode == demo_mode ? 2 : current_mode == play_mode ? 3 : 0;
+    case 1: return mode_now() == Mode::MENU ? 1 : mode_now() == Mode::DEMO ? 2 : mode_now() == Mode::PLAY ? 3 : 0;
     case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
     case 3: return scoring.game_ticks;
     case 4: return frames_run;
@@ -376,6 +521,10 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 7: return loop_calls;
     case 8: return pointer_x;
     case 9: return pointer_y;
+    case 10: return hero_state.hero.x;
+    case 11: return paused ? 1 : 0;
+    case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
+    case 13: return hint_used() ? 1 : 0;
     default: return -1;
   }
 }
@@ -388,15 +537,36 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* burk_screen_colours() { return screen_colou
 EMSCRIPTEN_KEEPALIVE void burk_manual_ticks(int on) { manual_ticks = on != 0; }
 EMSCRIPTEN_KEEPALIVE void burk_tick() { add_tick(); }
 
-// Runs once the user directory has been read back from IndexedDB.
+// Runs once the user directory has been read back from IndexedDB and the
+// files the page's link asked for are in place; the page's link gives the
+// options after -wq (Module.gameOptions, at most OPTIONS_MAX short words).
 EMSCRIPTEN_KEEPALIVE void burk_start() {
   if (chdir("/game") != 0) return;
-  char arg0[] = "burrowkin", arg1[] = "-wq";
-  char* argv[] = {arg0, arg1, nullptr};
+  constexpr int OPTIONS_MAX = 6;
+  constexpr int OPTION_SIZE = 32;
+  static char words[OPTIONS_MAX + 2][OPTION_SIZE] = {"burrowkin", "-wq"};
+  char* argv[OPTIONS_MAX + 3] = {words[0], words[1]};
+  int argc = 2;
+  for (int i = 0; i < OPTIONS_MAX; ++i) {
+    char* word = words[argc];
+    int got = EM_ASM_INT({
+      var options = Module.gameOptions || [];
+      if ($0 >= options.length) return 0;
+      stringToUTF8(String(options[$0]), $1, $2);
+      return 1;
+    }, i, word, OPTION_SIZE);
+    if (!got) break;
+    argv[argc++] = word;
+  }
+  argv[argc] = nullptr;
   // An 8-bit screen locked with a copy of the canvas cannot be palettised.
   EM_ASM(SDL.defaults.copyOnLock = false;);
   register_editors();
-  if (start_up(2, argv) >= 0) return;
+  bool store_aside = set_damaged_store_aside("burk/levels.bkl");
+  if (set_damaged_store_aside("burk/masters.bkl")) store_aside = true;
+  if (start_up(argc, argv) >= 0) return;
+  set_repaired_config_aside();
+  if (store_aside) notice_show("DAMAGED LEVEL STORE SET ASIDE", 4 * NOTICE_FRAMES);
   take_file_writes();
   save_user_files();   // a first start set the directory up
   frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us());
@@ -414,7 +584,13 @@ int main() {
     FS.mount(IDBFS, {}, '/game/burk');
     FS.syncfs(true, function(error) {
       if (error) console.warn('Burrowkin could not read its saved files:', error);
-      Module._burk_start();
+      // Files the link needs (the masters for #stuck), fetched meanwhile.
+      Promise.resolve(Module.gameFiles).then(function(files) {
+        for (var name in files || {}) FS.writeFile(name, files[name]);
+        Module._burk_start();
+      }, function(why) {
+        if (Module.onGameFailed) Module.onGameFailed(String(why));
+      });
     });
   );
   return 0;

@@ -2,6 +2,7 @@
 // Any file at all: the reader reads it or gives one of its three messages,
 // and what it reads fits its buffers.
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -36,7 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const char* result = read_ilbm_path(path);
-  if (result && result != ILBM_NOT_IFF && result != ILBM_CANNOT_OPEN && result != ILBM_NO_MEMORY) abort();
+  if (result && result != ILBM_NOT_IFF && result != ILBM_CANNOT_OPEN && result != ILBM_NO_MEMORY &&
+      result != ilbm_fault)
+    abort();
+  if (result == ilbm_fault) {
+    // One whole line.
+    size_t n = strlen(ilbm_fault);
+    if (n < 2 || ilbm_fault[n - 1] != '\n' || memchr(ilbm_fault, '\n', n - 1)) abort();
+  }
   if (!result) {
     int w = picture_width(), h = picture_height();
     if (w < 0 || w > 1024 || long(w) * h > PICTURE_BYTES) abort();

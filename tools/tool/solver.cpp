@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The solver's answers checked and stored: replayed from the level's start
-// and from a copy of the store, and written as the level's best run.
+// as a run and as the demonstration of its record, and written as the
+// level's best run.
 #include "tools/tool/solver.h"
 #include "tools/tool/tool.h"
 
 #include "base/safe_files.h"
+#include "play/field.h"
+#include "play/run.h"
 #include "shell/game_run.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
+#include "shell/run_store.h"
 #include "shell/replay.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
@@ -90,31 +94,33 @@ bool check_solution(int level, const SolveResult& found, std::string* why) {
   }
   if (level == 0) return true;
 
-  // As a demonstration, read back from a copy of the store.
-  // Termination signals wait until the directory is gone again.
-  sigset_t saved_signals;
-  hold_signals(&saved_signals);
-  char dir[] = "/tmp/burk-solve-XXXXXX";
-  if (!mkdtemp(dir)) {
-    release_signals(&saved_signals);
-    *why = "cannot make a temporary directory";
+  // As a demonstration of the record the store would hold, replayed from
+  // memory: nothing is copied, so a kill leaves nothing behind.
+  uint8_t layout[PACKED_LEVEL_SIZE];
+  if (!read_layout(level, layout, why)) return false;
+  static uint8_t record[MOVIE_CAPACITY];
+  const size_t length = found.movie.size();
+  if (length > sizeof record) {
+    *why = "the movie is longer than a movie record";
     return false;
   }
-  std::string store = std::string(dir) + "/levels.bkl";
-  std::string saved_path = levels_path, saved_temp = levels_temp_path;
-  bool ok = copy_file(saved_path.c_str(), store.c_str()) == 0 && use_store(store);
-  if (!ok) *why = "cannot copy the store for the check";
-  if (ok) {
-    store_found_movie(level, found, "solver");
-    ok = replay_from_store(level, found, why);
+  memcpy(record, found.movie.data(), length);
+  uint32_t score = uint32_t(found.result.score);
+  for (int k = 0; k < 4; k++) record[k] = uint8_t(score >> (8 * k));
+  memset(record + 4, 0, 16);
+  memcpy(record + 4, "solver", 6);
+  static Run run;
+  static MovieState played;
+  ReplayResult shown;
+  if (!replay_movie(run, played, level, layout, record, int(length), &shown)) {
+    *why = "the movie cannot be played as a demonstration";
+    return false;
   }
-  unlink(store.c_str());
-  unlink((std::string(dir) + "/levels.new").c_str());
-  rmdir(dir);
-  release_signals(&saved_signals);
-  snprintf(levels_path, sizeof levels_path, "%s", saved_path.c_str());
-  snprintf(levels_temp_path, sizeof levels_temp_path, "%s", saved_temp.c_str());
-  return ok;
+  if (!same_result(shown, found.result) || shown.stored_score != found.result.score) {
+    *why = describe("the movie replays differently as a demonstration", shown);
+    return false;
+  }
+  return true;
 }
 
 bool write_solution(int level, const SolveResult& found, const char* name, std::string* why) {

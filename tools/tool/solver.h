@@ -6,8 +6,8 @@
 #include <string>
 
 // Replays the found movie from the level's start, both as a player's run and
-// (for stored levels) as a demonstration read back from a copy of the store;
-// false with a message when either differs from the result.
+// (for stored levels) as a demonstration of the record the store would hold,
+// made in memory; false with a message when either differs from the result.
 bool check_solution(int level, const SolveResult& result, std::string* why);
 
 // Stores the movie as the level's best run the way the tally does (score and

@@ -3,7 +3,7 @@
 // The browser build in headless Chromium, driven through DevTools: the first
 // demonstration picture against the desktop game's, the menu, a level played
 // from the master movie's keys to its tally, and the stored run still there
-// after a reload.
+// after a reload, and a hint.
 //
 //   node browser_test.js SITE GOLDEN.ppm MASTERS.bkl [--frame-seconds N]
 //
@@ -12,22 +12,11 @@
 'use strict';
 
 const fs = require('fs');
-const http = require('http');
-const os = require('os');
 const path = require('path');
 
 // Without the page, the browser or the DevTools client there is nothing to
 // test: CTest counts status 77 as skipped.
-function skip(why) {
-  console.log('skipped: ' + why);
-  process.exit(77);
-}
-let puppeteer;
-try {
-  puppeteer = require('puppeteer-core');
-} catch (error) {
-  skip('no puppeteer-core (./build.sh web fetches it)');
-}
+const { needs, launch, serve, sleep, waitFor } = require('./harness.js');
 
 const [site, goldenPath, mastersPath] = process.argv.slice(2);
 const measureAt = process.argv.indexOf('--frame-seconds');
@@ -37,9 +26,7 @@ if (!site || !goldenPath || !mastersPath) {
   process.exit(2);
 }
 
-const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
-if (!fs.existsSync(path.join(site, 'index.html'))) skip('no browser build in ' + site + ' (./build.sh web makes it)');
-if (!fs.existsSync(CHROMIUM)) skip('no ' + CHROMIUM);
+const CHROMIUM = needs(site);
 
 const DOWNLOAD_LIMIT = 2 * 1024 * 1024;
 const SITE_FILES = ['index.html', 'burrowkin.js', 'burrowkin.wasm', 'burrowkin.data'];
@@ -76,41 +63,12 @@ function masterMovie(file, level) {
   return pairs;
 }
 
-// --- A static server for the folder ---------------------------------------------------
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream' };
-
-function serve(folder) {
-  const root = path.resolve(folder);
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(request.url.split('?')[0]);
-    const file = path.join(root, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 // --- Driving the page -----------------------------------------------------------------
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(page, expression, what, tries = 400) {
-  for (let i = 0; i < tries; i++) {
-    if (await page.evaluate(expression)) return true;
-    await sleep(25);
-  }
-  throw new Error('timed out waiting for ' + what);
-}
-
 const probe = (page, which) => page.evaluate((w) => Module._burk_probe(w), which);
-const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7, x: 8, y: 9 };
+const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7, x: 8, y: 9,
+                heroX: 10, paused: 11, hint: 12, hintUsed: 13 };
+const HINT = { idle: 0, thinking: 1, showing: 2 };
 const MODE = { menu: 1, demo: 2, play: 3 };
 
 // The canvas as RGB bytes, like the PPM.
@@ -179,14 +137,220 @@ async function load(page, url) {
   await page.focus('#canvas');
 }
 
+
+// --- Fresh pages, each in a profile of its own ------------------------------------------
+
+// A page in a new browser context (empty storage), errors collected.
+async function freshPage(browser, problems, setUp) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('pageerror', (error) => problems.push(String(error)));
+  if (setUp) await setUp(page);
+  return { context, page };
+}
+
+async function ticks(page, n) {
+  for (let i = 0; i < n; i++) await tick(page);
+}
+
+// From the start: past the still second, the menu, level 1 played.
+async function toLevelOne(page, key = (p) => press(p, ' ')) {
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await ticks(page, 60);
+  await key(page);
+  await key(page);
+  await ticks(page, 3);
+  return await probe(page, PROBE.mode) === MODE.play && await probe(page, PROBE.level) === 1;
+}
+
+// Whether the hero runs right over n frames while what is given holds.
+async function heroMoves(page, n = 12) {
+  const from = await probe(page, PROBE.heroX);
+  await ticks(page, n);
+  return (await probe(page, PROBE.heroX)) - from;
+}
+
+async function focusAndQueuedKeys(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  await load(page, url);
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await ticks(page, 60);
+  // Two presses before a frame: each gets a frame of its own.
+  await page.keyboard.press(' ');
+  await page.keyboard.press(' ');
+  await ticks(page, 3);
+  check(await probe(page, PROBE.mode) === MODE.play && await probe(page, PROBE.level) === 1,
+        'Space, Space pressed within one frame: the menu, then level 1 played');
+  await page.keyboard.down('ArrowRight');
+  const ran = await heroMoves(page);
+  await page.evaluate(() => document.getElementById('canvas').blur());
+  await tick(page);
+  const x = await probe(page, PROBE.heroX);
+  await ticks(page, 6);
+  const after = await probe(page, PROBE.heroX);
+  const pausedNow = await probe(page, PROBE.paused);
+  await page.keyboard.up('ArrowRight');
+  check(ran > 0 && after === x && pausedNow === 1,
+        `a held arrow let go and the game paused when the canvas loses the keyboard (ran ${ran}, then ${after - x})`);
+  await page.focus('#canvas');
+  await page.keyboard.press('ArrowDown');
+  await tick(page);
+  check(await probe(page, PROBE.paused) === 0 && await probe(page, PROBE.mode) === MODE.play, 'a key goes on');
+  await context.close();
+}
+
+async function phones(browser, url, problems) {
+  for (const [width, height] of [[390, 844], [844, 390]]) {
+    const { context, page } = await freshPage(browser, problems, (p) =>
+      p.emulate({ userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile', viewport:
+                  { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: width > height } }));
+    await load(page, url);
+    const box = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
+               scrollWidth: document.documentElement.scrollWidth };
+    });
+    check(box.left >= 0 && box.top >= 0 && box.right <= width + 0.5 && box.bottom <= height + 0.5 &&
+          box.width >= 0.6 * Math.min(width, height * 4 / 3) && box.scrollWidth <= width,
+          `${width} x ${height}: the whole field shows (${box.left.toFixed(0)}, ${box.top.toFixed(0)} to ` +
+          `${box.right.toFixed(0)}, ${box.bottom.toFixed(0)})`);
+    const tap = async (selector, hold) => {
+      const r = await page.evaluate((s) => {
+        const b = document.querySelector(s).getBoundingClientRect();
+        return { x: b.left + b.width / 2, y: b.top + b.height / 2, bottom: b.bottom, right: b.right };
+      }, selector);
+      await page.touchscreen.touchStart(r.x, r.y);
+      if (hold) return r;
+      await tick(page);
+      await page.touchscreen.touchEnd();
+      await tick(page);
+      return r;
+    };
+    const played = await toLevelOne(page, () => tap('#menukeys [data-control="6"]'));
+    const right = await tap('#touch-right', true);
+    const moved = await heroMoves(page);
+    await page.touchscreen.touchEnd();
+    check(played && moved > 0 && right.bottom <= height && right.right <= width,
+          `${width} x ${height}: touch plays level 1 and a touch on the right arrow runs the hero (${moved})`);
+    await context.close();
+  }
+}
+
+// The Gamepad API as a standard pad whose left stick the test moves.
+async function gamepad(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems, (p) => p.evaluateOnNewDocument(() => {
+    const buttons = [];
+    for (let i = 0; i < 17; i++) buttons.push({ pressed: false, value: 0 });
+    window.testPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons };
+    navigator.getGamepads = () => [window.testPad];
+  }));
+  await load(page, url);
+  const played = await toLevelOne(page, async (p) => {
+    await p.evaluate(() => { window.testPad.buttons[9].pressed = true; });
+    await tick(p);
+    await p.evaluate(() => { window.testPad.buttons[9].pressed = false; });
+    await tick(p);
+  });
+  await page.evaluate(() => { window.testPad.axes[0] = 1; });
+  const moved = await heroMoves(page);
+  await page.evaluate(() => { window.testPad.axes[0] = 0; window.testPad.buttons[15].pressed = true; });
+  const dpad = await heroMoves(page);
+  check(played && moved > 0 && dpad > 0,
+        `a gamepad: start plays level 1, the stick (${moved}) and the d-pad (${dpad}) run the hero`);
+  await context.close();
+}
+
+async function links(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  await load(page, url + '#level=5');
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await ticks(page, 64);
+  const level = [await probe(page, PROBE.mode), await probe(page, PROBE.level)];
+  check(level[0] === MODE.play && level[1] === 5, `#level=5 plays level 5 (mode ${level[0]}, level ${level[1]})`);
+  await page.goto('about:blank');
+  await load(page, url + '#stuck');
+  check(await page.evaluate(() => FS.analyzePath('/game/data/masters.bkl').exists), '#stuck fetches the masters and starts');
+  await context.close();
+}
+
+// The hint on level 1: the search goes on a slice of every frame while the
+// run waits, the way found is shown on the run, and the run is given back
+// as it was asked from; no frame is held up long meanwhile.
+async function hint(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  await load(page, url);
+  const played = await toLevelOne(page);
+  await page.keyboard.down('ArrowRight');
+  await ticks(page, 10);
+  await page.keyboard.up('ArrowRight');
+  await ticks(page, 2);
+  await page.evaluate(() => Module._burk_frame_stats(3));
+  await press(page, 'h');
+  const asked = await probe(page, PROBE.ticks);
+  const thought = await probe(page, PROBE.hint) === HINT.thinking;
+  let frames = 0;
+  for (; frames < 3000 && (await probe(page, PROBE.hint)) === HINT.thinking; frames++) await tick(page);
+  const worst = await page.evaluate(() => Module._burk_frame_stats(2));
+  const waited = await probe(page, PROBE.ticks) === asked;
+  const shown = await probe(page, PROBE.hint) === HINT.showing;
+  let furthest = asked;
+  for (let i = 0; i < 400 && (await probe(page, PROBE.hint)) === HINT.showing; i++) {
+    await tick(page);
+    furthest = Math.max(furthest, await probe(page, PROBE.ticks));
+  }
+  // The stretch's last tick is taken back within its own frame.
+  const back = await probe(page, PROBE.ticks);
+  const used = await probe(page, PROBE.hintUsed);
+  check(played && thought && waited && shown && furthest > asked + 100 && back === asked && used === 1,
+        `H on level 1: searched over ${frames} frames while the run waited, the way shown on the run ` +
+        `(${furthest - asked} ticks), the run given back (ticks ${back}, asked at ${asked})`);
+  check(worst < 100, `no frame held up while the hint searched (the longest ${worst.toFixed(1)} ms)`);
+  await context.close();
+}
+
+// A damaged burkrc, then a damaged store: each set aside (kept) and said,
+// the game started, the other files as they were.
+async function damagedFiles(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  await load(page, url);
+  await waitFor(page, () => Module.savedTimes > 0, 'the first start to be saved');
+  const files = () => page.evaluate(() => {
+    const got = {};
+    for (const name of FS.readdir('/game/burk')) {
+      if (name !== '.' && name !== '..') got[name] = Array.from(FS.readFile('/game/burk/' + name)).join(',');
+    }
+    return got;
+  });
+  const damage = (name, bytes) => page.evaluate((n, b) => new Promise((resolve) => {
+    FS.writeFile('/game/burk/' + n, new Uint8Array(b));
+    FS.syncfs(false, resolve);
+  }), name, bytes);
+  const before = await files();
+  const burkrc = before.burkrc.split(',').map(Number);
+  const cut = burkrc.slice(0, 13);
+  const damaged = [0x42, 0x55, 0x52, 0x4b, 0, 0, 0, 9, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0x7f, 0x7f];
+  for (const [name, bytes, others] of [['burkrc', cut, ['levels.bkl', 'player.nam']],
+                                       ['levels.bkl', damaged, ['burkrc', 'player.nam']]]) {
+    const was = await files();
+    await damage(name, bytes);
+    await load(page, url);
+    const now = await files();
+    const said = await page.evaluate(() => document.getElementById('saves').textContent);
+    const mode = await probe(page, PROBE.mode);
+    check(mode === MODE.demo && now[name + '.damaged'] === bytes.join(',') && now[name] !== bytes.join(',') &&
+          others.every((o) => now[o] === was[o] || o === 'burkrc' && name === 'burkrc') &&
+          said.includes(name + ' was damaged') && said.includes(name + '.damaged'),
+          `a damaged ${name}: the game starts, the file kept as ${name}.damaged and said, ` +
+          `${others.join(' and ')} as they were (${said.slice(0, 70)}…)`);
+  }
+  await context.close();
+}
+
 async function main() {
-  const server = await serve(site);
+  const encodings = new Set();
+  const server = await serve(site, (request, encoding) => encodings.add(encoding));
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'burk-chromium-'));
-  const args = ['--headless=new', '--mute-audio', `--user-data-dir=${profile}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');   // root cannot use the sandbox
-  const browser = await puppeteer.launch({ executablePath: CHROMIUM, args,
-                                           headless: true });
+  const browser = await launch(CHROMIUM);
   try {
     const page = await browser.newPage();
     const problems = [];
@@ -205,6 +369,7 @@ async function main() {
 
     const size = SITE_FILES.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
     check(size < DOWNLOAD_LIMIT, `download ${size} bytes (html + js + wasm + data) under 2 MB`);
+    check(encodings.size === 1 && encodings.has('br'), `every file sent as brotli (${[...encodings].join(', ')})`);
 
     if (measureSeconds > 0) {
       await page.evaluate(() => Module._burk_frame_stats(3));
@@ -226,13 +391,19 @@ async function main() {
     check(differ === 0, `the first picture matches the desktop game's (${differ} pixels differ)`);
     const style = await page.evaluate(() => getComputedStyle(Module.canvas).imageRendering);
     check(style === 'pixelated', `the canvas is scaled with crisp pixels (${style})`);
+    // Whole multiples of device pixels where two or more fit; below that the
+    // largest size that fits.
     const widths = [];
-    for (const [w, h] of [[1400, 1100], [1000, 700]]) {
-      await page.setViewport({ width: w, height: h });
-      await sleep(50);
-      widths.push(await page.evaluate(() => Module.canvas.getBoundingClientRect().width));
+    for (const [w, h, scale] of [[1400, 1100, 1], [1920, 1080, 1], [1280, 720, 1.5], [1000, 700, 1]]) {
+      await page.setViewport({ width: w, height: h, deviceScaleFactor: scale });
+      await sleep(100);
+      widths.push(await page.evaluate(() => Math.round(Module.canvas.getBoundingClientRect().width *
+                                                       window.devicePixelRatio)));
     }
-    check(widths[0] === 1280 && widths[1] === 640, `whole multiples only: 1280 and 640 wide (${widths.join(', ')})`);
+    check(widths.join(' ') === '1280 1280 1280 922',
+          `whole multiples: 1280 device pixels wide at 1400 x 1100, 1920 x 1080 and at 1280 x 720 scaled 1.5; ` +
+          `922 at 1000 x 700 (${widths.join(', ')})`);
+    await page.setViewport({ width: 700, height: 900 });
 
     // The menu.
     for (let i = 0; i < 115; i++) await tick(page);   // past the still second, and some frames
@@ -261,6 +432,17 @@ async function main() {
           `f on the menu: the browser's full screen (${full || 'none'}), the menu still shown (${afterF} pixels differ)`);
     await press(page, 'f');
     check(await page.evaluate(() => !document.fullscreenElement), 'f again leaves the full screen');
+
+    // A second tab of the same profile, opened with the files as they are
+    // now: it plays but saves nothing, so its older copy never replaces the
+    // run the first tab stores below.
+    const tabB = await browser.newPage();
+    await load(tabB, url);
+    await page.bringToFront();
+    await page.focus('#canvas');
+    await press(page, 'ArrowDown');   // the first tab lost the keyboard to it: a key goes on
+    check(await probe(page, PROBE.paused) === 0 && await probe(page, PROBE.mode) === MODE.menu,
+          'a second tab opened: the first goes on with a key');
 
     // Level 1, played with the master movie's keys one tick at a time.
     await press(page, ' ');
@@ -293,6 +475,20 @@ async function main() {
           'Space after the tally goes on to level 2');
     await waitFor(page, `(Module.savedTimes || 0) > ${saves}`, 'the store to be saved');
 
+    // Tab B changes the speed (a write of burkrc), then closes.
+    await tabB.bringToFront();
+    await tabB.focus('#canvas');
+    await tabB.evaluate(() => Module._burk_manual_ticks(1));
+    await ticks(tabB, 60);
+    await press(tabB, ' ');
+    await press(tabB, 'F6');
+    await ticks(tabB, 3);
+    const told = await tabB.evaluate(() => document.getElementById('saves').textContent);
+    check(await tabB.evaluate(() => !Module.savedTimes) && /another tab/.test(told),
+          `the second tab saves nothing and says so (${told.slice(0, 60)}…)`);
+    await tabB.close();
+    await page.bringToFront();
+
     // After a reload the stored run is there: level 1 is demonstrated and
     // the first unsolved level is 2.
     await load(page, url);
@@ -309,14 +505,14 @@ async function main() {
     const inEditor = await probe(page, PROBE.mode) === 0;
     const box2 = await page.evaluate(() => {
       const r = Module.canvas.getBoundingClientRect();
-      return { x: r.left, y: r.top };
+      return { x: r.left, y: r.top, scale: r.width / 640 };
     });
-    await page.mouse.move(box2.x + 200, box2.y + 150);
+    await page.mouse.move(box2.x + 200.7 * box2.scale, box2.y + 150.7 * box2.scale);
     await tick(page);
     const pointed = [await probe(page, PROBE.x), await probe(page, PROBE.y)];
     await press(page, 'Escape');
-    check(inEditor && pointed[0] === 200 && pointed[1] === 150 && await probe(page, PROBE.mode) === MODE.play,
-          `F3 opens the level editor, the mouse points in it (${pointed.join(', ')}), Escape plays`);
+    check(inEditor && Math.abs(pointed[0] - 200) <= 1 && Math.abs(pointed[1] - 150) <= 1 && await probe(page, PROBE.mode) === MODE.play,
+          `F3 opens the level editor, the mouse points in it at a fractional scale (${pointed.join(', ')}), Escape plays`);
 
     // Keys the browser would act on stay with the game.
     await page.evaluate(() => {
@@ -326,8 +522,9 @@ async function main() {
     for (const key of ['F5', 'F1', 'Alt', 'Control', ' ', 'ArrowDown']) await page.keyboard.press(key);
     const kept = await page.evaluate(() => window.keptKeys);
     check(kept.length === 6 && kept.every((k) => k.endsWith(':true')), `F-keys, Alt, Ctrl, Space kept (${kept.join(' ')})`);
+    // They reach the game one a frame.
     await page.keyboard.press('Escape');
-    await tick(page);
+    for (let i = 0; i < 8; i++) await tick(page);
 
     // Alt+x ends the game: the page says so. Alt is held across frames, as
     // a player holds it.
@@ -339,11 +536,16 @@ async function main() {
     await waitFor(page, () => /ended/.test(document.getElementById('status').textContent), 'the end');
     const ended = await page.evaluate(() => document.getElementById('status').textContent);
     check(/ended/.test(ended), `Alt+x ends the game (${ended})`);
+    await focusAndQueuedKeys(browser, url, problems);
+    await phones(browser, url, problems);
+    await gamepad(browser, url, problems);
+    await links(browser, url, problems);
+    await hint(browser, url, problems);
+    await damagedFiles(browser, url, problems);
     check(problems.length === 0, 'no errors on the page' + (problems.length ? ': ' + problems.join('; ') : ''));
   } finally {
     await browser.close();
     server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
 }
 

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The frame loop: a frame's parts, the modal screens' frames, quit requests,
+// the pointer and the frame clock.
+#include "shell/frame_loop.h"
+
+#include "media/display.h"
+#include "media/input.h"
+#include "media/sound.h"
+#include "play/scoring.h"
+#include "shell/capture.h"
+#include "shell/game_run.h"
+#include "shell/mode_table.h"
+#include "shell/notice.h"
+#include "shell/speed.h"
+#include "view/draw.h"
+#include "base/fatal.h"
+
+#include <SDL/SDL.h>
+#include <cstdio>
+
+bool timer_running;
+int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
+int frame_wait_ms = 10;
+
+// The picture is taken first, so the words that name it are not in it.
+static void capture_and_tell() {
+  char name[32];
+  bool written = capture_screen(name, sizeof name) == 0;
+  char text[64];
+  if (void (*message)(const char*) = mode_entry(mode_now()).message) {
+    // The editor's words are on its top line; the bottom is its palette.
+    snprintf(text, sizeof text, "screen saved as %s", name);
+    message(written ? text : "could not save the screen");
+  } else {
+    snprintf(text, sizeof text, "SCREEN SAVED: %s", name);
+    notice_show(written ? text : "SCREEN NOT SAVED", NOTICE_FRAMES);
+  }
+}
+
+static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void frame_begin() {
+  // A modal screen stands in for a frame that has not ended yet: the run's
+  // phase counter stays where the game left it.
+  if (!modal_screen) frame_counter++;
+  if (pending_ticks >= 1) pending_ticks = 0;
+  quit_requested = false;
+  clear_presses();
+}
+
+static bool never_held_back() { return false; }
+bool (*quit_held_back)() = never_held_back;
+
+FramePoll frame_poll() {
+  if (modal_screen && !modal_reads_input) {
+    // Waiting for the effects: the keys stay queued for what comes after.
+    take_tick_events();
+  } else if (pump_events()) {
+    if (modal_screen) {
+      window_closing = true;   // the screen ends as if cancelled
+      modal_screen();
+      window_closing = false;
+    }
+    return FramePoll::QUIT;
+  } else if (!modal_screen && (key_held(SDLK_LALT) || key_held(SDLK_RALT)) &&
+             (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
+    if (quit_held_back()) {
+      clear_presses();
+    } else {
+      stop_all_effects();
+      return FramePoll::QUIT;
+    }
+  }
+  if (!modal_screen) notice_pause(paused);
+  // Pause holds the game, not a screen that is asking for keys.
+  return (paused && !modal_screen) || pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
+}
+
+static bool capture_key() { return key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT); }
+
+bool frame_run() {
+  if (modal_screen) {
+    ScreenStep shown = modal_screen;
+    modal_screen();
+    // The tally or the name entry can be captured too, while it shows.
+    if (modal_screen == shown && capture_key()) capture_and_tell();
+    notice_step();
+    return quit_requested;
+  }
+  pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
+  pointer_clicks = (mouse_clicked(1) ? 1 : 0) + (mouse_clicked(3) ? 2 : 0);
+  pointer_x = clamp(mouse_x(), 12, 628);
+  pointer_y = clamp(mouse_y(), 12, 468);
+
+  defer_erase_sprites(game_run);
+  mode_before_tick();
+  game_tick();
+  if (run_active && scoring.status_dirty) status_text(game_run);
+  status_refresh(game_run);
+  update_sprites(game_run);
+  save_under_sprites(game_run);
+  draw_sprites(game_run);
+
+  // One call to the window for the whole frame.
+  begin_present();
+  if (full_update_pending) {
+    clear_dirty();
+    full_update_pending = false;
+    update_screen();
+  } else {
+    flush_dirty();
+    if (top_line_changed) {
+      top_line_changed = false;
+      update_rect(32, 24, 576, 12);
+    }
+  }
+  end_present();
+
+  mode_step();
+  // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
+  if (capture_key()) capture_and_tell();
+  notice_step();
+  return quit_requested;
+}
+
+// The frame clock runs on the main thread: one sleep per frame to the next
+// deadline, instead of SDL's timer thread, which wakes every millisecond.
+static FrameClock frame_clock;
+
+// Sleeps until the clock's next tick falls due and counts it. Without the
+// clock (tests push their ticks) it sleeps frame_wait_ms.
+static void wait_for_tick() {
+  if (!timer_running) {
+    SDL_Delay(Uint32(frame_wait_ms));
+    return;
+  }
+  Uint32 wait = frame_clock_wait_ms(frame_clock, SDL_GetTicks());
+  if (wait) SDL_Delay(wait);
+  if (frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us())) add_tick();
+}
+
+bool frame_step() {
+  frame_begin();
+  for (;;) {
+    wait_for_tick();
+    FramePoll got = frame_poll();
+    if (got == FramePoll::QUIT) return true;
+    if (got == FramePoll::READY) break;
+  }
+  return frame_run();
+}
+
+void start_frame_timer() {
+  if (timer_running) return;
+  timer_running = true;
+  frame_clock = FrameClock{};
+  frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us());
+}
+
+void stop_frame_timer() { timer_running = false; }
+
+void end_on_display_failure(DisplayStatus status) {
+  if (status == DisplayStatus::NO_MEMORY) {
+    printf("%s\n", display_status_text(status));
+    fatal_exit(50);
+  }
+  fprintf(stderr, "%s: %s\n", display_status_text(status), SDL_GetError());
+  fatal_exit(status == DisplayStatus::NO_SDL ? 1 : 5);
+}

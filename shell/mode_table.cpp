@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The modes' table and the modal screens.
+#include "shell/mode_table.h"
+
+#include "shell/game_run.h"
+
+static_assert(int(Mode::LEVEL_TEST) + 1 == MODE_COUNT, "one entry for each mode");
+
+static ModeEntry entries[MODE_COUNT];
+static Mode current = Mode::NONE;
+
+ScreenStep modal_screen;
+bool modal_reads_input;
+bool window_closing;
+bool quit_requested;
+
+static void call_hook(void (*hook)()) {
+  if (hook) hook();
+}
+
+void register_mode(Mode mode, const ModeEntry& entry) { entries[int(mode)] = entry; }
+
+const ModeEntry& mode_entry(Mode mode) { return entries[int(mode)]; }
+
+Mode mode_now() { return current; }
+
+void change_mode(Mode to, int level) {
+  call_hook(entries[int(current)].leave);
+  current = to;
+  if (level != SAME_LEVEL) game_run.level = level;
+  call_hook(entries[int(to)].enter);
+}
+
+void take_mode(Mode to) { current = to; }
+
+void init_modes() {
+  for (const ModeEntry& e : entries) call_hook(e.init);
+}
+
+void mode_before_tick() {
+  call_hook(entries[int(current)].before_tick);
+}
+
+void mode_step() {
+  call_hook(entries[int(current)].step);
+}
+
+void open_modal(ScreenStep step, bool reads_input) {
+  modal_screen = step;
+  modal_reads_input = reads_input;
+}
+
+void close_modal() {
+  modal_screen = nullptr;
+  modal_reads_input = false;
+}
