@@ -511,17 +511,17 @@ EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
 // For the browser test: the game's state, and ticks given one at a time.
 EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
   switch (which) {
-    case 0: return current_level;
+    case 0: return game_run.level;
     case 1: return mode_now() == Mode::MENU ? 1 : mode_now() == Mode::DEMO ? 2 : mode_now() == Mode::PLAY ? 3 : 0;
     case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
-    case 3: return scoring.game_ticks;
+    case 3: return game_run.scoring.game_ticks;
     case 4: return frames_run;
-    case 5: return hero_state.escaped;
+    case 5: return game_run.hero_state.escaped;
     case 6: return sound_enabled;
     case 7: return loop_calls;
     case 8: return pointer_x;
     case 9: return pointer_y;
-    case 10: return hero_state.hero.x;
+    case 10: return game_run.hero_state.hero.x;
     case 11: return paused ? 1 : 0;
     case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
     case 13: return hint_used() ? 1 : 0;
