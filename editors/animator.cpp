@@ -48,6 +48,39 @@ constexpr const char* HELP[HELP_LINES] = {
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
+// What each set held when it was last loaded or saved, so leaving can tell
+// whether work would be lost.
+uint32_t kept_hash[GFX_SET_COUNT];
+bool kept_known;
+bool leave_asked;
+const char* words_due;   // said at the end of the frame, over what the frame drew
+
+uint32_t set_hash(int k) {
+  uint32_t h = 2166136261u;
+  auto mix = [&h](const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  };
+  mix(gfx_sets[k].cmap, sizeof gfx_sets[k].cmap);
+  if (gfx_sets[k].picture) mix(gfx_sets[k].picture, size_t(SET_WIDTH) * SET_HEIGHT);
+  return h;
+}
+
+void keep_set(int k) { kept_hash[k] = set_hash(k); }
+
+bool unsaved_work() {
+  for (int k = 0; k < GFX_SET_COUNT; ++k)
+    if (kept_known && set_hash(k) != kept_hash[k]) return true;
+  return false;
+}
+
+// Unsaved work is pointed out once; the same key again goes on all the same.
+bool ask_before_leaving(const char* words) {
+  if (leave_asked || !unsaved_work()) return false;
+  leave_asked = true;
+  words_due = words;
+  return true;
+}
+
 uint8_t* set_cmap() { return gfx_sets[current_set].cmap; }
 
 void draw_string(const char* text, int x, int y) {
@@ -179,7 +212,7 @@ void move_to_tile(int n) {
 }
 
 void reload_set() {
-  load_gfx_set(current_set);   // a set that fails to load stays as it was
+  if (!load_gfx_set(current_set)) keep_set(current_set);   // a set that fails to load stays as it was
   set_palette(set_cmap());
   draw_tile_sheet();
   load_tile(paint.work_tile, an.current_tile);
@@ -354,6 +387,7 @@ int animator_hit_test() {
 int button_at() { return (pointer_x - 592) / 12 + 2 * ((pointer_y - 32) / 12); }
 
 void animator_init() {
+  kept_known = false;   // the sets as loaded next are the saved ones
   current_set = 0;
   an.current_tile = 0;
   an.tile_x = 65;
@@ -401,6 +435,13 @@ void animator_draw_screen() {
 }
 
 void animator_enter() {
+  // The sets as the game loaded them are the saved ones; edits kept in
+  // memory from an earlier visit stay unsaved.
+  if (!kept_known) {
+    for (int k = 0; k < GFX_SET_COUNT; ++k) keep_set(k);
+    kept_known = true;
+  }
+  leave_asked = false;
   an.previous_region = 0;
   an.press_region = 0;
   an.pick_mode = 0;
@@ -529,11 +570,24 @@ void animator_step() {
   an.previous_region = region;
 }
 
-// Shift+S: silent when saved, as the editor always was; a failure is said on
-// the bottom line (as a screen capture is) and, with its reason, in the log.
+
+bool animator_holds_quit() {
+  return mode_now() == Mode::ANIMATOR && ask_before_leaving(ANIMATOR_QUIT_WARNING);
+}
+
+// Shift+S: what was written is said on the bottom line (as a screen capture
+// is); a failure too, with its reason in the log.
 static void save_set() {
   int result = save_gfx_set(current_set);
-  if (result == 0) return;
+  if (result == 0) {
+    keep_set(current_set);
+    leave_asked = false;
+    char words[NOTICE_WIDTH + 1], shown[NOTICE_WIDTH + 1];
+    snprintf(words, sizeof words, "SAVED %.*s", NOTICE_WIDTH - 6, set_file_names[current_set]);
+    font_text(shown, sizeof shown, words);
+    notice_show(shown, NOTICE_FRAMES);
+    return;
+  }
   const char* name = set_file_names[current_set];
   log_message("%s NOT SAVED: %s\n", name,
               result == 1 ? "it cannot be replaced (read-only, a link or no regular file)" : "a write failed");
@@ -547,6 +601,12 @@ static void save_set() {
 }
 
 void animator_mode() {
+  if (key_pressed(SDLK_ESCAPE)) ask_before_leaving(ANIMATOR_LEAVE_WARNING);
+  if (words_due) {
+    notice_show(words_due, NOTICE_FRAMES);
+    words_due = nullptr;
+    return;
+  }
   if (key_pressed(SDLK_ESCAPE)) {
     clear_screen();
     update_screen();

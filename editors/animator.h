@@ -40,6 +40,12 @@ struct AnimatorState {
 };
 extern AnimatorState animator;
 
+// Said once when Escape or Alt+x would drop edits not saved.
+constexpr const char* ANIMATOR_LEAVE_WARNING = "UNSAVED WORK: ESC AGAIN LEAVES";
+constexpr const char* ANIMATOR_QUIT_WARNING = "UNSAVED WORK: ALT+X AGAIN QUITS";
+// Alt+x in the animator with unsaved work: said, and held back once.
+bool animator_holds_quit();
+
 void animator_init();
 void animator_enter();
 void animator_step();

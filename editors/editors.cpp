@@ -3,6 +3,7 @@
 #include "editors/editors.h"
 #include "editors/animator.h"
 #include "editors/level_editor.h"
+#include "shell/frame_loop.h"
 #include "shell/mode_table.h"
 #include "shell/modes.h"
 
@@ -11,5 +12,6 @@ void register_editors() {
                 ModeEntry{animator_enter, animator_mode, nullptr, animator_step, nullptr, animator_init});
   register_mode(Mode::LEVEL_EDITOR, ModeEntry{level_editor_enter, level_editor_mode, nullptr, level_editor_step,
                                               level_editor_message, level_editor_init});
+  quit_held_back = animator_holds_quit;
   register_mode(Mode::LEVEL_TEST, ModeEntry{enter_play_mode, level_test_mode, nullptr, nullptr, nullptr, nullptr});
 }

@@ -93,7 +93,10 @@ int sound_init() {
   wanted.callback = mix_channels;
   wanted.userdata = nullptr;
   if (SDL_OpenAudio(&wanted, nullptr) < 0) {
-    fprintf(stderr, "Unable to open audio: %s\n", SDL_GetError());
+    // SDL may give no reason (no sound device at all): say so plainly.
+    const char* why = SDL_GetError();
+    fprintf(stderr, "Unable to open audio: %s; the game plays silently\n",
+            why && why[0] ? why : "no sound device was found");
     return 1;
   }
   for (int i = 0; i < EFFECT_COUNT; i++) {

@@ -9,6 +9,7 @@
 #include "view/draw.h"
 #include "play/field.h"
 #include "shell/level_names.h"
+#include "shell/level_pack.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/startup.h"
@@ -136,7 +137,7 @@ void draw_page() {
     draw_text(line, x - 4, y + PICTURE_H + (rest[0] ? 34 : 20), white_index);
   }
   text_y = FOOTER_Y;
-  draw_centred_line(chooser.said[0] ? chooser.said : "ARROWS, PAGE UP/DOWN, A NUMBER: PICK  RETURN, CLICK: PLAY");
+  draw_centred_line(chooser.said[0] ? chooser.said : "ARROWS, PAGE UP/DOWN, A NUMBER: PICK  RETURN, CLICK: PLAY  TAB: LEVEL SET");
   text_y = FOOTER_Y + 14;
   draw_centred_line("D, RIGHT CLICK: DEMONSTRATION  * PASSED: BEST SCORE, TIME  ESC: BACK");
   update_screen();
@@ -207,6 +208,17 @@ void chooser_screen() {
       chooser.typed[0] = 0;
       return choose(true);
     }
+    if (key == SDLK_TAB && !source_set) {
+      // The next level set: the shipped levels, then each pack opened before.
+      char why[PATH_SIZE + 200];
+      if (next_level_set(why, sizeof why) != 0) log_message("cannot open the pack: %s\n", why);
+      chooser.typed[0] = 0;
+      chooser.page_read = -1;
+      select_level(1);
+      snprintf(chooser.said, sizeof chooser.said, "TAB: THE NEXT LEVEL SET (THE SHIPPED LEVELS, THEN EACH PACK)");
+      changed = true;
+      continue;
+    }
     int digit = key >= SDLK_0 && key <= SDLK_9 ? key - SDLK_0 : key >= SDLK_KP0 && key <= SDLK_KP9 ? key - SDLK_KP0 : -1;
     int step = 0;
     switch (key) {
@@ -270,10 +282,13 @@ void chooser_use_store(const char* title, const char* path, int own_from) {
 const ChooserSource& chooser_source() {
   if (source_set) return source;
   static ChooserSource in_use;
-  snprintf(in_use.title, sizeof in_use.title, "%s",
-           strcmp(levels_file_name, "masters.bkl") == 0 ? "THE MASTERS RUNS" : "YOUR LEVELS");
+  if (const char* pack = current_pack())
+    snprintf(in_use.title, sizeof in_use.title, "PACK %.26s", pack);
+  else
+    snprintf(in_use.title, sizeof in_use.title, "%s",
+             strcmp(levels_file_name, "masters.bkl") == 0 ? "THE MASTERS RUNS" : "YOUR LEVELS");
   snprintf(in_use.store, sizeof in_use.store, "%s", levels_path);
-  in_use.own_from = OWN_LEVELS_FROM;
+  in_use.own_from = current_pack() ? 0 : OWN_LEVELS_FROM;   // a pack's levels are all its maker's
   return in_use;
 }
 

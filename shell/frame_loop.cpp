@@ -48,6 +48,9 @@ void frame_begin() {
   clear_presses();
 }
 
+static bool never_held_back() { return false; }
+bool (*quit_held_back)() = never_held_back;
+
 FramePoll frame_poll() {
   if (modal_screen && !modal_reads_input) {
     // Waiting for the effects: the keys stay queued for what comes after.
@@ -61,8 +64,12 @@ FramePoll frame_poll() {
     return FramePoll::QUIT;
   } else if (!modal_screen && (key_held(SDLK_LALT) || key_held(SDLK_RALT)) &&
              (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
-    stop_all_effects();
-    return FramePoll::QUIT;
+    if (quit_held_back()) {
+      clear_presses();
+    } else {
+      stop_all_effects();
+      return FramePoll::QUIT;
+    }
   }
   if (!modal_screen) notice_pause(paused);
   // Pause holds the game, not a screen that is asking for keys.

@@ -19,6 +19,9 @@ extern int frame_wait_ms;
 enum class FramePoll { WAIT, READY, QUIT };
 void frame_begin();
 FramePoll frame_poll();
+// Asked when Alt+x would end the program: true keeps it going (an editor
+// holding unsaved work says so, once); the frame's keys are then dropped.
+extern bool (*quit_held_back)();
 bool frame_run();   // true: the program ends
 // The desktop's frame: the three parts with sleeps between the polls.
 bool frame_step();

@@ -154,7 +154,21 @@ bool add_level_name_line(const char* line) {
   return true;
 }
 
-int read_level_names() { return read_level_names_beside(nullptr); }
+static char names_source[PATH_SIZE];   // empty: the game's and the player's files
+
+void set_level_names_source(const char* store_path) {
+  snprintf(names_source, sizeof names_source, "%s", store_path ? store_path : "");
+}
+
+int read_level_names() {
+  if (!names_source[0]) return read_level_names_beside(nullptr);
+  clear_level_names();
+  char path[PATH_SIZE];
+  if (names_path_beside(names_source, path, sizeof path)) read_file(path);
+  int count = 0;
+  for (const LevelWords& w : words) count += w.present ? 1 : 0;
+  return count;
+}
 
 bool names_path_beside(const char* store_path, char* out, size_t out_size) {
   const char* slash = strrchr(store_path, '/');

@@ -35,6 +35,9 @@ int read_level_names();
 // The same with the names file beside the given store in place of the
 // player's (the tool's --store, a pack).
 int read_level_names_beside(const char* store_path);
+// Where read_level_names reads: the game's own list and the player's file
+// (null, at start), or only the file beside the store given (a pack).
+void set_level_names_source(const char* store_path);
 // The names file beside a store: levelnames.txt in the store's directory.
 // False when it would not fit.
 bool names_path_beside(const char* store_path, char* out, size_t out_size);

@@ -190,6 +190,46 @@ int reader_record(const StoreReader& reader, int index, uint8_t* buffer, int max
   return got == n ? got : STORE_IO_ERROR;
 }
 
+bool write_new_store(int fd, const StoreChange* records, int count) {
+  int entries = 0;
+  int64_t size = 0;
+  for (int c = 0; c < count; c++) {
+    if (records[c].index < 0 || records[c].index >= STORE_RECORDS || records[c].length < 0) return false;
+    entries = std::max(entries, records[c].index + 1);
+    size += records[c].length;
+  }
+  if (8 + 8 * int64_t(entries) + size > STORE_LARGEST_SIZE) return false;
+  static int32_t offset[STORE_RECORDS], length[STORE_RECORDS];
+  std::fill(offset, offset + STORE_RECORDS, 0);
+  std::fill(length, length + STORE_RECORDS, 0);
+  int64_t at = 8 + 8 * int64_t(entries);
+  for (int c = 0; c < count; c++) {
+    if (records[c].length == 0) continue;
+    offset[records[c].index] = int32_t(at);
+    length[records[c].index] = records[c].length;
+    at += records[c].length;
+  }
+  bool ok = write_all(fd, "BURK", 4) && write_be32(fd, uint32_t(entries));
+  for (int i = 0; ok && i < entries; i++) ok = write_be32(fd, uint32_t(offset[i])) && write_be32(fd, uint32_t(length[i]));
+  for (int c = 0; ok && c < count; c++)
+    if (records[c].length > 0) ok = write_all(fd, records[c].data, size_t(records[c].length));
+  return ok;
+}
+
+int64_t store_records_end(const char* path) {
+  int status = FILE_OK;
+  int fd = open_regular(path, &status);
+  if (fd < 0) return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN;
+  static Directory d;
+  int result = check_directory(fd, &d, nullptr, 0);
+  close(fd);
+  if (result < 0) return result;
+  int64_t end = 8 + 8 * int64_t(d.count);
+  for (int i = 0; i < d.count; i++)
+    if (d.entry[2 * i] != 0) end = std::max(end, int64_t(d.entry[2 * i]) + d.entry[2 * i + 1]);
+  return end;
+}
+
 int read_record(int index, uint8_t* buffer, int max_length) {
   if (index < 0) return STORE_BAD_INDEX;
   StoreReader reader;
@@ -295,7 +335,6 @@ static int store_code(int file_status, int otherwise) {
 int store_wait_ms = 10000;
 static int lock_fd = -1;
 static int lock_depth = 0;
-static bool lock_unsupported = false;   // a file system without flock: one writer is assumed
 
 static int64_t monotonic_ms() {
   timespec t;
@@ -328,8 +367,7 @@ int lock_store() {
       int e = errno;
       close(fd);
       if (e != EWOULDBLOCK && e != EINTR) {
-        lock_unsupported = true;
-        lock_depth = 1;
+        lock_depth = 1;   // a file system without flock: the one writer there is assumed
         return 0;
       }
     }
@@ -342,7 +380,6 @@ void unlock_store() {
   if (lock_depth == 0 || --lock_depth > 0) return;
   if (lock_fd >= 0) close(lock_fd);   // closing releases the lock
   lock_fd = -1;
-  lock_unsupported = false;
 }
 
 bool remove_stale_store_temp() {

@@ -109,3 +109,12 @@ int write_level_layout(int level, const uint8_t* packed);
 int check_store(const char* path, char* why, size_t why_size);
 
 bool write_be32(int fd, uint32_t value);
+
+// A whole new store written to fd from the records given (each index once,
+// length 0 for none): the header, the directory, the records in order.
+// True when written.
+bool write_new_store(int fd, const StoreChange* records, int count);
+
+// Where the records of the sound store at path end: what lies after them is
+// no record (a pack keeps its words there). The offset, or a negative code.
+int64_t store_records_end(const char* path);

@@ -22,6 +22,7 @@
 #include "shell/notice.h"
 #include "shell/speed.h"
 #include "shell/user_files.h"
+#include "shell/level_pack.h"
 #include "shell/level_store.h"
 
 #include <cstdio>
@@ -67,6 +68,8 @@ static const char HELP_TEXT[] =
 static const char VERSION_TEXT[] = "\nSDL Burrowkin version 1.4.5.2 (11/23/2010)\n\n";
 static const char LEVEL_TEXT[] = "\nLevel numbers must be numeric, ranging from 1 to 400\n\n";
 static const char SCALE_TEXT[] = "\nThe scale must be a whole number from 1 to 8\n\n";
+static const char PACK_NAME_TEXT[] = "\nThe pack's path is too long\n\n";
+char pack_option[1024];
 static const char CONFIG_NAME_TEXT[] =
     "\nConfiguration file names may be at most 255 characters long\n\n";
 
@@ -102,7 +105,7 @@ struct LongOption {
 static const LongOption LONG_OPTIONS[] = {
     {"help", 'h', false},  {"version", 'v', false}, {"window", 'w', false},
     {"stuck", 's', false}, {"config", 'c', true},   {"level", 'l', true},
-    {"scale", 'S', true},
+    {"scale", 'S', true},  {"pack", 'p', true},
 };
 
 // Rewrites argv[i] when it is one of the long words; true when the word (in
@@ -112,7 +115,7 @@ static bool shorten_long_option(char* word) {
   if (word[1] != '-') {
     // A short cluster: the letter that takes the rest, or the next word.
     for (const char* p = word + 1; *p; ++p)
-      if (*p == 'c' || *p == 'l' || *p == 'L' || *p == 'S') return p[1] == 0;
+      if (*p == 'c' || *p == 'l' || *p == 'L' || *p == 'S' || *p == 'p') return p[1] == 0;
     return false;
   }
   for (const LongOption& o : LONG_OPTIONS) {
@@ -152,7 +155,7 @@ int parse_options(int argc, char** argv) {
   optind = 0;   // glibc: start over, also after an earlier parse
   shorten_long_options(argc, argv);
   int c;
-  while ((c = getopt(argc, argv, "hvwsqc:l:L:S:")) != -1) {
+  while ((c = getopt(argc, argv, "hvwsqc:l:L:S:p:")) != -1) {
     switch (c) {
       case 'h':
         return print_and_return(HELP_TEXT, 0);
@@ -171,6 +174,10 @@ int parse_options(int argc, char** argv) {
         // A cut name would quietly open some other file; refuse instead.
         if (strlen(optarg) > size_t(CONFIG_NAME_MAX)) return print_and_return(CONFIG_NAME_TEXT, 1);
         snprintf(config_file_name, sizeof config_file_name, "%s", optarg);
+        break;
+      case 'p':
+        if (strlen(optarg) >= sizeof pack_option) return print_and_return(PACK_NAME_TEXT, 1);
+        snprintf(pack_option, sizeof pack_option, "%s", optarg);
         break;
       case 'S':
         if (optarg[0] < '1' || optarg[0] > '8' || optarg[1] != 0) return print_and_return(SCALE_TEXT, 1);
@@ -197,6 +204,8 @@ static void reset_start_state() {
   levels_file_name = "levels.bkl";
   video_flags = SDL_FULLSCREEN;
   window_scale_option = 0;
+  pack_option[0] = 0;
+  open_shipped_levels();
   sound_enabled = true;
   current_level = start_level = 1;
   pending_ticks = -50;
@@ -230,6 +239,14 @@ int start_up(int argc, char** argv) {
   // The frame path never waits for another writer: a save asks again later.
   store_wait_ms = 0;
   set_up_user_files();
+  if (pack_option[0]) {
+    char why[PATH_SIZE + 200];
+    if (open_pack(pack_option, why, sizeof why) != 0) {
+      fprintf(stderr, "burrowkin: cannot open the pack %s: %s\n", pack_option, why);
+      log_message("cannot open the pack %s: %s\n", pack_option, why);
+      return 1;
+    }
+  }
   const DisplayStatus shown = display_init(exit_handler);
   if (shown != DisplayStatus::OK) end_on_display_failure(shown);
   open_joysticks();

@@ -92,12 +92,14 @@ void try_save(int wait_ms, bool last) {
   store_wait_ms = saved_wait;
   if (result == STORE_BUSY && --save_tries_left > 0 && !last) return;
   save_tries_left = 0;
-  if (result == RUN_STORED) say_at_save_line("");
-  else if (result == RUN_NOT_BETTER) {
+  if (result == RUN_STORED) {
+    say_at_save_line("");
+  } else if (result == RUN_NOT_BETTER) {
     log_message("RUN ON LEVEL %04d NOT SAVED: a better run was stored meanwhile\n", current_level);
     say_at_save_line("A BETTER RUN WAS STORED MEANWHILE");
+  } else {
+    tell_refused(result);
   }
-  else tell_refused(result);
 }
 
 void finish_advance() {
@@ -132,6 +134,7 @@ void tally_screen() {
 }
 
 void show_tally() {
+  save_tries_left = 0;   // nothing of an earlier tally is left to store
   clear_screen();
   text_y = 130;
   line("YOU PASSED THE LEVEL!");

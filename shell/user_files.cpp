@@ -322,7 +322,7 @@ static void default_text(int key, char* out, size_t out_size) {
   else snprintf(out, out_size, "%x", unsigned(*k.key));
 }
 
-void tell_config_repairs() {
+void tell_config_repairs(const char* program) {
   for (int r = 0; r < repair_count; r++) {
     const Repair& p = repairs[r];
     char now[SET_NAME_MAX + 1];
@@ -334,7 +334,7 @@ void tell_config_repairs() {
       snprintf(where, sizeof where, "%s: the %s set %s", repaired_file, config_keys[p.key].keyword, p.value);
     else
       snprintf(where, sizeof where, "%s: the %s line", repaired_file, config_keys[p.key].keyword);
-    fprintf(stderr, "burrowkin: %s %s; %s=%s is used\n", where, p.why, config_keys[p.key].keyword, now);
+    fprintf(stderr, "%s: %s %s; %s=%s is used\n", program, where, p.why, config_keys[p.key].keyword, now);
     log_message("%s %s; %s=%s is used\n", where, p.why, config_keys[p.key].keyword, now);
   }
 }

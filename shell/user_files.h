@@ -26,7 +26,7 @@ const char* shipped_set_name(int set);
 // menu's bottom ("BURKRC: DEFAULTS FOR UPKEY HERO"): empty when there were
 // none or the line was taken already.
 int config_repair_count();
-void tell_config_repairs();
+void tell_config_repairs(const char* program = "burrowkin");
 void take_config_repair_words(char* out, size_t out_size);
 // False when not written; then *status, when given, says why (a FileStatus).
 bool write_config(const char* path, int* status = nullptr);
@@ -39,6 +39,8 @@ constexpr int CONFIG_NAME_MAX = 255;   // characters of config_file_name
 constexpr int PLAYER_NAME_LEN = 16;
 extern char config_file_name[CONFIG_NAME_MAX + 1];
 extern const char* levels_file_name;   // "levels.bkl", or "masters.bkl" with -s
+// The pack given with -p (--pack), played instead of the shipped levels; empty without.
+extern char pack_option[1024];
 extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
 
 void load_player_name();

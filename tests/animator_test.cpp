@@ -5,6 +5,8 @@
 // pictures are read back.
 #include <gtest/gtest.h>
 
+#include "shell/notice.h"
+
 #include <SDL/SDL.h>
 
 #include <cstdio>
@@ -568,7 +570,7 @@ TEST_F(Animator, ASetThatCannotBeSavedIsSaidNotSaved) {
   click(1, gx(7), gy(9));
   chord(SDLK_RSHIFT, SDLK_s);
   chmod(path.c_str(), 0600);
-  EXPECT_EQ(screen_test::trim(screen_test::read_text(216, 444, 26)), "SET2.LBM NOT SAVED");
+  EXPECT_EQ(screen_test::trim(screen_test::read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)), "SET2.LBM NOT SAVED");
   EXPECT_EQ(burk_test::read_file(path), before);
   EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("set2.lbm NOT SAVED: it cannot be replaced"), std::string::npos);
 }
@@ -581,6 +583,8 @@ TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {
   frame();
   click(1, gx(4), gy(4));   // tile 0 of the fixtures, cell (4, 4)
   tap(SDLK_ESCAPE);
+  EXPECT_EQ(mode_now(), Mode::ANIMATOR) << "unsaved work: asked first";
+  tap(SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::DEMO);
   const uint8_t* rgb = gfx_sets[0].cmap + 3 * 201;
   const uint8_t screen_colour = tile_cache[0 * TILE_BYTES + 24 * 4 + 4];
@@ -590,6 +594,54 @@ TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {
   ASSERT_EQ(read_ilbm_path("burk/set0.lbm"), nullptr);
   EXPECT_EQ(picture_buffer[24 * 0 + 4 + 320 * 4], set_pixel(0, 4, 4));
   end_run();
+}
+
+// Leaving with work not saved asks once, on Escape and on Alt+x; a save says
+// what it wrote and leaving then goes at once; with nothing changed too.
+TEST_F(Animator, UnsavedWorkIsAskedAboutAndASaveSaysWhatItWrote) {
+  auto bottom_words = [] { return screen_test::trim(screen_test::read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)); };
+  auto alt_x = [] {
+    screen_test::push_key(SDLK_LALT, true);
+    screen_test::tap_key(SDLK_x);
+    screen_test::push_tick();
+    bool quit = frame_step();
+    screen_test::push_key(SDLK_LALT, false);
+    return quit;
+  };
+  chord(SDLK_LALT, SDLK_3);
+  // Alt+x is held back once with the words, and x does not mirror the tile.
+  click(1, gx(3), gy(3));
+  const uint8_t painted = picture(2, 0, 3, 3), other = picture(2, 0, 20, 3);
+  EXPECT_FALSE(alt_x());
+  EXPECT_EQ(bottom_words(), ANIMATOR_QUIT_WARNING);
+  EXPECT_EQ(picture(2, 0, 3, 3), painted);
+  EXPECT_EQ(picture(2, 0, 20, 3), other);
+  EXPECT_TRUE(alt_x()) << "Alt+x again quits";
+  frame();
+  chord(SDLK_RSHIFT, SDLK_s);
+  EXPECT_EQ(bottom_words(), "SAVED SET2.LBM");
+  // Escape after a change asks first; again, it leaves.
+  click(1, gx(7), gy(9));
+  tap(SDLK_ESCAPE);
+  EXPECT_EQ(mode_now(), Mode::ANIMATOR);
+  EXPECT_EQ(bottom_words(), ANIMATOR_LEAVE_WARNING);
+  tap(SDLK_ESCAPE);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
+  end_run();
+  // The change is still in memory, unsaved: asked again on the next visit.
+  change_mode(Mode::ANIMATOR);
+  frame();
+  tap(SDLK_ESCAPE);
+  EXPECT_EQ(mode_now(), Mode::ANIMATOR);
+  // Nothing changed since the last save: Escape leaves, Alt+x quits, at once.
+  chord(SDLK_LSHIFT, SDLK_l);
+  tap(SDLK_ESCAPE);
+  EXPECT_EQ(mode_now(), Mode::DEMO);
+  end_run();
+  change_mode(Mode::ANIMATOR);
+  frame();
+  EXPECT_TRUE(alt_x());
+  frame();
 }
 
 TEST_F(Animator, HitTestRegionsInOrder) {

@@ -120,6 +120,11 @@ TEST(CommandLine, OutputAndStatus) {
       {{"-c", name255}, "", 1, true, "Couldn't create ./burk/" + name255 + "\n"},
       {{"--config", "nodir/a"}, "", 1, true, "Couldn't create ./burk/nodir/a\n"},
       {{"--config=nodir/b", "-w"}, "", 1, true, "Couldn't create ./burk/nodir/b\n"},
+      // A pack that cannot be played is refused before the window opens.
+      {{"-p", "none.bkl"}, "", 1, true,
+       "cannot open the pack none.bkl: it is not a sound level store: it cannot be opened\n"},
+      {{"--pack", "my pack.bkl"}, "", 1, true,
+       "cannot open the pack my pack.bkl: a pack's file name has only letters, digits, '-' and '_' before \".bkl\"\n"},
       {{"-c", "nodir/--stuck"}, "", 1, true, "Couldn't create ./burk/nodir/--stuck\n"},
   };
   for (const Case& c : cases) {

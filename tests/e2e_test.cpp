@@ -16,6 +16,9 @@
 #include "play/tick.h"
 #include "editors/level_editor.h"
 #include "shell/level_names.h"
+#include "shell/chooser.h"
+#include "shell/level_pack.h"
+#include "shell/menu.h"
 #include "shell/level_store.h"
 #include "shell/modes.h"
 #include "shell/movie.h"
@@ -1101,7 +1104,73 @@ TEST(FrameClock, EachSpeedTicksAtItsRate) {
   EXPECT_EQ(next_speed(80), 100);
 }
 
-// The tool replays a movie that the game stored, through the same rules.
+// A pack built by the tool from three level files opens with -p: its names
+// show, its master is demonstrated, the player's run is kept in the
+// player's own copy, and the pack file is never written.
+TEST_F(Game, APackOpensBesideTheShippedLevels) {
+  const std::string fixtures = burk_test::source_dir() + "/tests/fixtures/pack/";
+  burk_test::ToolRun built = burk_test::run_tool(
+      {"pack", "mine.bkl", fixtures + "one.txt", fixtures + "two.txt", fixtures + "three.txt"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find("pack mine.bkl: 3 levels, 2 masters, every master replays"), std::string::npos);
+  const std::string pack = burk_test::read_file("mine.bkl");
+  start(store_of(""), {"-q", "-p", "mine.bkl"});
+  ASSERT_STREQ(current_pack(), "mine");
+  EXPECT_EQ(std::string(levels_path), "./burk/packs/mine/levels.bkl");
+  ASSERT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(bottom_words(), "GREY HALL");
+  // Level 2's master, demonstrated to its escape.
+  press(SDLK_F8);
+  ASSERT_EQ(current_level, 2);
+  EXPECT_EQ(bottom_words(), "STRAIGHT OUT");
+  int ticks = 0;
+  for (int f = 0; f < 200 && current_level == 2; ++f) {
+    ticks = scoring.game_ticks;
+    frame();
+  }
+  EXPECT_EQ(current_level, 0) << "the master passed its level; level 3 has none to show";
+  EXPECT_EQ(ticks, 24) << "at the tick the master escapes";
+  // Level 3 has no master: the player's run is the best.
+  start_level = 3;
+  press(SDLK_F4);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(bottom_words(), "WALL RUN");
+  Keys keys;
+  for (int f = 0; f < 2000 && current_level == 3; ++f) {
+    if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
+      keys.hold(0);
+      if (read_centred("SAVING...", 380) != "SAVING...") press(SDLK_SPACE);
+      frame();
+      continue;
+    }
+    if (!modal_screen)
+      keys.hold(key_for(f < 60 ? ACTION_RIGHT : ACTION_UP));   // to the wall, then up
+    frame();
+  }
+  keys.hold(0);
+  ASSERT_NE(current_level, 3);
+  uint8_t header[MOVIE_HEADER];
+  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "kept in " << levels_path;
+  EXPECT_STREQ(read_movie_header(header).name, "tester");
+  EXPECT_EQ(burk_test::read_file("mine.bkl"), pack) << "the pack file is never written";
+  EXPECT_NE(burk_test::read_file("burk/packs/mine/levelnames.txt").find("003 "), std::string::npos);
+  // The chooser lists the pack; Tab goes to the shipped levels and back.
+  change_mode(Mode::MENU);
+  show_menu();
+  press(SDLK_F9);
+  EXPECT_EQ(read_line(8, 8), "PACK MINE - PAGE 01 OF 34 - LEVEL: ~");
+  EXPECT_EQ(read_text(chooser_picture_x(2) - 4, chooser_picture_y(2) + 90 + 6, 12), "003 WALL RUN");
+  press(SDLK_TAB);
+  EXPECT_EQ(current_pack(), nullptr);
+  EXPECT_EQ(std::string(levels_path), "./burk/levels.bkl");
+  EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
+  press(SDLK_TAB);
+  EXPECT_STREQ(current_pack(), "mine");
+  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
+  press(SDLK_ESCAPE);
+}
+
 TEST_F(Game, ToolReplaysAStoredRun) {
   const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
   if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "burrowkin-tool not built";

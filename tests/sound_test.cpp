@@ -231,6 +231,8 @@ TEST_F(Sound, NoDevice) {
   std::string messages;
   EXPECT_EQ(init_quietly(&messages), 1);
   EXPECT_EQ(messages.rfind("Unable to open audio: ", 0), 0u) << messages;
+  EXPECT_NE(messages.find("; the game plays silently\n"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find(": ;"), std::string::npos) << "a reason is named: " << messages;
   setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
 }
 

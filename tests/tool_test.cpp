@@ -7,6 +7,7 @@
 #include "play/field.h"
 #include "play/level_text.h"
 #include "shell/level_names.h"
+#include "shell/level_pack.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/movie_text.h"
@@ -101,7 +102,8 @@ TEST_F(Tool, AnOptionOfAnotherCommandIsRefusedByName) {
   const Case cases[] = {
       {{"list", "--quiet"}, "--quiet is an option of solve, not of list"},
       {{"import", "1", "x.txt", "--threads", "2"}, "--threads is an option of solve, not of import"},
-      {{"solve", "1", "--force"}, "--force is an option of import, not of solve"},
+      {{"solve", "1", "--force"}, "--force is an option of import or pack, not of solve"},
+      {{"list", "--movie"}, "--movie is an option of export, not of list"},
       {{"verify", "--store", "s.bkl", "--beam", "9"}, "--beam is an option of solve, not of verify"},
   };
   for (const Case& c : cases) {
@@ -421,6 +423,30 @@ TEST_F(Tool, RendersTheLevelAsARunStarts) {
   EXPECT_GT(png.size(), 4000u);
 
   EXPECT_EQ(tool({"render", "0", "no-such-dir/x.png"}).status, 2);
+
+  // For designers: what play hides shows, the rest is drawn the same.
+  ASSERT_TRUE(burk_test::write_file("hidden.txt", "\n  #X#  %%%  S\n  P  E  $   S\n########################\n" + std::string(11, '\n')));
+  ASSERT_EQ(tool({"import", "1", "hidden.txt", "--store", "s.bkl"}).status, 0);
+  ASSERT_EQ(tool({"render", "1", "plain.png", "--store", "s.bkl"}).status, 0);
+  ToolRun d = tool({"render", "1", "designer.png", "--designer", "--store", "s.bkl"});
+  ASSERT_EQ(d.status, 0) << d.err;
+  ASSERT_EQ(system("pngtopnm plain.png > plain.ppm && pngtopnm designer.png > designer.ppm"), 0);
+  const std::string plain = burk_test::read_file("plain.ppm"), designer = burk_test::read_file("designer.ppm");
+  ASSERT_EQ(plain.size(), designer.size());
+  const size_t header = plain.size() - 640 * 480 * 3;
+  auto cell_differs = [&](int c, int r) {
+    for (int y = 60 + 24 * r; y < 84 + 24 * r; ++y)
+      if (plain.compare(header + size_t(3 * (640 * y + 32 + 24 * c)), 72, designer, header + size_t(3 * (640 * y + 32 + 24 * c)), 72) != 0)
+        return true;
+    return false;
+  };
+  struct Cell {
+    int c, r;
+    bool marked;
+  } cells[] = {{2, 1, false}, {3, 1, true}, {7, 1, true}, {8, 1, true}, {12, 1, true}, {12, 2, true},
+               {2, 2, true},  {5, 2, true}, {0, 3, false}, {20, 2, false}, {8, 2, false}};
+  for (const Cell& c : cells) EXPECT_EQ(cell_differs(c.c, c.r), c.marked) << c.c << "," << c.r;
+  EXPECT_EQ(tool({"list", "--designer", "--store", "s.bkl"}).status, 2);
 }
 
 // Without --store the tool works on the store of the burrowkin command in
@@ -444,6 +470,9 @@ TEST_F(Tool, DefaultsAreThePlayersDirectory) {
   r = tool({"render", "1", "x.png"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("(searched " + dir + "/.burrowkin/burk/redbrick.lbm, data/redbrick.lbm"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("burrowkin-tool: " + dir + "/.burrowkin/burk/burkrc: the background set nosuch.lbm does not load"),
+            std::string::npos)
       << r.err;
 
   r = tool({"--version"});
@@ -570,5 +599,39 @@ TEST_F(Tool, ALevelFileTravelsWholeBetweenStores) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(burk_test::read_file("b/levels.bkl"), before);
+  }
+}
+
+// pack builds a store of level files with their words and masters, checks
+// it as the game reads it, and refuses what would not play.
+TEST_F(Tool, PackBuildsAndChecksAStoreOfLevelFiles) {
+  const std::string f = burk_test::source_dir() + "/tests/fixtures/pack/";
+  ToolRun r = tool({"pack", "set-1.bkl", f + "one.txt", f + "two.txt", f + "three.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("pack set-1.bkl: 3 levels, 2 masters, every master replays\n"), std::string::npos) << r.out;
+  EXPECT_EQ(tool({"verify", "--store", "set-1.bkl"}).status, 0);
+  char words[PACK_WORDS_MAX];
+  ASSERT_GT(read_pack_words("set-1.bkl", words, sizeof words), 0);
+  EXPECT_EQ(std::string(words).substr(0, 4), "001 ");
+  const std::string before = burk_test::read_file("set-1.bkl");
+  std::string bad = burk_test::read_file(f + "one.txt");
+  bad.replace(bad.find("P"), 1, " ");
+  bad.replace(bad.find(" ", bad.find('\n') + 1), 1, "P");   // the hero elsewhere: the master no longer passes
+  ASSERT_TRUE(burk_test::write_file("bad.txt", bad));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"pack", "set-1.bkl", f + "one.txt"}, 1, "set-1.bkl is already there; --force replaces it"},
+      {{"pack", "set-1.bkl", f + "two.txt", "bad.txt", "--force"}, 1, "bad.txt (level 2): the movie"},
+      {{"pack", "a pack.bkl", f + "two.txt"}, 2, "a pack's file name has only letters"},
+      {{"pack", "set-1.bkl"}, 2, "pack needs FILE LEVEL.txt..."},
+  };
+  for (const Case& c : cases) {
+    ToolRun t = tool(c.args);
+    EXPECT_EQ(t.status, c.status) << c.message;
+    EXPECT_NE(t.err.find(c.message), std::string::npos) << t.err;
+    EXPECT_EQ(burk_test::read_file("set-1.bkl"), before) << c.message;
   }
 }

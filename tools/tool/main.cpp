@@ -11,11 +11,13 @@
 #include "shell/replay.h"
 #include "shell/level_file.h"
 #include "shell/level_names.h"
+#include "shell/level_pack.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
 #include "shell/movie_text.h"
 #include "shell/movie_track.h"
 #include "base/player_dir.h"
+#include "base/safe_files.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -47,6 +49,7 @@ struct Args {
   bool version = false;
   bool force = false;
   bool with_movie = false;
+  bool designer = false;
   bool write = false;
   bool help = false;
   std::string name;
@@ -96,6 +99,7 @@ enum : uint32_t {
   OPT_THREADS = 1u << 11,
   OPT_QUIET = 1u << 12,
   OPT_MOVIE = 1u << 13,
+  OPT_DESIGNER = 1u << 14,
 };
 // Taken by every command.
 constexpr uint32_t OPT_EVERY_COMMAND = OPT_HELP | OPT_VERSION | OPT_STORE;
@@ -120,6 +124,7 @@ int set_force(const char*, Args* a) { a->force = true; return -1; }
 int set_write(const char*, Args* a) { a->write = true; return -1; }
 int set_quiet(const char*, Args* a) { a->quiet = true; return -1; }
 int set_movie(const char*, Args* a) { a->with_movie = true; return -1; }
+int set_designer(const char*, Args* a) { a->designer = true; return -1; }
 
 int set_store(const char* v, Args* a) {
   if (!*v) return usage_error("%s needs a file name", "--store");
@@ -201,6 +206,7 @@ const Option OPTIONS[] = {
     {"--threads", nullptr, OPT_THREADS, true, nullptr, set_threads, nullptr},
     {"--quiet", nullptr, OPT_QUIET, false, nullptr, set_quiet, nullptr},
     {"--movie", nullptr, OPT_MOVIE, false, nullptr, set_movie, nullptr},
+    {"--designer", nullptr, OPT_DESIGNER, false, nullptr, set_designer, nullptr},
 };
 constexpr size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
 static_assert(OPTION_COUNT <= 32, "one bit of a uint32_t for each option");
@@ -613,6 +619,115 @@ int cmd_verify(const Args& a) {
   return failed == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
+// --- pack ------------------------------------------------------------------------------
+
+// Every movie of the store named replays to an escape with its score; the
+// result lines as verify prints them. The count of masters, or -1.
+int replay_masters(const std::string& path, int levels) {
+  if (!use_store(path)) return -1;
+  int masters = 0;
+  for (int n = 1; n <= levels; n++) {
+    uint8_t probe[1];
+    if (read_record(movie_record(n), probe, 1) <= 0) continue;
+    ReplayResult r;
+    char line[256];
+    if (!replay_level(n, &r)) {
+      printf("level=%d outcome=unreadable\n", n);
+      return -1;
+    }
+    format_replay(r, line, sizeof line);
+    printf("%s\n", line);
+    if (!escaped_with_stored_score(r)) return -1;
+    masters++;
+  }
+  return masters;
+}
+
+int cmd_pack(const Args& a) {
+  if (a.positional.size() < 2) return usage_error("%s", "pack needs FILE LEVEL.txt...");
+  const std::string& pack = a.positional[0];
+  const int levels = int(a.positional.size()) - 1;
+  if (levels > LEVEL_COUNT) return usage_error("%s", "a pack holds at most 400 levels");
+  char name[PACK_NAME_MAX + 1];
+  const char* bad = "";
+  if (!pack_name_of(pack.c_str(), name, sizeof name, &bad)) {
+    fprintf(stderr, "burrowkin-tool: %s: %s\n", pack.c_str(), bad);
+    return EXIT_USAGE;
+  }
+  struct stat st;
+  if (lstat(pack.c_str(), &st) == 0 && !a.force) {
+    fprintf(stderr, "burrowkin-tool: %s is already there; --force replaces it\n", pack.c_str());
+    return EXIT_FAILED;
+  }
+  // Every level read and checked before anything is written.
+  static LevelFile files[LEVEL_COUNT];
+  static char words[PACK_WORDS_MAX];
+  size_t words_used = 0;
+  static StoreChange records[2 * LEVEL_COUNT];
+  int masters = 0;
+  for (int n = 1; n <= levels; n++) {
+    const std::string& source = a.positional[size_t(n)];
+    std::string text;
+    if (!read_text_file(source, &text)) return EXIT_USAGE;
+    LevelFile& f = files[n - 1];
+    char error[160];
+    int line = parse_level_file(text.c_str(), &f, error, sizeof error);
+    if (line != 0) {
+      fprintf(stderr, "burrowkin-tool: %s:%d: %s\n", source.c_str(), line, error);
+      return EXIT_USAGE;
+    }
+    uint8_t map[MAP_CELLS];
+    memset(map, CELL_BORDER, sizeof map);
+    unpack_level(f.layout, map);
+    if (const char* rule = validate_level(map, false)) {
+      fprintf(stderr, "burrowkin-tool: %s: %s\n", source.c_str(), rule);
+      return EXIT_FAILED;
+    }
+    if (f.movie_length > 0 && !movie_escapes(n, f.layout, f.movie, f.movie_length, error, sizeof error)) {
+      fprintf(stderr, "burrowkin-tool: %s (level %d): %s; no pack was written\n", source.c_str(), n, error);
+      return EXIT_FAILED;
+    }
+    masters += f.movie_length > 0;
+    records[2 * n - 2] = {layout_record(n), f.layout, PACKED_LEVEL_SIZE};
+    records[2 * n - 1] = {movie_record(n), f.movie, f.movie_length};
+    if (f.words[0]) {
+      int w = snprintf(words + words_used, sizeof words - words_used, "%03d %08x %s\n", n,
+                       unsigned(layout_fingerprint(f.layout)), f.words);
+      if (w < 0 || size_t(w) >= sizeof words - words_used) return usage_error("%s", "the names and hints do not fit");
+      words_used += size_t(w);
+    }
+  }
+  // Written whole beside it, then put in its place.
+  const std::string temp = pack + ".new";
+  int status = FILE_OK;
+  unlink(temp.c_str());
+  int fd = create_new_file(temp.c_str(), 0644, &status);
+  if (fd < 0) {
+    fprintf(stderr, "burrowkin-tool: cannot create %s: %s\n", temp.c_str(), strerror(errno));
+    return EXIT_USAGE;
+  }
+  bool ok = write_new_store(fd, records, 2 * levels) &&
+            write_all(fd, PACK_WORDS_MAGIC, sizeof PACK_WORDS_MAGIC - 1) && write_all(fd, words, words_used);
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (!ok || rename(temp.c_str(), pack.c_str()) != 0) {
+    unlink(temp.c_str());
+    fprintf(stderr, "burrowkin-tool: cannot write %s\n", pack.c_str());
+    return EXIT_USAGE;
+  }
+  // The pack as a player's game will read it.
+  bool missing = false;
+  std::string why = check_store(pack, &missing);
+  const int replayed = why.empty() ? replay_masters(pack, levels) : -1;
+  if (replayed != masters) {
+    fprintf(stderr, "burrowkin-tool: %s was written but does not check: %s\n", pack.c_str(),
+            why.empty() ? "a master does not replay" : why.c_str());
+    return EXIT_FAILED;
+  }
+  printf("pack %s: %d levels, %d masters, every master replays\n", pack.c_str(), levels, masters);
+  return EXIT_OK;
+}
+
 // --- movie ---------------------------------------------------------------------------
 
 int cmd_track(const Args& a) {
@@ -679,11 +794,13 @@ int cmd_movie(const Args& a) {
 
 int cmd_render(const Args& a) {
   int level = 0;
-  if (a.positional.size() != 2) return usage_error("%s", "render needs LEVEL FILE.png");
+  if (a.positional.size() != 2) return usage_error("%s", "render needs LEVEL FILE.png [--designer]");
   uint8_t packed[PACKED_LEVEL_SIZE];
   const int status = open_level(a, &level, packed);
   if (status >= 0) return status;
-  return render_level(level, a.positional[1]);
+  // The level's name and hint, shown as the run starts.
+  if (level > 0) read_level_names_beside(a.store.c_str());
+  return render_level(level, a.positional[1], a.designer);
 }
 
 // --- solve -------------------------------------------------------------------------
@@ -779,10 +896,21 @@ const Command COMMANDS[] = {
      "                             stored only when it replays to an escape with the score\n"
      "                             it claims, else nothing is; without one the level's old\n"
      "                             movie is deleted; --force overwrites\n"},
+    {"pack", cmd_pack, OPT_FORCE,
+     "  pack FILE LEVEL.txt... [--force]\n"
+     "                             build a pack, a store of the level files given as levels 1,\n"
+     "                             2, ... with their names, hints and movies, that players\n"
+     "                             open with burrowkin -p FILE; every movie must replay to an\n"
+     "                             escape; the pack is checked as the game reads it\n"},
     {"movie", cmd_movie, 0,
      "  movie LEVEL [FILE]         the level's movie in the text form of content/movies\n"
      "                             (level 0: the built-in one; standard output by default)\n"},
-    {"render", cmd_render, 0, "  render LEVEL FILE.png      the level as a run starts, as a PNG picture\n"},
+    {"render", cmd_render, OPT_DESIGNER,
+     "  render LEVEL FILE.png [--designer]\n"
+     "                             the level as a run starts, as a PNG picture; --designer\n"
+     "                             also shows what play hides: escape ladders drawn and\n"
+     "                             marked S, false brick framed and marked X, hidden\n"
+     "                             monsters' bricks marked M, the starts marked P and E\n"},
     {"replay", cmd_replay, 0,
      "  replay LEVEL               replay the level's movie (level 0: the built-in one)\n"},
     {"verify", cmd_verify, 0, "  verify                     replay every movie of the store\n"},

@@ -4,6 +4,7 @@
 #include "shell/game_run.h"
 #include "tools/tool/tool.h"
 
+#include "editors/level_editor.h"
 #include "media/display.h"
 #include "media/gfx_sets.h"
 #include "media/text.h"
@@ -76,6 +77,36 @@ bool write_png(const std::string& path, std::string* why) {
 }
 #endif
 
+// What play hides, drawn over the run's first picture: escape ladders as
+// they will appear, false brick framed as the editor frames it, and a
+// letter in the corner of each cell that is not what it looks like.
+void mark_hidden_cells() {
+  for (int r = 0; r < FIELD_ROWS; ++r)
+    for (int c = 0; c < FIELD_COLUMNS; ++c) {
+      const int cell = MAP_COLUMNS * (r + 1) + c + 2;
+      const int x = 32 + 24 * c, y = 60 + 24 * r;
+      char mark = 0;
+      switch (field.stored_layout[cell]) {
+        case CELL_ESCAPE_LADDER:
+          draw_cell_tile(cell, CELL_LADDER + 12 * tile_variant[cell]);
+          mark = 'S';
+          break;
+        case CELL_TRAP:
+          mark_false_brick(x, y);
+          mark = 'X';
+          break;
+        case CELL_HIDDEN_ENEMY:
+          draw_cell_tile(cell, CELL_HIDDEN_ENEMY + 12 * tile_variant[cell]);
+          mark = 'M';
+          break;
+        case CELL_HERO_START: mark = 'P'; break;
+        case CELL_ENEMY_START: mark = 'E'; break;
+        default: break;
+      }
+      if (mark) draw_char(x, y, mark, white_index);
+    }
+}
+
 // The display's exit handler prints the game's farewell; the tool ends
 // without it once the display is up.
 [[noreturn]] void leave(int status) {
@@ -86,9 +117,10 @@ bool write_png(const std::string& path, std::string* why) {
 
 }  // namespace
 
-int render_level(int level, const std::string& png_path) {
+int render_level(int level, const std::string& png_path, bool designer) {
 #if !BURK_HAVE_PNG
   (void)level;
+  (void)designer;
   fprintf(stderr, "burrowkin-tool: built without libpng; render is not available (%s)\n", png_path.c_str());
   return EXIT_USAGE;
 #else
@@ -105,7 +137,9 @@ int render_level(int level, const std::string& png_path) {
   clear_dirty();
   reset_screen_palette();
   int k = 0;
-  if (const char* error = load_configured_sets(&k)) {
+  const char* error = load_configured_sets(&k);
+  tell_config_repairs("burrowkin-tool");
+  if (error) {
     char tried[4 * PATH_SIZE];
     describe_search(set_file_names[k], 0, tried, sizeof tried);
     fprintf(stderr, "burrowkin-tool: graphics set %d: %.*s (searched %s)\n", k, int(strcspn(error, "\n")), error,
@@ -126,6 +160,7 @@ int render_level(int level, const std::string& png_path) {
   run_active = true;
   begin_game_run();
   show_run_start();   // the field, status line and sprites, as a run starts
+  if (designer) mark_hidden_cells();
   std::string why;
   bool ok = write_png(png_path, &why);
   if (!ok) fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());

@@ -24,5 +24,6 @@ bool read_layout(int level, uint8_t* packed, std::string* why);
 // "73.12": ticks as the game shows a run's time.
 std::string format_ticks(int ticks);
 
-// render LEVEL FILE.png; returns an exit status.
-int render_level(int level, const std::string& png_path);
+// render LEVEL FILE.png; returns an exit status. A designer's picture also
+// shows what play hides (escape ladders, false brick, hidden monsters, starts).
+int render_level(int level, const std::string& png_path, bool designer);

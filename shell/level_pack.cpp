@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Level packs: opened into the player's own copy, words kept beside it.
+#include "shell/level_pack.h"
+
+#include "base/paths.h"
+#include "base/safe_files.h"
+#include "shell/level_names.h"
+#include "shell/level_store.h"
+#include "shell/user_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+char pack_playing[PACK_NAME_MAX + 1];
+char shipped_store[PATH_SIZE];
+char words_text[PACK_WORDS_MAX];
+
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool valid_name(const char* name) {
+  size_t n = strlen(name);
+  if (n == 0 || n > size_t(PACK_NAME_MAX)) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (!name_char(name[i])) return false;
+  return true;
+}
+
+// packs/NAME and packs/NAME/levels.bkl in the user directory.
+bool pack_paths(const char* name, char* dir, size_t dir_size, char* store, size_t store_size) {
+  char relative[PACK_NAME_MAX + 16];
+  snprintf(relative, sizeof relative, "packs/%s", name);
+  int n = user_path(dir, dir_size, relative);
+  if (n < 0 || size_t(n) >= dir_size) return false;
+  n = snprintf(store, store_size, "%s/levels.bkl", dir);
+  return n >= 0 && size_t(n) < store_size;
+}
+
+bool make_dir(const char* path) { return mkdir(path, 0700) == 0 || errno == EEXIST; }
+
+int say(char* why, size_t why_size, const char* text, const char* detail = "") {
+  snprintf(why, why_size, "%s%s", text, detail);
+  return -1;
+}
+
+int play_copy(const char* name, const char* store, char* why, size_t why_size) {
+  if (!pack_playing[0]) snprintf(shipped_store, sizeof shipped_store, "%s", levels_path);
+  char check[160];
+  if (check_store(store, check, sizeof check) != 0) return say(why, why_size, "the player's copy is not sound: ", check);
+  if (!name_store(store)) return say(why, why_size, "the path of the pack's copy is too long");
+  snprintf(pack_playing, sizeof pack_playing, "%s", name);
+  set_level_names_source(levels_path);
+  read_level_names();
+  return 0;
+}
+
+}  // namespace
+
+long read_pack_words(const char* pack_path, char* out, size_t out_size) {
+  if (out_size) out[0] = 0;
+  const int64_t end = store_records_end(pack_path);
+  if (end < 0) return -1;
+  int status = FILE_OK;
+  int fd = open_regular(pack_path, &status);
+  if (fd < 0) return -1;
+  const size_t magic = sizeof PACK_WORDS_MAGIC - 1;
+  char head[sizeof PACK_WORDS_MAGIC];
+  long n = 0;
+  if (lseek(fd, off_t(end), SEEK_SET) >= 0 && read_all(fd, head, magic) == long(magic) &&
+      memcmp(head, PACK_WORDS_MAGIC, magic) == 0) {
+    n = read_all(fd, out, out_size - 1);
+    char extra;
+    if (n < 0 || read_all(fd, &extra, 1) != 0) n = -1;   // more than the room
+    else out[n] = 0;
+  }
+  close(fd);
+  return n;
+}
+
+bool append_pack_words(const char* pack_path, const char* text, size_t n) {
+  int fd = open(pack_path, O_WRONLY | O_APPEND | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool ok = write_all(fd, PACK_WORDS_MAGIC, sizeof PACK_WORDS_MAGIC - 1) && write_all(fd, text, n);
+  ok = fsync(fd) == 0 && ok;
+  return close(fd) == 0 && ok;
+}
+
+bool pack_name_of(const char* pack_path, char* name, size_t name_size, const char** why) {
+  const char* slash = strrchr(pack_path, '/');
+  const char* base = slash ? slash + 1 : pack_path;
+  size_t n = strlen(base);
+  if (n > 4 && strcmp(base + n - 4, ".bkl") == 0) n -= 4;
+  char given[PACK_NAME_MAX + 2];
+  if (n == 0 || n > size_t(PACK_NAME_MAX)) {
+    *why = "a pack's file name has 1 to 32 letters, digits, '-' or '_' before \".bkl\"";
+    return false;
+  }
+  memcpy(given, base, n);
+  given[n] = 0;
+  if (!valid_name(given)) {
+    *why = "a pack's file name has only letters, digits, '-' and '_' before \".bkl\"";
+    return false;
+  }
+  snprintf(name, name_size, "%s", given);
+  return true;
+}
+
+int open_pack(const char* pack_path, char* why, size_t why_size) {
+  char name[PACK_NAME_MAX + 1];
+  const char* bad = "";
+  if (!pack_name_of(pack_path, name, sizeof name, &bad)) return say(why, why_size, bad);
+  char fault[160];
+  if (check_store(pack_path, fault, sizeof fault) != 0) return say(why, why_size, "it is not a sound level store: ", fault);
+  char dir[PATH_SIZE], store[PATH_SIZE], packs[PATH_SIZE];
+  int n = user_path(packs, sizeof packs, "packs");
+  if (n < 0 || size_t(n) >= sizeof packs || !pack_paths(name, dir, sizeof dir, store, sizeof store))
+    return say(why, why_size, "the path of the pack's copy is too long");
+  struct stat st;
+  if (lstat(store, &st) != 0) {
+    // The first opening: the copy, then its words beside it.
+    if (!make_dir(packs) || !make_dir(dir)) return say(why, why_size, "cannot make the directory ", dir);
+    const long words = read_pack_words(pack_path, words_text, sizeof words_text);
+    if (words < 0) return say(why, why_size, "its names and hints are damaged or too long");
+    char temp[PATH_SIZE + 8];
+    snprintf(temp, sizeof temp, "%s.new", store);
+    unlink(temp);   // our own leftover: copies are made only here
+    if (copy_file(pack_path, temp) != 0 || rename(temp, store) != 0) {
+      unlink(temp);
+      return say(why, why_size, "cannot copy it into ", dir);
+    }
+    char names[PATH_SIZE];
+    if (words > 0 && (!names_path_beside(store, names, sizeof names) || !replace_file(names, words_text, size_t(words))))
+      return say(why, why_size, "cannot write its names beside ", store);
+    note_file_written();
+  }
+  return play_copy(name, store, why, why_size);
+}
+
+int reopen_pack(const char* name, char* why, size_t why_size) {
+  char dir[PATH_SIZE], store[PATH_SIZE];
+  if (!valid_name(name) || !pack_paths(name, dir, sizeof dir, store, sizeof store))
+    return say(why, why_size, "no such pack: ", name);
+  return play_copy(name, store, why, why_size);
+}
+
+void open_shipped_levels() {
+  if (!pack_playing[0]) return;
+  pack_playing[0] = 0;
+  name_store(shipped_store);
+  set_level_names_source(nullptr);
+  read_level_names();
+}
+
+const char* current_pack() { return pack_playing[0] ? pack_playing : nullptr; }
+
+int list_packs(char names[][PACK_NAME_MAX + 1], int max) {
+  char packs[PATH_SIZE];
+  user_path(packs, sizeof packs, "packs");
+  DIR* d = opendir(packs);
+  if (!d) return 0;
+  int count = 0;
+  while (dirent* e = readdir(d)) {
+    if (count >= max || !valid_name(e->d_name)) continue;
+    char dir[PATH_SIZE], store[PATH_SIZE];
+    struct stat st;
+    if (!pack_paths(e->d_name, dir, sizeof dir, store, sizeof store) || lstat(store, &st) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    snprintf(names[count++], PACK_NAME_MAX + 1, "%.*s", PACK_NAME_MAX, e->d_name);
+  }
+  closedir(d);
+  // Few names: an insertion sort keeps to the caller's rows.
+  for (int i = 1; i < count; ++i)
+    for (int j = i; j > 0 && strcmp(names[j - 1], names[j]) > 0; --j) {
+      char t[PACK_NAME_MAX + 1];
+      memcpy(t, names[j], sizeof t);
+      memcpy(names[j], names[j - 1], sizeof t);
+      memcpy(names[j - 1], t, sizeof t);
+    }
+  return count;
+}
+
+int next_level_set(char* why, size_t why_size) {
+  static char names[PACK_LIST_MAX][PACK_NAME_MAX + 1];
+  const int count = list_packs(names, PACK_LIST_MAX);
+  int at = -1;   // the shipped levels
+  for (int i = 0; i < count; ++i)
+    if (pack_playing[0] && strcmp(names[i], pack_playing) == 0) at = i;
+  if (at + 1 >= count) {
+    open_shipped_levels();
+    return 0;
+  }
+  return reopen_pack(names[at + 1], why, why_size);
+}

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Level packs: a level store of someone's levels, with their names, hints
+// and masters, that a player opens beside the shipped levels.
+//
+// A pack file is a sound level store whose records are followed by
+//
+//   BURKWORDS
+//   001 1a2b3c4d Name: hint        the lines of levelnames.txt
+//
+// Opening one copies it, once, into the player's own place,
+// ~/.burrowkin/burk/packs/NAME/levels.bkl, with its words in levelnames.txt
+// beside it: the player's runs go into that copy, the pack file is never
+// written, and the pack's masters stay in it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr char PACK_WORDS_MAGIC[] = "BURKWORDS\n";
+constexpr int PACK_NAME_MAX = 32;
+constexpr int PACK_LIST_MAX = 32;
+constexpr size_t PACK_WORDS_MAX = 128 * 1024;
+
+// The words after a pack's records into out (ended): their length, 0 when
+// it has none, or -1 when the file is no sound store or they do not fit.
+long read_pack_words(const char* pack_path, char* out, size_t out_size);
+// Appends the words to the store at path, which becomes a pack. False when
+// it cannot be written whole.
+bool append_pack_words(const char* pack_path, const char* text, size_t n);
+
+// The pack's name: its file name without ".bkl", letters, digits, '-' and
+// '_' only. False (why says) when the file name gives none.
+bool pack_name_of(const char* pack_path, char* name, size_t name_size, const char** why);
+
+// Plays the pack from now on (its copy made at the first opening); the
+// level names are its own. 0, or -1 with the reason in why.
+int open_pack(const char* pack_path, char* why, size_t why_size);
+// Opens a pack the player opened before, by name. 0 or -1.
+int reopen_pack(const char* name, char* why, size_t why_size);
+// Back to the shipped levels (the store of set_up_user_files).
+void open_shipped_levels();
+// The pack being played, or null for the shipped levels.
+const char* current_pack();
+// The names of the packs opened before (in name order), at most max.
+int list_packs(char names[][PACK_NAME_MAX + 1], int max);
+// The level chooser's key for level sets: the shipped levels, then each
+// pack opened before, in turn. 0, or -1 with why.
+int next_level_set(char* why, size_t why_size);
