@@ -330,11 +330,14 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
     EXPECT_EQ(read_line(0, 146), "HIDDEN MONSTER - N/A");
     EXPECT_EQ(read_line(0, 162), flashing_first ? "FLASHING FIRST - YES" : "FLASHING FIRST -  NO");
     EXPECT_EQ(read_line(0, 210), "NO TRAPPING    20000");
-    score_line = read_line(0, 242);
-    EXPECT_EQ(read_line(0, 258), "BEST SCORE     00000");
-    time_line = read_line(0, 290);
-    EXPECT_EQ(read_line(0, 306), "BEST TIME 0000.00 SECS.");
-    EXPECT_EQ(read_line(0, 338), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+    char objects[32];
+    snprintf(objects, sizeof objects, "OBJECTS        %05d", 250 + (flashing_first ? 8000 : 250));
+    EXPECT_EQ(read_line(0, 226), objects) << "the tally adds up";
+    score_line = read_line(0, 258);
+    EXPECT_EQ(read_line(0, 274), "BEST SCORE     00000");
+    time_line = read_line(0, 306);
+    EXPECT_EQ(read_line(0, 322), "BEST TIME 0000.00 SECS.");
+    EXPECT_EQ(read_line(0, 354), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
     EXPECT_EQ(read_line(0, 444), "PRESS SPACE FOR NEXT LEVEL");
   }
   int score = 0;
@@ -413,9 +416,9 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
   int score = 0;
   {
     LookAt look(tally);
-    ASSERT_EQ(sscanf(read_line(0, 242).c_str(), "YOUR SCORE %d", &score), 1);
-    EXPECT_EQ(read_line(0, 258), "BEST SCORE     " + std::to_string(master_score));
-    message = read_line(0, 338);
+    ASSERT_EQ(sscanf(read_line(0, 258).c_str(), "YOUR SCORE %d", &score), 1);
+    EXPECT_EQ(read_line(0, 274), "BEST SCORE     " + std::to_string(master_score));
+    message = read_line(0, 354);
   }
   EXPECT_GE(score, master_score);
   EXPECT_TRUE(message == "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!" ||
@@ -454,7 +457,7 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
   int ticks = 0;
   {
     LookAt look(tally);
-    ticks = tally_ticks(read_line(0, 290));
+    ticks = tally_ticks(read_line(0, 306));
   }
   ReplayResult r;
   ASSERT_TRUE(replay_level(1, &r));
@@ -678,7 +681,7 @@ TEST_F(Game, ARunTheStoreRefusesIsSaidNotSavedOnTheTally) {
   ASSERT_FALSE(tally.empty()) << "no tally";
   {
     LookAt look(tally);
-    EXPECT_EQ(read_line(0, 338), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+    EXPECT_EQ(read_line(0, 354), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
     EXPECT_EQ(read_line(0, 380), "RUN ON LEVEL 0001 NOT SAVED:");
     EXPECT_EQ(read_line(0, 396), "THE LEVEL STORE IS READ-ONLY");
     EXPECT_EQ(read_line(0, 444), "PRESS SPACE FOR NEXT LEVEL");
@@ -960,6 +963,29 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
   }
 }
 
+// The first enemy lesson says what trapping costs: in its hint, and under
+// the field when the master's run traps an enemy; the tally then adds up.
+TEST_F(Game, TrappingSaysWhatItCosts) {
+  const std::string masters = burk_test::read_file(data_dir() + "/masters.bkl");
+  ASSERT_FALSE(masters.empty());
+  start(masters, {"-q", "-l", "6"});
+  press(SDLK_F4);
+  ASSERT_EQ(current_level, 6);
+  EXPECT_NE((read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12)).find("TRAPPING AN ENEMY COSTS 10000 POINTS"),
+            std::string::npos);
+  press(SDLK_ESCAPE);   // the demonstration of level 6
+  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(current_level, 6);
+  int f = 0;
+  while (f < 5000 && !(scoring.penalties & 0x01)) {
+    frame();
+    ++f;
+  }
+  ASSERT_TRUE(scoring.penalties & 0x01) << "the master traps an enemy";
+  EXPECT_EQ(bottom_words(), "TRAPPING COSTS 10000 POINTS");
+  EXPECT_EQ(read_text(480, 444, 15), "-10000 TRAPPING");
+}
+
 // A designer's own names in burk/levelnames.txt: any layout, or only the one
 // they were written for. A long hint is shown two lines a page, wrapped at
 // words, and the pages turn.
@@ -1061,8 +1087,8 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
   int score = 0, ticks = 0;
   {
     LookAt look(tally);
-    ASSERT_EQ(sscanf(read_line(0, 242).c_str(), "YOUR SCORE %d", &score), 1);
-    ticks = tally_ticks(read_line(0, 290));
+    ASSERT_EQ(sscanf(read_line(0, 258).c_str(), "YOUR SCORE %d", &score), 1);
+    ticks = tally_ticks(read_line(0, 306));
   }
   EXPECT_GE(clock.elapsed_ms, 40u * uint64_t(ticks)) << "the run took twice its game time";
   ReplayResult r;
@@ -1281,7 +1307,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   effect_wait_ends();
   ASSERT_NE(modal_screen, nullptr) << "the tally";
   EXPECT_EQ(read_line(0, 130), "YOU PASSED THE LEVEL!");
-  EXPECT_EQ(read_line(0, 338), HINT_USED_WORDS);
+  EXPECT_EQ(read_line(0, 354), HINT_USED_WORDS);
   {
     // The recording holds the player's own moves and replays to the same escape.
     static ::Run run;

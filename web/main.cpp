@@ -16,6 +16,7 @@
 #include "shell/modes.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
+#include "shell/solver_hint.h"
 #include "shell/startup.h"
 #include "shell/user_files.h"
 
@@ -576,7 +577,6 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
   switch (which) {
     case 0: return current_level;
     case 1: return mode_now() == Mode::MENU ? 1 : mode_now() == Mode::DEMO ? 2 : mode_now() == Mode::PLAY ? 3 : 0;
-    case 12: return mode_now() == Mode::LEVEL_EDITOR ? 1 : mode_now() == Mode::LEVEL_TEST ? 2 : 0;
     case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
     case 3: return scoring.game_ticks;
     case 4: return frames_run;
@@ -587,6 +587,9 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 9: return pointer_y;
     case 10: return hero_state.hero.x;
     case 11: return paused ? 1 : 0;
+    case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
+    case 13: return hint_used() ? 1 : 0;
+    case 14: return mode_now() == Mode::LEVEL_EDITOR ? 1 : mode_now() == Mode::LEVEL_TEST ? 2 : 0;
     default: return -1;
   }
 }

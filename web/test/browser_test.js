@@ -3,7 +3,7 @@
 // The browser build in headless Chromium, driven through DevTools: the first
 // demonstration picture against the desktop game's, the menu, a level played
 // from the master movie's keys to its tally, and the stored run still there
-// after a reload.
+// after a reload, and a hint.
 //
 //   node browser_test.js SITE GOLDEN.ppm MASTERS.bkl [--frame-seconds N]
 //
@@ -68,7 +68,8 @@ function masterMovie(file, level) {
 
 const probe = (page, which) => page.evaluate((w) => Module._burk_probe(w), which);
 const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7, x: 8, y: 9,
-                heroX: 10, paused: 11, editor: 12 };
+                heroX: 10, paused: 11, hint: 12, hintUsed: 13, editor: 14 };
+const HINT = { idle: 0, thinking: 1, showing: 2 };
 const MODE = { menu: 1, demo: 2, play: 3 };
 
 // The canvas as RGB bytes, like the PPM.
@@ -133,7 +134,7 @@ async function press(page, key) {
 async function load(page, url) {
   await page.goto(url);
   await waitFor(page, () => typeof Module !== 'undefined' && Module.calledRun && Module._burk_probe &&
-                           (Module._burk_probe(1) !== 0 || Module._burk_probe(12) !== 0), 'the game to start');
+                           (Module._burk_probe(1) !== 0 || Module._burk_probe(14) !== 0), 'the game to start');
   await page.focus('#canvas');
 }
 
@@ -274,7 +275,7 @@ async function links(browser, url, problems) {
   await page.goto('about:blank');
   await load(page, url + '#play=' + packed);
   await page.evaluate(() => Module._burk_manual_ticks(1));
-  await waitFor(page, () => Module._burk_probe(12) !== 0, 'the shared level to open');
+  await waitFor(page, () => Module._burk_probe(14) !== 0, 'the shared level to open');
   for (let i = 0; i < 100 && await probe(page, PROBE.editor) !== 2; i++) await tick(page);
   const testing = await probe(page, PROBE.editor);
   await press(page, 'Escape');
@@ -288,6 +289,41 @@ async function links(browser, url, problems) {
   await page.goto('about:blank');
   await load(page, url + '#stuck');
   check(await page.evaluate(() => FS.analyzePath('/game/data/masters.bkl').exists), '#stuck fetches the masters and starts');
+  await context.close();
+}
+
+// The hint on level 1: the search goes on a slice of every frame while the
+// run waits, the way found is shown on the run, and the run is given back
+// as it was asked from; no frame is held up long meanwhile.
+async function hint(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  await load(page, url);
+  const played = await toLevelOne(page);
+  await page.keyboard.down('ArrowRight');
+  await ticks(page, 10);
+  await page.keyboard.up('ArrowRight');
+  await ticks(page, 2);
+  await page.evaluate(() => Module._burk_frame_stats(3));
+  await press(page, 'h');
+  const asked = await probe(page, PROBE.ticks);
+  const thought = await probe(page, PROBE.hint) === HINT.thinking;
+  let frames = 0;
+  for (; frames < 3000 && (await probe(page, PROBE.hint)) === HINT.thinking; frames++) await tick(page);
+  const worst = await page.evaluate(() => Module._burk_frame_stats(2));
+  const waited = await probe(page, PROBE.ticks) === asked;
+  const shown = await probe(page, PROBE.hint) === HINT.showing;
+  let furthest = asked;
+  for (let i = 0; i < 400 && (await probe(page, PROBE.hint)) === HINT.showing; i++) {
+    await tick(page);
+    furthest = Math.max(furthest, await probe(page, PROBE.ticks));
+  }
+  // The stretch's last tick is taken back within its own frame.
+  const back = await probe(page, PROBE.ticks);
+  const used = await probe(page, PROBE.hintUsed);
+  check(played && thought && waited && shown && furthest > asked + 100 && back === asked && used === 1,
+        `H on level 1: searched over ${frames} frames while the run waited, the way shown on the run ` +
+        `(${furthest - asked} ticks), the run given back (ticks ${back}, asked at ${asked})`);
+  check(worst < 100, `no frame held up while the hint searched (the longest ${worst.toFixed(1)} ms)`);
   await context.close();
 }
 
@@ -523,6 +559,7 @@ async function main() {
     await phones(browser, url, problems);
     await gamepad(browser, url, problems);
     await links(browser, url, problems);
+    await hint(browser, url, problems);
     await damagedFiles(browser, url, problems);
     check(problems.length === 0, 'no errors on the page' + (problems.length ? ': ' + problems.join('; ') : ''));
   } finally {
