@@ -369,4 +369,39 @@ TEST_F(TallyTest, ABusyStoreIsAskedAgainOnLaterFrames) {
   EXPECT_EQ(current_level, 2);
 }
 
+// The game and the tool on one store: the tool stands still at its flush
+// with the lock held while the game's tally asks to store a better run.
+// The tally says SAVING... frame after frame, the store stays the tool's to
+// finish; once the tool is done the run is stored into the tool's store:
+// both changes are there.
+TEST_F(TallyTest, TheGameAndTheToolTakeTurns) {
+  write_store("");
+  const std::string fixture = burk_test::source_dir() + "/tests/fixtures/needs_dig.txt";
+  int tool = burk_test::shimmed_tool_started(
+      "BURK_SHIM_ACTION=pause BURK_SHIM_CALLS=fsync BURK_SHIM_AT=1 BURK_SHIM_PAUSED=paused BURK_SHIM_RESUME=resume",
+      {"import", "2", fixture, "--force", "--store", "burk/levels.bkl"}, "tool.out");
+  ASSERT_TRUE(burk_test::appears("paused", tool)) << burk_test::read_file("tool.out");
+  run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
+  advance_level(true, +1);
+  for (int f = 0; f < 3; ++f) {
+    push_tick();
+    EXPECT_FALSE(frame_step());
+    EXPECT_EQ(read_line(0, 380), "SAVING...");
+  }
+  EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start);
+  ASSERT_TRUE(burk_test::write_file("resume", ""));
+  EXPECT_EQ(burk_test::finished(tool), 0) << burk_test::read_file("tool.out");
+  push_tick();
+  EXPECT_FALSE(frame_step());
+  EXPECT_EQ(read_line(0, 380), "");
+  EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
+  uint8_t layout[PACKED_LEVEL_SIZE + 1];
+  ASSERT_EQ(read_record(level_record(2), layout, sizeof layout), PACKED_LEVEL_SIZE);
+  std::string text = burk_test::read_file(fixture);
+  uint8_t expected[PACKED_LEVEL_SIZE];
+  char error[128];
+  ASSERT_EQ(parse_level_text(text.c_str(), expected, error, sizeof error), 0);
+  EXPECT_EQ(memcmp(layout, expected, PACKED_LEVEL_SIZE), 0) << "the tool's level is kept";
+}
+
 }  // namespace
