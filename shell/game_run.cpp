@@ -65,7 +65,7 @@ void play_events(const TickEvents& events) {
   // a run each), beside the short word on the status line.
   if (events.penalties && !hint_showing()) {
     char words[NOTICE_WIDTH + 1];
-    snprintf(words, sizeof words, "%s COSTS %d POINTS", (events.penalties & 0x02) ? "KILLING" : "TRAPPING",
+    snprintf(words, sizeof words, "%s COSTS %d POINTS", (events.penalties & PENALTY_KILLING) ? "KILLING" : "TRAPPING",
              SCORE_PENALTY);
     notice_show(words, NOTICE_FRAMES);
   }
@@ -90,8 +90,8 @@ void status_text(Run& run) {
            movie.best_name, scoring.score, scoring.game_seconds, movie.best_score, movie.best_seconds,
            movie.best_ticks % 60);
   size_t n = strnlen(wide, STATUS_WIDTH);
-  memcpy(status_line, wide, n);
-  status_line[n] = 0;
+  memcpy(view.status_line, wide, n);
+  view.status_line[n] = 0;
   scoring.status_dirty = 0;
 }
 

@@ -40,7 +40,6 @@ void line(const char* format, ...) {
   draw_centred_line(text);
 }
 
-bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 int level_step;   // where advance_level goes once the tally is done
 
@@ -143,10 +142,10 @@ void show_tally() {
   line("-----------");
   line("TIME BONUS     %03d00", scoring.time_bonus);
   int32_t kept = 0;   // of what trapping and killing can cost
-  if (!(scoring.penalties & 0x01)) {
+  if (!(scoring.penalties & PENALTY_TRAPPING)) {
     kept = 2 * SCORE_PENALTY;
     line("NO TRAPPING    20000\n");
-  } else if (!(scoring.penalties & 0x02)) {
+  } else if (!(scoring.penalties & PENALTY_KILLING)) {
     kept = SCORE_PENALTY;
     line("NO KILLING     10000\n");
   }

@@ -790,18 +790,16 @@ TEST_F(Game, PauseShowsOnTheBottomLine) {
     const int ticks = scoring.game_ticks;
     tap_key(key);
     push_tick();
-    std::string shown;
-    int ticks_seen = -1;
-    std::thread helper([&] {
-      wait_until([&] { return bottom_words() == PAUSE_WORDS; });
-      shown = bottom_words();
-      ticks_seen = scoring.game_ticks;
-      tap_key(key);
-    });
-    ASSERT_FALSE(frame_step());
-    helper.join();
-    EXPECT_EQ(shown, PAUSE_WORDS);
-    EXPECT_EQ(ticks_seen, ticks) << "no tick while paused";
+    // The frame's parts one by one: the poll that reads the key holds the
+    // frame and says so at once; a fault here fails, it does not hang.
+    frame_begin();
+    ASSERT_EQ(frame_poll(), FramePoll::WAIT) << "the pause holds the frame";
+    EXPECT_EQ(bottom_words(), PAUSE_WORDS);
+    EXPECT_EQ(frame_poll(), FramePoll::WAIT) << "with the tick waiting";
+    EXPECT_EQ(scoring.game_ticks, ticks) << "no tick while paused";
+    tap_key(key);
+    ASSERT_EQ(frame_poll(), FramePoll::READY);
+    ASSERT_FALSE(frame_run());
     EXPECT_FALSE(paused);
     EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "the line is put back";
     frames(3);
@@ -1197,6 +1195,32 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   press(SDLK_ESCAPE);
 }
 
+// A frame that sleeps the wait the clock gives wakes as the tick falls due:
+// never before it (it would find no tick and sleep again), never a whole
+// millisecond after. The lateness varies the phase of each wait.
+TEST(FrameClock, AWaitEndsAsTheTickFallsDue) {
+  for (int percent : SPEED_PERCENTS) {
+    SCOPED_TRACE(percent);
+    set_game_speed(percent);
+    const uint32_t period = current_frame_period_us();
+    FrameClock clock{};
+    uint32_t now = 0xFFFFFE00u;   // wraps on the way
+    frame_clock_tick(clock, now, period);
+    for (int k = 0; k < 300; ++k) {
+      const uint32_t wait = frame_clock_wait_ms(clock, now);
+      if (wait > 0) {
+        FrameClock early = clock;
+        EXPECT_FALSE(frame_clock_tick(early, now + wait - 1, period)) << "wait " << wait << " at " << k;
+      }
+      now += wait;
+      ASSERT_TRUE(frame_clock_tick(clock, now, period)) << "woke before the tick, wait " << wait << " at " << k;
+      now += uint32_t(k % 4);   // a frame's own work
+    }
+  }
+  set_game_speed(NORMAL_SPEED);
+}
+
+// The tool replays a movie that the game stored, through the same rules.
 TEST_F(Game, ToolReplaysAStoredRun) {
   const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
   if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "burrowkin-tool not built";
