@@ -1193,6 +1193,16 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_STREQ(current_pack(), "mine");
   ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
   press(SDLK_ESCAPE);
+  // Another pack of the same name never takes the place of the player's copy.
+  ASSERT_EQ(mkdir("other", 0700), 0);
+  ASSERT_EQ(burk_test::run_tool({"pack", "other/mine.bkl", fixtures + "two.txt"}).status, 0);
+  const std::string copy = burk_test::read_file("burk/packs/mine/levels.bkl");
+  burk_test::Child child =
+      burk_test::start_program(burk_test::binary_dir() + "/burrowkin", {"-w", "-q", "-p", "other/mine.bkl"});
+  std::string out;
+  EXPECT_EQ(burk_test::finish_program(child, &out, 30), 1);
+  EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("another pack of this name was opened before"), std::string::npos);
+  EXPECT_EQ(burk_test::read_file("burk/packs/mine/levels.bkl"), copy);
 }
 
 // A frame that sleeps the wait the clock gives wakes as the tick falls due:
@@ -1218,6 +1228,21 @@ TEST(FrameClock, AWaitEndsAsTheTickFallsDue) {
     }
   }
   set_game_speed(NORMAL_SPEED);
+}
+
+// A level imported with the tool while the game runs shows its name and
+// hint at its next run, without a restart.
+TEST_F(Game, NamesImportedWhileTheGameRunsShowAtOnce) {
+  start(store_of(""), {"-q"});
+  press(SDLK_ESCAPE);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_TRUE(burk_test::write_file("two.txt", "; Fresh Paint: imported a moment ago\n" + level_two()));
+  burk_test::ToolRun r = burk_test::run_tool({"import", "2", "two.txt", "--force", "--store", "burk/levels.bkl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int k = 0; k < 3 && current_level < 2; ++k) press(SDLK_F8);   // from the built-in level's run
+  ASSERT_EQ(current_level, 2);
+  EXPECT_EQ(bottom_words(), "FRESH PAINT");
+  EXPECT_EQ(hint_line(), "IMPORTED A MOMENT AGO");
 }
 
 // The tool replays a movie that the game stored, through the same rules.
