@@ -1239,8 +1239,8 @@ TEST_F(Game, NamesImportedWhileTheGameRunsShowAtOnce) {
   ASSERT_TRUE(burk_test::write_file("two.txt", "; Fresh Paint: imported a moment ago\n" + level_two()));
   burk_test::ToolRun r = burk_test::run_tool({"import", "2", "two.txt", "--force", "--store", "burk/levels.bkl"});
   ASSERT_EQ(r.status, 0) << r.err;
-  for (int k = 0; k < 3 && current_level < 2; ++k) press(SDLK_F8);   // from the built-in level's run
-  ASSERT_EQ(current_level, 2);
+  for (int k = 0; k < 3 && game_run.level < 2; ++k) press(SDLK_F8);   // from the built-in level's run
+  ASSERT_EQ(game_run.level, 2);
   EXPECT_EQ(bottom_words(), "FRESH PAINT");
   EXPECT_EQ(hint_line(), "IMPORTED A MOMENT AGO");
 }

@@ -536,7 +536,7 @@ EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
   }
   stop_all_effects();
   change_mode(Mode::LEVEL_EDITOR, free_level());
-  unpack_level(shared_level.layout, field.map);
+  unpack_level(shared_level.layout, game_run.field.map);
   take_words(shared_level.words);
   level_editor.level_modified = true;
   level_editor_draw_screen();
@@ -555,7 +555,7 @@ EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
 EMSCRIPTEN_KEEPALIVE const char* burk_level_text() {
   if (mode_now() != Mode::LEVEL_EDITOR) return nullptr;   // a test play changes the field
   LevelFile file{};
-  pack_level(field.map, file.layout);
+  pack_level(game_run.field.map, file.layout);
   if (level_editor.name[0])
     snprintf(file.words, sizeof file.words, "%s: %s", level_editor.name, level_editor.hint);
   return format_level_file(file, level_text, sizeof level_text) > 0 ? level_text : nullptr;
