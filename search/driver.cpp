@@ -345,23 +345,8 @@ constexpr const char* STOP_NAMES[] = {"seconds", "states", "bound", "exhausted",
                                       "idle",    "beam",   "asked", "unreachable"};
 static_assert(sizeof STOP_NAMES / sizeof STOP_NAMES[0] == STOP_COUNT, "a name for every stop");
 
-constexpr const char* STOP_WORDS[] = {
-    "its time ran out (--seconds); a longer search may find a way or a better one",
-    "it expanded the states it was allowed (--states)",
-    "no run it left out could beat the run it found: no wider search finds a better one",
-    "it searched every state its moves reach: unsolved, no run of those moves passes the level",
-    "it searched the widest beam (16000 states a slice of game time); a way may still exist",
-    "wider beams stopped finding better runs",
-    "it searched the one beam width asked for (--beam)",
-    "it was asked to stop",
-    "an object or the exit can never be reached, whatever the hero does; the cell is named",
-};
-static_assert(sizeof STOP_WORDS / sizeof STOP_WORDS[0] == STOP_COUNT, "words for every stop");
-
 }  // namespace
 
 const char* stop_name(int stop) { return stop >= 0 && stop < STOP_COUNT ? STOP_NAMES[stop] : "?"; }
-
-const char* stop_words(int stop) { return stop >= 0 && stop < STOP_COUNT ? STOP_WORDS[stop] : "?"; }
 
 bool stop_proves_no_way(int stop, bool solved) { return !solved && (stop == STOP_EXHAUSTED || stop == STOP_UNREACHABLE); }

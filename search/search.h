@@ -46,8 +46,6 @@ enum SearchStop {
 };
 // "seconds", "states", "bound", "exhausted", "widest", "idle", "beam", "asked", "unreachable"
 const char* stop_name(int stop);
-// The reason in plain words, for help texts and messages.
-const char* stop_words(int stop);
 // Whether the search proved that no run from its starts escapes.
 bool stop_proves_no_way(int stop, bool solved);
 
