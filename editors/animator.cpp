@@ -46,7 +46,6 @@ constexpr const char* HELP[HELP_LINES] = {
 };
 
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
-bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 // What each set held when it was last loaded or saved, so leaving can tell
 // whether work would be lost.
@@ -152,7 +151,7 @@ void select_left_colour(int c) {
   frame_swatch(c, COLOUR_WHITE);
   colour_markers(c, COLOUR_WHITE);
   draw_colour_box();
-  full_update_pending = true;
+  view_reset();
 }
 
 void select_tool(int t) {
@@ -160,26 +159,26 @@ void select_tool(int t) {
   if (an.current_tool != 0) toggle_button(an.current_tool);
   an.current_tool = t;
   toggle_button(t);
-  full_update_pending = true;
+  view_reset();
 }
 
 void select_brush(int n) {
   if (paint.current_brush != 0) toggle_button(paint.current_brush + 7);
   paint.current_brush = n;
   if (n != 0) toggle_button(n + 7);
-  full_update_pending = true;
+  view_reset();
 }
 
 void commit_work_tile() {
   store_tile(an.current_tile, paint.work_tile);
-  if (draw_magnified(paint.work_tile)) full_update_pending = true;
+  if (draw_magnified(paint.work_tile)) view_reset();
   put_pixels24(an.tile_x, an.tile_y, paint.work_tile);
   an.commit_pending = false;
 }
 
 // Previews go through the scratch tile, so only changed grid cells are drawn.
 void show_scratch() {
-  if (draw_magnified(paint.scratch_tile)) full_update_pending = true;
+  if (draw_magnified(paint.scratch_tile)) view_reset();
   put_pixels24(an.tile_x, an.tile_y, paint.scratch_tile);
 }
 
@@ -202,7 +201,7 @@ void show_tile_name() {
 }
 
 void move_to_tile(int n) {
-  full_update_pending = true;
+  view_reset();
   frame_tile(an.current_tile, COLOUR_WHITE);
   an.current_tile = n;
   an.tile_x = sheet_x(n);
@@ -217,7 +216,7 @@ void reload_set() {
   draw_tile_sheet();
   load_tile(paint.work_tile, an.current_tile);
   draw_magnified(paint.work_tile);
-  full_update_pending = true;
+  view_reset();
 }
 
 // Mirror and rotate act on the work tile, or on the custom brush when it is selected.
@@ -474,7 +473,7 @@ void animator_step() {
     }
   }
   if (a != an.shown_readout[0] || b != an.shown_readout[1]) {
-    full_update_pending = true;
+    view_reset();
     show_readout(a, b);
     an.shown_readout[0] = a;
     an.shown_readout[1] = b;
@@ -488,7 +487,7 @@ void animator_step() {
       } else if (in_grid) {
         select_left_colour(paint.grid_shadow[TILE_SIDE * row + col]);
       }
-      full_update_pending = true;
+      view_reset();
       an.pick_mode = 0;
       an.press_region = 0;   // the pick click starts nothing else
     } else {
@@ -521,7 +520,7 @@ void animator_step() {
     } else {
       paint.right_colour = c;
       draw_colour_box();
-      full_update_pending = true;
+      view_reset();
     }
   }
 
@@ -550,7 +549,7 @@ void animator_step() {
     if (v > 255) v = 255;
     uint8_t& channel = set_cmap()[3 * paint.left_colour + k];
     if (channel != v) {
-      full_update_pending = true;
+      view_reset();
       channel = static_cast<uint8_t>(v);
       animator_draw_screen();
       animator_draw_help();

@@ -39,7 +39,6 @@ constexpr int FIELD_LEFT = 32;
 constexpr int FIELD_TOP = 60;
 constexpr int PALETTE_X = 128;
 constexpr int PALETTE_Y = 450;
-constexpr int MAX_LEVEL = LEVEL_COUNT;
 constexpr int PALETTE_STEP = 32;
 constexpr int MESSAGE_FRAMES = 120;
 constexpr char CAPTION[] = "F1 - F12 ->";
@@ -59,7 +58,6 @@ LevelMap saved_map;
 // The layout being test-played, given back to the editor afterwards.
 LevelMap test_map;
 
-bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 // A bounded copy, cut to fit.
 void copy_text(char* out, size_t out_size, const char* text) {
@@ -91,7 +89,7 @@ void forget_history() {
 
 void draw_top_line() {
   draw_text(ed.message_line, TOP_LINE_X, TOP_LINE_Y, white_index);
-  top_line_changed = true;
+  view.top_line_changed = true;
 }
 
 void frame_palette_code(int code, int colour) {
@@ -103,7 +101,7 @@ void select_code(int code) {
   frame_palette_code(ed.selected_cell_code, COLOUR_BLACK);
   ed.selected_cell_code = code;
   frame_palette_code(code, COLOUR_WHITE);
-  full_update_pending = true;
+  view_reset();
 }
 
 // The field's false bricks get their mark again after the field was drawn.
@@ -197,7 +195,7 @@ void number_keys() {
     } else {
       current_level = current_level * 10 + d;
     }
-    if (current_level > MAX_LEVEL) {
+    if (current_level > LEVEL_COUNT) {
       current_level = 1;
       ed.number_entry = false;
     }
@@ -636,7 +634,7 @@ void level_editor_mode() {
   } else if (key_pressed(SDLK_LEFT)) {
     change_level(-1, current_level > 1);
   } else if (key_pressed(SDLK_RIGHT)) {
-    change_level(1, current_level < MAX_LEVEL);
+    change_level(1, current_level < LEVEL_COUNT);
   } else if (key_pressed(SDLK_UP)) {
     change_level(10, current_level < 391);
   } else if (key_pressed(SDLK_DOWN)) {
@@ -650,7 +648,7 @@ void level_editor_mode() {
   if (key_pressed(SDLK_KP_PLUS) || key_pressed(SDLK_EQUALS)) {
     if (ed.level_modified) {
       level_editor_message("Save or load before changing levels");
-    } else if (current_level < MAX_LEVEL) {
+    } else if (current_level < LEVEL_COUNT) {
       step_and_load(1);
     }
   } else if (key_pressed(SDLK_KP_MINUS) || key_pressed(SDLK_MINUS)) {

@@ -60,6 +60,8 @@ void clear_presses() {
   buttons_clicked = 0;
 }
 
+bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
+
 int key_held(int symbol) { return find_held(symbol) >= 0; }
 
 int key_pressed(int symbol) {

@@ -24,6 +24,7 @@ int pump_events();                  // 1 when SDL_QUIT arrived
 void record_key(int symbol, int down);
 void clear_presses();
 int key_held(int symbol);
+bool alt_held();                    // either Alt key
 int key_pressed(int symbol);
 int pressed_count();
 int first_pressed();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What a tick did that someone outside the rules shows or plays: sounds,
 // cells and pictures to draw, status-line messages, moments to present the
-// screen whole, and a summary (object taken, escape, capture, penalties).
+// screen whole, whether the hero took the action and the penalties charged.
 #pragma once
 #include <cstdint>
 
@@ -45,10 +45,7 @@ struct TickEvents {
   int32_t count;
   bool overflow;          // more than fit: redraw the field whole
   bool acted;             // the hero took the action: a player's run records it
-  bool escaped;
-  bool caught;
-  uint8_t objects_taken;  // by the hero, this tick
-  uint8_t penalties;      // charged this tick: 0x01 trapping, 0x02 killing
+  uint8_t penalties;      // PENALTY_ bits charged this tick (play/scoring.h)
 };
 
 inline void add_event(TickEvents& events, uint8_t kind, int value, int cell = 0, int tile = 0) {
@@ -62,7 +59,6 @@ inline void add_event(TickEvents& events, uint8_t kind, int value, int cell = 0,
 inline void clear_events(TickEvents& events) {
   events.count = 0;
   events.overflow = false;
-  events.acted = events.escaped = events.caught = false;
-  events.objects_taken = 0;
+  events.acted = false;
   events.penalties = 0;
 }

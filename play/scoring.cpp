@@ -84,7 +84,6 @@ void collect(Run& run, int cell) {
     } else {
       scoring.score += SCORE_OBJECT;
     }
-    if (run.events.objects_taken < 255) run.events.objects_taken++;
     mark_status(scoring);
     add_event(run.events, EVENT_REDRAW_CELL, code, cell);
     object_gone(run);
@@ -118,28 +117,28 @@ void reveal_escape_ladders(Run& run) {
 
 void charge_trapping(Run& run) {
   ScoreState& scoring = run.scoring;
-  if (!(scoring.penalties & 0x01)) {
+  if (!(scoring.penalties & PENALTY_TRAPPING)) {
     scoring.score -= SCORE_PENALTY;
     show_message(run, MESSAGE_TRAPPING, MESSAGE_TICKS);
     add_event(run.events, EVENT_ICON, ICON_PENALTY, 0, 90);
     add_event(run.events, EVENT_PRESENT, 0);
-    run.events.penalties |= 0x01;
+    run.events.penalties |= PENALTY_TRAPPING;
     mark_status(scoring);
   }
-  scoring.penalties |= 0x01;
+  scoring.penalties |= PENALTY_TRAPPING;
 }
 
 void charge_killing(Run& run) {
   ScoreState& scoring = run.scoring;
-  if (!(scoring.penalties & 0x02)) {
+  if (!(scoring.penalties & PENALTY_KILLING)) {
     scoring.score -= SCORE_PENALTY;
     show_message(run, MESSAGE_KILLING, MESSAGE_TICKS);
     add_event(run.events, EVENT_ICON, ICON_PENALTY, 0, 89);
     add_event(run.events, EVENT_PRESENT, 0);
-    run.events.penalties |= 0x02;
+    run.events.penalties |= PENALTY_KILLING;
     mark_status(scoring);
   }
-  scoring.penalties |= 0x03;
+  scoring.penalties |= PENALTY_TRAPPING | PENALTY_KILLING;
 }
 
 void choose_flashing_object(Run& run, const int* candidates, int count) {

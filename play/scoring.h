@@ -26,6 +26,11 @@ struct FlashingObject {
   int32_t x;
 };
 
+// The penalties a run is charged, once each: killing charges trapping too.
+constexpr uint8_t PENALTY_TRAPPING = 0x01;
+constexpr uint8_t PENALTY_KILLING = 0x02;
+constexpr uint8_t PENALTY_BITS = PENALTY_TRAPPING | PENALTY_KILLING;
+
 struct ScoreState {
   int32_t score;
   int32_t time_bonus;
@@ -35,7 +40,7 @@ struct ScoreState {
   int32_t objects_left;
   int32_t flashing_state;   // -1 none, 0 not achieved, 1 achieved
   int32_t hidden_state;
-  uint8_t penalties;        // 0x01 trapping charged, 0x02 killing charged
+  uint8_t penalties;        // PENALTY_ bits charged
   uint8_t status_dirty;
   char message[17];
   int32_t message_timer;

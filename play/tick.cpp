@@ -56,7 +56,5 @@ const TickEvents& step(Run& run, int action) {
   events.acted = game_tick_with(run, action);
   holes_tick(run);
   clock_tick(run);
-  events.escaped = run.hero_state.escaped != 0;
-  events.caught = run.hero_state.caught != 0;
   return events;
 }

@@ -15,6 +15,16 @@
 // left out are all bounded below its best run (score, then the fewest ticks
 // they could still take) cannot be bettered by a wider one.
 //
+// After the widest beam the search goes on with rounds of another kind
+// while it has time: each starts from the best run cut short and searches
+// the rest of it with the whole width of the beam, from 7/8 of its moves
+// back to its start alone, bounded by the run itself, so a round can only
+// find a better one. A better run begins the cycle again; a whole cycle that
+// finds none ends the search. While the best run traps or kills, the cycle
+// begins with a round from every start that files no state with a penalty,
+// and the cuts taken before its first penalty keep the rest of it clean too:
+// a trap planned around rather than met.
+//
 // Memory: a fixed pool of states and of moves, a fixed seen table and fixed
 // caches per worker: the peak does not grow with the time allowed.
 #include "search/parts.h"
@@ -32,6 +42,14 @@ namespace {
 
 enum RoundEnd { ROUND_PAUSED, ROUND_LIMIT, ROUND_COMPLETE, ROUND_ASKED };
 
+// The rounds of a polishing cycle: the cut eighths of the best run's moves
+// kept, from most to none; a clean round from every start first while the
+// best run has a penalty.
+constexpr int POLISH_EIGHTHS[] = {7, 6, 5, 4, 3, 2, 1, 0};
+constexpr int POLISH_CUTS = int(sizeof POLISH_EIGHTHS / sizeof POLISH_EIGHTHS[0]);
+constexpr int CLEAN_ROUND = -1;
+
+
 int objects_taken(const Search& S, const SearchJob& job) {
   int left = S.beam.fewest_left == INT32_MAX ? job.result.objects : S.beam.fewest_left;
   return std::clamp(job.result.objects - left, 0, job.result.objects);
@@ -48,8 +66,13 @@ void show_progress(Search& S, const SearchJob& job, double now, bool final_line)
   if (earlier) snprintf(best, sizeof best, "escaped score=%d ticks=%d", p.had_score, p.had_ticks);
   else if (have) snprintf(best, sizeof best, "escaped score=%d ticks=%d", B.best_score, B.best_ticks);
   else snprintf(best, sizeof best, "none yet");
-  fprintf(stderr, "solve: %.0fs best %s, objects %d/%d, %.0f states/s, round %d (beam %d) at %.1f game s\n", now,
-          best, objects_taken(S, job), job.result.objects, rate, p.round + 1, B.beam,
+  char kind[48] = "";
+  if (S.polishing && B.clean && S.cut == CLEAN_ROUND) snprintf(kind, sizeof kind, ", no penalty");
+  else if (S.polishing)
+    snprintf(kind, sizeof kind, " from move %zu of %zu%s", S.kept_moves, S.best_moves.size(),
+             B.clean ? ", no penalty" : "");
+  fprintf(stderr, "solve: %.0fs best %s, objects %d/%d, %.0f states/s, round %d (beam %d%s) at %.1f game s\n", now,
+          best, objects_taken(S, job), job.result.objects, rate, p.round + 1, B.beam, kind,
           double(B.slice * SLICE_TICKS) / 60.0);
   fflush(stderr);
   p.shown_at = now;
@@ -69,6 +92,47 @@ void trace_state(Search& S, const Meta& m, size_t count) {
           sc.hidden_state, sc.penalties, c / MAP_COLUMNS, c % MAP_COLUMNS - 2, S.beam.best_score);
 }
 
+void begin_cursor(Search& S);
+
+
+// Files the best run's prefix as the polishing round's one root, its moves
+// held by the steps it took; false for a round from every start.
+bool begin_polish_round(Search& S, const SearchJob& job, uint8_t* root) {
+  Beam& B = S.beam;
+  if (S.cut == CLEAN_ROUND) {
+    B.clean = true;
+    return false;
+  }
+  size_t keep = S.best_moves.size() * size_t(POLISH_EIGHTHS[S.cut]) / 8;
+  Worker& w = S.main;
+  w.run = job.starts[size_t(S.best_start)];
+  w.tail = job.tails[size_t(S.best_start)];
+  Child c{};
+  c.move = uint8_t(S.best_start);
+  int32_t chain = -1;
+  for (size_t i = 0; i < keep; i++) {
+    // Each step of the prefix is held by the next one only.
+    int32_t step = B.new_step(chain, c.move);
+    if (chain >= 0) B.steps[size_t(chain)].holds--;
+    chain = step;
+    int ticks = 0;
+    c.move = S.best_moves[i];
+    if (worker_macro(w, c.move, &ticks) != MACRO_DECISION) break;
+  }
+  // A prefix before the best run's first penalty searches on without one.
+  B.clean = B.best_penalty && w.run.scoring.penalties == 0;
+  S.kept_moves = keep;
+  c.ticks = w.run.scoring.game_ticks;
+  c.hash = state_hash(w.run);
+  c.worth = judge(w);
+  c.cell = cell_at(w.run.hero_state.hero.x, w.run.hero_state.hero.y);
+  c.objects_left = w.run.scoring.objects_left;
+  pack_state(w, root);
+  B.add(c, root, chain);
+  B.let_go(chain);
+  return true;
+}
+
 // Files the starts as the round's roots.
 void begin_round(Search& S, const SearchJob& job) {
   Beam& B = S.beam;
@@ -79,8 +143,11 @@ void begin_round(Search& S, const SearchJob& job) {
   S.had_score = B.best_score;
   S.had_ticks = B.best_ticks;
   S.had_whole = B.best_whole;
+  S.had_penalty = B.best_penalty;
   if (S.fresh) B.have_best = false;
+  B.clean = false;
   std::vector<uint8_t> root(PACKED_BYTES, 0);
+  if (S.polishing && begin_polish_round(S, job, root.data())) return begin_cursor(S);
   for (size_t i = 0; i < job.starts.size(); i++) {
     Worker& w = S.main;
     w.run = job.starts[i];
@@ -95,6 +162,10 @@ void begin_round(Search& S, const SearchJob& job) {
     pack_state(w, root.data());
     B.add(c, root.data(), -1);
   }
+  begin_cursor(S);
+}
+
+void begin_cursor(Search& S) {
   RoundCursor& r = S.cursor;
   r.begun = true;
   r.bucket = 0;
@@ -136,13 +207,31 @@ RoundEnd go_on_round(Search& S, SearchJob& job, Clock::time_point deadline) {
   const SearchLimits& limits = S.limits;
   for (;;) {
     if (S.stop_asked.load()) return ROUND_ASKED;
-    if (r.batch_size > 0) {
+    if (r.batch_size > 0 && !r.expanded) {
       if (!S.crew.go_on_batch()) return S.stop_asked.load() ? ROUND_ASKED : ROUND_PAUSED;
-      file_batch(S.crew, B, r.list, r.at, r.at + r.batch_size, seconds_since(S.t0));
-      r.at += r.batch_size;
+      r.expanded = true;
+    }
+    if (r.batch_size > 0) {
+      // The helpers expand the next batch of the list while this one is
+      // filed (not in steps of a slice of time: they could not be left).
+      Crew& crew = S.crew;
+      int filed = crew.expanding;
+      size_t next_at = r.at + r.batch_size, next_size = 0;
+      long room = limits.expansions > 0 ? limits.expansions - S.expanded - long(r.batch_size) : long(BATCH);
+      if (deadline == Clock::time_point::max() && crew.workers.size() > 1 && next_at < r.list.size() && room > 0 &&
+          seconds_since(S.t0) <= limits.seconds) {
+        show_progress(S, job, seconds_since(S.t0), false);
+        next_size = std::min({BATCH, r.list.size() - next_at, size_t(room)});
+        crew.begin_batch(B, r.list, next_at, next_at + next_size);
+        crew.start_helpers();
+      }
+      file_batch(crew, filed, B, r.list, seconds_since(S.t0));
+      r.at = next_at;
       r.kept += r.batch_size;
       S.expanded += long(r.batch_size);
-      r.batch_size = 0;
+      r.batch_size = next_size;
+      r.expanded = false;
+      if (next_size > 0) r.expanded = crew.finish_batch();
       continue;
     }
     if (r.at < r.list.size()) {
@@ -155,6 +244,7 @@ RoundEnd go_on_round(Search& S, SearchJob& job, Clock::time_point deadline) {
       }
       show_progress(S, job, now, false);
       r.batch_size = std::min({BATCH, r.list.size() - r.at, size_t(room)});
+      r.expanded = false;
       S.crew.begin_batch(B, r.list, r.at, r.at + r.batch_size);
       if (Clock::now() >= deadline) return ROUND_PAUSED;
       continue;
@@ -183,8 +273,10 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
     B.best_score = S.had_score;
     B.best_ticks = S.had_ticks;
     B.best_whole = S.had_whole;
+    B.best_penalty = S.had_penalty;
     if (S.round > 0) S.idle_rounds++;
   }
+  B.clean = false;
   S.progress.had = B.have_best;
   S.progress.had_score = B.best_score;
   S.progress.had_ticks = B.best_ticks;
@@ -199,15 +291,33 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
   if (how == ROUND_ASKED) return finish(S, job, STOP_ASKED);
   if (!complete)
     return finish(S, job, limits.expansions > 0 && S.expanded >= limits.expansions ? STOP_STATES : STOP_SECONDS);
+  if (S.polishing) {
+    // A round from a part of the best run proves nothing of the rest.
+    if (better) S.cut = B.best_penalty ? CLEAN_ROUND : 0;
+    else if (++S.cut >= POLISH_CUTS) return finish(S, job, STOP_IDLE);
+    S.round++;
+    S.cursor.begun = false;
+    return;
+  }
   // A round that dropped nothing has seen every state a wider one would;
   // one whose dropped states could not beat its best run cannot be bettered.
   if (!B.cut) return finish(S, job, STOP_EXHAUSTED);
   if (proven) return finish(S, job, STOP_BOUND);
   if (limits.beam > 0) return finish(S, job, STOP_ONE_BEAM);
-  if (S.width >= S.last_beam) return finish(S, job, STOP_WIDEST);
   // Two wider beams found no faster way to a run that leaves nothing out,
-  // or four found nothing better at all: enough.
-  if (S.idle_rounds >= (B.best_whole ? 2 : 4)) return finish(S, job, STOP_IDLE);
+  // or four found nothing better at all: enough widening.
+  bool widened = S.width >= S.last_beam || S.idle_rounds >= (B.best_whole ? 2 : 4);
+  // A search kept to one wide round (the hint's first) ends with it.
+  if (widened && (!B.have_best || S.last_beam <= std::clamp(limits.first_beam, 1, WIDEST_BEAM)))
+    return finish(S, job, S.width >= S.last_beam ? STOP_WIDEST : STOP_IDLE);
+  if (widened) {
+    S.polishing = true;
+    S.cut = B.best_penalty ? CLEAN_ROUND : 0;
+    S.width = S.last_beam;
+    S.round++;
+    S.cursor.begun = false;
+    return;
+  }
   S.width = S.fresh || !S.quick || S.round > 0 ? std::min(S.width * 2, S.last_beam)
                                                 : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
   S.round++;
@@ -307,6 +417,10 @@ bool begin_search(Search& S, SearchJob& job) {
   S.best_moves.clear();
   S.best_start = 0;
   S.expanded = 0;
+  S.polishing = false;
+  S.cut = 0;
+  S.beam.best_penalty = false;
+  S.beam.clean = false;
   S.cursor = RoundCursor{};
   return true;
 }
@@ -345,8 +459,23 @@ constexpr const char* STOP_NAMES[] = {"seconds", "states", "bound", "exhausted",
                                       "idle",    "beam",   "asked", "unreachable"};
 static_assert(sizeof STOP_NAMES / sizeof STOP_NAMES[0] == STOP_COUNT, "a name for every stop");
 
+constexpr const char* STOP_WORDS[] = {
+    "its time ran out (--seconds); a longer search may find a way or a better one",
+    "it expanded the states it was allowed (--states)",
+    "no run it left out could beat the run it found: no wider search finds a better one",
+    "it searched every state its moves reach: unsolved, no run of those moves passes the level",
+    "it searched its widest beam and found no run to go on from; a way may still exist",
+    "later rounds stopped finding better runs (after the widest beam: a cycle of rounds from the best run cut short)",
+    "it searched the one beam width asked for (--beam)",
+    "it was asked to stop",
+    "an object or the exit can never be reached, whatever the hero does; the cell is named",
+};
+static_assert(sizeof STOP_WORDS / sizeof STOP_WORDS[0] == STOP_COUNT, "words for every stop");
+
 }  // namespace
 
 const char* stop_name(int stop) { return stop >= 0 && stop < STOP_COUNT ? STOP_NAMES[stop] : "?"; }
+
+const char* stop_words(int stop) { return stop >= 0 && stop < STOP_COUNT ? STOP_WORDS[stop] : "?"; }
 
 bool stop_proves_no_way(int stop, bool solved) { return !solved && (stop == STOP_EXHAUSTED || stop == STOP_UNREACHABLE); }

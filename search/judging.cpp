@@ -337,7 +337,7 @@ Worth judge(Worker& w) {
   // The flashing object that the phase chose goes with the kind while it is open.
   int chosen = flashing_open ? s.flashing.cell % 251 : 0;
   int32_t kind =
-      (((s.objects_left * 2 + (flashing_open ? 1 : 0)) * 4 + targets.stage) * 4 + (s.penalties & 3)) * 256 + chosen;
+      (((s.objects_left * 2 + (flashing_open ? 1 : 0)) * 4 + targets.stage) * 4 + (s.penalties & PENALTY_BITS)) * 256 + chosen;
   // The bound: the fewest ticks the escape can still take, and the seconds
   // the clock must take off the score meanwhile.
   int least = fewest_ticks_to_escape(run, targets.cell, targets.on_field);

@@ -221,6 +221,12 @@ constexpr int32_t STEP_POOL = 1 << 22;
 constexpr int WIDEST_BEAM = STATE_POOL / 3;   // a wider beam would not fit the pool
 static_assert(WIDEST_BEAM >= 8000, "the pool holds the first wide beam");
 static_assert(WIDEST_BEAM == SEARCH_WIDEST_BEAM, "the widest beam as the search's users know it");
+// The workers pack a batch's children straight into places of the pool set
+// aside for them: room for every move of every parent beside the states.
+// Two batches hold places at once: one being filed, the next expanded.
+constexpr size_t BATCH = 512;     // states expanded between two fillings of the beam
+constexpr size_t BATCH_CHILDREN = BATCH * MACRO_COUNT;
+constexpr int32_t STORE_SLOTS = STATE_POOL + 2 * int32_t(BATCH_CHILDREN);
 
 // A state a move led to, judged by a worker and waiting to be filed; or an
 // escape, which is filed as a candidate for the best run.
@@ -231,11 +237,11 @@ struct Child {
   int32_t ticks;
   int32_t score;       // of an escape
   bool whole;          // an escape that left nothing out
+  bool penalty;        // an escape that trapped or killed
   uint64_t hash;
   Worth worth;
   int32_t cell;
   int32_t objects_left;
-  size_t packed_at;    // in its worker's packed states
 };
 
 // The beam: the pool of states filed by slices of game time, the moves that
@@ -245,7 +251,7 @@ struct Beam {
   std::vector<int32_t> free_slots;
   std::vector<std::vector<Meta>> buckets;
   std::vector<Step> steps;
-  std::vector<int32_t> free_steps;
+  int32_t free_step = -1;   // the first of the free steps, chained by their parent
   std::vector<SeenEntry> seen;
   int beam = 0;
   size_t slice = 0;   // the slice being expanded
@@ -260,17 +266,14 @@ struct Beam {
   int32_t best_trail = -1;
   double best_at = 0;
   bool best_whole = false;   // nothing left out: flashing first, prize, no penalty
+  bool best_penalty = false;   // the best run traps or kills
+  bool clean = false;          // this round files no state that trapped or killed
   int fewest_left = INT32_MAX;   // objects left by the state that took most
-  // While a batch is filed, its states are copied into their places
-  // afterwards, side by side; a place taken twice keeps the last.
-  bool defer = false;
-  std::vector<std::pair<int32_t, const uint8_t*>> copies;
-  std::vector<uint32_t> copy_mark;
-  uint32_t copy_round = 0;
+  int32_t live = 0;   // states filed and not yet given back
 
   void reset(int width, int max_ticks);
   void free_all();
-  bool full() const { return free_slots.empty() && store.size() >= size_t(STATE_POOL) * PACKED_BYTES; }
+  bool full() const { return live >= STATE_POOL; }
   int32_t take();
   uint8_t* slot(int32_t id) { return store.data() + size_t(id) * PACKED_BYTES; }
   int32_t new_step(int32_t parent, int move);
@@ -288,20 +291,25 @@ struct Beam {
   bool bound_proves_best() const { return have_best && (!cut || hopeless(cut_upper, cut_ticks)); }
   void select(std::vector<Meta>* list, size_t keep);
   void make_room();
-  bool judge_child(Worker& w, Child* c, std::vector<uint8_t>* packed) const;
-  void add(const Child& c, const uint8_t* packed, int32_t parent);
+  // The bound a batch's workers judge by, taken when it began: filing may
+  // raise it meanwhile, never lower it, and filing checks again.
+  struct Bound {
+    bool have = false;
+    int score = 0, ticks = 0;
+    bool hopeless(float upper, int least) const {
+      return have && (upper < score || (upper == score && least >= ticks));
+    }
+  };
+  Bound bound() const { return {have_best, best_score, best_ticks}; }
+  bool judge_child(Worker& w, Child* c, uint8_t* packed, const Bound& bound) const;
+  // True when filed; a state packed in its place already gives packed_slot.
+  bool add(const Child& c, const uint8_t* packed, int32_t parent, int32_t packed_slot = -1);
   void take_escape(const Child& c, int32_t trail, double at);
   // The moves of the best run, and the start it began from.
   std::vector<uint8_t> best_moves(int* start) const;
 };
 
 // --- The workers (workers.cpp) ---------------------------------------------------------
-
-// What a worker's moves led to in one batch.
-struct Output {
-  std::vector<Child> children;
-  std::vector<uint8_t> packed;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -310,16 +318,28 @@ using Clock = std::chrono::steady_clock;
 // the workers take in turn; each chunk's children are filed in chunk
 // order, so the order never depends on who expanded what. A batch may be
 // left at a deadline or a stop and taken up again where it was left.
+// Every parent has room for the children of all its moves, so the memory
+// does not grow with the threads or the time.
 constexpr size_t CHUNK = 8;
-constexpr size_t BATCH = 1024;     // states expanded between two fillings of the beam
 constexpr int MAX_THREADS = 64;
+constexpr size_t CHUNK_CHILDREN = CHUNK * MACRO_COUNT;
+static_assert(BATCH % CHUNK == 0, "a batch is whole chunks");
 struct Crew {
   std::vector<Worker*> workers;   // workers[0] is the calling thread's, the search's own
-  std::vector<Output> out;        // per worker
-  struct Chunk {
-    uint32_t worker, first, last;   // its children out[worker].children[first, last)
+  struct Batch {
+    // The children: chunk c's from c * CHUNK_CHILDREN on, each packed in
+    // the pool's place child_slot of the same index.
+    std::vector<Child> children;
+    std::vector<int32_t> child_slot;
+    std::vector<uint32_t> chunk_children;   // of each chunk
+    size_t chunks = 0;
+    size_t lo = 0, hi = 0;   // its parents in the list
+    Beam::Bound bound;
   };
-  std::vector<Chunk> chunks;
+  // While the calling thread files one batch the helpers expand the next.
+  Batch batches[2];
+  int expanding = 0;      // the batch the workers take chunks of
+  uint8_t* store = nullptr;
   std::vector<std::thread> threads;
   std::mutex m;
   std::condition_variable go, finished;
@@ -331,27 +351,25 @@ struct Crew {
   // The batch being expanded.
   const Beam* beam = nullptr;
   const std::vector<Meta>* list = nullptr;
-  size_t lo = 0, hi = 0;
   std::atomic<size_t> next{0};
-  // ... or the packed states being copied into their places.
-  bool copying = false;
-  const std::vector<std::pair<int32_t, const uint8_t*>>* copies = nullptr;
-  uint8_t* store = nullptr;
-  static constexpr size_t COPY_CHUNK = 64;
 
   void start(Worker* main, int count);
   void stop_helpers();
   void serve(size_t i, uint64_t done_batch);
   void work(size_t i);
-  void work_copies();
-  void begin_batch(const Beam& b, const std::vector<Meta>& parents, size_t from, size_t to);
+  // Sets places of the pool aside for the children of list[from, to), in
+  // the other batch.
+  void begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, size_t to);
   // Expands what is left of the batch until the deadline; true when all is done.
   bool go_on_batch();
-  void run_copies(const std::vector<std::pair<int32_t, const uint8_t*>>& list_, uint8_t* to);
+  // The helpers alone begin on the batch, for the caller to file the other;
+  // finish_batch then works with them to its end (true when all is done).
+  void start_helpers();
+  bool finish_batch();
   void run_all();
 };
-// Files the children of the batch list[lo, hi) in the order one worker alone would have.
-void file_batch(Crew& crew, Beam& beam, const std::vector<Meta>& list, size_t lo, size_t hi, double at);
+// Files the children of the expanded batch `which` in the order one worker alone would have.
+void file_batch(Crew& crew, int which, Beam& beam, const std::vector<Meta>& list, double at);
 
 // --- The driver (driver.cpp) -----------------------------------------------------------
 
@@ -373,6 +391,7 @@ struct RoundCursor {
   std::vector<Meta> list;   // chosen from it, being expanded
   size_t at = 0;            // of list
   size_t batch_size = 0;    // of the batch being expanded (0: none)
+  bool expanded = false;    // that batch is expanded, waiting to be filed
 };
 
 struct Search {
@@ -395,10 +414,15 @@ struct Search {
   // The best of the rounds before this one.
   bool had = false;
   int had_score = 0, had_ticks = 0;
-  bool had_whole = false;
+  bool had_whole = false, had_penalty = false;
   std::vector<uint8_t> best_moves;
   int best_start = 0;
   long expanded = 0;
+  // After the widest beam: rounds from the best run cut short (cut eighths of
+  // its moves kept), the first of them without penalties while it has one.
+  bool polishing = false;
+  int cut = 0;                 // the round of the cycle
+  size_t kept_moves = 0;       // of the best run, the prefix the round starts from
 };
 
 double seconds_since(Clock::time_point t0);

@@ -29,7 +29,8 @@ constexpr int SEARCH_WIDEST_BEAM = 16000;
 
 // Why a search ended: its time or its states ran out, the bound proved that
 // no state it left out could beat the best run found, it left nothing out,
-// it reached the widest beam, wider beams stopped finding better runs, its
+// it reached its widest beam with no run to go on from (or was kept to one
+// wide round), the rounds after the widest beam stopped finding better runs, its
 // one beam width was searched, it was asked to stop, or the reachability
 // check found an object or the exit the hero can never reach.
 enum SearchStop {
@@ -46,6 +47,8 @@ enum SearchStop {
 };
 // "seconds", "states", "bound", "exhausted", "widest", "idle", "beam", "asked", "unreachable"
 const char* stop_name(int stop);
+// The reason in plain words, for help texts and messages.
+const char* stop_words(int stop);
 // Whether the search proved that no run from its starts escapes.
 bool stop_proves_no_way(int stop, bool solved);
 

@@ -88,10 +88,14 @@ void Beam::reset(int width, int max_ticks) {
   for (auto& b : buckets) std::vector<Meta>().swap(b);
   buckets.assign(size_t(max_ticks / SLICE_TICKS + 2), {});
   free_slots.clear();
+  live = 0;
   store.clear();
-  store.reserve(size_t(STATE_POOL) * PACKED_BYTES);
+  store.reserve(size_t(STORE_SLOTS) * PACKED_BYTES);
+  // Reserved, not touched: the pages come as the states do, and a full
+  // table is never copied to a larger one.
   steps.clear();
-  free_steps.clear();
+  steps.reserve(size_t(STEP_POOL));
+  free_step = -1;
   seen.assign(SEEN_SLOTS, SeenEntry{0, 0});
   cut = false;
   cut_upper = -1e30f;
@@ -118,9 +122,9 @@ int32_t Beam::take() {
 
 int32_t Beam::new_step(int32_t parent, int move) {
   int32_t id;
-  if (!free_steps.empty()) {
-    id = free_steps.back();
-    free_steps.pop_back();
+  if (free_step >= 0) {
+    id = free_step;
+    free_step = steps[size_t(id)].parent;
     steps[size_t(id)] = {parent, uint8_t(move), 1};
   } else {
     id = int32_t(steps.size());
@@ -132,14 +136,17 @@ int32_t Beam::new_step(int32_t parent, int move) {
 
 void Beam::let_go(int32_t id) {
   while (id >= 0 && --steps[size_t(id)].holds == 0) {
-    free_steps.push_back(id);
-    id = steps[size_t(id)].parent;
+    int32_t parent = steps[size_t(id)].parent;
+    steps[size_t(id)].parent = free_step;   // the free steps are chained through it
+    free_step = id;
+    id = parent;
   }
 }
 
 // Gives a state's place and its hold on its moves back.
 void Beam::release(const Meta& m) {
   free_slots.push_back(m.slot);
+  live--;
   let_go(m.trail);
 }
 
@@ -236,46 +243,48 @@ void Beam::make_room() {
 // Judges the worker's run state as a child reached by a move: false when it
 // is met already or can never beat the best run. Reads the beam and changes
 // nothing in it, so workers may do this side by side.
-bool Beam::judge_child(Worker& w, Child* c, std::vector<uint8_t>* packed) const {
+bool Beam::judge_child(Worker& w, Child* c, uint8_t* packed, const Bound& bound) const {
   const Run& run = w.run;
   c->ticks = run.scoring.game_ticks;
   if (size_t(c->ticks / SLICE_TICKS) >= buckets.size()) return false;
   c->hash = state_hash(run);
-  // Few states are met again: the entry is fetched while the state is judged.
-  const SeenEntry& e = seen[size_t(c->hash >> 7) & (SEEN_SLOTS - 1)];
-  __builtin_prefetch(&e);
+  // The seen table is left to the filing: an entry read here might be taken
+  // by another state before this one is filed, and the run would depend on
+  // how the parents were cut into batches.
   c->worth = judge(w);
-  if (e.tag == seen_tag(c->hash) && e.ticks <= c->ticks) return false;
-  if (hopeless(c->worth.upper, c->worth.least)) return false;
+  if (clean && run.scoring.penalties) return false;
+  if (bound.hopeless(c->worth.upper, c->worth.least)) return false;
   c->cell = cell_at(run.hero_state.hero.x, run.hero_state.hero.y);
   c->objects_left = run.scoring.objects_left;
-  c->packed_at = packed->size();
-  packed->resize(packed->size() + PACKED_BYTES);
-  pack_state(w, packed->data() + c->packed_at);
+  pack_state(w, packed);
   return true;
 }
 
 // Files a judged state, reached by `move` from `parent` (-1: a root).
-void Beam::add(const Child& c, const uint8_t* packed, int32_t parent) {
+bool Beam::add(const Child& c, const uint8_t* packed, int32_t parent, int32_t packed_slot) {
   int ticks = c.ticks;
   size_t b = size_t(ticks / SLICE_TICKS);
-  if (b >= buckets.size()) return;
+  if (b >= buckets.size()) return false;
   SeenEntry& e = seen_at(c.hash);
-  if (e.tag == seen_tag(c.hash) && e.ticks <= ticks && parent >= 0) return;
+  if (e.tag == seen_tag(c.hash) && e.ticks <= ticks && parent >= 0) return false;
   const Worth& w = c.worth;
-  if (hopeless(w.upper, w.least)) return;
+  if (hopeless(w.upper, w.least)) return false;
   if (full()) make_room();
-  if (full() || (free_steps.empty() && steps.size() >= size_t(STEP_POOL))) {
+  if (full() || (free_step < 0 && steps.size() >= size_t(STEP_POOL))) {
     note_cut(w.upper, w.least);
-    return;
+    return false;
   }
   e.tag = seen_tag(c.hash);
   e.ticks = ticks;
   fewest_left = std::min(fewest_left, int(c.objects_left));
   Meta m;
-  m.slot = take();
-  if (defer) copies.push_back({m.slot, packed});
-  else memcpy(slot(m.slot), packed, PACKED_BYTES);
+  if (packed_slot >= 0) {
+    m.slot = packed_slot;
+  } else {
+    m.slot = take();
+    memcpy(slot(m.slot), packed, PACKED_BYTES);
+  }
+  live++;
   m.trail = new_step(parent, c.move);
   m.ticks = ticks;
   m.least = w.least;
@@ -287,10 +296,12 @@ void Beam::add(const Child& c, const uint8_t* packed, int32_t parent) {
   auto& bucket = buckets[b];
   bucket.push_back(m);
   if (bucket.size() > size_t(3 * beam) + 64) select(&bucket, size_t(beam));
+  return true;
 }
 
 void Beam::take_escape(const Child& c, int32_t trail, double at) {
   fewest_left = 0;
+  if (clean && c.penalty) return;
   if (have_best && !(c.score > best_score || (c.score == best_score && c.ticks < best_ticks))) return;
   have_best = true;
   best_score = c.score;
@@ -299,6 +310,7 @@ void Beam::take_escape(const Child& c, int32_t trail, double at) {
   best_trail = new_step(trail, c.move);
   best_at = at;
   best_whole = c.whole;
+  best_penalty = c.penalty;
 }
 
 std::vector<uint8_t> Beam::best_moves(int* start) const {

@@ -22,9 +22,12 @@ bool hidden_brick_beside(const Run& s, int dir) {
 }
 
 // Expands the parents list[lo, hi) by every move on the worker; the
-// children are added to `out`.
-void expand(Worker& w, const Beam& beam, const std::vector<Meta>& list, size_t lo, size_t hi, Output* out) {
+// children go to children[0..] and their states to the places slots[0..]
+// of the store; gives their count.
+uint32_t expand(Worker& w, const Beam& beam, const Crew::Batch& batch, const std::vector<Meta>& list, size_t lo,
+                size_t hi, Child* children, uint8_t* store, const int32_t* slots) {
   Run& run = w.run;
+  uint32_t n = 0;
   for (size_t k = lo; k < hi; k++) {
     const uint8_t* parent = beam.store.data() + size_t(list[k].slot) * PACKED_BYTES;
     unpack_state(w, parent);
@@ -45,12 +48,14 @@ void expand(Worker& w, const Beam& beam, const std::vector<Meta>& list, size_t l
         c.score = sc.score;
         c.ticks = sc.game_ticks;
         c.whole = sc.flashing_state != 0 && sc.hidden_state != 0 && sc.penalties == 0;
-        out->children.push_back(c);
-      } else if (e == MACRO_DECISION && beam.judge_child(w, &c, &out->packed)) {
-        out->children.push_back(c);
+        c.penalty = sc.penalties != 0;
+        children[n++] = c;
+      } else if (e == MACRO_DECISION && beam.judge_child(w, &c, store + size_t(slots[n]) * PACKED_BYTES, batch.bound)) {
+        children[n++] = c;
       }
     }
   }
+  return n;
 }
 
 }  // namespace
@@ -65,7 +70,11 @@ void Crew::start(Worker* main, int count) {
     w->guide = main->guide;
     workers.push_back(w);
   }
-  out.assign(workers.size(), {});
+  for (Batch& b : batches) {
+    b.children.resize(BATCH_CHILDREN);
+    b.child_slot.resize(BATCH_CHILDREN);
+    b.chunk_children.assign(BATCH / CHUNK, 0);
+  }
   quit = false;
   // A helper waits for the first hand-out after the ones made so far.
   uint64_t handed = batch;
@@ -83,7 +92,7 @@ void Crew::stop_helpers() {
   threads.clear();
   for (size_t i = 1; i < workers.size(); i++) delete workers[i];
   if (!workers.empty()) workers.resize(1);
-  std::vector<Output>().swap(out);
+  for (Batch& b : batches) std::vector<Child>().swap(b.children);
 }
 
 void Crew::serve(size_t i, uint64_t done_batch) {
@@ -100,59 +109,61 @@ void Crew::serve(size_t i, uint64_t done_batch) {
   }
 }
 
-void Crew::work_copies() {
-  for (;;) {
-    size_t c = next.fetch_add(1);
-    if (c * COPY_CHUNK >= copies->size()) return;
-    size_t end = std::min(copies->size(), (c + 1) * COPY_CHUNK);
-    for (size_t k = c * COPY_CHUNK; k < end; k++)
-      if ((*copies)[k].second) memcpy(store + size_t((*copies)[k].first) * PACKED_BYTES, (*copies)[k].second, PACKED_BYTES);
-  }
-}
-
 // Takes chunks until none is left, the deadline has passed or a stop is asked.
 void Crew::work(size_t i) {
-  if (copying) return work_copies();
-  Output& o = out[i];
   for (;;) {
     if (stop->load(std::memory_order_relaxed)) return;
     if (deadline != Clock::time_point::max() && Clock::now() >= deadline) return;
+    Batch& t = batches[expanding];
     size_t c = next.fetch_add(1);
-    if (c >= chunks.size()) return;
-    size_t a = lo + c * CHUNK, b = std::min(hi, a + CHUNK);
-    uint32_t first = uint32_t(o.children.size());
-    expand(*workers[i], *beam, *list, a, b, &o);
-    chunks[c] = {uint32_t(i), first, uint32_t(o.children.size())};
+    if (c >= t.chunks) return;
+    size_t a = t.lo + c * CHUNK, b = std::min(t.hi, a + CHUNK);
+    size_t first = c * CHUNK_CHILDREN;
+    t.chunk_children[c] = expand(*workers[i], *beam, t, *list, a, b, &t.children[first], store, &t.child_slot[first]);
   }
 }
 
-void Crew::begin_batch(const Beam& b, const std::vector<Meta>& parents, size_t from, size_t to) {
+void Crew::begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, size_t to) {
   beam = &b;
   list = &parents;
-  lo = from;
-  hi = to;
-  chunks.assign((to - from + CHUNK - 1) / CHUNK, Chunk{0, 0, 0});
-  for (Output& o : out) {
-    o.children.clear();
-    o.packed.clear();
+  expanding ^= 1;
+  Batch& t = batches[expanding];
+  t.lo = from;
+  t.hi = to;
+  t.chunks = (to - from + CHUNK - 1) / CHUNK;
+  t.bound = b.bound();
+  // The parents keep their places until filed; the children take free ones.
+  for (size_t k = 0; k < (to - from) * MACRO_COUNT; k++) {
+    size_t chunk = k / (CHUNK * MACRO_COUNT), in = k % (CHUNK * MACRO_COUNT);
+    t.child_slot[chunk * CHUNK_CHILDREN + in] = b.take();
   }
+  store = b.store.data();
   next = 0;
 }
 
 bool Crew::go_on_batch() {
-  copying = false;
   run_all();
   // A chunk handed out is always finished: the count tells what is left.
-  return next.load() >= chunks.size() && !stop->load();
+  return next.load() >= batches[expanding].chunks && !stop->load();
 }
 
-void Crew::run_copies(const std::vector<std::pair<int32_t, const uint8_t*>>& list_, uint8_t* to) {
-  copies = &list_;
-  store = to;
-  copying = true;
-  next = 0;
-  run_all();
-  copying = false;
+void Crew::start_helpers() {
+  if (threads.empty()) return;
+  {
+    std::lock_guard<std::mutex> l(m);
+    busy = int(threads.size());
+    batch++;
+  }
+  go.notify_all();
+}
+
+bool Crew::finish_batch() {
+  work(0);
+  if (!threads.empty()) {
+    std::unique_lock<std::mutex> l(m);
+    finished.wait(l, [&] { return busy == 0; });
+  }
+  return next.load() >= batches[expanding].chunks && !stop->load();
 }
 
 void Crew::run_all() {
@@ -171,33 +182,30 @@ void Crew::run_all() {
   }
 }
 
-void file_batch(Crew& crew, Beam& S, const std::vector<Meta>& list, size_t lo, size_t hi, double at) {
-  for (size_t k = lo; k < hi; k++) S.free_slots.push_back(list[k].slot);   // their moves stay held
-  S.defer = true;
-  S.copies.clear();
-  for (const Crew::Chunk& chunk : crew.chunks) {
-    const Output& o = crew.out[chunk.worker];
-    for (uint32_t j = chunk.first; j < chunk.last; j++) {
-      const Child& c = o.children[j];
+void file_batch(Crew& crew, int which, Beam& S, const std::vector<Meta>& list, double at) {
+  const Crew::Batch& batch = crew.batches[which];
+  size_t lo = batch.lo, hi = batch.hi;
+  // The parents' places are given back first; their moves stay held.
+  for (size_t k = lo; k < hi; k++) {
+    S.free_slots.push_back(list[k].slot);
+    S.live--;
+  }
+  size_t chunks = batch.chunks, parents = hi - lo;
+  for (size_t chunk = 0; chunk < chunks; chunk++) {
+    size_t first = chunk * CHUNK_CHILDREN, last = first + batch.chunk_children[chunk];
+    size_t room = std::min(CHUNK_CHILDREN, (parents - chunk * CHUNK) * MACRO_COUNT);
+    for (size_t j = first; j < last; j++) {
+      const Child& c = batch.children[j];
       // The seen table is far bigger than the caches: ask for the next entries early.
-      if (j + 4 < chunk.last) __builtin_prefetch(&S.seen_at(o.children[j + 4].hash));
+      if (j + 4 < last) __builtin_prefetch(&S.seen_at(batch.children[j + 4].hash));
       int32_t trail = list[size_t(c.parent)].trail;
+      int32_t place = batch.child_slot[j];
+      bool kept = false;
       if (c.escape) S.take_escape(c, trail, at);
-      else S.add(c, o.packed.data() + c.packed_at, trail);
+      else kept = S.add(c, nullptr, trail, place);
+      if (!kept) S.free_slots.push_back(place);
     }
+    for (size_t j = last; j < first + room; j++) S.free_slots.push_back(batch.child_slot[j]);
   }
   for (size_t k = lo; k < hi; k++) S.let_go(list[k].trail);
-  S.defer = false;
-  // The last copy into a place wins: the earlier ones are dropped.
-  S.copy_mark.resize(size_t(STATE_POOL), 0);
-  if (++S.copy_round == 0) {
-    std::fill(S.copy_mark.begin(), S.copy_mark.end(), 0);
-    S.copy_round = 1;
-  }
-  for (size_t k = S.copies.size(); k-- > 0;) {
-    uint32_t& mark = S.copy_mark[size_t(S.copies[k].first)];
-    if (mark == S.copy_round) S.copies[k].second = nullptr;
-    else mark = S.copy_round;
-  }
-  crew.run_copies(S.copies, S.store.data());
 }

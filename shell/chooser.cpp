@@ -55,7 +55,6 @@ struct Chooser {
   Slot slots[CHOOSER_PAGE];
   char typed[4];     // the number being typed
   char said[81];     // a word about the last key, under the slots
-  bool first_frame;  // drawn again on its first frame, after the frame that opened it
   ChooserDone done;
 };
 Chooser chooser;
@@ -191,8 +190,7 @@ bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 void chooser_screen() {
   if (window_closing) return finish(Chosen::CANCEL, 0);
-  bool changed = chooser.first_frame;
-  chooser.first_frame = false;
+  bool changed = false;
   for (int k = 0; k < pressed_count(); ++k) {
     const int key = pressed_key(k);
     if (key == SDLK_x && alt_held()) {
@@ -297,7 +295,6 @@ void open_chooser(int at, ChooserDone done) {
   chooser.page_read = -1;
   chooser.done = done;
   select_level(at >= 1 ? at : 1);
-  chooser.first_frame = true;
   if (screen) SDL_ShowCursor(SDL_ENABLE);
   draw_page();
   open_modal(chooser_screen, true);

@@ -62,7 +62,7 @@ FramePoll frame_poll() {
       window_closing = false;
     }
     return FramePoll::QUIT;
-  } else if (!modal_screen && (key_held(SDLK_LALT) || key_held(SDLK_RALT)) &&
+  } else if (!modal_screen && alt_held() &&
              (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
     if (quit_held_back()) {
       clear_presses();
@@ -101,20 +101,7 @@ bool frame_run() {
   save_under_sprites(game_run);
   draw_sprites(game_run);
 
-  // One call to the window for the whole frame.
-  begin_present();
-  if (full_update_pending) {
-    clear_dirty();
-    full_update_pending = false;
-    update_screen();
-  } else {
-    flush_dirty();
-    if (top_line_changed) {
-      top_line_changed = false;
-      update_rect(32, 24, 576, 12);
-    }
-  }
-  end_present();
+  view_present();
 
   mode_step();
   // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The run the game shows: loading its level, beginning it, feeding it actions.
 #include "shell/game_run.h"
+
+#include "shell/notice.h"
 #include "media/input.h"
 #include "media/sound.h"
 #include "view/draw.h"
@@ -59,6 +61,14 @@ void play_events(const TickEvents& events) {
     else if (e.kind == EVENT_SOUND_STOP) stop_effect(EFFECT_OF[e.value]);
   }
   draw_tick_events(game_run, events);
+  // What a penalty costs is said under the field when it is charged (once
+  // a run each), beside the short word on the status line.
+  if (events.penalties && !hint_showing()) {
+    char words[NOTICE_WIDTH + 1];
+    snprintf(words, sizeof words, "%s COSTS %d POINTS", (events.penalties & PENALTY_KILLING) ? "KILLING" : "TRAPPING",
+             SCORE_PENALTY);
+    notice_show(words, NOTICE_FRAMES);
+  }
 }
 
 void game_tick() {
@@ -80,8 +90,8 @@ void status_text(Run& run) {
            movie.best_name, scoring.score, scoring.game_seconds, movie.best_score, movie.best_seconds,
            movie.best_ticks % 60);
   size_t n = strnlen(wide, STATUS_WIDTH);
-  memcpy(status_line, wide, n);
-  status_line[n] = 0;
+  memcpy(view.status_line, wide, n);
+  view.status_line[n] = 0;
   scoring.status_dirty = 0;
 }
 

@@ -91,7 +91,6 @@ void keys_text(const KeyRow& row, char* out, size_t out_size) {
   if (strlen(out) > size_t(KEYS_WIDTH)) out[KEYS_WIDTH] = 0;
 }
 
-bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 void (*after_page)();
 

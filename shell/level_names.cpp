@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int MAX_LEVEL = LEVEL_COUNT;
 constexpr int WORDS_LINE_MAX = 512;   // LINE_MAX is a <limits.h> name on some systems
 
 struct LevelWords {
@@ -24,7 +23,7 @@ struct LevelWords {
   char name[LEVEL_NAME_MAX + 1];
   char hint[LEVEL_HINT_MAX + 1];
 };
-std::array<LevelWords, MAX_LEVEL + 1> words;
+std::array<LevelWords, LEVEL_COUNT + 1> words;
 
 bool hex_digit(char c, uint32_t* v) {
   if (c >= '0' && c <= '9') *v = uint32_t(c - '0');
@@ -84,7 +83,7 @@ bool add_line(const char* from, size_t length) {
 }
 
 // Every line the file may hold, plus one.
-char file_text[(MAX_LEVEL + 64) * WORDS_LINE_MAX];
+char file_text[(LEVEL_COUNT + 64) * WORDS_LINE_MAX];
 
 int read_file(const char* path) {
   int status = FILE_OK;
@@ -99,7 +98,7 @@ int read_file(const char* path) {
 }
 
 const LevelWords* words_for(int level, const uint8_t* packed) {
-  if (level < 1 || level > MAX_LEVEL) return nullptr;
+  if (level < 1 || level > LEVEL_COUNT) return nullptr;
   const LevelWords& w = words[size_t(level)];
   if (!w.present) return nullptr;
   if (!w.any_layout && (!packed || layout_fingerprint(packed) != w.layout)) return nullptr;
@@ -129,7 +128,7 @@ bool add_level_name_line(const char* line) {
     level = 10 * level + (*p++ - '0');
     ++digits;
   }
-  if (digits == 0 || *p != ' ' || level < 1 || level > MAX_LEVEL) return false;
+  if (digits == 0 || *p != ' ' || level < 1 || level > LEVEL_COUNT) return false;
   ++p;
   LevelWords w{};
   if (p[0] == '-' && p[1] == ' ') {
@@ -234,7 +233,7 @@ int level_text_words(const char* text, char* out, size_t out_size, const char** 
 }
 
 bool write_level_name(const char* path, int level, const uint8_t* packed, const char* words) {
-  if (level < 1 || level > MAX_LEVEL || !words || strchr(words, '\n')) return false;
+  if (level < 1 || level > LEVEL_COUNT || !words || strchr(words, '\n')) return false;
   static char text[sizeof file_text + WORDS_LINE_MAX];
   int status = FILE_OK;
   long n = load_file(path, file_text, sizeof file_text, &status);

@@ -51,6 +51,32 @@ int say(char* why, size_t why_size, const char* text, const char* detail = "") {
   return -1;
 }
 
+// FNV-1a over the whole pack file, so a copy knows which pack it was made
+// from. False when the file cannot be read.
+bool pack_sum(const char* path, uint64_t* sum) {
+  int status = FILE_OK;
+  int fd = open_regular(path, &status);
+  if (fd < 0) return false;
+  uint64_t h = 14695981039346656037ull;
+  uint8_t chunk[4096];
+  long got;
+  while ((got = read_all(fd, chunk, sizeof chunk)) > 0) {
+    for (long i = 0; i < got; ++i) {
+      h ^= chunk[i];
+      h *= 1099511628211ull;
+    }
+    if (got < long(sizeof chunk)) break;
+  }
+  close(fd);
+  *sum = h;
+  return got >= 0;
+}
+
+bool sum_path(const char* dir, char* out, size_t out_size) {
+  int n = snprintf(out, out_size, "%s/pack.sum", dir);
+  return n >= 0 && size_t(n) < out_size;
+}
+
 int play_copy(const char* name, const char* store, char* why, size_t why_size) {
   if (!pack_playing[0]) snprintf(shipped_store, sizeof shipped_store, "%s", levels_path);
   char check[160];
@@ -123,12 +149,35 @@ int open_pack(const char* pack_path, char* why, size_t why_size) {
   int n = user_path(packs, sizeof packs, "packs");
   if (n < 0 || size_t(n) >= sizeof packs || !pack_paths(name, dir, sizeof dir, store, sizeof store))
     return say(why, why_size, "the path of the pack's copy is too long");
+  uint64_t sum = 0;
+  char sum_file[PATH_SIZE + 16], sum_text[24];
+  if (!pack_sum(pack_path, &sum) || !sum_path(dir, sum_file, sizeof sum_file))
+    return say(why, why_size, "it cannot be read");
+  snprintf(sum_text, sizeof sum_text, "%016llx\n", static_cast<unsigned long long>(sum));
   struct stat st;
-  if (lstat(store, &st) != 0) {
-    // The first opening: the copy, then its words beside it.
+  if (lstat(store, &st) == 0) {
+    // Opened before: the same pack goes on with the player's runs; another
+    // of the same name never takes their place.
+    char kept[24] = {};
+    if (FILE* f = fopen_regular(sum_file)) {
+      if (!fgets(kept, sizeof kept, f)) kept[0] = 0;
+      fclose(f);
+    }
+    if (kept[0] && strcmp(kept, sum_text) != 0) {
+      snprintf(why, why_size,
+               "another pack of this name was opened before (its copy, with your runs, is in %s); "
+               "give this one another file name", dir);
+      return -1;
+    }
+  } else {
+    // The first opening: the words and the sum, then the copy in its place.
     if (!make_dir(packs) || !make_dir(dir)) return say(why, why_size, "cannot make the directory ", dir);
     const long words = read_pack_words(pack_path, words_text, sizeof words_text);
     if (words < 0) return say(why, why_size, "its names and hints are damaged or too long");
+    char names[PATH_SIZE];
+    if (words > 0 && (!names_path_beside(store, names, sizeof names) || !replace_file(names, words_text, size_t(words))))
+      return say(why, why_size, "cannot write its names beside ", store);
+    if (!replace_file(sum_file, sum_text, strlen(sum_text))) return say(why, why_size, "cannot write ", sum_file);
     char temp[PATH_SIZE + 8];
     snprintf(temp, sizeof temp, "%s.new", store);
     unlink(temp);   // our own leftover: copies are made only here
@@ -136,9 +185,6 @@ int open_pack(const char* pack_path, char* why, size_t why_size) {
       unlink(temp);
       return say(why, why_size, "cannot copy it into ", dir);
     }
-    char names[PATH_SIZE];
-    if (words > 0 && (!names_path_beside(store, names, sizeof names) || !replace_file(names, words_text, size_t(words))))
-      return say(why, why_size, "cannot write its names beside ", store);
     note_file_written();
   }
   return play_copy(name, store, why, why_size);

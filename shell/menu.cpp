@@ -27,7 +27,6 @@ constexpr int EDIT_Y = 468;
 constexpr int NOT_SAVED_Y = 436;   // below the last menu line
 
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
-bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 }  // namespace
 

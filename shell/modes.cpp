@@ -33,7 +33,6 @@ int start_level = 1;
 
 namespace {
 
-constexpr int MAX_LEVEL = LEVEL_COUNT;
 constexpr int PROBE_BYTES = 20;   // enough to tell whether a movie is stored
 
 
@@ -142,7 +141,7 @@ bool chooser_key() { return key_pressed(SDLK_F9); }
 
 bool level_loadable(int n) {
   if (n == 0) return true;
-  if (n < 1 || n > MAX_LEVEL) return false;
+  if (n < 1 || n > LEVEL_COUNT) return false;
   uint8_t packed[PACKED_LEVEL_SIZE + 1];
   return read_record(layout_record(n), packed, PACKED_LEVEL_SIZE + 1) == PACKED_LEVEL_SIZE;
 }
@@ -194,7 +193,7 @@ void restart_run() {
 
 int first_unsolved_level() {
   int level = 1;
-  while (level <= MAX_LEVEL && has_movie(level)) ++level;
+  while (level <= LEVEL_COUNT && has_movie(level)) ++level;
   return level_loadable(level) ? level : 1;
 }
 

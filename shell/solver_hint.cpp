@@ -174,7 +174,7 @@ void give_back() {
   show_icons(resume_icons);
   draw_field(game_run);
   game_run.scoring.status_dirty = 1;
-  full_update_pending = true;
+  view_reset();
 }
 
 // The answer is in: a way to show, a proof there is none, or more time to offer.

@@ -32,7 +32,6 @@
 #include <unistd.h>
 
 
-constexpr int MAX_LEVEL = LEVEL_COUNT;
 
 static const char HELP_TEXT[] =
     "\n"
@@ -84,7 +83,7 @@ static int parse_level(const char* text) {
     if (text[i] < '0' || text[i] > '9') return -1;
     value = 10 * value + (text[i] - '0');
   }
-  return value >= 1 && value <= MAX_LEVEL ? value : -1;
+  return value >= 1 && value <= LEVEL_COUNT ? value : -1;
 }
 
 static int print_and_return(const char* text, int status) {

@@ -40,7 +40,6 @@ void line(const char* format, ...) {
   draw_centred_line(text);
 }
 
-bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 int level_step;   // where advance_level goes once the tally is done
 
@@ -142,10 +141,17 @@ void show_tally() {
   line("FLASHING FIRST - %s", achieved(scoring.flashing_state));
   line("-----------");
   line("TIME BONUS     %03d00", scoring.time_bonus);
-  if (!(scoring.penalties & 0x01))
+  int32_t kept = 0;   // of what trapping and killing can cost
+  if (!(scoring.penalties & PENALTY_TRAPPING)) {
+    kept = 2 * SCORE_PENALTY;
     line("NO TRAPPING    20000\n");
-  else if (!(scoring.penalties & 0x02))
+  } else if (!(scoring.penalties & PENALTY_KILLING)) {
+    kept = SCORE_PENALTY;
     line("NO KILLING     10000\n");
+  }
+  // The rest of the score came from what was taken (the flashing object's
+  // and the hidden monster's prizes with it): the lines add up to the score.
+  line("OBJECTS        %05d", scoring.score - 100 * scoring.time_bonus - kept);
   line("-----------");
   line("YOUR SCORE     %05d", scoring.score);
   line("BEST SCORE     %05d", movie.best_score);

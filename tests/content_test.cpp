@@ -4,6 +4,8 @@
 // passes the level rules and survives the text round trip.
 #include <gtest/gtest.h>
 
+#include "media/text.h"
+
 #include <SDL.h>
 #include <dirent.h>
 
@@ -148,7 +150,7 @@ TEST(ContentTest, FixtureSetHoldsEveryTilePlayDraws) {
 TEST(ContentTest, FontGlyphsAreDistinctAndInked) {
   SetPicture s = load_set(0);
   ASSERT_FALSE(s.pixels.empty());
-  const char* charset = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.:!?~/\\*-,>< =+#()";
+  const char* charset = FONT_CHARSET;   // the font's glyphs in its order
   std::set<std::string> shapes;
   for (int g = 0; g < 54; g++) {
     int x = 216 + 8 * (g % 9), y = 120 + 12 * (g / 9);

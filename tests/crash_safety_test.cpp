@@ -55,49 +55,9 @@ ShimRun shimmed_tool(const std::string& shim, const std::vector<std::string>& ar
   return {status, read_file("shim.err")};
 }
 
-// The same in the background, for a test that runs a second writer beside it.
-pid_t shimmed_tool_started(const std::string& shim, const std::vector<std::string>& args, const char* out) {
-  const char* asan = getenv("ASAN_OPTIONS");
-  std::string cmd = "exec env " + shim + " 'ASAN_OPTIONS=" + std::string(asan ? asan : "") +
-                    ":verify_asan_link_order=0' 'LD_PRELOAD=" + BURK_SYSCALL_SHIM + "' '" + burk_test::binary_dir() +
-                    "/burrowkin-tool'";
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  cmd += std::string(" >") + out + " 2>&1 </dev/null";
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-// Its exit status (-1 for a signal), waiting at most a minute.
-int finished(pid_t pid) {
-  int raw = 0;
-  for (int i = 0; i < 6000; i++) {
-    if (waitpid(pid, &raw, WNOHANG) == pid) return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &raw, 0);
-  return -2;
-}
-
-// True once the file exists, or false when the program ended first.
-bool appears(const std::string& path, pid_t pid) {
-  for (int i = 0; i < 6000; i++) {
-    if (exists(path)) return true;
-    int raw;
-    if (waitpid(pid, &raw, WNOHANG) == pid) {
-      // Ended without stopping: keep its status for finished().
-      (void)raw;
-      return false;
-    }
-    usleep(10000);
-  }
-  return false;
-}
+using burk_test::appears;
+using burk_test::finished;
+using burk_test::shimmed_tool_started;
 
 class CrashSafety : public ::testing::Test {
  protected:

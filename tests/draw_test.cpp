@@ -60,7 +60,7 @@ struct DrawTest : ::testing::Test {
     open_test_display();
     clear_sprites(game_run);
     clear_dirty();
-    full_update_pending = false;
+    view.whole = false;
     run_active = false;
     player_in_control = false;
   }
@@ -116,7 +116,7 @@ TEST_F(DrawTest, LowerSlotIsDrawnOnTopAndEraseRestores) {
   EXPECT_EQ(pixel(200, 230), 3);
   erase_sprites(game_run);
   for (int x : {200, 215, 233}) EXPECT_EQ(pixel(x, 210), 3) << x;
-  EXPECT_FALSE(full_update_pending);
+  EXPECT_FALSE(view.whole);
 }
 
 // A figure left standing must leave every frame's picture exactly as erasing
@@ -365,7 +365,7 @@ TEST_F(DrawTest, BrickUnderBricksDrawsOnlyItsTileButRedrawAddsBackgroundAndShade
   EXPECT_TRUE(has_marker(608, 420, 80));
   EXPECT_TRUE(has_marker(32 + 24 * 23, 420, 79));
   EXPECT_TRUE(has_marker(608, 60 + 24 * 14, 77));
-  EXPECT_FALSE(full_update_pending);   // the field is presented whole by its caller
+  EXPECT_FALSE(view.whole);   // the field is presented whole by its caller
 
   clear_screen();
   clear_dirty();
@@ -380,17 +380,17 @@ TEST_F(DrawTest, BrickUnderBricksDrawsOnlyItsTileButRedrawAddsBackgroundAndShade
 
 TEST_F(DrawTest, SixtyFifthSquareAsksForTheWholeScreen) {
   for (int k = 0; k < DIRTY_QUEUE_SIZE; ++k) queue_rect(24 * (k % 26), 24 * (k / 26));
-  EXPECT_FALSE(full_update_pending);
+  EXPECT_FALSE(view.whole);
   queue_rect(0, 0);
-  EXPECT_TRUE(full_update_pending);
-  full_update_pending = false;
+  EXPECT_TRUE(view.whole);
+  view.whole = false;
   flush_dirty();
   for (int k = 0; k < DIRTY_QUEUE_SIZE; ++k) queue_rect(0, 0);
-  EXPECT_FALSE(full_update_pending) << "flush_dirty empties the queue";
+  EXPECT_FALSE(view.whole) << "flush_dirty empties the queue";
   clear_dirty();
   headless([] {
     for (int k = 0; k <= DIRTY_QUEUE_SIZE; ++k) queue_rect(0, 0);
-    EXPECT_FALSE(full_update_pending);
+    EXPECT_FALSE(view.whole);
   });
 }
 
@@ -417,9 +417,9 @@ TEST_F(DrawTest, StatusLineIsSeventyTwoCharacters) {
     movie.best_seconds = c.best_ticks / 60;
     scoring.status_dirty = 3;
     status_text(game_run);
-    EXPECT_EQ(strlen(status_line), 72u) << c.level;
+    EXPECT_EQ(strlen(view.status_line), 72u) << c.level;
     if (c.line) {
-      EXPECT_STREQ(status_line, c.line);
+      EXPECT_STREQ(view.status_line, c.line);
     }
     EXPECT_EQ(scoring.status_dirty, 0);
   }
@@ -434,22 +434,22 @@ TEST_F(DrawTest, StatusRefreshDrawsOnlyChangedCharacters) {
   scoring.game_seconds = 0;
   status_text(game_run);
   status_refresh(game_run);
-  EXPECT_FALSE(top_line_changed) << "no run, no refresh";
+  EXPECT_FALSE(view.top_line_changed) << "no run, no refresh";
 
   run_active = true;
   status_refresh(game_run);
-  EXPECT_TRUE(top_line_changed);
+  EXPECT_TRUE(view.top_line_changed);
   EXPECT_EQ(read_text(32, 24, 72), "LEVEL 0012                    SCORE-TIME 30000-0000  BEST 00000-0000.00 ");
 
   draw_char(32, 24, 'Z', white_index);   // a mark on an unchanged character
-  top_line_changed = false;
+  view.top_line_changed = false;
   status_refresh(game_run);
-  EXPECT_FALSE(top_line_changed);
+  EXPECT_FALSE(view.top_line_changed);
   scoring.score = 29900;
   scoring.game_seconds = 1;
   status_text(game_run);
   status_refresh(game_run);
-  EXPECT_TRUE(top_line_changed);
+  EXPECT_TRUE(view.top_line_changed);
   EXPECT_EQ(read_text(32, 24, 72), "ZEVEL 0012                    SCORE-TIME 29900-0001  BEST 00000-0000.00 ");
   run_active = false;
 }

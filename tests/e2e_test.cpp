@@ -330,11 +330,14 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
     EXPECT_EQ(read_line(0, 146), "HIDDEN MONSTER - N/A");
     EXPECT_EQ(read_line(0, 162), flashing_first ? "FLASHING FIRST - YES" : "FLASHING FIRST -  NO");
     EXPECT_EQ(read_line(0, 210), "NO TRAPPING    20000");
-    score_line = read_line(0, 242);
-    EXPECT_EQ(read_line(0, 258), "BEST SCORE     00000");
-    time_line = read_line(0, 290);
-    EXPECT_EQ(read_line(0, 306), "BEST TIME 0000.00 SECS.");
-    EXPECT_EQ(read_line(0, 338), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+    char objects[32];
+    snprintf(objects, sizeof objects, "OBJECTS        %05d", 250 + (flashing_first ? 8000 : 250));
+    EXPECT_EQ(read_line(0, 226), objects) << "the tally adds up";
+    score_line = read_line(0, 258);
+    EXPECT_EQ(read_line(0, 274), "BEST SCORE     00000");
+    time_line = read_line(0, 306);
+    EXPECT_EQ(read_line(0, 322), "BEST TIME 0000.00 SECS.");
+    EXPECT_EQ(read_line(0, 354), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
     EXPECT_EQ(read_line(0, 444), "PRESS SPACE FOR NEXT LEVEL");
   }
   int score = 0;
@@ -413,9 +416,9 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
   int score = 0;
   {
     LookAt look(tally);
-    ASSERT_EQ(sscanf(read_line(0, 242).c_str(), "YOUR SCORE %d", &score), 1);
-    EXPECT_EQ(read_line(0, 258), "BEST SCORE     " + std::to_string(master_score));
-    message = read_line(0, 338);
+    ASSERT_EQ(sscanf(read_line(0, 258).c_str(), "YOUR SCORE %d", &score), 1);
+    EXPECT_EQ(read_line(0, 274), "BEST SCORE     " + std::to_string(master_score));
+    message = read_line(0, 354);
   }
   EXPECT_GE(score, master_score);
   EXPECT_TRUE(message == "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!" ||
@@ -454,7 +457,7 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
   int ticks = 0;
   {
     LookAt look(tally);
-    ticks = tally_ticks(read_line(0, 290));
+    ticks = tally_ticks(read_line(0, 306));
   }
   ReplayResult r;
   ASSERT_TRUE(replay_level(1, &r));
@@ -678,7 +681,7 @@ TEST_F(Game, ARunTheStoreRefusesIsSaidNotSavedOnTheTally) {
   ASSERT_FALSE(tally.empty()) << "no tally";
   {
     LookAt look(tally);
-    EXPECT_EQ(read_line(0, 338), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+    EXPECT_EQ(read_line(0, 354), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
     EXPECT_EQ(read_line(0, 380), "RUN ON LEVEL 0001 NOT SAVED:");
     EXPECT_EQ(read_line(0, 396), "THE LEVEL STORE IS READ-ONLY");
     EXPECT_EQ(read_line(0, 444), "PRESS SPACE FOR NEXT LEVEL");
@@ -787,18 +790,16 @@ TEST_F(Game, PauseShowsOnTheBottomLine) {
     const int ticks = scoring.game_ticks;
     tap_key(key);
     push_tick();
-    std::string shown;
-    int ticks_seen = -1;
-    std::thread helper([&] {
-      wait_until([&] { return bottom_words() == PAUSE_WORDS; });
-      shown = bottom_words();
-      ticks_seen = scoring.game_ticks;
-      tap_key(key);
-    });
-    ASSERT_FALSE(frame_step());
-    helper.join();
-    EXPECT_EQ(shown, PAUSE_WORDS);
-    EXPECT_EQ(ticks_seen, ticks) << "no tick while paused";
+    // The frame's parts one by one: the poll that reads the key holds the
+    // frame and says so at once; a fault here fails, it does not hang.
+    frame_begin();
+    ASSERT_EQ(frame_poll(), FramePoll::WAIT) << "the pause holds the frame";
+    EXPECT_EQ(bottom_words(), PAUSE_WORDS);
+    EXPECT_EQ(frame_poll(), FramePoll::WAIT) << "with the tick waiting";
+    EXPECT_EQ(scoring.game_ticks, ticks) << "no tick while paused";
+    tap_key(key);
+    ASSERT_EQ(frame_poll(), FramePoll::READY);
+    ASSERT_FALSE(frame_run());
     EXPECT_FALSE(paused);
     EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "the line is put back";
     frames(3);
@@ -960,6 +961,29 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
   }
 }
 
+// The first enemy lesson says what trapping costs: in its hint, and under
+// the field when the master's run traps an enemy; the tally then adds up.
+TEST_F(Game, TrappingSaysWhatItCosts) {
+  const std::string masters = burk_test::read_file(data_dir() + "/masters.bkl");
+  ASSERT_FALSE(masters.empty());
+  start(masters, {"-q", "-l", "6"});
+  press(SDLK_F4);
+  ASSERT_EQ(current_level, 6);
+  EXPECT_NE((read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12)).find("TRAPPING AN ENEMY COSTS 10000 POINTS"),
+            std::string::npos);
+  press(SDLK_ESCAPE);   // the demonstration of level 6
+  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(current_level, 6);
+  int f = 0;
+  while (f < 5000 && !(scoring.penalties & 0x01)) {
+    frame();
+    ++f;
+  }
+  ASSERT_TRUE(scoring.penalties & 0x01) << "the master traps an enemy";
+  EXPECT_EQ(bottom_words(), "TRAPPING COSTS 10000 POINTS");
+  EXPECT_EQ(read_text(480, 444, 15), "-10000 TRAPPING");
+}
+
 // A designer's own names in burk/levelnames.txt: any layout, or only the one
 // they were written for. A long hint is shown two lines a page, wrapped at
 // words, and the pages turn.
@@ -1061,8 +1085,8 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
   int score = 0, ticks = 0;
   {
     LookAt look(tally);
-    ASSERT_EQ(sscanf(read_line(0, 242).c_str(), "YOUR SCORE %d", &score), 1);
-    ticks = tally_ticks(read_line(0, 290));
+    ASSERT_EQ(sscanf(read_line(0, 258).c_str(), "YOUR SCORE %d", &score), 1);
+    ticks = tally_ticks(read_line(0, 306));
   }
   EXPECT_GE(clock.elapsed_ms, 40u * uint64_t(ticks)) << "the run took twice its game time";
   ReplayResult r;
@@ -1169,8 +1193,44 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_STREQ(current_pack(), "mine");
   ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
   press(SDLK_ESCAPE);
+  // Another pack of the same name never takes the place of the player's copy.
+  ASSERT_EQ(mkdir("other", 0700), 0);
+  ASSERT_EQ(burk_test::run_tool({"pack", "other/mine.bkl", fixtures + "two.txt"}).status, 0);
+  const std::string copy = burk_test::read_file("burk/packs/mine/levels.bkl");
+  burk_test::Child child =
+      burk_test::start_program(burk_test::binary_dir() + "/burrowkin", {"-w", "-q", "-p", "other/mine.bkl"});
+  std::string out;
+  EXPECT_EQ(burk_test::finish_program(child, &out, 30), 1);
+  EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("another pack of this name was opened before"), std::string::npos);
+  EXPECT_EQ(burk_test::read_file("burk/packs/mine/levels.bkl"), copy);
 }
 
+// A frame that sleeps the wait the clock gives wakes as the tick falls due:
+// never before it (it would find no tick and sleep again), never a whole
+// millisecond after. The lateness varies the phase of each wait.
+TEST(FrameClock, AWaitEndsAsTheTickFallsDue) {
+  for (int percent : SPEED_PERCENTS) {
+    SCOPED_TRACE(percent);
+    set_game_speed(percent);
+    const uint32_t period = current_frame_period_us();
+    FrameClock clock{};
+    uint32_t now = 0xFFFFFE00u;   // wraps on the way
+    frame_clock_tick(clock, now, period);
+    for (int k = 0; k < 300; ++k) {
+      const uint32_t wait = frame_clock_wait_ms(clock, now);
+      if (wait > 0) {
+        FrameClock early = clock;
+        EXPECT_FALSE(frame_clock_tick(early, now + wait - 1, period)) << "wait " << wait << " at " << k;
+      }
+      now += wait;
+      ASSERT_TRUE(frame_clock_tick(clock, now, period)) << "woke before the tick, wait " << wait << " at " << k;
+      now += uint32_t(k % 4);   // a frame's own work
+    }
+  }
+  set_game_speed(NORMAL_SPEED);
+}
+
+// The tool replays a movie that the game stored, through the same rules.
 TEST_F(Game, ToolReplaysAStoredRun) {
   const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
   if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "burrowkin-tool not built";
@@ -1281,7 +1341,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   effect_wait_ends();
   ASSERT_NE(modal_screen, nullptr) << "the tally";
   EXPECT_EQ(read_line(0, 130), "YOU PASSED THE LEVEL!");
-  EXPECT_EQ(read_line(0, 338), HINT_USED_WORDS);
+  EXPECT_EQ(read_line(0, 354), HINT_USED_WORDS);
   {
     // The recording holds the player's own moves and replays to the same escape.
     static ::Run run;

@@ -138,7 +138,7 @@ TEST(Trapping, AcrossAnOpenHoleIntoTrap) {
   EXPECT_EQ(enemy(1).hole, at(1, 1));
   EXPECT_EQ(code(1, 1), CELL_SOLID);
   EXPECT_EQ(scoring.score, 20000);
-  EXPECT_EQ(scoring.penalties, 0x01);
+  EXPECT_EQ(scoring.penalties, PENALTY_TRAPPING);
   EXPECT_STREQ(scoring.message, "-10000 Trapping");
   // The hero walks over the trapped enemy's hole.
   place(hero(), px(2), py(0));
@@ -265,7 +265,7 @@ TEST(Reentry, FirstEmptyTopCellFromThePhaseColumn) {
     start(level);
     tick_state.phase = uint8_t(c.phase);
     kill_enemy(game_run, &enemy(1));
-    EXPECT_EQ(scoring.penalties, 0x03);
+    EXPECT_EQ(scoring.penalties, PENALTY_BITS);
     act_only(1);
     EXPECT_EQ(enemy(1).x, px(c.want_col)) << c.top << " phase " << c.phase;
     EXPECT_EQ(enemy(1).y, py(0));

@@ -88,7 +88,7 @@ TEST(Holes, ClosingBuriesATrappedEnemyOnly) {
     EXPECT_EQ(code(1, 1), CELL_BRICK);
     EXPECT_EQ(bool(enemy(1).flags & ACTOR_RESPAWNING), inside);
     EXPECT_FALSE(enemy(1).flags & ACTOR_TRAPPED);
-    EXPECT_EQ(scoring.penalties, inside ? 0x03 : 0);
+    EXPECT_EQ(scoring.penalties, inside ? PENALTY_BITS : 0);
     EXPECT_EQ(scoring.score, inside ? 20000 : 30000);
   }
 }

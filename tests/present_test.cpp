@@ -219,9 +219,29 @@ uint64_t quick_hash() {
   return h;
 }
 
+// Whether the window shows the picture as drawn, every game pixel a
+// scale x scale block (the dummy driver's window is 8-bit).
+bool window_shows_picture() {
+  SDL_Surface* w = SDL_GetVideoSurface();
+  if (!w || w->format->BitsPerPixel != 8) return false;
+  const int n = display_scale();
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch;
+    const uint8_t* shown = static_cast<const uint8_t*>(w->pixels) + y * n * w->pitch;
+    if (n == 1) {
+      if (memcmp(row, shown, SCREEN_WIDTH) != 0) return false;
+      continue;
+    }
+    for (int x = 0; x < SCREEN_WIDTH; ++x)
+      if (shown[x * n] != row[x]) return false;
+  }
+  return true;
+}
+
 struct Played {
   std::vector<uint64_t> screens;   // after each frame
   SpriteCounts counts;             // sprite work over the whole demonstration
+  int window_behind = 0;           // the first frame whose end the window did not show, or 0
 };
 
 // The demonstration of a level frame by frame until it moves on to the
@@ -236,6 +256,7 @@ Played play_demonstration(int level, int max_frames, bool keep) {
     push_tick();
     if (frame_step()) break;
     p.screens.push_back(quick_hash());
+    if (!p.window_behind && !window_shows_picture()) p.window_behind = frame;
   }
   const SpriteCounts after = sprite_counts();
   p.counts = SpriteCounts{after.drawn - before.drawn, after.kept - before.kept, after.restored - before.restored};
@@ -283,6 +304,9 @@ TEST(Present, StillSpritesLeaveEveryFrameAsDrawingThemAll) {
     size_t differ = 0;
     while (differ < all.screens.size() && all.screens[differ] == still.screens[differ]) ++differ;
     EXPECT_EQ(differ, all.screens.size()) << "level " << level << ": frame " << differ + 1 << " differs";
+    // A message that goes, a score, a figure: each frame ends with all of it in the window.
+    EXPECT_EQ(all.window_behind, 0) << "level " << level << ": the window missed what was drawn";
+    EXPECT_EQ(still.window_behind, 0) << "level " << level << ": the window missed what was drawn";
 
     const double frames = double(all.screens.size());
     printf("level %d, %zu frames: sprite draws per frame %.2f -> %.2f, restores %.2f -> %.2f, "
@@ -294,5 +318,32 @@ TEST(Present, StillSpritesLeaveEveryFrameAsDrawingThemAll) {
     EXPECT_LT(still.counts.drawn, all.counts.drawn) << "level " << level;
   }
   alarm(0);
+  burk_test::leave_temp_dir();
+}
+
+// A tick that did more than its list holds: the field is drawn afresh and
+// the window is sent the whole picture.
+TEST(Present, ATickWhoseEventsOverflowIsShownWhole) {
+  if (!set_up_game("overflow")) GTEST_SKIP() << "game data not built";
+  start_demonstration(0);
+  for (int frame = 0; frame < 20; ++frame) {
+    push_tick();
+    ASSERT_FALSE(frame_step());
+  }
+  ASSERT_TRUE(window_shows_picture());
+  // The rules changed a row of cells that the list had no room to tell.
+  for (int c = MAP_COLUMNS + 2; c < MAP_COLUMNS + 2 + FIELD_COLUMNS; ++c)
+    game_run.field.map[c] = game_run.field.map[c] == CELL_BRICK ? CELL_EMPTY : CELL_BRICK;
+  TickEvents events;
+  clear_events(events);
+  for (int k = 0; k <= TICK_EVENT_CAPACITY; ++k) add_event(events, EVENT_SOUND_STOP, RUN_SOUND_DIG);
+  ASSERT_TRUE(events.overflow);
+  draw_tick_events(game_run, events);
+  const uint64_t drawn = quick_hash();
+  draw_field(game_run);
+  EXPECT_EQ(quick_hash(), drawn) << "the field was drawn as it is now";
+  view_present();
+  EXPECT_TRUE(window_shows_picture()) << "and all of it reached the window";
+  end_run();
   burk_test::leave_temp_dir();
 }

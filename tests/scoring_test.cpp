@@ -92,12 +92,12 @@ TEST(Penalties, EachChargedOnce) {
   charge_trapping(game_run);
   charge_trapping(game_run);
   EXPECT_EQ(scoring.score, 20000);
-  EXPECT_EQ(scoring.penalties, 0x01);
+  EXPECT_EQ(scoring.penalties, PENALTY_TRAPPING);
   charge_killing(game_run);
   charge_killing(game_run);
   charge_trapping(game_run);
   EXPECT_EQ(scoring.score, 10000);
-  EXPECT_EQ(scoring.penalties, 0x03);
+  EXPECT_EQ(scoring.penalties, PENALTY_BITS);
   EXPECT_STREQ(scoring.message, "-10000 Killing ");
 
   // Killing first also counts as the trapping penalty.
@@ -105,7 +105,7 @@ TEST(Penalties, EachChargedOnce) {
   charge_killing(game_run);
   charge_trapping(game_run);
   EXPECT_EQ(scoring.score, 20000);
-  EXPECT_EQ(scoring.penalties, 0x03);
+  EXPECT_EQ(scoring.penalties, PENALTY_BITS);
 }
 
 TEST(EscapeLadders, AppearWhenTheLastObjectGoes) {

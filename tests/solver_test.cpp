@@ -58,6 +58,8 @@ TEST_F(Solver, SmallLevelsWithKnownOutcomes) {
       {"needs_ladders.txt", true, "0"},
       // Passing costs the trapping penalty: there is no other way.
       {"needs_trap.txt", true, "1"},
+      // The bar above the enemy goes round it: no penalty.
+      {"trap_or_detour.txt", true, "0"},
       {"unsolvable.txt", false, ""},
   };
   int level = 0;
@@ -92,7 +94,7 @@ TEST_F(Solver, SmallLevelsWithKnownOutcomes) {
   }
   ToolRun list = tool({"list", "--store", "s.bkl"});
   EXPECT_NE(list.out.find("name=\"solver\""), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("level=4 objects=1 enemies=0 hidden=0 flashing=0 movie=none"), std::string::npos);
+  EXPECT_NE(list.out.find("level=5 objects=1 enemies=0 hidden=0 flashing=0 movie=none"), std::string::npos);
 }
 
 // A level that cannot be passed whatever the hero does is said to be so
@@ -247,8 +249,10 @@ TEST_F(Solver, SameRunWithAnyNumberOfThreads) {
   };
   std::string one = solve("1");
   EXPECT_EQ(solve("4"), one);
+  EXPECT_EQ(solve("8"), one);
   EXPECT_NE(value_of(one, "outcome"), "");
   EXPECT_EQ(burk_test::read_file("m4.txt"), burk_test::read_file("m1.txt"));
+  EXPECT_EQ(burk_test::read_file("m8.txt"), burk_test::read_file("m1.txt"));
 
   // Searches one after another in one process (the game's hints) keep
   // nothing that could steer the next one.
@@ -256,7 +260,7 @@ TEST_F(Solver, SameRunWithAnyNumberOfThreads) {
   SearchLimits limits;
   limits.expansions = 20000;
   std::vector<uint8_t> first;
-  for (int threads : {4, 1, 4}) {
+  for (int threads : {4, 1, 8}) {
     limits.threads = threads;
     SolveResult r;
     solve_level(1, limits, &r);
@@ -265,6 +269,46 @@ TEST_F(Solver, SameRunWithAnyNumberOfThreads) {
     else EXPECT_EQ(r.movie, first) << threads << " threads";
   }
   EXPECT_FALSE(first.empty());
+}
+
+// Narrow beams, so that the search reaches its widest quickly: every budget
+// of states at least as good a run as a smaller one, the rounds after the
+// widest beam included (a clean round first, the run found trapping), the
+// same on any number of threads, and a search left alone ends by itself.
+TEST_F(Solver, MoreStatesNeverGiveAWorseRun) {
+  std::string path = burk_test::source_dir() + "/tests/fixtures/needs_trap.txt";
+  ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
+  ASSERT_TRUE(use_store("s.bkl"));
+  SearchLimits limits;
+  limits.quick_beam = 0;
+  limits.first_beam = 50;
+  limits.last_beam = 100;
+  auto rank = [](const SolveResult& r) {
+    return r.solved ? int64_t(1) << 40 | int64_t(r.result.score + 100000) << 16 | (0xFFFF - r.result.ticks) : 0;
+  };
+  int64_t last = 0;
+  long widest_round = 0;
+  for (long states : {300L, 1000L, 3000L, 10000L, 0L}) {
+    limits.expansions = states;
+    SolveResult r;
+    solve_level(1, limits, &r);
+    EXPECT_GE(rank(r), last) << states << " states";
+    last = rank(r);
+    if (states == 0) {
+      EXPECT_EQ(r.search.stop, STOP_IDLE);
+      EXPECT_EQ(r.result.penalties, 1);
+      widest_round = r.search.expanded;
+    }
+  }
+  std::vector<uint8_t> first;
+  for (int threads : {1, 8}) {
+    limits.threads = threads;
+    limits.expansions = widest_round;
+    SolveResult r;
+    solve_level(1, limits, &r);
+    if (first.empty()) first = r.movie;
+    else EXPECT_EQ(r.movie, first) << threads << " threads";
+  }
 }
 
 // A hint: from a run state halfway through a fixture level, the way on that

@@ -145,9 +145,11 @@ TEST_F(TallyTest, HighScoreOnALevelWithoutMovie) {
   run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
   Picture p = pass_with(SDLK_SPACE);
   expect_lines(p, {"YOU PASSED THE LEVEL!", "HIDDEN MONSTER - N/A\n", "FLASHING FIRST - YES\n", "-----------",
-                   "TIME BONUS     00700", "NO TRAPPING    20000\n", "-----------", "YOUR SCORE     31000",
+                   "TIME BONUS     00700", "NO TRAPPING    20000\n", "OBJECTS        10300", "-----------",
+                   "YOUR SCORE     31000",
                    "BEST SCORE     00000", "-----------", "YOUR TIME 0020.34 SECS.", "BEST TIME 0000.00 SECS.", "",
-                   "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!"});
+                   "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!"},
+               false);   // the saving words follow, at 380
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
   EXPECT_EQ(current_level, 2);
   EXPECT_EQ(mode_now(), Mode::PLAY) << "the tally leaves the mode alone";
@@ -160,9 +162,11 @@ TEST_F(TallyTest, BetterTimeAtTheSameScoreIsATie) {
   run_ended(1, 31000, 2, 150, 98, 0, -1, 1);
   Picture p = pass_with(SDLK_ESCAPE);
   expect_lines(p, {"YOU PASSED THE LEVEL!", "HIDDEN MONSTER -  NO\n", "FLASHING FIRST - N/A\n", "-----------",
-                   "TIME BONUS     09800", "NO KILLING     10000\n", "-----------", "YOUR SCORE     31000",
+                   "TIME BONUS     09800", "NO KILLING     10000\n", "OBJECTS        11200", "-----------",
+                   "YOUR SCORE     31000",
                    "BEST SCORE     31000", "-----------", "YOUR TIME 0002.30 SECS.", "BEST TIME 0003.20 SECS.", "",
-                   "SCORE TIED WITH A BETTER TIME ON LEVEL 0001!"});
+                   "SCORE TIED WITH A BETTER TIME ON LEVEL 0001!"},
+               false);
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
 }
 
@@ -179,13 +183,15 @@ TEST_F(TallyTest, NoBetterRunStoresNothingUnlessF12) {
     write_store(movie_bytes(31000, "master", 3, {{200, 4}}));
     run_ended(1, c.score, c.ticks / 60, c.ticks, 0, 1, 0, 3);
     Picture p = pass_with(c.key);
-    // With both penalties there is no bonus line and the separator moves up.
+    // With both penalties there is no bonus line and the separator moves up;
+    // what was taken makes up the rest of the score.
     std::vector<std::string> lines = {"YOU PASSED THE LEVEL!", "HIDDEN MONSTER - YES\n", "FLASHING FIRST -  NO\n",
-                                      "-----------", "TIME BONUS     00000", "-----------"};
+                                      "-----------", "TIME BONUS     00000",
+                                      c.score == 100 ? "OBJECTS        00100" : "OBJECTS        31000", "-----------"};
     expect_lines(p, lines, false);
     LookAt look(p);
-    EXPECT_EQ(read_line(0, 130 + 16 * 6), c.score == 100 ? "YOUR SCORE     00100" : "YOUR SCORE     31000");
-    EXPECT_EQ(read_line(0, 130 + 16 * 11), "");   // no message
+    EXPECT_EQ(read_line(0, 130 + 16 * 7), c.score == 100 ? "YOUR SCORE     00100" : "YOUR SCORE     31000");
+    EXPECT_EQ(read_line(0, 130 + 16 * 12), "");   // no message
     if (c.stored) {
       EXPECT_EQ(stored_movie(1), movie_bytes(c.score, "tester", 7, {{5, 4}}));
     } else {
@@ -202,9 +208,10 @@ TEST_F(TallyTest, LevelZeroIsNeverStoredAndTheLastLevelLeadsToLevelOne) {
   Picture p = pass_with(SDLK_F12);
   {
     LookAt look(p);
-    EXPECT_EQ(read_line(0, 130 + 16 * 8), "BEST SCORE     43450");
-    EXPECT_EQ(read_line(0, 130 + 16 * 11), "BEST TIME 0073.12 SECS.");
-    EXPECT_EQ(read_line(0, 130 + 16 * 13), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0000!!!");
+    EXPECT_EQ(read_line(0, 130 + 16 * 6), "OBJECTS        21000");
+    EXPECT_EQ(read_line(0, 130 + 16 * 9), "BEST SCORE     43450");
+    EXPECT_EQ(read_line(0, 130 + 16 * 12), "BEST TIME 0073.12 SECS.");
+    EXPECT_EQ(read_line(0, 130 + 16 * 14), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0000!!!");
   }
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start);
   EXPECT_EQ(current_level, 1);
@@ -270,7 +277,7 @@ TEST_F(TallyTest, ARunTheStoreRefusesIsSaidNotSaved) {
       EXPECT_FALSE(frame_step());
       EXPECT_NE(modal_screen, nullptr) << "the tally stays";
     } else {
-      EXPECT_EQ(read_line(0, 338), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+      EXPECT_EQ(read_line(0, 354), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
       EXPECT_EQ(read_line(0, 380), "SAVING...") << "answered on a later frame";
       push_tick();
       EXPECT_FALSE(frame_step());
@@ -316,7 +323,7 @@ TEST_F(TallyTest, TheStoresBestAtTheMomentOfStoringDecides) {
     ASSERT_TRUE(burk_test::write_file("burk/levels.bkl", store_at_start));
     run_ended(1, c.score, 10, 600, 90, -1, -1, 0);
     advance_level(true, +1);
-    EXPECT_EQ(read_line(0, 130 + 16 * 13), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
+    EXPECT_EQ(read_line(0, 130 + 16 * 14), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
     EXPECT_EQ(read_line(0, 380), "SAVING...");
     ASSERT_EQ(write_record(movie_record(1), reinterpret_cast<const uint8_t*>(c.meanwhile.data()),
                            int(c.meanwhile.size())),
@@ -360,6 +367,41 @@ TEST_F(TallyTest, ABusyStoreIsAskedAgainOnLaterFrames) {
   push_tick();
   EXPECT_FALSE(frame_step());
   EXPECT_EQ(current_level, 2);
+}
+
+// The game and the tool on one store: the tool stands still at its flush
+// with the lock held while the game's tally asks to store a better run.
+// The tally says SAVING... frame after frame, the store stays the tool's to
+// finish; once the tool is done the run is stored into the tool's store:
+// both changes are there.
+TEST_F(TallyTest, TheGameAndTheToolTakeTurns) {
+  write_store("");
+  const std::string fixture = burk_test::source_dir() + "/tests/fixtures/needs_dig.txt";
+  int tool = burk_test::shimmed_tool_started(
+      "BURK_SHIM_ACTION=pause BURK_SHIM_CALLS=fsync BURK_SHIM_AT=1 BURK_SHIM_PAUSED=paused BURK_SHIM_RESUME=resume",
+      {"import", "2", fixture, "--force", "--store", "burk/levels.bkl"}, "tool.out");
+  ASSERT_TRUE(burk_test::appears("paused", tool)) << burk_test::read_file("tool.out");
+  run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
+  advance_level(true, +1);
+  for (int f = 0; f < 3; ++f) {
+    push_tick();
+    EXPECT_FALSE(frame_step());
+    EXPECT_EQ(read_line(0, 380), "SAVING...");
+  }
+  EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start);
+  ASSERT_TRUE(burk_test::write_file("resume", ""));
+  EXPECT_EQ(burk_test::finished(tool), 0) << burk_test::read_file("tool.out");
+  push_tick();
+  EXPECT_FALSE(frame_step());
+  EXPECT_EQ(read_line(0, 380), "");
+  EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
+  uint8_t layout[PACKED_LEVEL_SIZE + 1];
+  ASSERT_EQ(read_record(level_record(2), layout, sizeof layout), PACKED_LEVEL_SIZE);
+  std::string text = burk_test::read_file(fixture);
+  uint8_t expected[PACKED_LEVEL_SIZE];
+  char error[128];
+  ASSERT_EQ(parse_level_text(text.c_str(), expected, error, sizeof error), 0);
+  EXPECT_EQ(memcmp(layout, expected, PACKED_LEVEL_SIZE), 0) << "the tool's level is kept";
 }
 
 }  // namespace

@@ -9,21 +9,15 @@
 #include <cstdio>
 #include <cstring>
 
-bool full_update_pending;
-bool top_line_changed;
-char status_line[STATUS_WIDTH + 1];
-char status_shown[STATUS_WIDTH];
 int32_t text_x, text_y;
 const char* shown_player_name;
 
+ViewState view = {{}, 0, 0, {}, 0, IconTiles{{-1, -1, -1, -1}}, {}, {}, false, false};
+
 namespace {
 
-struct DirtySquare {
-  int16_t x;
-  int16_t y;
-};
-std::array<DirtySquare, DIRTY_QUEUE_SIZE> dirty_queue;
-int dirty_count;
+using ShownSprite = ViewState::ShownSprite;
+using DirtySquare = ViewState::DirtySquare;
 
 static_assert(SPRITE_SLOTS <= UNDER_SLOTS, "each sprite slot owns one under-store slot");
 static_assert(DIRTY_QUEUE_SIZE == 64, "the queue holds 64 squares");
@@ -76,20 +70,6 @@ void place_sprite(SpriteState& sprites, int slot, int x, int y, int tile) {
   s.tile = tile;
 }
 
-// What each slot put on the screen when it was last drawn. A figure whose
-// square nothing has drawn over since, and whose picture and place stay,
-// is left there: the frame neither erases nor draws it again.
-struct ShownSprite {
-  bool valid;
-  int32_t x, y, tile;
-  uint32_t tiles;   // tile_cache_version it was drawn from
-};
-std::array<ShownSprite, SPRITE_SLOTS> shown_sprite;
-// Slots still on the screen after defer_erase_sprites; each is put back
-// (restored) as soon as anything is drawn or presented over it.
-uint32_t held;
-// Of those, the ones save_under_sprites found unchanged: draw_sprites skips them.
-uint32_t kept;
 bool own_drawing;   // the view's own sprite work is not a touch
 SpriteCounts counts;
 
@@ -113,7 +93,7 @@ uint32_t with_overlapping(uint32_t set, uint32_t pool) {
       if (!(pool & bit(k)) || (set & bit(k))) continue;
       for (int j = 0; j < SPRITE_SLOTS; ++j) {
         if (!(set & bit(j))) continue;
-        if (!squares_overlap(shown_sprite[k].x, shown_sprite[k].y, shown_sprite[j].x, shown_sprite[j].y))
+        if (!squares_overlap(view.shown_sprite[k].x, view.shown_sprite[k].y, view.shown_sprite[j].x, view.shown_sprite[j].y))
           continue;
         set |= bit(k);
         grew = true;
@@ -125,33 +105,33 @@ uint32_t with_overlapping(uint32_t set, uint32_t pool) {
 }
 
 void restore_held(uint32_t set) {
-  set &= held;
+  set &= view.held;
   if (!set) return;
   own_drawing = true;
   for (int k = 0; k < SPRITE_SLOTS; ++k) {
     if (!(set & bit(k))) continue;
-    const ShownSprite& r = shown_sprite[k];
+    const ShownSprite& r = view.shown_sprite[k];
     restore_under(r.x, r.y, k);
     queue_rect(r.x, r.y);
-    shown_sprite[k].valid = false;
+    view.shown_sprite[k].valid = false;
     ++counts.restored;
   }
   own_drawing = false;
-  held &= ~set;
+  view.held &= ~set;
 }
 
 void sprite_watch(int x, int y, int w, int h, bool writes) {
   if (own_drawing) return;
   uint32_t hit = 0;
   for (int k = 0; k < SPRITE_SLOTS; ++k) {
-    ShownSprite& r = shown_sprite[k];
+    ShownSprite& r = view.shown_sprite[k];
     if (!r.valid || !overlaps(x, y, w, h, r.x, r.y, TILE_SIZE, TILE_SIZE)) continue;
-    if (held & bit(k))
+    if (view.held & bit(k))
       hit |= bit(k);
     else if (writes)
       r.valid = false;   // drawn over: no longer what the slot drew
   }
-  if (hit) restore_held(with_overlapping(hit, held));
+  if (hit) restore_held(with_overlapping(hit, view.held));
 }
 
 bool same_picture(const Sprite& s, const ShownSprite& r) {
@@ -177,12 +157,12 @@ bool keep_still_sprites = true;
 SpriteCounts sprite_counts() { return counts; }
 
 void erase_sprites(Run& run) {
-  restore_held(held);
-  kept = 0;
+  restore_held(view.held);
+  view.kept = 0;
   SpriteState& sprites = run.sprites;
   own_drawing = true;
   for (int k = 0; k < SPRITE_SLOTS; ++k) {
-    shown_sprite[k].valid = false;
+    view.shown_sprite[k].valid = false;
     Sprite& s = sprites.sprite[k];
     if (!(s.flags & SPRITE_DRAWN)) continue;
     s.flags &= ~SPRITE_DRAWN;
@@ -200,15 +180,15 @@ void defer_erase_sprites(Run& run) {
     return;
   }
   set_draw_watch(sprite_watch);
-  restore_held(held);
-  kept = 0;
+  restore_held(view.held);
+  view.kept = 0;
   SpriteState& sprites = run.sprites;
   uint32_t drawn = 0, still = 0;
   for (int k = 0; k < SPRITE_SLOTS; ++k) {
     const Sprite& s = sprites.sprite[k];
     if (!(s.flags & SPRITE_DRAWN)) continue;
     drawn |= bit(k);
-    if (same_picture(s, shown_sprite[k]) && square_on_screen(s.x, s.y)) still |= bit(k);
+    if (same_picture(s, view.shown_sprite[k]) && square_on_screen(s.x, s.y)) still |= bit(k);
   }
   // A neighbour erased now would cut into a figure left standing.
   for (bool shrank = true; shrank;) {
@@ -218,7 +198,7 @@ void defer_erase_sprites(Run& run) {
       for (int j = 0; j < SPRITE_SLOTS; ++j) {
         if (!(drawn & bit(j)) || (still & bit(j))) continue;
         const Sprite& o = sprites.sprite[j];
-        if (!squares_overlap(shown_sprite[k].x, shown_sprite[k].y, o.x, o.y)) continue;
+        if (!squares_overlap(view.shown_sprite[k].x, view.shown_sprite[k].y, o.x, o.y)) continue;
         still &= ~bit(k);
         shrank = true;
         break;
@@ -230,14 +210,14 @@ void defer_erase_sprites(Run& run) {
     Sprite& s = sprites.sprite[k];
     s.flags &= ~SPRITE_DRAWN;   // as after erase_sprites: the rules see the same slots
     if (still & bit(k)) continue;
-    shown_sprite[k].valid = false;
+    view.shown_sprite[k].valid = false;
     if (!(drawn & bit(k)) || !square_on_screen(s.x, s.y)) continue;
     restore_under(s.x, s.y, k);
     queue_rect(s.x, s.y);
     ++counts.restored;
   }
   own_drawing = false;
-  held = still;
+  view.held = still;
 }
 
 int pose_of(const Run& run, const Actor& actor) {
@@ -297,14 +277,14 @@ void update_sprites(Run& run) {
 void save_under_sprites(Run& run) {
   if (!screen) return;
   SpriteState& sprites = run.sprites;
-  kept = 0;
-  if (held) {
+  view.kept = 0;
+  if (view.held) {
     uint32_t same = 0, shown = 0;
     for (int k = 0; k < SPRITE_SLOTS; ++k) {
       const Sprite& s = sprites.sprite[k];
       if (!(s.flags & SPRITE_VISIBLE) || !square_on_screen(s.x, s.y)) continue;
       shown |= bit(k);
-      if ((held & bit(k)) && same_picture(s, shown_sprite[k]) && s.tile >= 0 && s.tile < TILE_SLOTS)
+      if ((view.held & bit(k)) && same_picture(s, view.shown_sprite[k]) && s.tile >= 0 && s.tile < TILE_SLOTS)
         same |= bit(k);
     }
     // Kept only where nothing put back or drawn this frame reaches.
@@ -312,11 +292,11 @@ void save_under_sprites(Run& run) {
       shrank = false;
       for (int k = 0; k < SPRITE_SLOTS; ++k) {
         if (!(same & bit(k))) continue;
-        const ShownSprite& r = shown_sprite[k];
+        const ShownSprite& r = view.shown_sprite[k];
         for (int j = 0; j < SPRITE_SLOTS; ++j) {
           if (same & bit(j)) continue;
           bool hits = false;
-          if (held & bit(j)) hits = squares_overlap(r.x, r.y, shown_sprite[j].x, shown_sprite[j].y);
+          if (view.held & bit(j)) hits = squares_overlap(r.x, r.y, view.shown_sprite[j].x, view.shown_sprite[j].y);
           if (!hits && (shown & bit(j)))
             hits = squares_overlap(r.x, r.y, sprites.sprite[j].x, sprites.sprite[j].y);
           if (!hits) continue;
@@ -326,15 +306,15 @@ void save_under_sprites(Run& run) {
         }
       }
     }
-    restore_held(held & ~same);
-    kept = same;
-    held = 0;
+    restore_held(view.held & ~same);
+    view.kept = same;
+    view.held = 0;
   }
   own_drawing = true;
   for (int k = 0; k < SPRITE_SLOTS; ++k) {
     Sprite& s = sprites.sprite[k];
     if (!(s.flags & SPRITE_VISIBLE) || !square_on_screen(s.x, s.y)) continue;
-    if (!(kept & bit(k))) save_under(s.x, s.y, k);
+    if (!(view.kept & bit(k))) save_under(s.x, s.y, k);
     s.flags |= SPRITE_DRAWN;
   }
   own_drawing = false;
@@ -342,15 +322,15 @@ void save_under_sprites(Run& run) {
 
 void draw_sprites(const Run& run) {
   if (!screen) return;
-  restore_held(held);   // not sorted by save_under_sprites: nothing stays
+  restore_held(view.held);   // not sorted by save_under_sprites: nothing stays
   set_draw_watch(sprite_watch);
   const SpriteState& sprites = run.sprites;
   own_drawing = true;
   // From 15 down, so the lower slot (the first enemy) ends up on top.
   for (int k = SPRITE_SLOTS - 1; k >= 0; --k) {
     const Sprite& s = sprites.sprite[k];
-    ShownSprite& r = shown_sprite[k];
-    if (kept & bit(k)) {
+    ShownSprite& r = view.shown_sprite[k];
+    if (view.kept & bit(k)) {
       ++counts.kept;
       continue;
     }
@@ -363,7 +343,7 @@ void draw_sprites(const Run& run) {
     ++counts.drawn;
   }
   own_drawing = false;
-  kept = 0;
+  view.kept = 0;
 }
 
 void release_sprites(Run& run) {
@@ -537,30 +517,26 @@ void draw_cell_tile(int cell, int tile) {
 
 // --- A tick's events ----------------------------------------------------------
 
-namespace {
-IconTiles icons{{-1, -1, -1, -1}};
-}
-
 void clear_indicators() {
   for (int k = 0; k < 4; k++) clear_tile(ICON_X + ICON_STEP * k, ICON_Y);
-  icons = IconTiles{{-1, -1, -1, -1}};
+  view.icons = IconTiles{{-1, -1, -1, -1}};
 }
 
-IconTiles icons_shown() { return icons; }
+IconTiles icons_shown() { return view.icons; }
 
 void show_icons(const IconTiles& shown) {
   clear_indicators();
   for (int k = 0; k < 4; k++)
     if (shown.tile[k] >= 0) {
       if (screen) draw_tile(ICON_X + ICON_STEP * k, ICON_Y, shown.tile[k]);
-      icons.tile[k] = shown.tile[k];
+      view.icons.tile[k] = shown.tile[k];
     }
 }
 
 void redraw_icons() {
   if (!screen) return;
   for (int k = 0; k < 4; k++)
-    if (icons.tile[k] >= 0) draw_tile(ICON_X + ICON_STEP * k, ICON_Y, icons.tile[k]);
+    if (view.icons.tile[k] >= 0) draw_tile(ICON_X + ICON_STEP * k, ICON_Y, view.icons.tile[k]);
 }
 
 void draw_tick_events(const Run& run, const TickEvents& events) {
@@ -575,7 +551,7 @@ void draw_tick_events(const Run& run, const TickEvents& events) {
         break;
       case EVENT_ICON:
         if (screen) draw_tile(ICON_X + ICON_STEP * (e.value & 3), ICON_Y, e.tile);
-        icons.tile[e.value & 3] = int16_t(e.tile);
+        view.icons.tile[e.value & 3] = int16_t(e.tile);
         break;
       case EVENT_MESSAGE: {
         if (e.value >= MESSAGE_COUNT) break;
@@ -599,7 +575,7 @@ void draw_tick_events(const Run& run, const TickEvents& events) {
   // More happened than the list holds: the field drawn afresh shows it all.
   if (events.overflow) {
     draw_field(run);
-    full_update_pending = true;
+    view_reset();
   }
 }
 
@@ -607,37 +583,56 @@ void draw_tick_events(const Run& run, const TickEvents& events) {
 
 void queue_rect(int x, int y) {
   if (!screen) return;
-  if (dirty_count >= DIRTY_QUEUE_SIZE) {
-    full_update_pending = true;
+  if (view.dirty_count >= DIRTY_QUEUE_SIZE) {
+    view_reset();
     return;
   }
-  dirty_queue[dirty_count++] = DirtySquare{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  view.dirty[view.dirty_count++] = DirtySquare{static_cast<int16_t>(x), static_cast<int16_t>(y)};
 }
 
-void clear_dirty() { dirty_count = 0; }
+void clear_dirty() { view.dirty_count = 0; }
+
+void view_reset() { view.whole = true; }
+
+void view_present() {
+  // One call to the window for the whole frame.
+  begin_present();
+  if (view.whole) {
+    clear_dirty();
+    view.whole = false;
+    update_screen();
+  } else {
+    flush_dirty();
+    if (view.top_line_changed) {
+      view.top_line_changed = false;
+      update_rect(32, 24, 576, 12);
+    }
+  }
+  end_present();
+}
 
 void flush_dirty() {
-  for (int k = 0; k < dirty_count; ++k) {
-    if (square_on_screen(dirty_queue[k].x, dirty_queue[k].y))
-      update_tile(dirty_queue[k].x, dirty_queue[k].y);
+  for (int k = 0; k < view.dirty_count; ++k) {
+    if (square_on_screen(view.dirty[k].x, view.dirty[k].y))
+      update_tile(view.dirty[k].x, view.dirty[k].y);
   }
-  dirty_count = 0;
+  view.dirty_count = 0;
 }
 
 // --- Status lines --------------------------------------------------------------
 
 void clear_status_lines() {
-  memset(status_line, 0, sizeof status_line);
-  memset(status_shown, 0, sizeof status_shown);
+  memset(view.status_line, 0, sizeof view.status_line);
+  memset(view.status_shown, 0, sizeof view.status_shown);
 }
 
 void status_refresh(const Run& run) {
   if (!run.active || !screen) return;
   for (int i = 0; i < STATUS_WIDTH; ++i) {
-    if (status_shown[i] == status_line[i]) continue;
-    status_shown[i] = status_line[i];
-    draw_char(32 + 8 * i, 24, static_cast<unsigned char>(status_line[i]), white_index);
-    top_line_changed = true;
+    if (view.status_shown[i] == view.status_line[i]) continue;
+    view.status_shown[i] = view.status_line[i];
+    draw_char(32 + 8 * i, 24, static_cast<unsigned char>(view.status_line[i]), white_index);
+    view.top_line_changed = true;
   }
 }
 

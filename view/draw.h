@@ -2,15 +2,56 @@
 // Play-field drawing, sprites, the dirty-square queue, status lines, text helpers.
 #pragma once
 #include "play/run.h"
+#include <array>
 #include <cstdint>
 
 constexpr int DIRTY_QUEUE_SIZE = 64;
 constexpr int STATUS_WIDTH = 72;
 
-extern bool full_update_pending;
-extern bool top_line_changed;
-extern char status_line[STATUS_WIDTH + 1];
-extern char status_shown[STATUS_WIDTH];
+// The tiles the four icons under the field show (-1: none).
+struct IconTiles {
+  int16_t tile[4];
+};
+
+// What the view has drawn, so that a frame draws and presents only what
+// changed. view_reset forgets it as far as the window goes.
+struct ViewState {
+  // What each slot put on the screen when it was last drawn. A figure whose
+  // square nothing has drawn over since, and whose picture and place stay,
+  // is left there: the frame neither erases nor draws it again.
+  struct ShownSprite {
+    bool valid;
+    int32_t x, y, tile;
+    uint32_t tiles;   // tile_cache_version it was drawn from
+  };
+  std::array<ShownSprite, SPRITE_SLOTS> shown_sprite;
+  // Slots still on the screen after defer_erase_sprites; each is put back
+  // (restored) as soon as anything is drawn or presented over it.
+  uint32_t held;
+  // Of those, the ones save_under_sprites found unchanged: draw_sprites skips them.
+  uint32_t kept;
+  // Squares drawn this frame, presented at its end.
+  struct DirtySquare {
+    int16_t x;
+    int16_t y;
+  };
+  std::array<DirtySquare, DIRTY_QUEUE_SIZE> dirty;
+  int dirty_count;
+  IconTiles icons;
+  char status_line[STATUS_WIDTH + 1];   // the top line as the run has it
+  char status_shown[STATUS_WIDTH];      // as it is drawn
+  bool whole;                           // the next present sends the whole picture
+  bool top_line_changed;                // the top line is presented at the frame's end
+};
+extern ViewState view;
+
+// The window is to be sent the whole picture at the frame's end: for
+// drawing that changed more than its squares tell.
+void view_reset();
+// The frame's one present: the whole picture after view_reset (or a queue
+// that overflowed), otherwise the squares queued and the top line.
+void view_present();
+
 extern int32_t text_x, text_y;
 // The name a player's run shows under the field (the shell's player name).
 extern const char* shown_player_name;
@@ -53,10 +94,7 @@ void draw_cell_tile(int cell, int tile);
 // Draws what a tick (or the start of a run) reported, in order.
 void draw_tick_events(const Run& run, const TickEvents& events);
 void clear_indicators();            // the four icons at the bottom left
-// The tiles those icons show (-1: none), to put them back as they were.
-struct IconTiles {
-  int16_t tile[4];
-};
+// The tiles those icons show, to put them back as they were.
 IconTiles icons_shown();
 void show_icons(const IconTiles& icons);
 void redraw_icons();   // the icons shown, drawn again over what was drawn on them

@@ -182,4 +182,48 @@ bool await_handler(int pid, int signal, int seconds) {
   return true;
 }
 
+// The same in the background, for a test that runs a second writer beside it.
+int shimmed_tool_started(const std::string& shim, const std::vector<std::string>& args, const char* out) {
+  const char* asan = getenv("ASAN_OPTIONS");
+  std::string cmd = "exec env " + shim + " 'ASAN_OPTIONS=" + std::string(asan ? asan : "") +
+                    ":verify_asan_link_order=0' 'LD_PRELOAD=" + BURK_SYSCALL_SHIM + "' '" + binary_dir() +
+                    "/burrowkin-tool'";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  cmd += std::string(" >") + out + " 2>&1 </dev/null";
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Its exit status (-1 for a signal), waiting at most a minute.
+int finished(int pid) {
+  int raw = 0;
+  for (int i = 0; i < 6000; i++) {
+    if (waitpid(pid, &raw, WNOHANG) == pid) return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &raw, 0);
+  return -2;
+}
+
+// True once the file exists, or false when the program ended first.
+bool appears(const std::string& path, int pid) {
+  for (int i = 0; i < 6000; i++) {
+    if (access(path.c_str(), F_OK) == 0) return true;
+    int raw;
+    if (waitpid(pid, &raw, WNOHANG) == pid) {
+      // Ended without stopping: keep its status for finished().
+      (void)raw;
+      return false;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
 }  // namespace burk_test

@@ -47,4 +47,12 @@ int finish_program(Child child, std::string* out, int seconds);
 // installs one for SIGTERM); false if it ended or had none within the seconds.
 bool await_handler(int pid, int signal, int seconds);
 
+// burrowkin-tool under the syscall shim (shim holds the BURK_SHIM_*
+// settings) in the background, its output in the file out; its pid.
+int shimmed_tool_started(const std::string& shim, const std::vector<std::string>& args, const char* out);
+// Its exit status (-1 for a signal), waiting at most a minute.
+int finished(int pid);
+// True once the file exists; false when the program ended first.
+bool appears(const std::string& path, int pid);
+
 }  // namespace burk_test

@@ -27,7 +27,6 @@
 
 namespace databuild {
 
-constexpr int MAX_LEVEL = LEVEL_COUNT;
 constexpr int MOVIE_BYTES = 4116;
 
 struct Level {
@@ -58,7 +57,7 @@ static bool level_number(const std::string& name, int& n) {
   for (int i = 0; i < 3; i++)
     if (name[i] < '0' || name[i] > '9') return false;
   n = atoi(name.substr(0, 3).c_str());
-  return n >= 1 && n <= MAX_LEVEL;
+  return n >= 1 && n <= LEVEL_COUNT;
 }
 
 static bool start_store(const std::string& path) {
