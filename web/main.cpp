@@ -8,7 +8,11 @@
 #include "media/sound.h"
 #include "play/hero.h"
 #include "play/scoring.h"
+#include "editors/level_editor.h"
+#include "play/field.h"
+#include "shell/level_file.h"
 #include "shell/level_store.h"
+#include "shell/mode_table.h"
 #include "shell/modes.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
@@ -497,6 +501,66 @@ EMSCRIPTEN_KEEPALIVE int burk_control_key(int control, int down) {
   return SDL_PushEvent(&event) == 0 ? 1 : 0;
 }
 
+// --- Levels shared by a link ------------------------------------------------------------
+
+LevelFile shared_level;
+char level_text[LEVEL_FILE_TEXT_MAX];
+
+// The first level from 201 on (the player's own) with no layout stored.
+int free_level() {
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  for (int level = 201; level <= LEVEL_COUNT; ++level)
+    if (read_record(layout_record(level), packed, PACKED_LEVEL_SIZE) <= 0) return level;
+  return LEVEL_COUNT;
+}
+
+// A level file's words, "Name: hint", into the editor's name and hint.
+void take_words(const char* words) {
+  const char* colon = strstr(words, ": ");
+  size_t name_length = colon ? size_t(colon - words) : strlen(words);
+  if (name_length > LEVEL_NAME_MAX) name_length = LEVEL_NAME_MAX;
+  memcpy(level_editor.name, words, name_length);
+  level_editor.name[name_length] = 0;
+  snprintf(level_editor.hint, sizeof level_editor.hint, "%s", colon ? colon + 2 : "");
+}
+
+// #play=: the level opens in the level editor as a free level of the
+// player's, unsaved, and its test play starts (Escape goes back to the
+// editor, where W keeps it). 0 when the text is no level; the page is told why.
+EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
+  char error[120];
+  int line = text ? parse_level_file(text, &shared_level, error, sizeof error) : 1;
+  if (line != 0) {
+    EM_ASM({ if (Module.onLinkRefused) Module.onLinkRefused('line ' + $0 + ': ' + UTF8ToString($1)); }, line, error);
+    return 0;
+  }
+  stop_all_effects();
+  change_mode(Mode::LEVEL_EDITOR, free_level());
+  unpack_level(shared_level.layout, field.map);
+  take_words(shared_level.words);
+  level_editor.level_modified = true;
+  level_editor_draw_screen();
+  level_editor.field_redraw_count = 2;
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = SDLK_t;
+  SDL_PushEvent(&event);
+  event.type = SDL_KEYUP;
+  SDL_PushEvent(&event);
+  return 1;
+}
+
+// The level in the level editor as a level file (name, hint and layout),
+// for the page's "copy a link"; null elsewhere.
+EMSCRIPTEN_KEEPALIVE const char* burk_level_text() {
+  if (mode_now() != Mode::LEVEL_EDITOR) return nullptr;   // a test play changes the field
+  LevelFile file{};
+  pack_level(field.map, file.layout);
+  if (level_editor.name[0])
+    snprintf(file.words, sizeof file.words, "%s: %s", level_editor.name, level_editor.hint);
+  return format_level_file(file, level_text, sizeof level_text) > 0 ? level_text : nullptr;
+}
+
 // 0: animation frames, 1: their total milliseconds, 2: the longest, 4: the
 // game frames among them; 3 starts over.
 EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
@@ -525,6 +589,7 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 11: return paused ? 1 : 0;
     case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
     case 13: return hint_used() ? 1 : 0;
+    case 14: return mode_now() == Mode::LEVEL_EDITOR ? 1 : mode_now() == Mode::LEVEL_TEST ? 2 : 0;
     default: return -1;
   }
 }

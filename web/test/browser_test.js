@@ -13,6 +13,7 @@
 
 const fs = require('fs');
 const path = require('path');
+const zlib = require('zlib');
 
 // Without the page, the browser or the DevTools client there is nothing to
 // test: CTest counts status 77 as skipped.
@@ -67,7 +68,7 @@ function masterMovie(file, level) {
 
 const probe = (page, which) => page.evaluate((w) => Module._burk_probe(w), which);
 const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7, x: 8, y: 9,
-                heroX: 10, paused: 11, hint: 12, hintUsed: 13 };
+                heroX: 10, paused: 11, hint: 12, hintUsed: 13, editor: 14 };
 const HINT = { idle: 0, thinking: 1, showing: 2 };
 const MODE = { menu: 1, demo: 2, play: 3 };
 
@@ -133,7 +134,7 @@ async function press(page, key) {
 async function load(page, url) {
   await page.goto(url);
   await waitFor(page, () => typeof Module !== 'undefined' && Module.calledRun && Module._burk_probe &&
-                           Module._burk_probe(1) !== 0, 'the game to start');
+                           (Module._burk_probe(1) !== 0 || Module._burk_probe(14) !== 0), 'the game to start');
   await page.focus('#canvas');
 }
 
@@ -267,6 +268,24 @@ async function links(browser, url, problems) {
   await ticks(page, 64);
   const level = [await probe(page, PROBE.mode), await probe(page, PROBE.level)];
   check(level[0] === MODE.play && level[1] === 5, `#level=5 plays level 5 (mode ${level[0]}, level ${level[1]})`);
+  // A fixture level shared by a link opens in the level editor, its test
+  // play running; the editor's link gives the same level back.
+  const fixture = fs.readFileSync(path.join(__dirname, '../../tests/fixtures/needs_dig.txt'), 'latin1');
+  const packed = zlib.deflateRawSync(Buffer.from(fixture, 'latin1')).toString('base64url');
+  await page.goto('about:blank');
+  await load(page, url + '#play=' + packed);
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await waitFor(page, () => Module._burk_probe(14) !== 0, 'the shared level to open');
+  for (let i = 0; i < 100 && await probe(page, PROBE.editor) !== 2; i++) await tick(page);
+  const testing = await probe(page, PROBE.editor);
+  await press(page, 'Escape');
+  const text = await page.evaluate(() => {
+    const at = Module._burk_level_text();
+    return at ? UTF8ToString(at) : '';
+  });
+  const rows = (t) => t.split('\n').filter((l) => !l.startsWith(';')).map((l) => l.trimEnd()).join('\n').trim();
+  check(testing === 2 && rows(text) === rows(fixture),
+        `a #play= link of a fixture level opens it in a test play (${testing}), the editor holds it after Escape`);
   await page.goto('about:blank');
   await load(page, url + '#stuck');
   check(await page.evaluate(() => FS.analyzePath('/game/data/masters.bkl').exists), '#stuck fetches the masters and starts');
