@@ -240,7 +240,7 @@ int list_packs(char names[][PACK_NAME_MAX + 1], int max) {
     }
     bool listed = false;
     for (int i = 0; i < count && !listed; ++i) listed = strcmp(names[i], name) == 0;
-    if (!listed) snprintf(names[count++], PACK_NAME_MAX + 1, "%s", name);
+    if (!listed) snprintf(names[count++], PACK_NAME_MAX + 1, "%.*s", PACK_NAME_MAX, name);
   }
   closedir(d);
   // Few names: an insertion sort keeps to the caller's rows.
