@@ -1425,8 +1425,8 @@ TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
   frames(14);
   keys.hold(0);
   frames(60);
-  ASSERT_GE(cell_at(hero_state.hero.x, hero_state.hero.y) / MAP_COLUMNS, 5) << "under the top floor";
-  ASSERT_FALSE(hero_state.caught);
+  ASSERT_GE(cell_at(game_run.hero_state.hero.x, game_run.hero_state.hero.y) / MAP_COLUMNS, 5) << "under the top floor";
+  ASSERT_FALSE(game_run.hero_state.caught);
   ask_and_wait();
   EXPECT_FALSE(hint_showing());
   EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
