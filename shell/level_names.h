@@ -35,6 +35,9 @@ int read_level_names();
 // The same with the names file beside the given store in place of the
 // player's (the tool's --store, a pack).
 int read_level_names_beside(const char* store_path);
+// Reads the names again when a file they came from has changed since (the
+// tool imported a level while the game runs); true when it did.
+bool refresh_level_names();
 // Where read_level_names reads: the game's own list and the player's file
 // (null, at start), or only the file beside the store given (a pack).
 void set_level_names_source(const char* store_path);

@@ -175,6 +175,7 @@ void notice_show(const char* text, int frames) {
 }
 
 void notice_level() {
+  refresh_level_names();   // words imported while the game runs show at once
   // Whatever the last run showed ends with it.
   if (notice.frames_left > 0 && notice.in_run && notice.hint[0]) wipe_hint_line();
   notice = Notice{};

@@ -1230,6 +1230,21 @@ TEST(FrameClock, AWaitEndsAsTheTickFallsDue) {
   set_game_speed(NORMAL_SPEED);
 }
 
+// A level imported with the tool while the game runs shows its name and
+// hint at its next run, without a restart.
+TEST_F(Game, NamesImportedWhileTheGameRunsShowAtOnce) {
+  start(store_of(""), {"-q"});
+  press(SDLK_ESCAPE);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_TRUE(burk_test::write_file("two.txt", "; Fresh Paint: imported a moment ago\n" + level_two()));
+  burk_test::ToolRun r = burk_test::run_tool({"import", "2", "two.txt", "--force", "--store", "burk/levels.bkl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int k = 0; k < 3 && current_level < 2; ++k) press(SDLK_F8);   // from the built-in level's run
+  ASSERT_EQ(current_level, 2);
+  EXPECT_EQ(bottom_words(), "FRESH PAINT");
+  EXPECT_EQ(hint_line(), "IMPORTED A MOMENT AGO");
+}
+
 // The tool replays a movie that the game stored, through the same rules.
 TEST_F(Game, ToolReplaysAStoredRun) {
   const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
