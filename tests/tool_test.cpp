@@ -627,6 +627,7 @@ TEST_F(Tool, PackBuildsAndChecksAStoreOfLevelFiles) {
       {{"pack", "set-1.bkl", f + "two.txt", "bad.txt", "--force"}, 1, "bad.txt (level 2): the movie"},
       {{"pack", "a pack.bkl", f + "two.txt"}, 2, "a pack's file name has only letters"},
       {{"pack", "set-1.bkl"}, 2, "pack needs FILE LEVEL.txt..."},
+      {{"pack", "set-2.bkl", f + "two.txt", "--store", "set-1.bkl"}, 2, "pack makes the store FILE; it takes no --store"},
   };
   for (const Case& c : cases) {
     ToolRun t = tool(c.args);
