@@ -1399,6 +1399,30 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   keys.hold(0);
 }
 
+// Level 5 as a new player may play it: a hole dug and dropped through
+// before the object on the top floor is taken. The hint proves there is no
+// way on rather than searching in vain.
+TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
+  const std::string level = packed_level(burk_test::read_file(burk_test::source_dir() + "/content/levels/005.txt"));
+  start(store_bytes({{level_record(1), level}}), {"-q"});
+  hint_set_budget(100, 0);   // the answer must not wait on the budget
+  press(SDLK_F1);
+  Keys keys;
+  keys.hold(dig_right_key);
+  frames(2);
+  keys.hold(0);
+  frames(30);
+  keys.hold(right_key);
+  frames(14);
+  keys.hold(0);
+  frames(60);
+  ASSERT_GE(cell_at(hero_state.hero.x, hero_state.hero.y) / MAP_COLUMNS, 5) << "under the top floor";
+  ASSERT_FALSE(hero_state.caught);
+  ask_and_wait();
+  EXPECT_FALSE(hint_showing());
+  EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
+}
+
 // No search is started for a hero who is caught or out, or in a run that is
 // not the player's.
 TEST_F(Hint, NoSearchForAHeroNotInPlay) {
