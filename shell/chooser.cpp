@@ -209,11 +209,14 @@ void chooser_screen() {
     if (key == SDLK_TAB && !source_set) {
       // The next level set: the shipped levels, then each pack opened before.
       char why[PATH_SIZE + 200];
-      if (next_level_set(why, sizeof why) != 0) log_message("cannot open the pack: %s\n", why);
+      const bool opened = next_level_set(why, sizeof why) == 0;   // a pack passed over is logged
       chooser.typed[0] = 0;
       chooser.page_read = -1;
       select_level(1);
-      snprintf(chooser.said, sizeof chooser.said, "TAB: THE NEXT LEVEL SET (THE SHIPPED LEVELS, THEN EACH PACK)");
+      if (opened)
+        snprintf(chooser.said, sizeof chooser.said, "TAB: THE NEXT LEVEL SET (THE SHIPPED LEVELS, THEN EACH PACK)");
+      else
+        snprintf(chooser.said, sizeof chooser.said, "PACK NOT OPENED: %.63s", why);
       changed = true;
       continue;
     }

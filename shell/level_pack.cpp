@@ -2,6 +2,7 @@
 // Level packs: opened into the player's own copy, words kept beside it.
 #include "shell/level_pack.h"
 
+#include "base/log.h"
 #include "base/paths.h"
 #include "base/safe_files.h"
 #include "shell/level_names.h"
@@ -207,6 +208,14 @@ void open_shipped_levels() {
 
 const char* current_pack() { return pack_playing[0] ? pack_playing : nullptr; }
 
+// packs/NAME.bkl in the user directory: a pack the player put there.
+bool dropped_pack_path(const char* name, char* out, size_t out_size) {
+  char relative[PACK_NAME_MAX + 16];
+  snprintf(relative, sizeof relative, "packs/%s.bkl", name);
+  int n = user_path(out, out_size, relative);
+  return n >= 0 && size_t(n) < out_size;
+}
+
 int list_packs(char names[][PACK_NAME_MAX + 1], int max) {
   char packs[PATH_SIZE];
   user_path(packs, sizeof packs, "packs");
@@ -214,12 +223,24 @@ int list_packs(char names[][PACK_NAME_MAX + 1], int max) {
   if (!d) return 0;
   int count = 0;
   while (dirent* e = readdir(d)) {
-    if (count >= max || !valid_name(e->d_name)) continue;
+    // A copy opened before (packs/NAME/levels.bkl), or a pack put there (packs/NAME.bkl).
+    char name[PACK_NAME_MAX + 2];
+    snprintf(name, sizeof name, "%.*s", PACK_NAME_MAX + 1, e->d_name);
+    size_t n = strlen(name);
+    const bool dropped = n > 4 && strcmp(name + n - 4, ".bkl") == 0 && strlen(e->d_name) == n;
+    if (dropped) name[n - 4] = 0;
+    if (count >= max || !valid_name(name)) continue;
     char dir[PATH_SIZE], store[PATH_SIZE];
     struct stat st;
-    if (!pack_paths(e->d_name, dir, sizeof dir, store, sizeof store) || lstat(store, &st) != 0 || !S_ISREG(st.st_mode))
+    if (dropped) {
+      if (!dropped_pack_path(name, store, sizeof store) || lstat(store, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    } else if (!pack_paths(name, dir, sizeof dir, store, sizeof store) || lstat(store, &st) != 0 ||
+               !S_ISREG(st.st_mode)) {
       continue;
-    snprintf(names[count++], PACK_NAME_MAX + 1, "%.*s", PACK_NAME_MAX, e->d_name);
+    }
+    bool listed = false;
+    for (int i = 0; i < count && !listed; ++i) listed = strcmp(names[i], name) == 0;
+    if (!listed) snprintf(names[count++], PACK_NAME_MAX + 1, "%.*s", PACK_NAME_MAX, name);
   }
   closedir(d);
   // Few names: an insertion sort keeps to the caller's rows.
@@ -239,9 +260,17 @@ int next_level_set(char* why, size_t why_size) {
   int at = -1;   // the shipped levels
   for (int i = 0; i < count; ++i)
     if (pack_playing[0] && strcmp(names[i], pack_playing) == 0) at = i;
-  if (at + 1 >= count) {
-    open_shipped_levels();
-    return 0;
+  // The next one that opens; one that does not is passed over, and said.
+  int result = 0;
+  for (int i = at + 1; i < count; ++i) {
+    // One the player put in packs/ is opened from there (copied the first time).
+    char dropped[PATH_SIZE];
+    struct stat st;
+    const bool put_there = dropped_pack_path(names[i], dropped, sizeof dropped) && lstat(dropped, &st) == 0;
+    if ((put_there ? open_pack(dropped, why, why_size) : reopen_pack(names[i], why, why_size)) == 0) return 0;
+    log_message("cannot open the pack %s: %s\n", names[i], why);
+    result = -1;
   }
-  return reopen_pack(names[at + 1], why, why_size);
+  open_shipped_levels();
+  return result;
 }

@@ -1179,7 +1179,10 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_STREQ(read_movie_header(header).name, "tester");
   EXPECT_EQ(burk_test::read_file("mine.bkl"), pack) << "the pack file is never written";
   EXPECT_NE(burk_test::read_file("burk/packs/mine/levelnames.txt").find("003 "), std::string::npos);
-  // The chooser lists the pack; Tab goes to the shipped levels and back.
+  // The chooser lists the pack; Tab goes to the shipped levels, then to each
+  // pack opened before or put into burk/packs/, passing over one that is none.
+  ASSERT_EQ(burk_test::run_tool({"pack", "burk/packs/extra.bkl", fixtures + "two.txt"}).status, 0);
+  ASSERT_TRUE(burk_test::write_file("burk/packs/junk.bkl", "not a store"));
   change_mode(Mode::MENU);
   show_menu();
   press(SDLK_F9);
@@ -1190,7 +1193,13 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_EQ(std::string(levels_path), "./burk/levels.bkl");
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
   press(SDLK_TAB);
+  EXPECT_STREQ(current_pack(), "extra");
+  EXPECT_EQ(read_line(8, 8), "PACK EXTRA - PAGE 01 OF 34 - LEVEL: ~");
+  EXPECT_EQ(read_text(chooser_picture_x(0) - 4, chooser_picture_y(0) + 90 + 6, 16), "001 STRAIGHT OUT");
+  press(SDLK_TAB);
   EXPECT_STREQ(current_pack(), "mine");
+  EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("cannot open the pack junk: it is not a sound level store"),
+            std::string::npos);
   ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
   press(SDLK_ESCAPE);
   // Another pack of the same name never takes the place of the player's copy.
