@@ -572,6 +572,9 @@ void level_editor_enter() {
   load_or_empty();
   ed.level_modified = false;
   ed.leave_asked = false;
+  // A stroke or typing left unfinished on an earlier visit is over.
+  ed.stroke_active = ed.have_last = false;
+  ed.entry = ENTRY_NONE;
   level_editor_draw_screen();
   SDL_ShowCursor(1);
   ed.status_countdown = 0;

@@ -365,6 +365,23 @@ async function damagedFiles(browser, url, problems) {
   await context.close();
 }
 
+// Fitted from the start (the browser SDL resets the canvas's size when the
+// game opens its screen): 1920 x 1080, and 1280 x 720 at device scale 1.5.
+async function fittedAtLoad(browser, url, problems) {
+  for (const [width, height, deviceScaleFactor] of [[1920, 1080, 1], [1280, 720, 1.5]]) {
+    const { context, page } = await freshPage(browser, problems, (p) =>
+      p.setViewport({ width, height, deviceScaleFactor }));
+    await load(page, url);
+    const shown = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return [r.width * window.devicePixelRatio, r.height * window.devicePixelRatio].map(Math.round);
+    });
+    check(shown[0] === 1280 && shown[1] === 960,
+          `at load in ${width} x ${height} at scale ${deviceScaleFactor}: 1280 x 960 device pixels (${shown.join(' x ')})`);
+    await context.close();
+  }
+}
+
 async function main() {
   const encodings = new Set();
   const server = await serve(site, (request, encoding) => encodings.add(encoding));
@@ -555,6 +572,7 @@ async function main() {
     await waitFor(page, () => /ended/.test(document.getElementById('status').textContent), 'the end');
     const ended = await page.evaluate(() => document.getElementById('status').textContent);
     check(/ended/.test(ended), `Alt+x ends the game (${ended})`);
+    await fittedAtLoad(browser, url, problems);
     await focusAndQueuedKeys(browser, url, problems);
     await phones(browser, url, problems);
     await gamepad(browser, url, problems);
