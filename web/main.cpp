@@ -537,7 +537,7 @@ EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
   }
   stop_all_effects();
   change_mode(Mode::LEVEL_EDITOR, free_level());
-  unpack_level(shared_level.layout, field.map);
+  unpack_level(shared_level.layout, game_run.field.map);
   take_words(shared_level.words);
   level_editor.level_modified = true;
   level_editor_draw_screen();
@@ -571,7 +571,7 @@ EMSCRIPTEN_KEEPALIVE int burk_open_pack(const char* path) {
 EMSCRIPTEN_KEEPALIVE const char* burk_level_text() {
   if (mode_now() != Mode::LEVEL_EDITOR) return nullptr;   // a test play changes the field
   LevelFile file{};
-  pack_level(field.map, file.layout);
+  pack_level(game_run.field.map, file.layout);
   if (level_editor.name[0])
     snprintf(file.words, sizeof file.words, "%s: %s", level_editor.name, level_editor.hint);
   return format_level_file(file, level_text, sizeof level_text) > 0 ? level_text : nullptr;
@@ -591,17 +591,17 @@ EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
 // For the browser test: the game's state, and ticks given one at a time.
 EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
   switch (which) {
-    case 0: return current_level;
+    case 0: return game_run.level;
     case 1: return mode_now() == Mode::MENU ? 1 : mode_now() == Mode::DEMO ? 2 : mode_now() == Mode::PLAY ? 3 : 0;
     case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
-    case 3: return scoring.game_ticks;
+    case 3: return game_run.scoring.game_ticks;
     case 4: return frames_run;
-    case 5: return hero_state.escaped;
+    case 5: return game_run.hero_state.escaped;
     case 6: return sound_enabled;
     case 7: return loop_calls;
     case 8: return pointer_x;
     case 9: return pointer_y;
-    case 10: return hero_state.hero.x;
+    case 10: return game_run.hero_state.hero.x;
     case 11: return paused ? 1 : 0;
     case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
     case 13: return hint_used() ? 1 : 0;
