@@ -283,8 +283,8 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
   // A fresh round proves nothing of the narrow answer it ignored.
   bool proven = complete && !(S.fresh && !better) && B.bound_proves_best();
   if (S.trace_every > 0)
-    fprintf(stderr, "round beam=%d done=%d best=%d ticks=%d expanded=%ld at %.1fs; ways %ld/%ld, distances %ld/%ld hit\n",
-            S.width, complete, B.best_score, B.best_ticks, S.expanded, seconds_since(S.t0), S.main.way_hits,
+    fprintf(stderr, "round beam=%d done=%d cut=%d best=%d ticks=%d expanded=%ld at %.1fs; ways %ld/%ld, distances %ld/%ld hit\n",
+            S.width, complete, B.cut, B.best_score, B.best_ticks, S.expanded, seconds_since(S.t0), S.main.way_hits,
             S.main.way_hits + S.main.way_misses, S.main.distance_hits,
             S.main.distance_hits + S.main.distance_misses);
   const SearchLimits& limits = S.limits;
