@@ -318,7 +318,10 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
     S.cursor.begun = false;
     return;
   }
-  S.width = S.fresh || !S.quick || S.round > 0 ? std::min(S.width * 2, S.last_beam)
+  // A wide round that found no way at all skips a width: the level needs a
+  // wide beam, and the narrower rounds cost half the time of the next.
+  int growth = B.have_best || S.width < std::clamp(limits.first_beam, 1, WIDEST_BEAM) ? 2 : 4;
+  S.width = S.fresh || !S.quick || S.round > 0 ? std::min(S.width * growth, S.last_beam)
                                                 : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
   S.round++;
   S.cursor.begun = false;
