@@ -949,10 +949,10 @@ const Command COMMANDS[] = {
      "                               seconds      the time ran out (--seconds)\n"
      "                               states       the states ran out (--states)\n"
      "                               beam         the one --beam width was searched\n"
-     "                             Memory: at most about 190 MB and 4 MB for each thread\n"
-     "                             more, whatever the time allowed (57216 states, 4M seen\n"
-     "                             states, 4M moves; level 0 at the widest beam: 174 MB on\n"
-     "                             1 thread, 210 MB on 8, 410 MB on 64)\n"},
+     "                             Memory: at most about 210 MB and 4 MB for each thread\n"
+     "                             more, whatever the time allowed (66432 states, 4M seen\n"
+     "                             states, 4M moves; level 0: 230 MB on 8 threads, 430 MB\n"
+     "                             on 64)\n"},
 };
 
 const Command* find_command(const std::string& name) {
