@@ -6,18 +6,6 @@
 // Level 1 until the command line says otherwise.
 inline Run game_run = {{}, {}, {}, {}, {}, {}, {}, {}, 1, false, false};
 
-// Short names for the parts of the game's run, used all over the shell,
-// the editors and the tests.
-inline FieldState& field = game_run.field;
-inline HeroState& hero_state = game_run.hero_state;
-inline EnemyState& enemies = game_run.enemies;
-inline HoleState& holes = game_run.holes;
-inline ScoreState& scoring = game_run.scoring;
-inline SpriteState& sprites = game_run.sprites;
-inline TickState& tick_state = game_run.tick_state;
-inline bool& run_active = game_run.active;
-inline bool& player_in_control = game_run.in_control;
-inline int32_t& current_level = game_run.level;
 
 // Counts the frames (a modal screen's do not count): a player's run takes
 // its phase from it.

@@ -13,16 +13,16 @@
 constexpr int AFTER_MOVIE_TICKS = 300;
 
 static bool begin(int level, bool demo, int phase) {
-  run_active = false;
-  current_level = level;
+  game_run.active = false;
+  game_run.level = level;
   if (!load_level(level)) return false;
   clear_sprites(game_run);
-  player_in_control = !demo;
+  game_run.in_control = !demo;
   frame_counter = uint8_t(phase < 0 ? 0 : phase);
-  run_active = true;
+  game_run.active = true;
   begin_game_run();
   if (demo && movie.movie_length <= 0) {
-    run_active = false;
+    game_run.active = false;
     return false;
   }
   return true;
@@ -30,17 +30,17 @@ static bool begin(int level, bool demo, int phase) {
 
 bool headless_begin(int level, bool demo, int phase) {
   if (!begin(level, demo, phase)) return false;
-  if (!hero_state.present) {
-    run_active = false;
+  if (!game_run.hero_state.present) {
+    game_run.active = false;
     return false;
   }
   return true;
 }
 
 void headless_frame(int action) {
-  if (!run_active) return;
-  if (!player_in_control) action = next_movie_action();
-  if (step(game_run, action).acted && player_in_control) record_action(action);
+  if (!game_run.active) return;
+  if (!game_run.in_control) action = next_movie_action();
+  if (step(game_run, action).acted && game_run.in_control) record_action(action);
 }
 
 ReplayResult run_result(const Run& run, int level, int outcome, int stored_score) {

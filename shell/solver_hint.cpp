@@ -134,8 +134,8 @@ void hint_out_of_time_words(int step, char* out, size_t out_size) {
 }
 
 void hint_request() {
-  if (state != HINT_IDLE || !run_active || !player_in_control) return;
-  if (hero_state.caught || hero_state.escaped || !hero_state.present) return;
+  if (state != HINT_IDLE || !game_run.active || !game_run.in_control) return;
+  if (game_run.hero_state.caught || game_run.hero_state.escaped || !game_run.hero_state.present) return;
   reap_leaving();
   second_in = 0;
   current.reset(new HintSearch);

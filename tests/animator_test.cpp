@@ -132,7 +132,7 @@ class Animator : public ::testing::Test {
     frame_wait_ms = 0;
     pending_ticks = 0;
     paused = false;
-    run_active = false;
+    game_run.active = false;
     animator_init();
     change_mode(Mode::ANIMATOR);
     frame();

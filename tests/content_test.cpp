@@ -247,9 +247,9 @@ TEST(ContentTest, EveryLevelPassesTheRulesAndRoundTrips) {
     uint8_t packed[PACKED_LEVEL_SIZE];
     char error[128];
     ASSERT_EQ(parse_level_text(text.c_str(), packed, error, sizeof error), 0) << "level " << n << ": " << error;
-    memset(field.map, CELL_BORDER, sizeof field.map);
-    unpack_level(packed, field.map);
-    const char* rule = validate_level(field.map, false);
+    memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
+    unpack_level(packed, game_run.field.map);
+    const char* rule = validate_level(game_run.field.map, false);
     EXPECT_EQ(rule, nullptr) << "level " << n << ": " << rule;
     char formatted[400];
     ASSERT_GT(format_level_text(packed, formatted, sizeof formatted), 0);
