@@ -125,6 +125,7 @@ void draw_help_line() {
 // hint come with it.
 void load_or_empty() {
   ed.name[0] = ed.hint[0] = 0;
+  ed.name_cleared = false;
   ed.save_asked = false;
   if (!load_level(game_run.level)) {
     fill_level_map(game_run.field.map, CELL_EMPTY);
@@ -213,16 +214,25 @@ const char* store_file_name() {
 // The words beside the store for the layout written, in the file and in
 // the names the game shows: an edit keeps the level's name and hint.
 bool write_words(const uint8_t* packed) {
-  if (!ed.name[0]) return true;
+  char path[PATH_SIZE];
+  if (!ed.name[0]) {
+    if (!ed.name_cleared) return true;
+    // The level loses the words it had.
+    if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game_run.level, packed, ""))
+      return false;
+    forget_level_name(game_run.level);
+    ed.name_cleared = false;
+    return true;
+  }
   char words[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 8];
   std::snprintf(words, sizeof words, "%.*s:%s%.*s", LEVEL_NAME_MAX, ed.name, ed.hint[0] ? " " : "", LEVEL_HINT_MAX,
                 ed.hint);
-  char path[PATH_SIZE];
   if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game_run.level, packed, words))
     return false;
   char line[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 32];
   std::snprintf(line, sizeof line, "%03d %08x %s", game_run.level, unsigned(layout_fingerprint(packed)), words);
   add_level_name_line(line);
+  ed.name_cleared = false;
   return true;
 }
 
@@ -266,11 +276,14 @@ void write_level() {
   if (same_layout) {
     // Only the words changed: the layout and its best run stay as they are.
     unlock_store();
+    const bool clearing = !ed.name[0] && ed.name_cleared;
     if (!write_words(packed)) {
       level_editor_message("could not write the name to levelnames.txt");
       return;
     }
-    std::snprintf(said, sizeof said, "saved the name of level %d in levelnames.txt", game_run.level);
+    std::snprintf(said, sizeof said, clearing ? "took the name of level %d out of levelnames.txt"
+                                              : "saved the name of level %d in levelnames.txt",
+                  game_run.level);
   } else {
     uint8_t movie_bytes[MOVIE_HEADER];
     if (!ed.save_asked && read_record(movie_record(game_run.level), movie_bytes, MOVIE_HEADER) == MOVIE_HEADER) {
@@ -433,6 +446,7 @@ void entry_keys() {
       }
       ed.entry = ENTRY_NONE;
       const bool changed = std::strcmp(typed_name, ed.name) != 0 || std::strcmp(ed.entry_text, ed.hint) != 0;
+      if (!typed_name[0] && ed.name[0]) ed.name_cleared = true;
       copy_text(ed.name, sizeof ed.name, typed_name);
       copy_text(ed.hint, sizeof ed.hint, ed.name[0] ? ed.entry_text : "");
       if (changed) {

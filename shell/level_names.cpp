@@ -145,6 +145,10 @@ void clear_level_names() {
   seen_count = 0;
 }
 
+void forget_level_name(int level) {
+  if (level >= 1 && level <= LEVEL_COUNT) words[size_t(level)] = LevelWords{};
+}
+
 bool refresh_level_names() {
   if (seen_count == 0) return false;
   for (int i = 0; i < seen_count; ++i)
@@ -285,9 +289,11 @@ bool write_level_name(const char* path, int level, const uint8_t* packed, const 
     used += length;
     text[used++] = '\n';
   });
-  int w = snprintf(text + used, sizeof text - used, "%03d %08x %s\n", level, unsigned(layout_fingerprint(packed)),
-                   words);
-  if (w < 0 || size_t(w) >= sizeof text - used) return false;
-  used += size_t(w);
+  if (words[0]) {   // no words: the level's line only goes
+    int w = snprintf(text + used, sizeof text - used, "%03d %08x %s\n", level, unsigned(layout_fingerprint(packed)),
+                     words);
+    if (w < 0 || size_t(w) >= sizeof text - used) return false;
+    used += size_t(w);
+  }
   return replace_file(path, text, used);
 }

@@ -729,6 +729,16 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   tap(SDLK_ESCAPE);
   EXPECT_STREQ(level_editor.name, "LOWROAD");
   EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  // A name typed away goes from the file too.
+  tap(SDLK_n);
+  for (int k = 0; k < 7; ++k) tap(SDLK_BACKSPACE);
+  tap(SDLK_RETURN);
+  tap(SDLK_RETURN);
+  alt_tap(SDLK_w);
+  frame();
+  EXPECT_TRUE(shows("took the name of level 1 out of levelnames.txt"));
+  read_level_names_beside(levels_path);
+  EXPECT_EQ(level_name(1, bytes(edited)), nullptr);
   // Another level brings its own (none here).
   tap(SDLK_KP_PLUS);
   EXPECT_STREQ(level_editor.name, "");

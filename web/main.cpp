@@ -11,6 +11,7 @@
 #include "editors/level_editor.h"
 #include "play/field.h"
 #include "shell/level_file.h"
+#include "shell/level_pack.h"
 #include "shell/level_store.h"
 #include "shell/mode_table.h"
 #include "shell/modes.h"
@@ -547,6 +548,21 @@ EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
   SDL_PushEvent(&event);
   event.type = SDL_KEYUP;
   SDL_PushEvent(&event);
+  return 1;
+}
+
+// A level pack the player picked on the page, written by the page to a file
+// of the page's own memory: opened as -p opens one on the desktop (its copy,
+// with the player's runs, in burk/packs/, which the browser keeps), its
+// first level played. 0 when it cannot be opened; the page is told why.
+EMSCRIPTEN_KEEPALIVE int burk_open_pack(const char* path) {
+  char why[PATH_SIZE + 200] = "no file";
+  if (!path || open_pack(path, why, sizeof why) != 0) {
+    EM_ASM({ if (Module.onPackRefused) Module.onPackRefused(UTF8ToString($0)); }, why);
+    return 0;
+  }
+  stop_all_effects();
+  change_mode(Mode::PLAY, 1);
   return 1;
 }
 

@@ -292,6 +292,31 @@ async function links(browser, url, problems) {
   await context.close();
 }
 
+// A level pack picked on the page opens at its first level, its copy among
+// the player's files, still there after a reload.
+async function packs(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  await load(page, url);
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await ticks(page, 60);
+  const saved = await page.evaluate(() => Module.savedTimes || 0);
+  const input = await page.$('#pack-file');
+  await input.uploadFile(mastersPath);   // a sound level store: a pack without names
+  await waitFor(page, () => /pack masters\.bkl is open/.test(document.getElementById('link-said').textContent),
+                'the pack to open');
+  await ticks(page, 2);
+  const copy = '/game/burk/packs/masters/levels.bkl';
+  const opened = [await probe(page, PROBE.mode), await probe(page, PROBE.level),
+                  await page.evaluate((c) => FS.analyzePath(c).exists, copy)];
+  await waitFor(page, `(Module.savedTimes || 0) > ${saved}`, 'the copy to be saved');
+  await page.goto('about:blank');
+  await load(page, url);
+  const kept = await page.evaluate((c) => FS.analyzePath(c).exists, copy);
+  check(opened[0] === MODE.play && opened[1] === 1 && opened[2] && kept,
+        `a picked pack plays its level 1 (mode ${opened[0]}, level ${opened[1]}) from its copy, kept after a reload (${kept})`);
+  await context.close();
+}
+
 // The hint on level 1: the search goes on a slice of every frame while the
 // run waits, the way found is shown on the run, and the run is given back
 // as it was asked from; no frame is held up long meanwhile.
@@ -577,6 +602,7 @@ async function main() {
     await phones(browser, url, problems);
     await gamepad(browser, url, problems);
     await links(browser, url, problems);
+    await packs(browser, url, problems);
     await hint(browser, url, problems);
     await damagedFiles(browser, url, problems);
     check(problems.length === 0, 'no errors on the page' + (problems.length ? ': ' + problems.join('; ') : ''));
