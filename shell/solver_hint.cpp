@@ -253,6 +253,8 @@ void hint_set_budget(double seconds, long states) {
 
 void hint_set_seconds(double seconds) { hint_set_budget(seconds, 0); }
 
+int hint_next_budget() { return budget; }
+
 int hint_searches_running() {
   int n = current && !current->done.load() ? 1 : 0;
   for (const auto& h : leaving) n += h->done.load() ? 0 : 1;

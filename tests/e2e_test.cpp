@@ -1528,26 +1528,32 @@ TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
 // next budget, and this one finds the way.
 TEST_F(Hint, OutOfTimeOffersALongerSearch) {
   start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
-  // Budgets of states, so that a slow machine finds the same; the seconds
-  // only guard.
-  hint_set_budget(100, 2000);
+  // Budgets of states, so that a slow machine finds the same (the seconds
+  // only guard): too few for the way out at first.
+  hint_set_budget(100, 20);
   press(SDLK_F1);
   Keys keys;
   keys.hold(right_key);
   frames(10);
   keys.hold(0);
   frames(2);
+  EXPECT_EQ(hint_next_budget(), 0);
   ask_and_wait();
   EXPECT_FALSE(hint_showing());
+  EXPECT_EQ(hint_next_budget(), 1);
   char words[80];
   hint_out_of_time_words(0, words, sizeof words);
   EXPECT_STREQ(words, "NONE FOUND IN 3 S: H SEARCHES 10 S");
   EXPECT_EQ(bottom_words(), "NONE FOUND IN 3 S");
   frames(NOTICE_FRAMES / 2);
   EXPECT_EQ(bottom_words(), "H SEARCHES 10 S");
+  hint_set_budget(100, 30000);   // the next budget, 10/3 of this, is plenty
   ask_and_wait();
   EXPECT_TRUE(hint_showing()) << bottom_words();
   EXPECT_TRUE(hint_used());
+  EXPECT_EQ(hint_next_budget(), 0) << "a way found: the next hint starts short again";
+  hint_out_of_time_words(HINT_BUDGET_COUNT - 1, words, sizeof words);
+  EXPECT_STREQ(words, "NONE FOUND IN 30 S") << "the last budget offers no longer one";
 }
 
 }  // namespace
