@@ -96,6 +96,9 @@ case "${1:-play}" in
     if [ -f build-web/index.html ] && [ -d web/test/node_modules ]; then
       node web/test/browser_test.js build-web tests/golden/level0_demo_start.ppm build-bench/data/masters.bkl \
         --frame-seconds 30
+      # And the time to the first picture at 1.6 Mbit/s, compressed and not.
+      node web/test/first_picture.js build-web
+      node web/test/first_picture.js build-web --plain
     fi
     ;;
   package)

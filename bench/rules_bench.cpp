@@ -25,12 +25,12 @@ static void BM_BuiltinMovieTicks(benchmark::State& state) {
   for (auto _ : state) {
     restore_run(&start);
     movie = start_movie;
-    while (!hero_state.escaped && !hero_state.caught && scoring.game_ticks < 10000)
+    while (!game_run.hero_state.escaped && !game_run.hero_state.caught && game_run.scoring.game_ticks < 10000)
       step(game_run, next_movie_action());
-    ticks += scoring.game_ticks;
-    benchmark::DoNotOptimize(scoring.score);
+    ticks += game_run.scoring.game_ticks;
+    benchmark::DoNotOptimize(game_run.scoring.score);
   }
-  if (!hero_state.escaped || scoring.game_ticks != 4392) state.SkipWithError("the movie did not reach the exit");
+  if (!game_run.hero_state.escaped || game_run.scoring.game_ticks != 4392) state.SkipWithError("the movie did not reach the exit");
   state.SetItemsProcessed(ticks);
   state.counters["ticks_per_s"] = benchmark::Counter(double(ticks), benchmark::Counter::kIsRate);
 }

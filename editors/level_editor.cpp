@@ -48,7 +48,7 @@ static_assert(FIELD_LEFT + 24 * FIELD_COLUMNS - 1 == 607 && FIELD_TOP + 24 * FIE
 LevelEditorState& ed = level_editor;
 
 using LevelMap = std::array<uint8_t, MAP_CELLS>;
-static_assert(sizeof(LevelMap) == sizeof field.map);
+static_assert(sizeof(LevelMap) == sizeof game_run.field.map);
 // Undo and redo: the field before each stroke or fill, the oldest dropped
 // when full.
 std::array<LevelMap, LEVEL_EDITOR_UNDO_STEPS> undo_maps, redo_maps;
@@ -73,7 +73,7 @@ void push_map(std::array<LevelMap, LEVEL_EDITOR_UNDO_STEPS>& maps, int& steps) {
     std::memmove(&maps[0], &maps[1], sizeof(LevelMap) * (LEVEL_EDITOR_UNDO_STEPS - 1));
     --steps;
   }
-  std::memcpy(maps[size_t(steps++)].data(), field.map, sizeof field.map);
+  std::memcpy(maps[size_t(steps++)].data(), game_run.field.map, sizeof game_run.field.map);
 }
 
 // Before a change: the field as it is goes on the undo list, redo is gone.
@@ -84,7 +84,7 @@ void keep_undo_step() {
 
 void forget_history() {
   ed.undo_steps = ed.redo_steps = 0;
-  std::memcpy(saved_map.data(), field.map, sizeof field.map);
+  std::memcpy(saved_map.data(), game_run.field.map, sizeof game_run.field.map);
 }
 
 void draw_top_line() {
@@ -108,11 +108,11 @@ void select_code(int code) {
 void mark_false_bricks() {
   for (int r = 0; r < FIELD_ROWS; ++r)
     for (int c = 0; c < FIELD_COLUMNS; ++c)
-      if (field.map[MAP_COLUMNS * (r + 1) + c + 2] == CELL_TRAP) mark_false_brick(FIELD_LEFT + 24 * c, FIELD_TOP + 24 * r);
+      if (game_run.field.map[MAP_COLUMNS * (r + 1) + c + 2] == CELL_TRAP) mark_false_brick(FIELD_LEFT + 24 * c, FIELD_TOP + 24 * r);
 }
 
 void mark_if_false(int cell) {
-  if (field.map[cell] != CELL_TRAP) return;
+  if (game_run.field.map[cell] != CELL_TRAP) return;
   mark_false_brick(FIELD_LEFT + 24 * (cell % MAP_COLUMNS - 2), FIELD_TOP + 24 * (cell / MAP_COLUMNS - 1));
 }
 
@@ -125,21 +125,22 @@ void draw_help_line() {
 // hint come with it.
 void load_or_empty() {
   ed.name[0] = ed.hint[0] = 0;
+  ed.name_cleared = false;
   ed.save_asked = false;
-  if (!load_level(current_level)) {
-    fill_level_map(field.map, CELL_EMPTY);
+  if (!load_level(game_run.level)) {
+    fill_level_map(game_run.field.map, CELL_EMPTY);
   } else {
     uint8_t packed[PACKED_LEVEL_SIZE];
-    pack_level(field.map, packed);
-    if (const char* name = level_name(current_level, packed)) copy_text(ed.name, sizeof ed.name, name);
-    if (const char* hint = level_hint(current_level, packed)) copy_text(ed.hint, sizeof ed.hint, hint);
+    pack_level(game_run.field.map, packed);
+    if (const char* name = level_name(game_run.level, packed)) copy_text(ed.name, sizeof ed.name, name);
+    if (const char* hint = level_hint(game_run.level, packed)) copy_text(ed.hint, sizeof ed.hint, hint);
   }
   forget_history();
 }
 
 void redraw_whole_field() { ed.field_redraw_count = 2; }
 
-void set_modified() { ed.level_modified = std::memcmp(field.map, saved_map.data(), sizeof field.map) != 0; }
+void set_modified() { ed.level_modified = std::memcmp(game_run.field.map, saved_map.data(), sizeof game_run.field.map) != 0; }
 
 void undo_or_redo(bool undo) {
   ed.number_entry = false;
@@ -151,7 +152,7 @@ void undo_or_redo(bool undo) {
   auto& source = undo ? undo_maps : redo_maps;
   auto& target = undo ? redo_maps : undo_maps;
   push_map(target, undo ? ed.redo_steps : ed.undo_steps);
-  std::memcpy(field.map, source[size_t(--from)].data(), sizeof field.map);
+  std::memcpy(game_run.field.map, source[size_t(--from)].data(), sizeof game_run.field.map);
   set_modified();
   ed.leave_asked = ed.save_asked = false;
   redraw_whole_field();
@@ -160,13 +161,13 @@ void undo_or_redo(bool undo) {
 void change_level(int delta, bool allowed) {
   ed.number_entry = false;
   if (!allowed) return;
-  current_level += delta;
+  game_run.level += delta;
   ed.status_countdown = 1;
 }
 
 void step_and_load(int delta) {
   ed.status_countdown = 1;
-  current_level += delta;
+  game_run.level += delta;
   load_or_empty();
   ed.level_modified = false;
   ed.leave_asked = false;
@@ -175,13 +176,13 @@ void step_and_load(int delta) {
 
 void leave_editor() {
   ed.number_entry = false;
-  if (current_level == 0) current_level = 1;
-  if (!load_level(current_level)) {
-    current_level = 1;
+  if (game_run.level == 0) game_run.level = 1;
+  if (!load_level(game_run.level)) {
+    game_run.level = 1;
     load_level(1);
   }
   clear_screen();
-  change_mode(Mode::PLAY, current_level);
+  change_mode(Mode::PLAY, game_run.level);
 }
 
 void number_keys() {
@@ -190,13 +191,13 @@ void number_keys() {
     if (!key_pressed(SDLK_KP0 + d) && !key_pressed(SDLK_0 + d)) continue;
     if (d == 0 && !ed.number_entry) return;
     if (!ed.number_entry) {
-      current_level = d;
+      game_run.level = d;
       ed.number_entry = true;
     } else {
-      current_level = current_level * 10 + d;
+      game_run.level = game_run.level * 10 + d;
     }
-    if (current_level > LEVEL_COUNT) {
-      current_level = 1;
+    if (game_run.level > LEVEL_COUNT) {
+      game_run.level = 1;
       ed.number_entry = false;
     }
     ed.status_countdown = 1;
@@ -213,32 +214,41 @@ const char* store_file_name() {
 // The words beside the store for the layout written, in the file and in
 // the names the game shows: an edit keeps the level's name and hint.
 bool write_words(const uint8_t* packed) {
-  if (!ed.name[0]) return true;
+  char path[PATH_SIZE];
+  if (!ed.name[0]) {
+    if (!ed.name_cleared) return true;
+    // The level loses the words it had.
+    if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game_run.level, packed, ""))
+      return false;
+    forget_level_name(game_run.level);
+    ed.name_cleared = false;
+    return true;
+  }
   char words[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 8];
   std::snprintf(words, sizeof words, "%.*s:%s%.*s", LEVEL_NAME_MAX, ed.name, ed.hint[0] ? " " : "", LEVEL_HINT_MAX,
                 ed.hint);
-  char path[PATH_SIZE];
-  if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, current_level, packed, words))
+  if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game_run.level, packed, words))
     return false;
   char line[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 32];
-  std::snprintf(line, sizeof line, "%03d %08x %s", current_level, unsigned(layout_fingerprint(packed)), words);
+  std::snprintf(line, sizeof line, "%03d %08x %s", game_run.level, unsigned(layout_fingerprint(packed)), words);
   add_level_name_line(line);
+  ed.name_cleared = false;
   return true;
 }
 
 void write_level() {
   ed.number_entry = false;
-  if (const char* broken = validate_level(field.map, level_rules_relaxed())) {
+  if (const char* broken = validate_level(game_run.field.map, level_rules_relaxed())) {
     level_editor_message(broken);
     return;
   }
-  if (current_level == 0) {
+  if (game_run.level == 0) {
     level_editor_message("cannot write level 0");
     return;
   }
-  const int record = layout_record(current_level);
+  const int record = layout_record(game_run.level);
   auto not_saved = [](int result) {
-    log_message("LEVEL %04d NOT SAVED: %s\n", current_level, store_error_text(result));
+    log_message("LEVEL %04d NOT SAVED: %s\n", game_run.level, store_error_text(result));
     level_editor_message(result == STORE_READ_ONLY    ? "could not write level: store is read-only"
                          : result == STORE_DAMAGED    ? "could not write level: store is damaged"
                          : result == STORE_TEMP_IN_WAY ? "could not write level: levels.new in the way"
@@ -260,20 +270,23 @@ void write_level() {
     return;
   }
   uint8_t packed[PACKED_LEVEL_SIZE];
-  pack_level(field.map, packed);
+  pack_level(game_run.field.map, packed);
   const bool same_layout = old_length == PACKED_LEVEL_SIZE && std::memcmp(old_layout, packed, PACKED_LEVEL_SIZE) == 0;
   char said[160];   // cut to the line by level_editor_message
   if (same_layout) {
     // Only the words changed: the layout and its best run stay as they are.
     unlock_store();
+    const bool clearing = !ed.name[0] && ed.name_cleared;
     if (!write_words(packed)) {
       level_editor_message("could not write the name to levelnames.txt");
       return;
     }
-    std::snprintf(said, sizeof said, "saved the name of level %d in levelnames.txt", current_level);
+    std::snprintf(said, sizeof said, clearing ? "took the name of level %d out of levelnames.txt"
+                                              : "saved the name of level %d in levelnames.txt",
+                  game_run.level);
   } else {
     uint8_t movie_bytes[MOVIE_HEADER];
-    if (!ed.save_asked && read_record(movie_record(current_level), movie_bytes, MOVIE_HEADER) == MOVIE_HEADER) {
+    if (!ed.save_asked && read_record(movie_record(game_run.level), movie_bytes, MOVIE_HEADER) == MOVIE_HEADER) {
       // The best run was played on the old layout: say what goes before it goes.
       unlock_store();
       const MovieHeader h = read_movie_header(movie_bytes);
@@ -286,7 +299,7 @@ void write_level() {
     }
     // The old movie was played on the old layout: it goes in the same
     // rewrite, so the store never holds the new layout with the old movie.
-    result = write_level_layout(current_level, packed);
+    result = write_level_layout(game_run.level, packed);
     unlock_store();
     if (result < 0) {
       not_saved(result);
@@ -294,12 +307,12 @@ void write_level() {
     }
     const bool words = ed.name[0] != 0;
     const bool words_written = write_words(packed);
-    std::snprintf(said, sizeof said, "saved level %d%s in %.24s%s", current_level,
+    std::snprintf(said, sizeof said, "saved level %d%s in %.24s%s", game_run.level,
                   !words ? "" : words_written ? " and its name" : " (not its name)", store_file_name(),
                   result == LAYOUT_STORED_MOVIE_DELETED ? ", best run deleted" : "");
   }
   level_editor_message(said);
-  std::memcpy(saved_map.data(), field.map, sizeof field.map);
+  std::memcpy(saved_map.data(), game_run.field.map, sizeof game_run.field.map);
   ed.level_modified = false;
   ed.leave_asked = false;
   ed.save_asked = false;
@@ -313,12 +326,12 @@ int cell_of(int pixel, int origin) { return (pixel - origin) >= 0 ? (pixel - ori
 void paint_cell(int column, int row, int value) {
   if (column < 0 || column >= FIELD_COLUMNS || row < 0 || row >= FIELD_ROWS) return;
   const int cell = MAP_COLUMNS * (row + 1) + column + 2;
-  if (field.map[cell] == value) return;
+  if (game_run.field.map[cell] == value) return;
   if (!ed.stroke_changed) {
     keep_undo_step();
     ed.stroke_changed = true;
   }
-  field.map[cell] = static_cast<uint8_t>(value);
+  game_run.field.map[cell] = static_cast<uint8_t>(value);
   // The neighbours' shading depends on this cell.
   redraw_cell(game_run, cell);
   redraw_cell(game_run, cell + 1);
@@ -433,6 +446,7 @@ void entry_keys() {
       }
       ed.entry = ENTRY_NONE;
       const bool changed = std::strcmp(typed_name, ed.name) != 0 || std::strcmp(ed.entry_text, ed.hint) != 0;
+      if (!typed_name[0] && ed.name[0]) ed.name_cleared = true;
       copy_text(ed.name, sizeof ed.name, typed_name);
       copy_text(ed.hint, sizeof ed.hint, ed.name[0] ? ed.entry_text : "");
       if (changed) {
@@ -460,11 +474,11 @@ void entry_keys() {
 
 void start_test_play() {
   ed.number_entry = false;
-  if (const char* broken = validate_level(field.map, true)) {
+  if (const char* broken = validate_level(game_run.field.map, true)) {
     level_editor_message(broken);
     return;
   }
-  std::memcpy(test_map.data(), field.map, sizeof field.map);
+  std::memcpy(test_map.data(), game_run.field.map, sizeof game_run.field.map);
   ed.testing = true;
   clear_screen();
   change_mode(Mode::LEVEL_TEST);
@@ -472,7 +486,7 @@ void start_test_play() {
 
 void end_test_play(const char* said) {
   end_run();
-  std::memcpy(field.map, test_map.data(), sizeof field.map);
+  std::memcpy(game_run.field.map, test_map.data(), sizeof game_run.field.map);
   ed.testing = false;
   take_mode(Mode::LEVEL_EDITOR);   // back to the level as it is being edited
   level_editor_draw_screen();
@@ -495,7 +509,7 @@ void fill_level_map(uint8_t* map, int code) {
 
 void level_editor_status_text(char* out) {
   int n = std::snprintf(out, EDITOR_LINE_WIDTH + 1,
-                        "LEVEL %04d  L=LOAD W=WRITE ESC=EXIT 0-9 CHANGE LEVEL KP +- UP/DN LEVEL", current_level);
+                        "LEVEL %04d  L=LOAD W=WRITE ESC=EXIT 0-9 CHANGE LEVEL KP +- UP/DN LEVEL", game_run.level);
   if (n < 0) n = 0;
   for (int i = n; i < EDITOR_LINE_WIDTH; ++i) out[i] = ' ';
   out[EDITOR_LINE_WIDTH] = 0;
@@ -568,10 +582,13 @@ void level_editor_draw_screen() {
 }
 
 void level_editor_enter() {
-  if (current_level == 0) current_level = 1;
+  if (game_run.level == 0) game_run.level = 1;
   load_or_empty();
   ed.level_modified = false;
   ed.leave_asked = false;
+  // A stroke or typing left unfinished on an earlier visit is over.
+  ed.stroke_active = ed.have_last = false;
+  ed.entry = ENTRY_NONE;
   level_editor_draw_screen();
   SDL_ShowCursor(1);
   ed.status_countdown = 0;
@@ -591,7 +608,7 @@ void level_editor_step() {
   if (alt_held() && key_pressed(SDLK_f)) {
     ed.number_entry = false;
     keep_undo_step();
-    fill_level_map(field.map, ed.selected_cell_code);
+    fill_level_map(game_run.field.map, ed.selected_cell_code);
     ed.field_redraw_count = 2;
   }
 
@@ -632,23 +649,23 @@ void level_editor_mode() {
     leave_editor();
     return;   // the rest belongs to the editor, which is no longer current
   } else if (key_pressed(SDLK_LEFT)) {
-    change_level(-1, current_level > 1);
+    change_level(-1, game_run.level > 1);
   } else if (key_pressed(SDLK_RIGHT)) {
-    change_level(1, current_level < LEVEL_COUNT);
+    change_level(1, game_run.level < LEVEL_COUNT);
   } else if (key_pressed(SDLK_UP)) {
-    change_level(10, current_level < 391);
+    change_level(10, game_run.level < 391);
   } else if (key_pressed(SDLK_DOWN)) {
-    change_level(-10, current_level > 10);
+    change_level(-10, game_run.level > 10);
   }
-  if (key_pressed(SDLK_PAGEUP)) change_level(100, current_level < 301);
-  if (key_pressed(SDLK_PAGEDOWN)) change_level(-100, current_level > 100);
+  if (key_pressed(SDLK_PAGEUP)) change_level(100, game_run.level < 301);
+  if (key_pressed(SDLK_PAGEDOWN)) change_level(-100, game_run.level > 100);
 
   number_keys();
 
   if (key_pressed(SDLK_KP_PLUS) || key_pressed(SDLK_EQUALS)) {
     if (ed.level_modified) {
       level_editor_message("Save or load before changing levels");
-    } else if (current_level < LEVEL_COUNT) {
+    } else if (game_run.level < LEVEL_COUNT) {
       step_and_load(1);
     }
   } else if (key_pressed(SDLK_KP_MINUS) || key_pressed(SDLK_MINUS)) {
@@ -656,11 +673,11 @@ void level_editor_mode() {
       level_editor_message("Save or load before changing levels");
     } else {
       ed.number_entry = false;
-      if (current_level > 1) step_and_load(-1);
+      if (game_run.level > 1) step_and_load(-1);
     }
   } else if (key_pressed(SDLK_l) || key_pressed(SDLK_KP_ENTER) || key_pressed(SDLK_RETURN)) {
     ed.number_entry = false;
-    if (current_level == 0) current_level = 1;
+    if (game_run.level == 0) game_run.level = 1;
     if (ed.level_modified && !alt_held()) {
       level_editor_message("use alt-l to load over modified level");
     } else {
@@ -688,10 +705,10 @@ void level_test_mode() {
     return;
   }
   char said[160];   // cut to the line by level_editor_message
-  if (hero_state.escaped || hero_state.caught) {
-    const int ticks = scoring.game_ticks;
+  if (game_run.hero_state.escaped || game_run.hero_state.caught) {
+    const int ticks = game_run.scoring.game_ticks;
     std::snprintf(said, sizeof said, "test play: %s at %d.%02d with %d points, nothing stored",
-                  hero_state.escaped ? "escaped" : "caught", ticks / 60, ticks % 60, scoring.score);
+                  game_run.hero_state.escaped ? "escaped" : "caught", ticks / 60, ticks % 60, game_run.scoring.score);
     end_test_play(said);
   } else if (key_pressed(SDLK_k)) {
     restart_run();

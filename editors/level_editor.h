@@ -35,6 +35,7 @@ struct LevelEditorState {
   // The level's name and hint, loaded with it and written with it.
   char name[LEVEL_NAME_MAX + 1];
   char hint[LEVEL_HINT_MAX + 1];
+  bool name_cleared;           // the name was typed away: a write takes its line out
   int entry;                   // ENTRY_NONE, ENTRY_NAME or ENTRY_HINT
   char entry_text[LEVEL_HINT_MAX + 1];
   bool entry_paused;           // the pause as it was before typing began

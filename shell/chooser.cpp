@@ -55,7 +55,6 @@ struct Chooser {
   Slot slots[CHOOSER_PAGE];
   char typed[4];     // the number being typed
   char said[81];     // a word about the last key, under the slots
-  bool first_frame;  // drawn again on its first frame, after the frame that opened it
   ChooserDone done;
 };
 Chooser chooser;
@@ -191,8 +190,7 @@ bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 void chooser_screen() {
   if (window_closing) return finish(Chosen::CANCEL, 0);
-  bool changed = chooser.first_frame;
-  chooser.first_frame = false;
+  bool changed = false;
   for (int k = 0; k < pressed_count(); ++k) {
     const int key = pressed_key(k);
     if (key == SDLK_x && alt_held()) {
@@ -211,11 +209,14 @@ void chooser_screen() {
     if (key == SDLK_TAB && !source_set) {
       // The next level set: the shipped levels, then each pack opened before.
       char why[PATH_SIZE + 200];
-      if (next_level_set(why, sizeof why) != 0) log_message("cannot open the pack: %s\n", why);
+      const bool opened = next_level_set(why, sizeof why) == 0;   // a pack passed over is logged
       chooser.typed[0] = 0;
       chooser.page_read = -1;
       select_level(1);
-      snprintf(chooser.said, sizeof chooser.said, "TAB: THE NEXT LEVEL SET (THE SHIPPED LEVELS, THEN EACH PACK)");
+      if (opened)
+        snprintf(chooser.said, sizeof chooser.said, "TAB: THE NEXT LEVEL SET (THE SHIPPED LEVELS, THEN EACH PACK)");
+      else
+        snprintf(chooser.said, sizeof chooser.said, "PACK NOT OPENED: %.63s", why);
       changed = true;
       continue;
     }
@@ -297,7 +298,6 @@ void open_chooser(int at, ChooserDone done) {
   chooser.page_read = -1;
   chooser.done = done;
   select_level(at >= 1 ? at : 1);
-  chooser.first_frame = true;
   if (screen) SDL_ShowCursor(SDL_ENABLE);
   draw_page();
   open_modal(chooser_screen, true);

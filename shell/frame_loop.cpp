@@ -95,7 +95,7 @@ bool frame_run() {
   defer_erase_sprites(game_run);
   mode_before_tick();
   game_tick();
-  if (run_active && scoring.status_dirty) status_text(game_run);
+  if (game_run.active && game_run.scoring.status_dirty) status_text(game_run);
   status_refresh(game_run);
   update_sprites(game_run);
   save_under_sprites(game_run);

@@ -19,7 +19,7 @@ uint8_t frame_counter;
 
 int load_level(int n) {
   clear_indicators();
-  memset(field.map, CELL_BORDER, sizeof field.map);
+  memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
   // One byte more than a layout, so that a longer record is told apart.
   uint8_t packed[PACKED_LEVEL_SIZE + 1];
   if (n == 0) {
@@ -28,17 +28,27 @@ int load_level(int n) {
     if (n < 1 || n > LEVEL_COUNT) return 0;
     if (read_record(layout_record(n), packed, PACKED_LEVEL_SIZE + 1) != PACKED_LEVEL_SIZE) return 0;
   }
-  set_layout(field, packed);
+  set_layout(game_run.field, packed);
   return 1;
+}
+
+static void begin_with_movie_taken() {
+  clear_status_lines();
+  begin_run(game_run);
+  play_events(game_run.events);
 }
 
 void begin_game_run() {
   hint_reset();
-  if (player_in_control) tick_state.phase = uint8_t(frame_counter % PHASES);
+  if (game_run.in_control) game_run.tick_state.phase = uint8_t(frame_counter % PHASES);
   fill_movie_buffer();   // also takes the movie's phase in a demonstration
-  clear_status_lines();
-  begin_run(game_run);
-  play_events(game_run.events);
+  begin_with_movie_taken();
+}
+
+void begin_game_run_on_movie(int length) {
+  hint_reset();
+  take_movie(movie, game_run, length);
+  begin_with_movie_taken();
 }
 
 int player_action() {
@@ -72,12 +82,12 @@ void play_events(const TickEvents& events) {
 }
 
 void game_tick() {
-  if (!run_active || hint_thinking()) return;   // a hint being sought holds the run like pause
-  bool shown = player_in_control && hint_showing();   // a hint's stretch, taken back after it
-  int action = !player_in_control ? next_movie_action() : shown ? hint_next_action() : player_action();
+  if (!game_run.active || hint_thinking()) return;   // a hint being sought holds the run like pause
+  bool shown = game_run.in_control && hint_showing();   // a hint's stretch, taken back after it
+  int action = !game_run.in_control ? next_movie_action() : shown ? hint_next_action() : player_action();
   const TickEvents& events = step(game_run, action);
   // Exactly the ticks the hero acted on go into the recording.
-  if (events.acted && player_in_control && !shown) record_action(action);
+  if (events.acted && game_run.in_control && !shown) record_action(action);
   play_events(events);
 }
 

@@ -6,18 +6,6 @@
 // Level 1 until the command line says otherwise.
 inline Run game_run = {{}, {}, {}, {}, {}, {}, {}, {}, 1, false, false};
 
-// Short names for the parts of the game's run, used all over the shell,
-// the editors and the tests.
-inline FieldState& field = game_run.field;
-inline HeroState& hero_state = game_run.hero_state;
-inline EnemyState& enemies = game_run.enemies;
-inline HoleState& holes = game_run.holes;
-inline ScoreState& scoring = game_run.scoring;
-inline SpriteState& sprites = game_run.sprites;
-inline TickState& tick_state = game_run.tick_state;
-inline bool& run_active = game_run.active;
-inline bool& player_in_control = game_run.in_control;
-inline int32_t& current_level = game_run.level;
 
 // Counts the frames (a modal screen's do not count): a player's run takes
 // its phase from it.
@@ -29,6 +17,9 @@ int load_level(int n);
 // Begins the game's run on the level in the LevelMap: the phase from the
 // frame counter in a player's run, the movie's in a demonstration.
 void begin_game_run();
+// The same on the movie already in the movie buffer, length bytes of it (a
+// run shared from elsewhere, on the layout in the LevelMap).
+void begin_game_run_on_movie(int length);
 // The game-play tick of one frame (the hero, the enemies, the holes, the clock): the held keys in a player's run (recorded
 // when the hero acts), the movie's next action in a demonstration.
 void game_tick();

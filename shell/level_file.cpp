@@ -60,8 +60,8 @@ int parse_level_file(const char* text, LevelFile* out, char* error, size_t error
   const char* tail = after_rows(text);
   static char head[64 * 1024];
   size_t head_length = size_t(tail - text);
-  bool movie = first_significant(tail) != nullptr;
-  if (!movie) head_length = strlen(text);
+  bool has_movie = first_significant(tail) != nullptr;
+  if (!has_movie) head_length = strlen(text);
   if (head_length >= sizeof head) {
     snprintf(error, error_size, "too long for a level file");
     return 1;
@@ -70,7 +70,7 @@ int parse_level_file(const char* text, LevelFile* out, char* error, size_t error
   head[head_length] = 0;
   int line = parse_level_text(head, out->layout, error, error_size);
   if (line != 0) return line;
-  if (!movie) return 0;
+  if (!has_movie) return 0;
   int length = parse_movie_text(tail, out->movie, MOVIE_CAPACITY, error, error_size);
   if (length < 0) {
     // Not a movie at all: the rows' own fault, as a layout text reports it.
@@ -105,11 +105,11 @@ int format_level_file(const LevelFile& file, char* out, size_t out_size) {
   return int(n);
 }
 
-bool movie_escapes(int level, const uint8_t* layout, const uint8_t* movie, int length, char* why, size_t why_size) {
+bool movie_escapes(int level, const uint8_t* layout, const uint8_t* bytes, int length, char* why, size_t why_size) {
   static Run run;
   static MovieState state;
   ReplayResult r{};
-  if (length < MOVIE_HEADER + 2 || !replay_movie(run, state, level, layout, movie, length, &r)) {
+  if (length < MOVIE_HEADER + 2 || !replay_movie(run, state, level, layout, bytes, length, &r)) {
     snprintf(why, why_size, "the movie is too short to be a run");
     return false;
   }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,7 +86,30 @@ bool add_line(const char* from, size_t length) {
 // Every line the file may hold, plus one.
 char file_text[(LEVEL_COUNT + 64) * WORDS_LINE_MAX];
 
+// The files the names were last read from, as they were then, so that a
+// change made meanwhile (the tool's import) is seen.
+struct SeenFile {
+  char path[PATH_SIZE];
+  bool present;
+  struct stat st;
+};
+SeenFile seen[2];
+int seen_count;
+
+bool same_file(const SeenFile& f) {
+  struct stat now;
+  const bool present = stat(f.path, &now) == 0;
+  if (present != f.present) return false;
+  return !present || (now.st_size == f.st.st_size && now.st_ino == f.st.st_ino &&
+                      now.st_mtim.tv_sec == f.st.st_mtim.tv_sec && now.st_mtim.tv_nsec == f.st.st_mtim.tv_nsec);
+}
+
 int read_file(const char* path) {
+  if (seen_count < 2) {
+    SeenFile& f = seen[seen_count++];
+    snprintf(f.path, sizeof f.path, "%s", path);
+    f.present = stat(path, &f.st) == 0;
+  }
   int status = FILE_OK;
   long n = load_file(path, file_text, sizeof file_text, &status);
   if (n < 0) {
@@ -118,6 +142,21 @@ uint32_t layout_fingerprint(const uint8_t* packed) {
 
 void clear_level_names() {
   for (LevelWords& w : words) w = LevelWords{};
+  seen_count = 0;
+}
+
+void forget_level_name(int level) {
+  if (level >= 1 && level <= LEVEL_COUNT) words[size_t(level)] = LevelWords{};
+}
+
+bool refresh_level_names() {
+  if (seen_count == 0) return false;
+  for (int i = 0; i < seen_count; ++i)
+    if (!same_file(seen[i])) {
+      read_level_names();
+      return true;
+    }
+  return false;
 }
 
 bool add_level_name_line(const char* line) {
@@ -250,9 +289,11 @@ bool write_level_name(const char* path, int level, const uint8_t* packed, const 
     used += length;
     text[used++] = '\n';
   });
-  int w = snprintf(text + used, sizeof text - used, "%03d %08x %s\n", level, unsigned(layout_fingerprint(packed)),
-                   words);
-  if (w < 0 || size_t(w) >= sizeof text - used) return false;
-  used += size_t(w);
+  if (words[0]) {   // no words: the level's line only goes
+    int w = snprintf(text + used, sizeof text - used, "%03d %08x %s\n", level, unsigned(layout_fingerprint(packed)),
+                     words);
+    if (w < 0 || size_t(w) >= sizeof text - used) return false;
+    used += size_t(w);
+  }
   return replace_file(path, text, used);
 }

@@ -26,7 +26,7 @@ uint32_t layout_fingerprint(const uint8_t* packed);
 // the name or hint is too long (why says which).
 int level_text_words(const char* text, char* out, size_t out_size, const char** why);
 // Sets level n's line in the names file at path to the fingerprint of the
-// packed layout and the words, keeping every other line. False when the
+// packed layout and the words (empty words: no line), keeping every other line. False when the
 // file cannot be read or replaced (it is then left as it was).
 bool write_level_name(const char* path, int level, const uint8_t* packed, const char* words);
 
@@ -35,6 +35,9 @@ int read_level_names();
 // The same with the names file beside the given store in place of the
 // player's (the tool's --store, a pack).
 int read_level_names_beside(const char* store_path);
+// Reads the names again when a file they came from has changed since (the
+// tool imported a level while the game runs); true when it did.
+bool refresh_level_names();
 // Where read_level_names reads: the game's own list and the player's file
 // (null, at start), or only the file beside the store given (a pack).
 void set_level_names_source(const char* store_path);
@@ -44,6 +47,8 @@ bool names_path_beside(const char* store_path, char* out, size_t out_size);
 // Takes one line of the file format; false when it does not read.
 bool add_level_name_line(const char* line);
 void clear_level_names();
+// Forgets level n's words (not the files').
+void forget_level_name(int level);
 
 // The name and hint of level n when it has the packed layout given; null
 // when it has none (the hint may be null while the name is not).

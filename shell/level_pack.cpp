@@ -2,6 +2,7 @@
 // Level packs: opened into the player's own copy, words kept beside it.
 #include "shell/level_pack.h"
 
+#include "base/log.h"
 #include "base/paths.h"
 #include "base/safe_files.h"
 #include "shell/level_names.h"
@@ -49,6 +50,32 @@ bool make_dir(const char* path) { return mkdir(path, 0700) == 0 || errno == EEXI
 int say(char* why, size_t why_size, const char* text, const char* detail = "") {
   snprintf(why, why_size, "%s%s", text, detail);
   return -1;
+}
+
+// FNV-1a over the whole pack file, so a copy knows which pack it was made
+// from. False when the file cannot be read.
+bool pack_sum(const char* path, uint64_t* sum) {
+  int status = FILE_OK;
+  int fd = open_regular(path, &status);
+  if (fd < 0) return false;
+  uint64_t h = 14695981039346656037ull;
+  uint8_t chunk[4096];
+  long got;
+  while ((got = read_all(fd, chunk, sizeof chunk)) > 0) {
+    for (long i = 0; i < got; ++i) {
+      h ^= chunk[i];
+      h *= 1099511628211ull;
+    }
+    if (got < long(sizeof chunk)) break;
+  }
+  close(fd);
+  *sum = h;
+  return got >= 0;
+}
+
+bool sum_path(const char* dir, char* out, size_t out_size) {
+  int n = snprintf(out, out_size, "%s/pack.sum", dir);
+  return n >= 0 && size_t(n) < out_size;
 }
 
 int play_copy(const char* name, const char* store, char* why, size_t why_size) {
@@ -123,12 +150,35 @@ int open_pack(const char* pack_path, char* why, size_t why_size) {
   int n = user_path(packs, sizeof packs, "packs");
   if (n < 0 || size_t(n) >= sizeof packs || !pack_paths(name, dir, sizeof dir, store, sizeof store))
     return say(why, why_size, "the path of the pack's copy is too long");
+  uint64_t sum = 0;
+  char sum_file[PATH_SIZE + 16], sum_text[24];
+  if (!pack_sum(pack_path, &sum) || !sum_path(dir, sum_file, sizeof sum_file))
+    return say(why, why_size, "it cannot be read");
+  snprintf(sum_text, sizeof sum_text, "%016llx\n", static_cast<unsigned long long>(sum));
   struct stat st;
-  if (lstat(store, &st) != 0) {
-    // The first opening: the copy, then its words beside it.
+  if (lstat(store, &st) == 0) {
+    // Opened before: the same pack goes on with the player's runs; another
+    // of the same name never takes their place.
+    char kept[24] = {};
+    if (FILE* f = fopen_regular(sum_file)) {
+      if (!fgets(kept, sizeof kept, f)) kept[0] = 0;
+      fclose(f);
+    }
+    if (kept[0] && strcmp(kept, sum_text) != 0) {
+      snprintf(why, why_size,
+               "another pack of this name was opened before (its copy, with your runs, is in %s); "
+               "give this one another file name", dir);
+      return -1;
+    }
+  } else {
+    // The first opening: the words and the sum, then the copy in its place.
     if (!make_dir(packs) || !make_dir(dir)) return say(why, why_size, "cannot make the directory ", dir);
     const long words = read_pack_words(pack_path, words_text, sizeof words_text);
     if (words < 0) return say(why, why_size, "its names and hints are damaged or too long");
+    char names[PATH_SIZE];
+    if (words > 0 && (!names_path_beside(store, names, sizeof names) || !replace_file(names, words_text, size_t(words))))
+      return say(why, why_size, "cannot write its names beside ", store);
+    if (!replace_file(sum_file, sum_text, strlen(sum_text))) return say(why, why_size, "cannot write ", sum_file);
     char temp[PATH_SIZE + 8];
     snprintf(temp, sizeof temp, "%s.new", store);
     unlink(temp);   // our own leftover: copies are made only here
@@ -136,9 +186,6 @@ int open_pack(const char* pack_path, char* why, size_t why_size) {
       unlink(temp);
       return say(why, why_size, "cannot copy it into ", dir);
     }
-    char names[PATH_SIZE];
-    if (words > 0 && (!names_path_beside(store, names, sizeof names) || !replace_file(names, words_text, size_t(words))))
-      return say(why, why_size, "cannot write its names beside ", store);
     note_file_written();
   }
   return play_copy(name, store, why, why_size);
@@ -161,6 +208,14 @@ void open_shipped_levels() {
 
 const char* current_pack() { return pack_playing[0] ? pack_playing : nullptr; }
 
+// packs/NAME.bkl in the user directory: a pack the player put there.
+bool dropped_pack_path(const char* name, char* out, size_t out_size) {
+  char relative[PACK_NAME_MAX + 16];
+  snprintf(relative, sizeof relative, "packs/%s.bkl", name);
+  int n = user_path(out, out_size, relative);
+  return n >= 0 && size_t(n) < out_size;
+}
+
 int list_packs(char names[][PACK_NAME_MAX + 1], int max) {
   char packs[PATH_SIZE];
   user_path(packs, sizeof packs, "packs");
@@ -168,12 +223,24 @@ int list_packs(char names[][PACK_NAME_MAX + 1], int max) {
   if (!d) return 0;
   int count = 0;
   while (dirent* e = readdir(d)) {
-    if (count >= max || !valid_name(e->d_name)) continue;
+    // A copy opened before (packs/NAME/levels.bkl), or a pack put there (packs/NAME.bkl).
+    char name[PACK_NAME_MAX + 2];
+    snprintf(name, sizeof name, "%.*s", PACK_NAME_MAX + 1, e->d_name);
+    size_t n = strlen(name);
+    const bool dropped = n > 4 && strcmp(name + n - 4, ".bkl") == 0 && strlen(e->d_name) == n;
+    if (dropped) name[n - 4] = 0;
+    if (count >= max || !valid_name(name)) continue;
     char dir[PATH_SIZE], store[PATH_SIZE];
     struct stat st;
-    if (!pack_paths(e->d_name, dir, sizeof dir, store, sizeof store) || lstat(store, &st) != 0 || !S_ISREG(st.st_mode))
+    if (dropped) {
+      if (!dropped_pack_path(name, store, sizeof store) || lstat(store, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    } else if (!pack_paths(name, dir, sizeof dir, store, sizeof store) || lstat(store, &st) != 0 ||
+               !S_ISREG(st.st_mode)) {
       continue;
-    snprintf(names[count++], PACK_NAME_MAX + 1, "%.*s", PACK_NAME_MAX, e->d_name);
+    }
+    bool listed = false;
+    for (int i = 0; i < count && !listed; ++i) listed = strcmp(names[i], name) == 0;
+    if (!listed) snprintf(names[count++], PACK_NAME_MAX + 1, "%.*s", PACK_NAME_MAX, name);
   }
   closedir(d);
   // Few names: an insertion sort keeps to the caller's rows.
@@ -193,9 +260,17 @@ int next_level_set(char* why, size_t why_size) {
   int at = -1;   // the shipped levels
   for (int i = 0; i < count; ++i)
     if (pack_playing[0] && strcmp(names[i], pack_playing) == 0) at = i;
-  if (at + 1 >= count) {
-    open_shipped_levels();
-    return 0;
+  // The next one that opens; one that does not is passed over, and said.
+  int result = 0;
+  for (int i = at + 1; i < count; ++i) {
+    // One the player put in packs/ is opened from there (copied the first time).
+    char dropped[PATH_SIZE];
+    struct stat st;
+    const bool put_there = dropped_pack_path(names[i], dropped, sizeof dropped) && lstat(dropped, &st) == 0;
+    if ((put_there ? open_pack(dropped, why, why_size) : reopen_pack(names[i], why, why_size)) == 0) return 0;
+    log_message("cannot open the pack %s: %s\n", names[i], why);
+    result = -1;
   }
-  return reopen_pack(names[at + 1], why, why_size);
+  open_shipped_levels();
+  return result;
 }

@@ -40,8 +40,9 @@ int reopen_pack(const char* name, char* why, size_t why_size);
 void open_shipped_levels();
 // The pack being played, or null for the shipped levels.
 const char* current_pack();
-// The names of the packs opened before (in name order), at most max.
+// The names of the packs opened before and of those the player put into
+// ~/.burrowkin/burk/packs/ as NAME.bkl (in name order), at most max.
 int list_packs(char names[][PACK_NAME_MAX + 1], int max);
 // The level chooser's key for level sets: the shipped levels, then each
-// pack opened before, in turn. 0, or -1 with why.
+// pack of list_packs in turn. 0, or -1 with why (the set stays as it was).
 int next_level_set(char* why, size_t why_size);

@@ -496,8 +496,17 @@ bool name_store(const char* path) {
   char temp[PATH_SIZE];
   int n = slash ? snprintf(temp, sizeof temp, "%.*slevels.new", int(slash - path + 1), path)
                 : snprintf(temp, sizeof temp, "./levels.new");
-  if (n < 0 || size_t(n) >= sizeof temp || strlen(path) >= sizeof levels_path) return false;
-  snprintf(levels_path, sizeof levels_path, "%s", path);
+  if (n < 0 || size_t(n) >= sizeof temp) return false;
+  return name_store_files(path, temp);
+}
+
+bool name_store_files(const char* path, const char* temp_path) {
+  if (strlen(path) >= sizeof levels_path || strlen(temp_path) >= sizeof levels_temp_path) return false;
+  // Either may be the path in use now: copied before anything is written.
+  char store[PATH_SIZE], temp[PATH_SIZE];
+  snprintf(store, sizeof store, "%s", path);
+  snprintf(temp, sizeof temp, "%s", temp_path);
+  snprintf(levels_path, sizeof levels_path, "%s", store);
   snprintf(levels_temp_path, sizeof levels_temp_path, "%s", temp);
   return true;
 }

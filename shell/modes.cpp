@@ -74,7 +74,7 @@ void start_run() {
   show_run_start();
 }
 
-void restore_layout() { memcpy(field.map, field.stored_layout, sizeof field.map); }
+void restore_layout() { memcpy(game_run.field.map, game_run.field.stored_layout, sizeof game_run.field.map); }
 
 // Both editors are entered from a run or the menu, which end_run leaves.
 void to_animator() { change_mode(Mode::ANIMATOR); }
@@ -102,14 +102,14 @@ void play_then(int effect, void (*next)()) {
   open_modal(effect_wait_screen, false);
 }
 
-void next_demonstration() { change_mode(Mode::DEMO, current_level + 1); }
+void next_demonstration() { change_mode(Mode::DEMO, game_run.level + 1); }
 
 // A missing start level plays on border cells only.
 void play_start_level() { change_mode(Mode::PLAY, start_level); }
 
 // A player's run begins on the level now set, read anew from the store.
 void begin_play() {
-  load_level(current_level);
+  load_level(game_run.level);
   enter_play_mode();
 }
 
@@ -134,7 +134,7 @@ void after_chooser(Chosen how, int level) {
 void open_level_chooser() {
   chooser_from = mode_now();
   if (chooser_from != Mode::MENU) change_mode(Mode::MENU);
-  open_chooser(current_level, after_chooser);
+  open_chooser(game_run.level, after_chooser);
 }
 
 bool chooser_key() { return key_pressed(SDLK_F9); }
@@ -150,21 +150,21 @@ bool level_loadable(int n) {
 }  // namespace
 
 void enter_demo_mode() {
-  run_active = true;
-  player_in_control = false;
-  if (!load_level(current_level)) {
-    current_level = 0;
-  } else if (current_level != 0 && !has_movie(current_level)) {
-    current_level = 0;
+  game_run.active = true;
+  game_run.in_control = false;
+  if (!load_level(game_run.level)) {
+    game_run.level = 0;
+  } else if (game_run.level != 0 && !has_movie(game_run.level)) {
+    game_run.level = 0;
   }
-  load_level(current_level);
+  load_level(game_run.level);
   start_run();
   hide_pointer();
 }
 
 void enter_play_mode() {
-  run_active = true;
-  player_in_control = true;
+  game_run.active = true;
+  game_run.in_control = true;
   start_run();
   hide_pointer();
 }
@@ -174,7 +174,7 @@ void end_run() {
   notice_cancel();
   stop_all_effects();
   release_sprites(game_run);
-  run_active = false;
+  game_run.active = false;
   restore_layout();
 }
 
@@ -205,7 +205,7 @@ void take_over() {
   int left = buffer[cursor];   // ticks of this pair still to be played
 
   // Playback counted the pairs down; the stored movie gives them back.
-  int length = read_record(movie_record(current_level), buffer, MOVIE_CAPACITY);
+  int length = read_record(movie_record(game_run.level), buffer, MOVIE_CAPACITY);
   if (length < MOVIE_HEADER) return;   // the store changed under us: keep demonstrating
   // Playback ends at the last whole pair; a damaged record's odd byte after
   // it was never played and must not shift the recording off its pairs.
@@ -215,7 +215,7 @@ void take_over() {
     // The movie had run out and the hero has stood still since; those ticks
     // are recorded too, or the stored run would not replay the same.
     cursor = whole < MOVIE_CAPACITY - 3 ? whole : MOVIE_CAPACITY - 3;
-    int idle = scoring.game_ticks - movie_steps(buffer, whole);
+    int idle = game_run.scoring.game_ticks - movie_steps(buffer, whole);
     while (idle > 0 && cursor + 3 < MOVIE_CAPACITY) {
       int n = idle < 255 ? idle : 255;
       buffer[cursor] = static_cast<uint8_t>(n);
@@ -232,8 +232,8 @@ void take_over() {
   movie.movie_cursor = cursor;
   movie.movie_length = 0;   // recording from here on
 
-  tick_state.awaiting_first_move = 1;
-  player_in_control = true;
+  game_run.tick_state.awaiting_first_move = 1;
+  game_run.in_control = true;
   take_mode(Mode::PLAY);
   notice_show("YOU HAVE CONTROL NOW", NOTICE_FRAMES);
 }
@@ -279,10 +279,10 @@ void menu_mode() {
 }
 
 void demo_mode() {
-  if (key_pressed(SDLK_F12) && current_level != 0) {
+  if (key_pressed(SDLK_F12) && game_run.level != 0) {
     take_over();
   } else if (key_pressed(SDLK_ESCAPE)) {
-    change_mode(Mode::PLAY, current_level);
+    change_mode(Mode::PLAY, game_run.level);
   } else if (key_pressed(SDLK_SPACE)) {
     change_mode(Mode::MENU);
     show_menu();
@@ -299,12 +299,12 @@ void demo_mode() {
     show_keys_help(show_menu);
   } else if (chooser_key()) {
     open_level_chooser();
-  } else if (current_level > 0 && previous_level_key()) {
+  } else if (game_run.level > 0 && previous_level_key()) {
     stop_all_effects();
-    change_mode(Mode::DEMO, current_level - 1);
-  } else if (hero_state.escaped || next_level_key()) {
+    change_mode(Mode::DEMO, game_run.level - 1);
+  } else if (game_run.hero_state.escaped || next_level_key()) {
     stop_all_effects();
-    if (hero_state.escaped)
+    if (game_run.hero_state.escaped)
       play_then(EFFECT_VICTORY, next_demonstration);
     else
       next_demonstration();
@@ -325,18 +325,18 @@ void play_mode() {
     play_start_level();
   } else if (chooser_key()) {
     open_level_chooser();
-  } else if (current_level > 0 && previous_level_key()) {
+  } else if (game_run.level > 0 && previous_level_key()) {
     stop_all_effects();
-    advance_level(hero_state.escaped != 0, -1);
-  } else if (hero_state.escaped || next_level_key()) {
+    advance_level(game_run.hero_state.escaped != 0, -1);
+  } else if (game_run.hero_state.escaped || next_level_key()) {
     stop_all_effects();
-    if (hero_state.escaped)
+    if (game_run.hero_state.escaped)
       play_then(EFFECT_VICTORY, [] { advance_level(true, +1); });
     else
       advance_level(false, +1);
-  } else if (hero_state.caught || key_pressed(SDLK_k) || key_pressed(SDLK_LSHIFT)) {
+  } else if (game_run.hero_state.caught || key_pressed(SDLK_k) || key_pressed(SDLK_LSHIFT)) {
     stop_all_effects();
-    if (hero_state.caught)
+    if (game_run.hero_state.caught)
       play_then(EFFECT_DEATH, restart_run);
     else
       restart_run();

@@ -56,7 +56,7 @@ int movie_ticks(const uint8_t* data, int length) {
 bool fill_movie_buffer() {
   MovieState& m = movie;
   uint8_t* buf = m.movie_buffer;
-  int n = current_level;
+  int n = game_run.level;
   int length = 0;
   if (n == 0) {
     memcpy(buf, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);

@@ -112,16 +112,16 @@ int parse_movie_text(const char* text, uint8_t* out, int capacity, char* error, 
   return length;
 }
 
-int format_movie_text(const uint8_t* movie, int length, char* out, size_t out_size) {
+int format_movie_text(const uint8_t* bytes, int length, char* out, size_t out_size) {
   if (length < MOVIE_HEADER) return -1;
-  MovieHeader h = read_movie_header(movie);
+  MovieHeader h = read_movie_header(bytes);
   size_t n = 0;
   int w = snprintf(out, out_size, "score %d\nname %s\nphase %d\n", int(h.score), h.name, h.phase);
   if (w < 0 || size_t(w) >= out_size) return -1;
   n = size_t(w);
   int in_line = 0;
   for (int i = MOVIE_HEADER; i + 1 < length; i += 2) {
-    w = snprintf(out + n, out_size - n, "%s%d:%d", in_line ? " " : "", movie[i], movie[i + 1]);
+    w = snprintf(out + n, out_size - n, "%s%d:%d", in_line ? " " : "", bytes[i], bytes[i + 1]);
     if (w < 0 || size_t(w) >= out_size - n) return -1;
     n += size_t(w);
     if (++in_line == 12) {

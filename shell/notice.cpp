@@ -94,7 +94,7 @@ void wipe_hint_line() {
   blank[sizeof blank - 1] = 0;
   for (int k = 0; k < HINT_LINES; ++k) draw_text(blank, 0, HINT_Y + 12 * k, white_index);
   // The icons of the bottom line reach into the first line.
-  if (run_active && !modal_screen) redraw_icons();
+  if (game_run.active && !modal_screen) redraw_icons();
   update_rect(0, NOTICE_Y - 4, SCREEN_WIDTH, SCREEN_HEIGHT - (NOTICE_Y - 4));
 }
 
@@ -141,11 +141,11 @@ void draw_hint_page() {
 // The level's name and hint as the font shows them; false without a name.
 bool level_words(char* name, size_t name_size, char* hint, size_t hint_size) {
   uint8_t packed[PACKED_LEVEL_SIZE];
-  pack_level(field.stored_layout, packed);
-  const char* words = level_name(current_level, packed);
+  pack_level(game_run.field.stored_layout, packed);
+  const char* words = level_name(game_run.level, packed);
   if (!words) return false;
   font_text(name, name_size, words);
-  font_text(hint, hint_size, level_hint(current_level, packed));
+  font_text(hint, hint_size, level_hint(game_run.level, packed));
   return true;
 }
 
@@ -162,7 +162,7 @@ void begin(int frames) {
   notice.mode = mode_now();
   notice.modal = modal_screen;
   // Over a modal screen the words cover that screen, not the run's line.
-  notice.in_run = run_active && !modal_screen;
+  notice.in_run = game_run.active && !modal_screen;
   if (!notice.in_run && !notice.under.saved) save_under_words(notice.under);
 }
 
@@ -175,6 +175,7 @@ void notice_show(const char* text, int frames) {
 }
 
 void notice_level() {
+  refresh_level_names();   // words imported while the game runs show at once
   // Whatever the last run showed ends with it.
   if (notice.frames_left > 0 && notice.in_run && notice.hint[0]) wipe_hint_line();
   notice = Notice{};
@@ -202,7 +203,7 @@ void notice_level() {
 void notice_step() {
   if (notice.frames_left <= 0) return;
   if (notice.mode != mode_now() || notice.modal != modal_screen ||
-      notice.in_run != (run_active && !modal_screen)) {
+      notice.in_run != (game_run.active && !modal_screen)) {
     notice = Notice{};   // its screen is gone
     return;
   }
@@ -255,7 +256,7 @@ void notice_pause(bool now_paused) {
   }
   // A paused run shows what its level asks of the player.
   char name[LEVEL_NAME_MAX + 1], hint[LEVEL_HINT_MAX + 1];
-  if (!run_active || !level_words(name, sizeof name, hint, sizeof hint)) {
+  if (!game_run.active || !level_words(name, sizeof name, hint, sizeof hint)) {
     draw_words(PAUSE_WORDS);
     return;
   }

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-ReplayResult result_now(int level, int outcome) { return run_result(game_run, level, outcome, scoring.score); }
+ReplayResult result_now(int level, int outcome) { return run_result(game_run, level, outcome, game_run.scoring.score); }
 
 namespace {
 
@@ -17,9 +17,9 @@ bool record_way(int level, const SearchResult& found, SolveResult* result) {
   if (!headless_begin(level, false, result->phase)) return false;
   for (uint8_t action : found.actions) {
     headless_frame(action);
-    if (hero_state.escaped || hero_state.caught) break;
+    if (game_run.hero_state.escaped || game_run.hero_state.caught) break;
   }
-  if (!hero_state.escaped || scoring.score != found.score || scoring.game_ticks != found.ticks) return false;
+  if (!game_run.hero_state.escaped || game_run.scoring.score != found.score || game_run.scoring.game_ticks != found.ticks) return false;
   result->result = result_now(level, OUTCOME_ESCAPED);
   int length = movie.movie_cursor + 2;
   result->movie.assign(movie.movie_buffer, movie.movie_buffer + length);

@@ -57,13 +57,13 @@ std::unique_ptr<HintSearch> current;
 std::vector<std::unique_ptr<HintSearch>> leaving;
 
 std::vector<uint8_t> way;
-int shown = 0, stretch = 0;
+int shown = 0, stretch = 0;   // actions of the stretch played, and its length
 
 // Words longer than the bottom line are said in two parts, the second
 // after the first has stood for a while.
 constexpr int FIRST_PART_FRAMES = NOTICE_FRAMES / 2;
 char second_part[NOTICE_WIDTH + 1];
-int second_in = 0;   // frames until the second part (0: none waits)   // actions of the stretch played, and its length
+int second_in = 0;   // frames until the second part (0: none waits)
 
 // The run as it was asked from, to be given back after the stretch, with
 // its recording and the icons as they were.
@@ -134,8 +134,8 @@ void hint_out_of_time_words(int step, char* out, size_t out_size) {
 }
 
 void hint_request() {
-  if (state != HINT_IDLE || !run_active || !player_in_control) return;
-  if (hero_state.caught || hero_state.escaped || !hero_state.present) return;
+  if (state != HINT_IDLE || !game_run.active || !game_run.in_control) return;
+  if (game_run.hero_state.caught || game_run.hero_state.escaped || !game_run.hero_state.present) return;
   reap_leaving();
   second_in = 0;
   current.reset(new HintSearch);
@@ -252,6 +252,8 @@ void hint_set_budget(double seconds, long states) {
 }
 
 void hint_set_seconds(double seconds) { hint_set_budget(seconds, 0); }
+
+int hint_next_budget() { return budget; }
 
 int hint_searches_running() {
   int n = current && !current->done.load() ? 1 : 0;

@@ -51,3 +51,4 @@ void hint_out_of_time_words(int budget, char* out, size_t out_size);
 void hint_set_budget(double seconds, long states);
 void hint_set_seconds(double seconds);
 int hint_searches_running();
+int hint_next_budget();   // of HINT_BUDGETS, for the next press

@@ -186,7 +186,7 @@ int parse_options(int argc, char** argv) {
       case 'L': {
         int level = parse_level(optarg);
         if (level < 0) return print_and_return(LEVEL_TEXT, 1);
-        current_level = start_level = level;
+        game_run.level = start_level = level;
         break;
       }
       default:
@@ -206,7 +206,7 @@ static void reset_start_state() {
   pack_option[0] = 0;
   open_shipped_levels();
   sound_enabled = true;
-  current_level = start_level = 1;
+  game_run.level = start_level = 1;
   pending_ticks = -50;
   paused = false;
   frame_counter = 0;

@@ -62,7 +62,7 @@ void say_at_save_line(const char* words) {
 
 void tell_refused(int result) {
   char what[40];
-  snprintf(what, sizeof what, "RUN ON LEVEL %04d NOT SAVED:", current_level);
+  snprintf(what, sizeof what, "RUN ON LEVEL %04d NOT SAVED:", game_run.level);
   say_at_save_line("");
   tell_not_saved(NOT_SAVED_Y, what, "%s", store_error_text(result));
 }
@@ -94,7 +94,7 @@ void try_save(int wait_ms, bool last) {
   if (result == RUN_STORED) {
     say_at_save_line("");
   } else if (result == RUN_NOT_BETTER) {
-    log_message("RUN ON LEVEL %04d NOT SAVED: a better run was stored meanwhile\n", current_level);
+    log_message("RUN ON LEVEL %04d NOT SAVED: a better run was stored meanwhile\n", game_run.level);
     say_at_save_line("A BETTER RUN WAS STORED MEANWHILE");
   } else {
     tell_refused(result);
@@ -102,10 +102,10 @@ void try_save(int wait_ms, bool last) {
 }
 
 void finish_advance() {
-  current_level += level_step;
-  if (!load_level(current_level)) {
-    current_level = 1;
-    load_level(current_level);
+  game_run.level += level_step;
+  if (!load_level(game_run.level)) {
+    game_run.level = 1;
+    load_level(game_run.level);
   }
   begin_game_run();
   show_run_start();
@@ -137,39 +137,39 @@ void show_tally() {
   clear_screen();
   text_y = 130;
   line("YOU PASSED THE LEVEL!");
-  line("HIDDEN MONSTER - %s", achieved(scoring.hidden_state));
-  line("FLASHING FIRST - %s", achieved(scoring.flashing_state));
+  line("HIDDEN MONSTER - %s", achieved(game_run.scoring.hidden_state));
+  line("FLASHING FIRST - %s", achieved(game_run.scoring.flashing_state));
   line("-----------");
-  line("TIME BONUS     %03d00", scoring.time_bonus);
+  line("TIME BONUS     %03d00", game_run.scoring.time_bonus);
   int32_t kept = 0;   // of what trapping and killing can cost
-  if (!(scoring.penalties & PENALTY_TRAPPING)) {
+  if (!(game_run.scoring.penalties & PENALTY_TRAPPING)) {
     kept = 2 * SCORE_PENALTY;
     line("NO TRAPPING    20000\n");
-  } else if (!(scoring.penalties & PENALTY_KILLING)) {
+  } else if (!(game_run.scoring.penalties & PENALTY_KILLING)) {
     kept = SCORE_PENALTY;
     line("NO KILLING     10000\n");
   }
   // The rest of the score came from what was taken (the flashing object's
   // and the hidden monster's prizes with it): the lines add up to the score.
-  line("OBJECTS        %05d", scoring.score - 100 * scoring.time_bonus - kept);
+  line("OBJECTS        %05d", game_run.scoring.score - 100 * game_run.scoring.time_bonus - kept);
   line("-----------");
-  line("YOUR SCORE     %05d", scoring.score);
+  line("YOUR SCORE     %05d", game_run.scoring.score);
   line("BEST SCORE     %05d", movie.best_score);
   line("-----------");
-  line("YOUR TIME %04d.%02d SECS.", scoring.game_seconds, scoring.game_ticks % 60);
+  line("YOUR TIME %04d.%02d SECS.", game_run.scoring.game_seconds, game_run.scoring.game_ticks % 60);
   line("BEST TIME %04d.%02d SECS.", movie.best_seconds, movie.best_ticks % 60);
 
-  bool tied = scoring.score == movie.best_score;
-  bool better = scoring.score > movie.best_score || (tied && scoring.game_ticks < movie.best_ticks);
+  bool tied = game_run.scoring.score == movie.best_score;
+  bool better = game_run.scoring.score > movie.best_score || (tied && game_run.scoring.game_ticks < movie.best_ticks);
   if (hint_used()) {
     line("%s", "");
     line("%s", HINT_USED_WORDS);
   } else if (better) {
     line("%s", "");
     if (tied)
-      line("SCORE TIED WITH A BETTER TIME ON LEVEL %04d!", current_level);
+      line("SCORE TIED WITH A BETTER TIME ON LEVEL %04d!", game_run.level);
     else
-      line("YOU JUST GOT THE HIGH SCORE FOR LEVEL %04d!!!", current_level);
+      line("YOU JUST GOT THE HIGH SCORE FOR LEVEL %04d!!!", game_run.level);
     // Stored on the next frame, judged then against the store's best.
     save_tries_left = SAVE_TRIES;
     text_y = NOT_SAVED_Y;

@@ -17,7 +17,7 @@ TEST(BuiltinMovie, ReachesTheExitOnItsLastTick) {
   EXPECT_EQ(r.flashing, 1);
   EXPECT_EQ(r.hidden, 1);
   EXPECT_EQ(r.penalties, 0);
-  EXPECT_EQ(scoring.objects_left, 0);
+  EXPECT_EQ(game_run.scoring.objects_left, 0);
   EXPECT_TRUE(movie_exhausted());
 
   char line[160];

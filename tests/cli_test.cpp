@@ -170,14 +170,14 @@ TEST(CommandLine, LongWordsActLikeTheirLetters) {
     video_flags = SDL_FULLSCREEN;
     levels_file_name = "levels.bkl";
     snprintf(config_file_name, sizeof config_file_name, "burkrc");
-    current_level = start_level = 1;
+    game_run.level = start_level = 1;
     sound_enabled = true;
     words.insert(words.begin(), "burrowkin");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(&w[0]);
     argv.push_back(nullptr);
     int result = parse_options(static_cast<int>(words.size()), argv.data());
-    return State{video_flags, levels_file_name, config_file_name, current_level, start_level, sound_enabled, result};
+    return State{video_flags, levels_file_name, config_file_name, game_run.level, start_level, sound_enabled, result};
   };
   const std::vector<std::string> pairs[][2] = {
       {{"--window"}, {"-w"}},

@@ -247,9 +247,9 @@ TEST(ContentTest, EveryLevelPassesTheRulesAndRoundTrips) {
     uint8_t packed[PACKED_LEVEL_SIZE];
     char error[128];
     ASSERT_EQ(parse_level_text(text.c_str(), packed, error, sizeof error), 0) << "level " << n << ": " << error;
-    memset(field.map, CELL_BORDER, sizeof field.map);
-    unpack_level(packed, field.map);
-    const char* rule = validate_level(field.map, false);
+    memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
+    unpack_level(packed, game_run.field.map);
+    const char* rule = validate_level(game_run.field.map, false);
     EXPECT_EQ(rule, nullptr) << "level " << n << ": " << rule;
     char formatted[400];
     ASSERT_GT(format_level_text(packed, formatted, sizeof formatted), 0);
@@ -260,7 +260,7 @@ TEST(ContentTest, EveryLevelPassesTheRulesAndRoundTrips) {
 TEST(ContentTest, StoresHoldTheLayouts) {
   std::vector<int> numbers = level_numbers();
   for (const char* store : {"levels.bkl", "masters.bkl"}) {
-    snprintf(levels_path, sizeof levels_path, "%s/%s", data_dir.c_str(), store);
+    name_store((data_dir + "/" + store).c_str());
     for (int n : numbers) {
       uint8_t want[PACKED_LEVEL_SIZE], got[PACKED_LEVEL_SIZE + 1];
       char error[128];

@@ -61,8 +61,8 @@ struct DrawTest : ::testing::Test {
     clear_sprites(game_run);
     clear_dirty();
     view.whole = false;
-    run_active = false;
-    player_in_control = false;
+    game_run.active = false;
+    game_run.in_control = false;
   }
 };
 
@@ -78,7 +78,7 @@ void headless(F f) {
 TEST_F(DrawTest, SlotsGoLowestFirstAndComeBackAfterErase) {
   for (int k = 0; k < SPRITE_SLOTS; ++k) EXPECT_EQ(alloc_sprite(game_run), k);
   EXPECT_EQ(alloc_sprite(game_run), NO_SPRITE);   // all busy: the caller skips its picture
-  for (int k = 0; k < SPRITE_SLOTS; ++k) sprites.sprite[k].x = sprites.sprite[k].y = 100;
+  for (int k = 0; k < SPRITE_SLOTS; ++k) game_run.sprites.sprite[k].x = game_run.sprites.sprite[k].y = 100;
   save_under_sprites(game_run);
   hide_sprite(game_run, 9);
   hide_sprite(game_run, 4);
@@ -87,8 +87,8 @@ TEST_F(DrawTest, SlotsGoLowestFirstAndComeBackAfterErase) {
   erase_sprites(game_run);
   EXPECT_EQ(alloc_sprite(game_run), 4);
   EXPECT_EQ(alloc_sprite(game_run), 9);
-  EXPECT_EQ(sprites.sprite[9].flags, SPRITE_VISIBLE);
-  EXPECT_EQ(sprites.sprite[9].x, 0);
+  EXPECT_EQ(game_run.sprites.sprite[9].flags, SPRITE_VISIBLE);
+  EXPECT_EQ(game_run.sprites.sprite[9].x, 0);
 
   headless([] {
     clear_sprites(game_run);
@@ -107,8 +107,8 @@ TEST_F(DrawTest, LowerSlotIsDrawnOnTopAndEraseRestores) {
   for (int k = 0; k < 4; ++k) alloc_sprite(game_run);
   hide_sprite(game_run, 1);
   hide_sprite(game_run, 2);
-  sprites.sprite[0] = Sprite{SPRITE_VISIBLE, 200, 200, 120};
-  sprites.sprite[3] = Sprite{SPRITE_VISIBLE, 212, 200, 121};
+  game_run.sprites.sprite[0] = Sprite{SPRITE_VISIBLE, 200, 200, 120};
+  game_run.sprites.sprite[3] = Sprite{SPRITE_VISIBLE, 212, 200, 121};
   save_under_sprites(game_run);
   draw_sprites(game_run);
   EXPECT_EQ(pixel(215, 210), 10) << "slot 0 over slot 3";
@@ -145,9 +145,9 @@ void set_up_still_scene() {
     for (int p = 0; p < TILE_BYTES; ++p) tile[p] = (p + p / 24 + t) % 2 ? uint8_t(200 + t - 120) : 0;
   }
   for (int k = 0; k < 3; ++k) alloc_sprite(game_run);
-  sprites.sprite[0] = Sprite{SPRITE_VISIBLE, 100, 100, 120};
-  sprites.sprite[1] = Sprite{SPRITE_VISIBLE, 200, 100, 121};
-  sprites.sprite[2] = Sprite{SPRITE_VISIBLE, 112, 110, 121};
+  game_run.sprites.sprite[0] = Sprite{SPRITE_VISIBLE, 100, 100, 120};
+  game_run.sprites.sprite[1] = Sprite{SPRITE_VISIBLE, 200, 100, 121};
+  game_run.sprites.sprite[2] = Sprite{SPRITE_VISIBLE, 112, 110, 121};
   save_under_sprites(game_run);
   draw_sprites(game_run);
 }
@@ -192,14 +192,14 @@ TEST_F(DrawTest, StillSpritesLeaveTheScreenAsRedrawingThemAll) {
       {"drawn over after the frame, as a notice would",
        nullptr, [](int f) { if (f == 2) { fill_square(104, 104, 6, 9); fill_square(210, 100, 2, 9); } }, true},
       {"a neighbour moves onto a standing figure",
-       [](int f) { if (f >= 2) sprites.sprite[1].x -= 30; }, nullptr, false},
+       [](int f) { if (f >= 2) game_run.sprites.sprite[1].x -= 30; }, nullptr, false},
       {"a figure moves away from its neighbour",
-       [](int f) { if (f >= 3) sprites.sprite[2].y += 2; }, nullptr, false},
+       [](int f) { if (f >= 3) game_run.sprites.sprite[2].y += 2; }, nullptr, false},
       {"hidden, then shown again",
-       [](int f) { if (f == 3) hide_sprite(game_run, 0); if (f == 5) sprites.sprite[0].flags |= SPRITE_VISIBLE; },
+       [](int f) { if (f == 3) hide_sprite(game_run, 0); if (f == 5) game_run.sprites.sprite[0].flags |= SPRITE_VISIBLE; },
        nullptr, false},
       {"a new picture in the same place",
-       [](int f) { if (f == 3) sprites.sprite[2].tile = 122; }, nullptr, false},
+       [](int f) { if (f == 3) game_run.sprites.sprite[2].tile = 122; }, nullptr, false},
       {"the tile cache built anew",
        [](int f) {
          if (f != 3) return;
@@ -211,11 +211,11 @@ TEST_F(DrawTest, StillSpritesLeaveTheScreenAsRedrawingThemAll) {
        [](int f) {
          if (f == 3) {
            erase_sprites(game_run);
-           for (Sprite& s : sprites.sprite) s.flags &= ~SPRITE_VISIBLE;
+           for (Sprite& s : game_run.sprites.sprite) s.flags &= ~SPRITE_VISIBLE;
            fill_square(96, 96, 48, 9);
          }
          if (f == 5)
-           for (int k = 0; k < 3; ++k) sprites.sprite[k].flags |= SPRITE_VISIBLE;
+           for (int k = 0; k < 3; ++k) game_run.sprites.sprite[k].flags |= SPRITE_VISIBLE;
        },
        nullptr, true},
       {"the whole screen drawn afresh",
@@ -261,7 +261,7 @@ TEST_F(DrawTest, PoseFollowsFacingAndCell) {
   };
   int cell = 5 * MAP_COLUMNS + 7;
   for (const Case& c : cases) {
-    field.map[cell] = c.code;
+    game_run.field.map[cell] = c.code;
     Actor a{};
     a.x = cell_x(cell);
     a.y = cell_y(cell);
@@ -273,74 +273,74 @@ TEST_F(DrawTest, PoseFollowsFacingAndCell) {
 }
 
 TEST_F(DrawTest, SpritePicturesOfHolesSparkleAndHiddenEnemy) {
-  memset(&holes, 0, sizeof holes);
-  for (Hole& h : holes.hole) h.sprite = NO_SPRITE;
-  hero_state.hero = Actor{};
-  hero_state.hero.sprite = alloc_sprite(game_run);
-  hero_state.hero.x = 32;
-  hero_state.hero.y = 60;
-  hero_state.hero.facing = 4;
-  field.map[cell_at(32, 60)] = CELL_EMPTY;
-  enemies.enemy_count = 2;
-  enemies.enemy[0] = hero_state.hero;
-  enemies.enemy[0].sprite = alloc_sprite(game_run);
-  enemies.enemy[1] = enemies.enemy[0];
-  enemies.enemy[1].sprite = alloc_sprite(game_run);
-  enemies.enemy[1].flags = ACTOR_HIDDEN | ACTOR_TRAPPED;
-  scoring.flashing = FlashingObject{alloc_sprite(game_run), 0, 40, 60, 56};
-  Hole& hole = holes.hole[3];
+  memset(&game_run.holes, 0, sizeof game_run.holes);
+  for (Hole& h : game_run.holes.hole) h.sprite = NO_SPRITE;
+  game_run.hero_state.hero = Actor{};
+  game_run.hero_state.hero.sprite = alloc_sprite(game_run);
+  game_run.hero_state.hero.x = 32;
+  game_run.hero_state.hero.y = 60;
+  game_run.hero_state.hero.facing = 4;
+  game_run.field.map[cell_at(32, 60)] = CELL_EMPTY;
+  game_run.enemies.enemy_count = 2;
+  game_run.enemies.enemy[0] = game_run.hero_state.hero;
+  game_run.enemies.enemy[0].sprite = alloc_sprite(game_run);
+  game_run.enemies.enemy[1] = game_run.enemies.enemy[0];
+  game_run.enemies.enemy[1].sprite = alloc_sprite(game_run);
+  game_run.enemies.enemy[1].flags = ACTOR_HIDDEN | ACTOR_TRAPPED;
+  game_run.scoring.flashing = FlashingObject{alloc_sprite(game_run), 0, 40, 60, 56};
+  Hole& hole = game_run.holes.hole[3];
   hole = Hole{80, 84, 60, alloc_sprite(game_run), 0};
 
-  run_active = true;
+  game_run.active = true;
   const int hole_tiles[][2] = {{1, 63}, {4, 63}, {5, 64}, {24, 68}, {336, 67}, {359, 62}};
   for (const auto& c : hole_tiles) {
     hole.timer = c[0];
     update_sprites(game_run);
-    EXPECT_EQ(sprites.sprite[hole.sprite].tile, c[1]) << "timer " << c[0];
-    EXPECT_EQ(sprites.sprite[hole.sprite].x, 80);
+    EXPECT_EQ(game_run.sprites.sprite[hole.sprite].tile, c[1]) << "timer " << c[0];
+    EXPECT_EQ(game_run.sprites.sprite[hole.sprite].x, 80);
   }
   hole.timer = 100;   // open: the cell shows the hole, the sprite is not touched
-  sprites.sprite[hole.sprite].tile = -7;
+  game_run.sprites.sprite[hole.sprite].tile = -7;
   update_sprites(game_run);
-  EXPECT_EQ(sprites.sprite[hole.sprite].tile, -7);
+  EXPECT_EQ(game_run.sprites.sprite[hole.sprite].tile, -7);
 
-  EXPECT_EQ(sprites.sprite[hero_state.hero.sprite].tile, 96 + 24);
-  EXPECT_EQ(sprites.sprite[enemies.enemy[0].sprite].tile, 192 + 24);
-  EXPECT_EQ(sprites.sprite[enemies.enemy[1].sprite].tile, 288 + 24);
+  EXPECT_EQ(game_run.sprites.sprite[game_run.hero_state.hero.sprite].tile, 96 + 24);
+  EXPECT_EQ(game_run.sprites.sprite[game_run.enemies.enemy[0].sprite].tile, 192 + 24);
+  EXPECT_EQ(game_run.sprites.sprite[game_run.enemies.enemy[1].sprite].tile, 288 + 24);
 
   // One sparkle is 16 frames long and comes back every 64 frames.
-  scoring.flashing.sparkle = 0;
+  game_run.scoring.flashing.sparkle = 0;
   std::vector<int> seen;
   for (int f = 0; f < 66; ++f) {
     update_sprites(game_run);
-    seen.push_back(sprites.sprite[scoring.flashing.sprite].tile);
+    seen.push_back(game_run.sprites.sprite[game_run.scoring.flashing.sprite].tile);
   }
   const std::vector<int> first = {56, 56, 57, 57, 58, 58, 59, 59, 59, 59, 58, 58, 57, 57, 56, 56, 62};
   EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 17), first);
   EXPECT_EQ(seen[63], 62);
   EXPECT_EQ(seen[64], 56);
-  EXPECT_EQ(sprites.sprite[scoring.flashing.sprite].x, 56);
-  EXPECT_EQ(sprites.sprite[scoring.flashing.sprite].y, 60);
+  EXPECT_EQ(game_run.sprites.sprite[game_run.scoring.flashing.sprite].x, 56);
+  EXPECT_EQ(game_run.sprites.sprite[game_run.scoring.flashing.sprite].y, 60);
 
-  run_active = false;   // no run, no updates
-  sprites.sprite[hero_state.hero.sprite].tile = 0;
+  game_run.active = false;   // no run, no updates
+  game_run.sprites.sprite[game_run.hero_state.hero.sprite].tile = 0;
   update_sprites(game_run);
-  EXPECT_EQ(sprites.sprite[hero_state.hero.sprite].tile, 0);
+  EXPECT_EQ(game_run.sprites.sprite[game_run.hero_state.hero.sprite].tile, 0);
 
-  run_active = true;
+  game_run.active = true;
   release_sprites(game_run);
-  for (const Sprite& s : sprites.sprite) EXPECT_EQ(s.flags, 0);
-  EXPECT_EQ(scoring.flashing.cell, -1);
+  for (const Sprite& s : game_run.sprites.sprite) EXPECT_EQ(s.flags, 0);
+  EXPECT_EQ(game_run.scoring.flashing.cell, -1);
   EXPECT_EQ(hole.sprite, NO_SPRITE);
-  EXPECT_EQ(hero_state.hero.sprite, NO_SPRITE);
-  run_active = false;
+  EXPECT_EQ(game_run.hero_state.hero.sprite, NO_SPRITE);
+  game_run.active = false;
 }
 
 TEST_F(DrawTest, BrickUnderBricksDrawsOnlyItsTileButRedrawAddsBackgroundAndShade) {
   install_marker_tiles();
-  memset(field.map, CELL_BORDER, sizeof field.map);
+  memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
   for (int r = 1; r <= FIELD_ROWS; ++r)
-    for (int c = 2; c < 26; ++c) field.map[r * MAP_COLUMNS + c] = CELL_EMPTY;
+    for (int c = 2; c < 26; ++c) game_run.field.map[r * MAP_COLUMNS + c] = CELL_EMPTY;
   // A cell of artwork variant 1 with a right neighbour of variant 1, with
   // room for bricks above and to the left.
   int cell = -1;
@@ -349,9 +349,9 @@ TEST_F(DrawTest, BrickUnderBricksDrawsOnlyItsTileButRedrawAddsBackgroundAndShade
       if (tile_variant[r * MAP_COLUMNS + c] == 1 && tile_variant[r * MAP_COLUMNS + c + 1] == 1)
         cell = r * MAP_COLUMNS + c;
   ASSERT_GE(cell, 0);
-  field.map[cell] = CELL_BRICK;
-  field.map[cell - MAP_COLUMNS] = CELL_BRICK;
-  field.map[cell - 1] = CELL_BRICK;
+  game_run.field.map[cell] = CELL_BRICK;
+  game_run.field.map[cell - MAP_COLUMNS] = CELL_BRICK;
+  game_run.field.map[cell - 1] = CELL_BRICK;
   const int right = cell + 1;   // empty: shadowed from the left and above-left
   const int x = cell_x(cell), y = cell_y(cell);
 
@@ -371,7 +371,7 @@ TEST_F(DrawTest, BrickUnderBricksDrawsOnlyItsTileButRedrawAddsBackgroundAndShade
   clear_dirty();
   redraw_cell(game_run, cell);
   for (int t : {12, 48 + 5, 13}) EXPECT_TRUE(has_marker(x, y, t)) << t;
-  field.map[right] = CELL_PRIZE;
+  game_run.field.map[right] = CELL_PRIZE;
   redraw_cell(game_run, right);
   EXPECT_TRUE(has_marker(x + 24, y, 76));
   redraw_cell(game_run, 3);   // border: nothing
@@ -408,35 +408,35 @@ TEST_F(DrawTest, StatusLineIsSeventyTwoCharacters) {
       {7, "sixteen-letters!", -123456, 123456, 99999999, 599999999, nullptr},
   };
   for (const Case& c : cases) {
-    current_level = c.level;
+    game_run.level = c.level;
     snprintf(movie.best_name, sizeof movie.best_name, "%s", c.name);
-    scoring.score = c.score;
-    scoring.game_seconds = c.seconds;
+    game_run.scoring.score = c.score;
+    game_run.scoring.game_seconds = c.seconds;
     movie.best_score = c.best;
     movie.best_ticks = c.best_ticks;
     movie.best_seconds = c.best_ticks / 60;
-    scoring.status_dirty = 3;
+    game_run.scoring.status_dirty = 3;
     status_text(game_run);
     EXPECT_EQ(strlen(view.status_line), 72u) << c.level;
     if (c.line) {
       EXPECT_STREQ(view.status_line, c.line);
     }
-    EXPECT_EQ(scoring.status_dirty, 0);
+    EXPECT_EQ(game_run.scoring.status_dirty, 0);
   }
 }
 
 TEST_F(DrawTest, StatusRefreshDrawsOnlyChangedCharacters) {
   clear_status_lines();
-  current_level = 12;
+  game_run.level = 12;
   movie.best_name[0] = 0;
   movie.best_score = movie.best_ticks = movie.best_seconds = 0;
-  scoring.score = 30000;
-  scoring.game_seconds = 0;
+  game_run.scoring.score = 30000;
+  game_run.scoring.game_seconds = 0;
   status_text(game_run);
   status_refresh(game_run);
   EXPECT_FALSE(view.top_line_changed) << "no run, no refresh";
 
-  run_active = true;
+  game_run.active = true;
   status_refresh(game_run);
   EXPECT_TRUE(view.top_line_changed);
   EXPECT_EQ(read_text(32, 24, 72), "LEVEL 0012                    SCORE-TIME 30000-0000  BEST 00000-0000.00 ");
@@ -445,13 +445,13 @@ TEST_F(DrawTest, StatusRefreshDrawsOnlyChangedCharacters) {
   view.top_line_changed = false;
   status_refresh(game_run);
   EXPECT_FALSE(view.top_line_changed);
-  scoring.score = 29900;
-  scoring.game_seconds = 1;
+  game_run.scoring.score = 29900;
+  game_run.scoring.game_seconds = 1;
   status_text(game_run);
   status_refresh(game_run);
   EXPECT_TRUE(view.top_line_changed);
   EXPECT_EQ(read_text(32, 24, 72), "ZEVEL 0012                    SCORE-TIME 29900-0001  BEST 00000-0000.00 ");
-  run_active = false;
+  game_run.active = false;
 }
 
 TEST_F(DrawTest, TextHelpersPlaceTheirLines) {
@@ -523,9 +523,9 @@ TEST(Golden, LevelZeroDemonstrationStart) {
   clear_sprites(game_run);
   clear_dirty();
   snprintf(player_name, sizeof player_name, "tester");
-  current_level = 0;
+  game_run.level = 0;
   change_mode(Mode::DEMO);
-  EXPECT_EQ(current_level, 0);
+  EXPECT_EQ(game_run.level, 0);
   EXPECT_EQ(read_line(0, 444).substr(0, 20), "PRESS SPACE FOR MENU");
   const std::string actual = ppm(screen_rgb());
   burk_test::leave_temp_dir();

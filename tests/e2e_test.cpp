@@ -66,8 +66,8 @@ std::string level_three() { return std::string(14, '\n') + "P      E\n"; }
 
 // The way through level one: both objects to the right, back to the ladder, up.
 int script_action() {
-  if (scoring.objects_left > 0) return ACTION_RIGHT;
-  if (hero_state.hero.x > 32) return ACTION_LEFT;
+  if (game_run.scoring.objects_left > 0) return ACTION_RIGHT;
+  if (game_run.hero_state.hero.x > 32) return ACTION_LEFT;
   return ACTION_UP;
 }
 
@@ -76,20 +76,20 @@ int script_action() {
 std::string made_movie(int idle, int phase, const char* name) {
   uint8_t packed[PACKED_LEVEL_SIZE];
   memcpy(packed, packed_level(level_one()).data(), PACKED_LEVEL_SIZE);
-  memset(field.map, CELL_BORDER, sizeof field.map);
-  unpack_level(packed, field.map);
+  memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
+  unpack_level(packed, game_run.field.map);
   clear_sprites(game_run);
-  current_level = 0;
-  run_active = true;
-  player_in_control = true;
+  game_run.level = 0;
+  game_run.active = true;
+  game_run.in_control = true;
   frame_counter = static_cast<uint8_t>(phase);
   begin_game_run();
-  for (int t = 0; t < 3000 && !hero_state.escaped; ++t)
+  for (int t = 0; t < 3000 && !game_run.hero_state.escaped; ++t)
     headless_frame(t == 0 ? ACTION_RIGHT : t <= idle ? ACTION_NONE : script_action());
-  run_active = false;
-  if (!hero_state.escaped) return "";
+  game_run.active = false;
+  if (!game_run.hero_state.escaped) return "";
   std::string m(reinterpret_cast<char*>(movie.movie_buffer), movie.movie_cursor + 2);
-  for (int k = 0; k < 4; ++k) m[k] = static_cast<char>((static_cast<uint32_t>(scoring.score) >> (8 * k)) & 0xFF);
+  for (int k = 0; k < 4; ++k) m[k] = static_cast<char>((static_cast<uint32_t>(game_run.scoring.score) >> (8 * k)) & 0xFF);
   std::string n(name);
   n.resize(16, '\0');
   m.replace(4, 16, n);
@@ -231,7 +231,7 @@ struct Game : ::testing::Test {
   // given, runs each frame of play instead of frame().
   Picture solve_level_one(Keys& keys, const std::function<void()>& next_frame = {}) {
     Picture picture;
-    for (int f = 0; f < 2000 && current_level == 1; ++f) {
+    for (int f = 0; f < 2000 && game_run.level == 1; ++f) {
       if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
         keys.hold(0);
         if (read_centred("SAVING...", 380) == "SAVING...") {
@@ -277,7 +277,7 @@ int tally_ticks(const std::string& line) {
 TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   start(store_of(""));
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_EQ(current_level, 0) << "level 1 has no movie";
+  EXPECT_EQ(game_run.level, 0) << "level 1 has no movie";
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
   EXPECT_EQ(bottom_line().substr(0, 20), "PRESS SPACE FOR MENU");
   EXPECT_TRUE(burk_test::read_file("burk/levels.bkl") == store_of("")) << "the store was copied on first start";
@@ -287,19 +287,19 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   // The movie's ticks, then up to a minute of frames for the victory effect.
   for (int f = 0; f < 4392 + 3000; ++f) {
     if (!modal_screen) {   // not while the victory effect is waited for
-      last_ticks = scoring.game_ticks;
-      last_score = scoring.score;
+      last_ticks = game_run.scoring.game_ticks;
+      last_score = game_run.scoring.score;
     }
     frame();
-    if (scoring.game_ticks < last_ticks) break;   // a new demonstration began
+    if (game_run.scoring.game_ticks < last_ticks) break;   // a new demonstration began
   }
   EXPECT_EQ(last_ticks + 1, 4392) << "the built-in movie escapes on its last tick";
   EXPECT_EQ(last_score, 43450);
   EXPECT_TRUE(victory.seen) << "the victory effect played";
   EXPECT_FALSE(effect_playing(EFFECT_VICTORY)) << "and was waited for";
-  EXPECT_EQ(current_level, 0) << "level 1 has no movie: back to level 0";
+  EXPECT_EQ(game_run.level, 0) << "level 1 has no movie: back to level 0";
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_EQ(tick_state.awaiting_first_move, 1);
+  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
 }
 
@@ -313,11 +313,11 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
 
   press(SDLK_F1);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(current_level, 1) << "the first unsolved level";
+  EXPECT_EQ(game_run.level, 1) << "the first unsolved level";
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001                    ");
   EXPECT_EQ(bottom_line().substr(0, 13), "PLAYER:TESTER");
   EXPECT_EQ(read_text(480, 444, 14), "-100 EACH SEC.");
-  const int phase = tick_state.phase;
+  const int phase = game_run.tick_state.phase;
 
   Keys keys;
   Picture tally = solve_level_one(keys);
@@ -352,7 +352,7 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   EXPECT_EQ(m.substr(4, 16), std::string("tester") + std::string(10, '\0'));
   EXPECT_EQ(static_cast<uint8_t>(m[20]), phase);
   EXPECT_EQ(movie_ticks(reinterpret_cast<const uint8_t*>(m.data()), static_cast<int>(m.size())), ticks);
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(game_run.level, 2);
   EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0002");
 
@@ -360,20 +360,20 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   // which now has one, and the demonstration plays the run back.
   press(SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_EQ(current_level, 0);
+  EXPECT_EQ(game_run.level, 0);
   press(SDLK_F8);
-  EXPECT_EQ(current_level, 1);
-  EXPECT_EQ(tick_state.phase, phase);
+  EXPECT_EQ(game_run.level, 1);
+  EXPECT_EQ(game_run.tick_state.phase, phase);
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001 TESTER             ");
   int last_ticks = 0, last_score = 0;
-  for (int f = 0; f < 2000 && current_level == 1; ++f) {
-    last_ticks = scoring.game_ticks;
-    last_score = scoring.score;
+  for (int f = 0; f < 2000 && game_run.level == 1; ++f) {
+    last_ticks = game_run.scoring.game_ticks;
+    last_score = game_run.scoring.score;
     frame();
   }
   EXPECT_EQ(last_ticks + 1, ticks) << "the demonstration escapes on the same tick";
   EXPECT_EQ(last_score, score);
-  EXPECT_EQ(current_level, 0) << "level 2 has no movie";
+  EXPECT_EQ(game_run.level, 0) << "level 2 has no movie";
 
   // The rules replayed headless give the same.
   ReplayResult r;
@@ -390,20 +390,20 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
   ASSERT_FALSE(master.empty());
   const int master_score = movie_score(master);
   start(store_of(master), {"-q", "-l", "1"});
-  ASSERT_EQ(current_level, 1);
+  ASSERT_EQ(game_run.level, 1);
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001 MASTER             ");
 
   frames(8);          // with the first frame, 9 ticks of the movie
   press(SDLK_F12);   // and its 10th: 1 right, 9 idle
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_TRUE(player_in_control);
-  EXPECT_EQ(tick_state.awaiting_first_move, 1);
-  const Actor before = hero_state.hero;
-  const int ticks_before = scoring.game_ticks;
+  EXPECT_TRUE(game_run.in_control);
+  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
+  const Actor before = game_run.hero_state.hero;
+  const int ticks_before = game_run.scoring.game_ticks;
   EXPECT_EQ(ticks_before, 10);
   frames(20);
-  EXPECT_EQ(hero_state.hero.x, before.x) << "nothing moves before the first command";
-  EXPECT_EQ(scoring.game_ticks, ticks_before);
+  EXPECT_EQ(game_run.hero_state.hero.x, before.x) << "nothing moves before the first command";
+  EXPECT_EQ(game_run.scoring.game_ticks, ticks_before);
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001 MASTER             ") << "the name stays";
   EXPECT_EQ(bottom_words(), "YOU HAVE CONTROL NOW") << "the bottom line says who steers now";
   frames(NOTICE_FRAMES);
@@ -445,11 +445,11 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
   std::string cut = master.substr(0, 25);   // 1 right, 120 idle
   cut.replace(0, 4, 4, '\0');                // any finished run beats it
   start(store_of(cut), {"-q", "-l", "1"});
-  ASSERT_EQ(current_level, 1);
+  ASSERT_EQ(game_run.level, 1);
   frames(150);
   press(SDLK_F12);
   ASSERT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(scoring.game_ticks, 152) << "30 ticks after the movie ran out";
+  EXPECT_EQ(game_run.scoring.game_ticks, 152) << "30 ticks after the movie ran out";
 
   Keys keys;
   Picture tally = solve_level_one(keys);
@@ -469,9 +469,9 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
 TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   start(store_of(""), {"-l", "3"});
   press(SDLK_F4);
-  ASSERT_EQ(current_level, 3);
+  ASSERT_EQ(game_run.level, 3);
   ASSERT_EQ(mode_now(), Mode::PLAY);
-  const int start_x = hero_state.hero.x;
+  const int start_x = game_run.hero_state.hero.x;
   {
     EffectWatch death(EFFECT_DEATH);
     for (int key : {SDLK_k, SDLK_LSHIFT}) {
@@ -479,11 +479,11 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
       keys.hold(right_key);
       frames(8);
       keys.hold(0);
-      ASSERT_GT(hero_state.hero.x, start_x);
+      ASSERT_GT(game_run.hero_state.hero.x, start_x);
       press(key);
-      EXPECT_EQ(hero_state.hero.x, start_x) << "restarted";
-      EXPECT_EQ(scoring.game_ticks, 0);
-      EXPECT_EQ(tick_state.awaiting_first_move, 1);
+      EXPECT_EQ(game_run.hero_state.hero.x, start_x) << "restarted";
+      EXPECT_EQ(game_run.scoring.game_ticks, 0);
+      EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
     }
     EXPECT_FALSE(death.seen) << "giving up plays no death";
   }
@@ -496,15 +496,15 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   EXPECT_TRUE(death.seen) << "caught within " << f << " frames";
   effect_wait_ends();
   EXPECT_FALSE(effect_playing(EFFECT_DEATH)) << "the game waited for the effect to end";
-  EXPECT_EQ(hero_state.hero.x, start_x);
-  EXPECT_EQ(hero_state.caught, 0);
-  EXPECT_EQ(current_level, 3);
+  EXPECT_EQ(game_run.hero_state.hero.x, start_x);
+  EXPECT_EQ(game_run.hero_state.caught, 0);
+  EXPECT_EQ(game_run.level, 3);
   EXPECT_EQ(mode_now(), Mode::PLAY);
 }
 
 TEST_F(Game, LevelKeysAndTheMouse) {
   start(store_of(made_movie(0, 0, "master")), {"-q"});
-  ASSERT_EQ(current_level, 1);
+  ASSERT_EQ(game_run.level, 1);
   struct Step {
     int key;
     Mode mode;
@@ -521,7 +521,7 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   for (const Step& s : steps) {
     press(s.key);
     EXPECT_EQ(mode_now(), s.mode) << "key " << s.key;
-    EXPECT_EQ(current_level, s.level) << "key " << s.key;
+    EXPECT_EQ(game_run.level, s.level) << "key " << s.key;
     EXPECT_EQ(top_line().substr(0, 10), "LEVEL 000" + std::to_string(s.level));
   }
 
@@ -580,7 +580,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_RETURN);
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(current_level, 3);
+  EXPECT_EQ(game_run.level, 3);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0003");
 
   // From play: Escape gives the level back from its start; a click plays.
@@ -588,7 +588,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   ASSERT_NE(modal_screen, nullptr);
   press(SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(current_level, 3);
+  EXPECT_EQ(game_run.level, 3);
   press(SDLK_F9);
   EXPECT_EQ(chooser_selected(), 3) << "opens on the level played";
   EXPECT_EQ(screen_row(chooser_picture_y(2) - 3)[chooser_picture_x(2) + 10], white_index) << "framed";
@@ -597,7 +597,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   frame();
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(game_run.level, 2);
 
   // From the demonstration, D demonstrates a passed level.
   press(SDLK_ESCAPE);
@@ -607,7 +607,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_d);
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(game_run.level, 1);
 }
 
 // ? shows every key on a page, with the player's own bindings; any key goes
@@ -657,12 +657,12 @@ TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
 
   press(SDLK_F1);
   EXPECT_EQ(bottom_line().substr(0, 11), "PLAYER:MOLE");
-  const int x = hero_state.hero.x;
+  const int x = game_run.hero_state.hero.x;
   Keys keys;
   keys.hold(SDLK_d);
   frames(10);
   keys.hold(0);
-  EXPECT_EQ(hero_state.hero.x, x + 20) << "the new right key steers";
+  EXPECT_EQ(game_run.hero_state.hero.x, x + 20) << "the new right key steers";
 
   push_key(SDLK_LALT, true);
   tap_key(SDLK_x);
@@ -686,7 +686,7 @@ TEST_F(Game, ARunTheStoreRefusesIsSaidNotSavedOnTheTally) {
     EXPECT_EQ(read_line(0, 396), "THE LEVEL STORE IS READ-ONLY");
     EXPECT_EQ(read_line(0, 444), "PRESS SPACE FOR NEXT LEVEL");
   }
-  EXPECT_EQ(current_level, 2) << "Space went on";
+  EXPECT_EQ(game_run.level, 2) << "Space went on";
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_of(""));
   EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("RUN ON LEVEL 0001 NOT SAVED: the level store is read-only\n"),
             std::string::npos);
@@ -742,7 +742,7 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   press(SDLK_SPACE);
   ASSERT_EQ(mode_now(), Mode::MENU);
   const std::string config = burk_test::read_file("burk/burkrc");
-  const int level = current_level;
+  const int level = game_run.level;
   const bool full = display_full_screen();
   std::vector<int> keys(6, SDLK_BACKSPACE);
   // One 'p' and one Pause typed, one 'p' held: three would-be toggles.
@@ -763,7 +763,7 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   EXPECT_EQ(read_line(140, 162), "PLAYER:PAM FQK-P");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), "PAM FQK-P" + std::string(7, '\0'));
   EXPECT_EQ(mode_now(), Mode::MENU);
-  EXPECT_EQ(current_level, level);
+  EXPECT_EQ(game_run.level, level);
   EXPECT_EQ(game_speed, NORMAL_SPEED);
   EXPECT_EQ(burk_test::read_file("burk/burkrc"), config);
   EXPECT_EQ(display_full_screen(), full) << "no full-screen toggle";
@@ -774,7 +774,7 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   held.hold(right_key);
   frames(10);
   held.hold(0);
-  EXPECT_EQ(scoring.game_ticks, 10) << "the clock runs";
+  EXPECT_EQ(game_run.scoring.game_ticks, 10) << "the clock runs";
   EXPECT_EQ(bottom_words(), "PLAYER:PAM FQK-P");
 }
 
@@ -787,7 +787,7 @@ TEST_F(Game, PauseShowsOnTheBottomLine) {
   keys.hold(right_key);
   frames(5);
   for (int key : {SDLK_p, SDLK_PAUSE}) {
-    const int ticks = scoring.game_ticks;
+    const int ticks = game_run.scoring.game_ticks;
     tap_key(key);
     push_tick();
     // The frame's parts one by one: the poll that reads the key holds the
@@ -796,14 +796,14 @@ TEST_F(Game, PauseShowsOnTheBottomLine) {
     ASSERT_EQ(frame_poll(), FramePoll::WAIT) << "the pause holds the frame";
     EXPECT_EQ(bottom_words(), PAUSE_WORDS);
     EXPECT_EQ(frame_poll(), FramePoll::WAIT) << "with the tick waiting";
-    EXPECT_EQ(scoring.game_ticks, ticks) << "no tick while paused";
+    EXPECT_EQ(game_run.scoring.game_ticks, ticks) << "no tick while paused";
     tap_key(key);
     ASSERT_EQ(frame_poll(), FramePoll::READY);
     ASSERT_FALSE(frame_run());
     EXPECT_FALSE(paused);
     EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "the line is put back";
     frames(3);
-    EXPECT_EQ(scoring.game_ticks, ticks + 4) << "and the clock runs again";
+    EXPECT_EQ(game_run.scoring.game_ticks, ticks + 4) << "and the clock runs again";
   }
 }
 
@@ -861,7 +861,7 @@ TEST_F(Game, CaptureOfTheTally) {
   EXPECT_EQ(bottom_words(), "PRESS SPACE FOR NEXT LEVEL");
   press(SDLK_SPACE);
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(game_run.level, 2);
 }
 
 // The shipped levels have their names and hints: on the bottom line and the
@@ -871,7 +871,7 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
   ASSERT_EQ(mode_now(), Mode::DEMO);
-  ASSERT_EQ(current_level, 1);
+  ASSERT_EQ(game_run.level, 1);
   EXPECT_EQ(bottom_words(), "FIRST STEPS") << "the demonstration names its level";
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
   EXPECT_EQ(read_text(480, 444, 14), "-100 EACH SEC.") << "the score's words keep their place";
@@ -884,10 +884,10 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   frames(shown);
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
   EXPECT_EQ(hint_line(), "");
-  EXPECT_EQ(scoring.game_ticks, 0) << "words only: the run still waits for its first move";
+  EXPECT_EQ(game_run.scoring.game_ticks, 0) << "words only: the run still waits for its first move";
   // Level 3's hint has a semicolon, which the font shows as a comma.
   press(SDLK_F8);
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(game_run.level, 2);
   press(SDLK_F8);
   EXPECT_EQ(bottom_words(), "HAND OVER HAND");
   EXPECT_EQ(hint_line(), "HANG ON A BAR AND TRAVEL ALONG IT, PRESS DOWN TO LET GO.");
@@ -933,7 +933,7 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
     return words;
   };
   for (int level = 1; level <= 200; ++level) {
-    ASSERT_EQ(current_level, level);
+    ASSERT_EQ(game_run.level, level);
     const std::string shown = under_field();
     for (const std::string& w : words_of(level))
       EXPECT_NE(shown.find(w + " "), std::string::npos) << "level " << level << ": " << w << " not in " << shown;
@@ -968,18 +968,18 @@ TEST_F(Game, TrappingSaysWhatItCosts) {
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q", "-l", "6"});
   press(SDLK_F4);
-  ASSERT_EQ(current_level, 6);
+  ASSERT_EQ(game_run.level, 6);
   EXPECT_NE((read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12)).find("TRAPPING AN ENEMY COSTS 10000 POINTS"),
             std::string::npos);
   press(SDLK_ESCAPE);   // the demonstration of level 6
   ASSERT_EQ(mode_now(), Mode::DEMO);
-  ASSERT_EQ(current_level, 6);
+  ASSERT_EQ(game_run.level, 6);
   int f = 0;
-  while (f < 5000 && !(scoring.penalties & 0x01)) {
+  while (f < 5000 && !(game_run.scoring.penalties & 0x01)) {
     frame();
     ++f;
   }
-  ASSERT_TRUE(scoring.penalties & 0x01) << "the master traps an enemy";
+  ASSERT_TRUE(game_run.scoring.penalties & 0x01) << "the master traps an enemy";
   EXPECT_EQ(bottom_words(), "TRAPPING COSTS 10000 POINTS");
   EXPECT_EQ(read_text(480, 444, 15), "-10000 TRAPPING");
 }
@@ -999,7 +999,7 @@ TEST_F(Game, DesignersNamesAndLongHintsInPages) {
                                                                 hint + "\n" + line2 + "003 " + "zz not a line\n"));
   start(store_of(""), {"-q"});
   press(SDLK_F1);
-  ASSERT_EQ(current_level, 1);
+  ASSERT_EQ(game_run.level, 1);
   EXPECT_EQ(trim(read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)), "A NAME OF THIRTY-ONE CHARACTERS") << "whole";
   const std::string first = "FIRST PAGE OF WORDS THAT GOES ON AND ON PAST THE WIDTH OF ONE LINE OF THE";
   EXPECT_EQ(hint_line(), first);
@@ -1016,7 +1016,7 @@ TEST_F(Game, DesignersNamesAndLongHintsInPages) {
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
   EXPECT_EQ(trim(read_text(0, 444, 58)), "PLAYER:TESTER") << "nothing of the long name is left";
   press(SDLK_F8);
-  ASSERT_EQ(current_level, 2);
+  ASSERT_EQ(game_run.level, 2);
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "written for another layout";
   EXPECT_EQ(hint_line(), "");
 }
@@ -1073,7 +1073,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
   };
   for (int f = 0; f < 50; ++f) clocked_frame();
   EXPECT_EQ(clock.elapsed_ms, 2000u);
-  EXPECT_EQ(scoring.game_ticks, 51) << "one tick a frame, with the first frame";
+  EXPECT_EQ(game_run.scoring.game_ticks, 51) << "one tick a frame, with the first frame";
 
   // A run played at that speed.
   press(SDLK_F1);
@@ -1142,18 +1142,18 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   ASSERT_STREQ(current_pack(), "mine");
   EXPECT_EQ(std::string(levels_path), "./burk/packs/mine/levels.bkl");
   ASSERT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(game_run.level, 1);
   EXPECT_EQ(bottom_words(), "GREY HALL");
   // Level 2's master, demonstrated to its escape.
   press(SDLK_F8);
-  ASSERT_EQ(current_level, 2);
+  ASSERT_EQ(game_run.level, 2);
   EXPECT_EQ(bottom_words(), "STRAIGHT OUT");
   int ticks = 0;
-  for (int f = 0; f < 200 && current_level == 2; ++f) {
-    ticks = scoring.game_ticks;
+  for (int f = 0; f < 200 && game_run.level == 2; ++f) {
+    ticks = game_run.scoring.game_ticks;
     frame();
   }
-  EXPECT_EQ(current_level, 0) << "the master passed its level; level 3 has none to show";
+  EXPECT_EQ(game_run.level, 0) << "the master passed its level; level 3 has none to show";
   EXPECT_EQ(ticks, 24) << "at the tick the master escapes";
   // Level 3 has no master: the player's run is the best.
   start_level = 3;
@@ -1161,7 +1161,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   ASSERT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "WALL RUN");
   Keys keys;
-  for (int f = 0; f < 2000 && current_level == 3; ++f) {
+  for (int f = 0; f < 2000 && game_run.level == 3; ++f) {
     if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
       keys.hold(0);
       if (read_centred("SAVING...", 380) != "SAVING...") press(SDLK_SPACE);
@@ -1173,13 +1173,16 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
     frame();
   }
   keys.hold(0);
-  ASSERT_NE(current_level, 3);
+  ASSERT_NE(game_run.level, 3);
   uint8_t header[MOVIE_HEADER];
   ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "kept in " << levels_path;
   EXPECT_STREQ(read_movie_header(header).name, "tester");
   EXPECT_EQ(burk_test::read_file("mine.bkl"), pack) << "the pack file is never written";
   EXPECT_NE(burk_test::read_file("burk/packs/mine/levelnames.txt").find("003 "), std::string::npos);
-  // The chooser lists the pack; Tab goes to the shipped levels and back.
+  // The chooser lists the pack; Tab goes to the shipped levels, then to each
+  // pack opened before or put into burk/packs/, passing over one that is none.
+  ASSERT_EQ(burk_test::run_tool({"pack", "burk/packs/extra.bkl", fixtures + "two.txt"}).status, 0);
+  ASSERT_TRUE(burk_test::write_file("burk/packs/junk.bkl", "not a store"));
   change_mode(Mode::MENU);
   show_menu();
   press(SDLK_F9);
@@ -1190,9 +1193,25 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_EQ(std::string(levels_path), "./burk/levels.bkl");
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
   press(SDLK_TAB);
+  EXPECT_STREQ(current_pack(), "extra");
+  EXPECT_EQ(read_line(8, 8), "PACK EXTRA - PAGE 01 OF 34 - LEVEL: ~");
+  EXPECT_EQ(read_text(chooser_picture_x(0) - 4, chooser_picture_y(0) + 90 + 6, 16), "001 STRAIGHT OUT");
+  press(SDLK_TAB);
   EXPECT_STREQ(current_pack(), "mine");
+  EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("cannot open the pack junk: it is not a sound level store"),
+            std::string::npos);
   ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
   press(SDLK_ESCAPE);
+  // Another pack of the same name never takes the place of the player's copy.
+  ASSERT_EQ(mkdir("other", 0700), 0);
+  ASSERT_EQ(burk_test::run_tool({"pack", "other/mine.bkl", fixtures + "two.txt"}).status, 0);
+  const std::string copy = burk_test::read_file("burk/packs/mine/levels.bkl");
+  burk_test::Child child =
+      burk_test::start_program(burk_test::binary_dir() + "/burrowkin", {"-w", "-q", "-p", "other/mine.bkl"});
+  std::string out;
+  EXPECT_EQ(burk_test::finish_program(child, &out, 30), 1);
+  EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("another pack of this name was opened before"), std::string::npos);
+  EXPECT_EQ(burk_test::read_file("burk/packs/mine/levels.bkl"), copy);
 }
 
 // A frame that sleeps the wait the clock gives wakes as the tick falls due:
@@ -1218,6 +1237,21 @@ TEST(FrameClock, AWaitEndsAsTheTickFallsDue) {
     }
   }
   set_game_speed(NORMAL_SPEED);
+}
+
+// A level imported with the tool while the game runs shows its name and
+// hint at its next run, without a restart.
+TEST_F(Game, NamesImportedWhileTheGameRunsShowAtOnce) {
+  start(store_of(""), {"-q"});
+  press(SDLK_ESCAPE);
+  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_TRUE(burk_test::write_file("two.txt", "; Fresh Paint: imported a moment ago\n" + level_two()));
+  burk_test::ToolRun r = burk_test::run_tool({"import", "2", "two.txt", "--force", "--store", "burk/levels.bkl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int k = 0; k < 3 && game_run.level < 2; ++k) press(SDLK_F8);   // from the built-in level's run
+  ASSERT_EQ(game_run.level, 2);
+  EXPECT_EQ(bottom_words(), "FRESH PAINT");
+  EXPECT_EQ(hint_line(), "IMPORTED A MOMENT AGO");
 }
 
 // The tool replays a movie that the game stored, through the same rules.
@@ -1261,13 +1295,13 @@ struct Hint : Game {
   // must not move meanwhile); at most about 60 s of them.
   void ask_and_wait() {
     press(SDLK_h);   // the frame's tick runs before its keys are read
-    const int ticks = scoring.game_ticks;
+    const int ticks = game_run.scoring.game_ticks;
     ASSERT_TRUE(hint_thinking());
     EXPECT_EQ(bottom_words(), HINT_THINKING_WORDS);
     for (int f = 0; f < 6000 && hint_thinking(); ++f) {
       SDL_Delay(10);
       frame();
-      ASSERT_EQ(scoring.game_ticks, ticks) << "the run waits for the hint";
+      ASSERT_EQ(game_run.scoring.game_ticks, ticks) << "the run waits for the hint";
     }
     ASSERT_FALSE(hint_thinking());
   }
@@ -1282,7 +1316,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   start(store, {"-q"});
   hint_set_seconds(100);  // a guard only: the search ends by itself, slower under sanitizers
   press(SDLK_F1);
-  ASSERT_EQ(current_level, 1);
+  ASSERT_EQ(game_run.level, 1);
   Keys keys;
   keys.hold(right_key);
   frames(10);
@@ -1299,7 +1333,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   int longest = 0;
   for (int f = 0; f <= HINT_STRETCH_TICKS + 1 && hint_showing(); ++f) {
     frame();
-    longest = std::max(longest, scoring.game_ticks - asked.scoring.game_ticks);
+    longest = std::max(longest, game_run.scoring.game_ticks - asked.scoring.game_ticks);
   }
   keys.hold(0);
   // The stretch's last tick is taken back within its own frame.
@@ -1311,13 +1345,13 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   EXPECT_EQ(memcmp(&game_run.field, &asked.field, sizeof asked.field), 0);
   EXPECT_EQ(memcmp(&game_run.hero_state, &asked.hero_state, sizeof asked.hero_state), 0);
   EXPECT_EQ(memcmp(&game_run.enemies, &asked.enemies, sizeof asked.enemies), 0);
-  EXPECT_EQ(scoring.game_ticks, asked.scoring.game_ticks);
+  EXPECT_EQ(game_run.scoring.game_ticks, asked.scoring.game_ticks);
   EXPECT_EQ(movie.movie_cursor, recorded);
   EXPECT_EQ(bottom_words(), HINT_BACK_WORDS);
 
   // The player follows the way shown, a tick a frame, and gets out.
   for (uint8_t action : hint_way()) {
-    if (hero_state.escaped || modal_screen) break;
+    if (game_run.hero_state.escaped || modal_screen) break;
     keys.hold(action == ACTION_UP           ? up_key
               : action == ACTION_DOWN       ? down_key
               : action == ACTION_LEFT       ? left_key
@@ -1341,13 +1375,13 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
     ASSERT_TRUE(replay_movie(run, m, 1, reinterpret_cast<const uint8_t*>(layout.data()), movie.movie_buffer,
                              movie.movie_cursor + 2, &r));
     EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
-    EXPECT_EQ(r.score, scoring.score);
-    EXPECT_EQ(r.ticks, scoring.game_ticks);
+    EXPECT_EQ(r.score, game_run.scoring.score);
+    EXPECT_EQ(r.ticks, game_run.scoring.game_ticks);
   }
   press(SDLK_F12);
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store) << "neither the tally nor F12 stored it";
   if (modal_screen) press(SDLK_SPACE);
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(game_run.level, 2);
   EXPECT_FALSE(hint_used()) << "the next run starts unmarked";
 }
 
@@ -1366,12 +1400,36 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   EXPECT_STREQ(words, "NO WAY ON FROM HERE: LEFT SHIFT RESTARTS");
   // Too long for the bottom line: said in two parts.
   EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
-  const int ticks = scoring.game_ticks;
+  const int ticks = game_run.scoring.game_ticks;
   frames(3);
-  EXPECT_EQ(scoring.game_ticks, ticks + 3);
+  EXPECT_EQ(game_run.scoring.game_ticks, ticks + 3);
   frames(NOTICE_FRAMES / 2);
   EXPECT_EQ(bottom_words(), "LEFT SHIFT RESTARTS");
   keys.hold(0);
+}
+
+// Level 5 as a new player may play it: a hole dug and dropped through
+// before the object on the top floor is taken. The hint proves there is no
+// way on rather than searching in vain.
+TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
+  const std::string level = packed_level(burk_test::read_file(burk_test::source_dir() + "/content/levels/005.txt"));
+  start(store_bytes({{level_record(1), level}}), {"-q"});
+  hint_set_budget(100, 0);   // the answer must not wait on the budget
+  press(SDLK_F1);
+  Keys keys;
+  keys.hold(dig_right_key);
+  frames(2);
+  keys.hold(0);
+  frames(30);
+  keys.hold(right_key);
+  frames(14);
+  keys.hold(0);
+  frames(60);
+  ASSERT_GE(cell_at(game_run.hero_state.hero.x, game_run.hero_state.hero.y) / MAP_COLUMNS, 5) << "under the top floor";
+  ASSERT_FALSE(game_run.hero_state.caught);
+  ask_and_wait();
+  EXPECT_FALSE(hint_showing());
+  EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
 }
 
 // No search is started for a hero who is caught or out, or in a run that is
@@ -1387,10 +1445,10 @@ TEST_F(Hint, NoSearchForAHeroNotInPlay) {
     uint8_t HeroState::*flag;
   } cases[] = {{"caught", &HeroState::caught}, {"escaped", &HeroState::escaped}};
   for (const Case& c : cases) {
-    hero_state.*c.flag = 1;
+    game_run.hero_state.*c.flag = 1;
     hint_request();
     EXPECT_FALSE(hint_thinking()) << c.what;
-    hero_state.*c.flag = 0;
+    game_run.hero_state.*c.flag = 0;
   }
   EXPECT_EQ(hint_searches_running(), 0);
   hint_request();
@@ -1422,8 +1480,8 @@ TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
   for (const Case& c : cases) {
     double fastest = 1e9;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!player_in_control || current_level != 1) press(SDLK_F1);
-      ASSERT_TRUE(player_in_control && current_level == 1) << c.what;
+      if (!game_run.in_control || game_run.level != 1) press(SDLK_F1);
+      ASSERT_TRUE(game_run.in_control && game_run.level == 1) << c.what;
       frames(2);
       press(SDLK_h);
       ASSERT_TRUE(hint_thinking()) << c.what;
@@ -1470,26 +1528,32 @@ TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
 // next budget, and this one finds the way.
 TEST_F(Hint, OutOfTimeOffersALongerSearch) {
   start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
-  // Budgets of states, so that a slow machine finds the same; the seconds
-  // only guard.
-  hint_set_budget(100, 2000);
+  // Budgets of states, so that a slow machine finds the same (the seconds
+  // only guard): too few for the way out at first.
+  hint_set_budget(100, 20);
   press(SDLK_F1);
   Keys keys;
   keys.hold(right_key);
   frames(10);
   keys.hold(0);
   frames(2);
+  EXPECT_EQ(hint_next_budget(), 0);
   ask_and_wait();
   EXPECT_FALSE(hint_showing());
+  EXPECT_EQ(hint_next_budget(), 1);
   char words[80];
   hint_out_of_time_words(0, words, sizeof words);
   EXPECT_STREQ(words, "NONE FOUND IN 3 S: H SEARCHES 10 S");
   EXPECT_EQ(bottom_words(), "NONE FOUND IN 3 S");
   frames(NOTICE_FRAMES / 2);
   EXPECT_EQ(bottom_words(), "H SEARCHES 10 S");
+  hint_set_budget(100, 30000);   // the next budget, 10/3 of this, is plenty
   ask_and_wait();
   EXPECT_TRUE(hint_showing()) << bottom_words();
   EXPECT_TRUE(hint_used());
+  EXPECT_EQ(hint_next_budget(), 0) << "a way found: the next hint starts short again";
+  hint_out_of_time_words(HINT_BUDGET_COUNT - 1, words, sizeof words);
+  EXPECT_STREQ(words, "NONE FOUND IN 30 S") << "the last budget offers no longer one";
 }
 
 }  // namespace
@@ -1573,12 +1637,12 @@ TEST_F(Game, AConfigurationMissingLinesOrWithBadOnesRepairsItself) {
     EXPECT_EQ(bottom_line(), c.menu_words);
     press(SDLK_F1);
     ASSERT_EQ(mode_now(), Mode::PLAY);
-    const int x = hero_state.hero.x;
+    const int x = game_run.hero_state.hero.x;
     Keys keys;
     keys.hold(right_key);
     frames(20);
     keys.hold(0);
-    EXPECT_GT(hero_state.hero.x, x) << "the hero moves";
+    EXPECT_GT(game_run.hero_state.hero.x, x) << "the hero moves";
     EXPECT_EQ(burk_test::read_file("x.lbm"), "not a picture");
   }
   // Nothing was made outside burk/ but the log.

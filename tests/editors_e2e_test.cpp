@@ -76,12 +76,12 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   tap(SDLK_3);
   tap(SDLK_3);
   tap(SDLK_0);
-  ASSERT_EQ(current_level, 330);
+  ASSERT_EQ(game_run.level, 330);
   ASSERT_EQ(record(2 * 330 - 2), "");
   tap(SDLK_l);
   frame();
   for (int r = 0; r < FIELD_ROWS; ++r)
-    for (int c = 0; c < FIELD_COLUMNS; ++c) ASSERT_EQ(field.map[cell(c, r)], CELL_EMPTY);
+    for (int c = 0; c < FIELD_COLUMNS; ++c) ASSERT_EQ(game_run.field.map[cell(c, r)], CELL_EMPTY);
 
   // A floor, the hero, an object and a column of escape ladders to the top.
   select_code(CELL_BRICK);
@@ -111,25 +111,25 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   // Escape: play starts on the level just written.
   tap(SDLK_ESCAPE);
   ASSERT_EQ(mode_now(), Mode::PLAY);
-  ASSERT_EQ(current_level, 330);
-  ASSERT_TRUE(run_active);
-  EXPECT_EQ(hero_state.hero.x, 24 * 2 + 32);
+  ASSERT_EQ(game_run.level, 330);
+  ASSERT_TRUE(game_run.active);
+  EXPECT_EQ(game_run.hero_state.hero.x, 24 * 2 + 32);
 
   screen_test::push_key(SDLK_RIGHT, true);
-  for (int i = 0; i < 300 && hero_state.hero.x < 24 * 4 + 32; ++i) frame();
+  for (int i = 0; i < 300 && game_run.hero_state.hero.x < 24 * 4 + 32; ++i) frame();
   screen_test::push_key(SDLK_RIGHT, false);
-  ASSERT_EQ(hero_state.hero.x, 24 * 4 + 32);
-  EXPECT_EQ(field.map[cell(3, 13)], CELL_EMPTY);       // the object is taken
-  EXPECT_EQ(field.map[cell(4, 0)], CELL_LADDER);       // and the escape ladders are out
+  ASSERT_EQ(game_run.hero_state.hero.x, 24 * 4 + 32);
+  EXPECT_EQ(game_run.field.map[cell(3, 13)], CELL_EMPTY);       // the object is taken
+  EXPECT_EQ(game_run.field.map[cell(4, 0)], CELL_LADDER);       // and the escape ladders are out
 
   // Up the ladder and out; Space on the tally, which waits for it.
   screen_test::push_key(SDLK_UP, true);
-  for (int i = 0; i < 600 && current_level == 330; ++i) {
+  for (int i = 0; i < 600 && game_run.level == 330; ++i) {
     if (modal_screen && modal_reads_input) screen_test::tap_key(SDLK_SPACE);
     frame();
   }
   screen_test::push_key(SDLK_UP, false);
-  EXPECT_NE(current_level, 330);
+  EXPECT_NE(game_run.level, 330);
   // The run was the level's first, so it is stored as the level's movie.
   const std::string movie = record(2 * 330 - 1);
   ASSERT_GE(movie.size(), 21u);

@@ -8,8 +8,8 @@ using namespace rules_test;
 
 // One tick in which only enemy k acts (runs with one or two enemies).
 static void act_only(int k) {
-  ASSERT_LE(enemies.enemy_count, 2);
-  enemies.schedule_index = enemies.enemy_count == 1 ? 8 : (k == 1 ? 1 : 9);
+  ASSERT_LE(game_run.enemies.enemy_count, 2);
+  game_run.enemies.schedule_index = game_run.enemies.enemy_count == 1 ? 8 : (k == 1 ? 1 : 9);
   enemies_step(game_run);
 }
 
@@ -67,7 +67,7 @@ TEST(MoveSchedule, EachEnemyActsOnTwoTicksOfThree) {
     row[23] = 'P';
     start(row + "\n" + std::string(24, '#') + "\n");
     if (n == 6) spawn_hidden_enemy(game_run, at(1, 20));
-    ASSERT_EQ(enemies.enemy_count, n);
+    ASSERT_EQ(game_run.enemies.enemy_count, n);
     std::vector<int> acted;
     for (int t = 0; t < 6; t++) {
       int xs[6], timers[6];
@@ -116,7 +116,7 @@ TEST(EnemyMoves, BlockedByNeighbours) {
   // Two in one cell: only the higher number leaves.
   start("  EE  P\n#######\n");
   place(enemy(1), px(3), py(0));
-  enemies.schedule_index = 17;   // both act
+  game_run.enemies.schedule_index = 17;   // both act
   enemies_step(game_run);
   EXPECT_EQ(enemy(1).x, px(3));
   EXPECT_EQ(enemy(2).x, px(3) + 2);
@@ -125,7 +125,7 @@ TEST(EnemyMoves, BlockedByNeighbours) {
 // An enemy walking toward the hero across an open hole falls in.
 static void walk_into_hole(const char* level, int hole_col) {
   start(level);
-  field.map[at(1, hole_col)] = CELL_OPEN_HOLE;
+  game_run.field.map[at(1, hole_col)] = CELL_OPEN_HOLE;
   open_cell(game_run, at(1, hole_col));
   for (int i = 0; i < 60 && !(enemy(1).flags & ACTOR_TRAPPED); i++) act_only(1);
 }
@@ -137,9 +137,9 @@ TEST(Trapping, AcrossAnOpenHoleIntoTrap) {
   EXPECT_EQ(enemy(1).y, py(1));
   EXPECT_EQ(enemy(1).hole, at(1, 1));
   EXPECT_EQ(code(1, 1), CELL_SOLID);
-  EXPECT_EQ(scoring.score, 20000);
-  EXPECT_EQ(scoring.penalties, PENALTY_TRAPPING);
-  EXPECT_STREQ(scoring.message, "-10000 Trapping");
+  EXPECT_EQ(game_run.scoring.score, 20000);
+  EXPECT_EQ(game_run.scoring.penalties, PENALTY_TRAPPING);
+  EXPECT_STREQ(game_run.scoring.message, "-10000 Trapping");
   // The hero walks over the trapped enemy's hole.
   place(hero(), px(2), py(0));
   for (int i = 0; i < 12; i++) hero_step(game_run, ACTION_LEFT);
@@ -165,23 +165,23 @@ TEST(Trapping, ClimbsOutOnItsSchedule) {
 
 TEST(Trapping, WaitsBelowABrickOrAnotherEnemy) {
   walk_into_hole("E   P\n#####\n", 1);
-  field.map[at(0, 1)] = CELL_BRICK;
+  game_run.field.map[at(0, 1)] = CELL_BRICK;
   act_times(1, 200);
   EXPECT_EQ(enemy(1).timer, 110);
   EXPECT_EQ(enemy(1).y, py(1));
-  field.map[at(0, 1)] = CELL_EMPTY;
+  game_run.field.map[at(0, 1)] = CELL_EMPTY;
   act_only(1);
   EXPECT_EQ(enemy(1).y, py(1) - 2);
 
   // Another enemy above holds it down too.
   walk_into_hole("E   P\n#####\n", 1);
-  enemies.enemy_count = 2;
+  game_run.enemies.enemy_count = 2;
   enemy(2) = Actor{};
   enemy(2).bit = 0x20;
   enemy(2).sprite = NO_SPRITE;
   enemy(2).x = px(1);
   enemy(2).y = py(0);
-  field.occupancy[at(0, 1)] |= 0x20;
+  game_run.field.occupancy[at(0, 1)] |= 0x20;
   act_times(1, 150);
   EXPECT_EQ(enemy(1).timer, 110);
   EXPECT_EQ(enemy(1).y, py(1));
@@ -207,17 +207,17 @@ TEST(Trapping, CarriedObjectOrPrizeGoesAboveTheHole) {
   };
   for (const Case& c : cases) {
     start(c.level);
-    scoring.objects_left++;   // the carried one
+    game_run.scoring.objects_left++;   // the carried one
     enemy(1).flags |= ACTOR_CARRYING | (c.hidden ? ACTOR_HIDDEN : 0);
     enemy(1).drop_delay = 50;
-    field.map[at(1, 1)] = CELL_OPEN_HOLE;
+    game_run.field.map[at(1, 1)] = CELL_OPEN_HOLE;
     open_cell(game_run, at(1, 1));
     for (int i = 0; i < 60 && !(enemy(1).flags & ACTOR_TRAPPED); i++) act_only(1);
     ASSERT_TRUE(enemy(1).flags & ACTOR_TRAPPED) << c.level;
     EXPECT_FALSE(enemy(1).flags & ACTOR_CARRYING);
     EXPECT_EQ(code(0, 1), c.above) << c.level << c.hidden;
-    EXPECT_EQ(scoring.objects_left, c.objects_after) << c.level << c.hidden;
-    EXPECT_EQ(scoring.penalties, c.hidden ? 0 : 1);
+    EXPECT_EQ(game_run.scoring.objects_left, c.objects_after) << c.level << c.hidden;
+    EXPECT_EQ(game_run.scoring.penalties, c.hidden ? 0 : 1);
   }
 }
 
@@ -227,7 +227,7 @@ TEST(Objects, OrdinaryEnemiesPickUpAndPutDown) {
   EXPECT_EQ(code(0, 1), CELL_EMPTY);
   EXPECT_TRUE(enemy(1).flags & ACTOR_CARRYING);
   EXPECT_EQ(enemy(1).drop_delay, 2);   // the phase
-  EXPECT_EQ(scoring.objects_left, 1);
+  EXPECT_EQ(game_run.scoring.objects_left, 1);
   // Each aligned step counts the delay down; at 0 the object goes down.
   act_times(1, 12);
   EXPECT_TRUE(enemy(1).flags & ACTOR_CARRYING);
@@ -235,7 +235,7 @@ TEST(Objects, OrdinaryEnemiesPickUpAndPutDown) {
   act_times(1, 12);
   EXPECT_FALSE(enemy(1).flags & ACTOR_CARRYING);
   EXPECT_EQ(code(0, 3), CELL_OBJECT);
-  EXPECT_EQ(scoring.objects_left, 1);
+  EXPECT_EQ(game_run.scoring.objects_left, 1);
 
   // The hidden enemy and the flashing object are never taken.
   start("E$  P\n#####\n");
@@ -244,7 +244,7 @@ TEST(Objects, OrdinaryEnemiesPickUpAndPutDown) {
   EXPECT_EQ(code(0, 1), CELL_OBJECT);
   EXPECT_FALSE(enemy(1).flags & ACTOR_CARRYING);
   start("E*  P\n#####\n");
-  ASSERT_EQ(scoring.flashing.cell, at(0, 1));
+  ASSERT_EQ(game_run.scoring.flashing.cell, at(0, 1));
   act_times(1, 12);
   EXPECT_EQ(code(0, 1), CELL_OBJECT);
 }
@@ -263,14 +263,14 @@ TEST(Reentry, FirstEmptyTopCellFromThePhaseColumn) {
     level += std::string(c.top).find('P') == std::string::npos ? "E   P\n" : "E\n";
     level += std::string(24, '#') + "\n";
     start(level);
-    tick_state.phase = uint8_t(c.phase);
+    game_run.tick_state.phase = uint8_t(c.phase);
     kill_enemy(game_run, &enemy(1));
-    EXPECT_EQ(scoring.penalties, PENALTY_BITS);
+    EXPECT_EQ(game_run.scoring.penalties, PENALTY_BITS);
     act_only(1);
     EXPECT_EQ(enemy(1).x, px(c.want_col)) << c.top << " phase " << c.phase;
     EXPECT_EQ(enemy(1).y, py(0));
-    EXPECT_TRUE(field.occupancy[at(0, c.want_col)] & enemy(1).bit);
-    EXPECT_FALSE(field.occupancy[at(2, 0)] & enemy(1).bit);
+    EXPECT_TRUE(game_run.field.occupancy[at(0, c.want_col)] & enemy(1).bit);
+    EXPECT_FALSE(game_run.field.occupancy[at(2, 0)] & enemy(1).bit);
   }
 }
 
@@ -297,8 +297,8 @@ TEST(Reentry, FullTopRowKeepsItBuried) {
   EXPECT_EQ(enemy(1).x, px(0));
   EXPECT_EQ(enemy(1).y, py(2));
   EXPECT_EQ(enemy(1).timer, 0);
-  field.map[at(0, 9)] = CELL_EMPTY;
-  tick_state.phase = 4;
+  game_run.field.map[at(0, 9)] = CELL_EMPTY;
+  game_run.tick_state.phase = 4;
   act_only(1);
   EXPECT_EQ(enemy(1).x, px(9));
   EXPECT_EQ(enemy(1).y, py(0));
@@ -308,41 +308,41 @@ TEST(Reentry, FullTopRowKeepsItBuried) {
 // appear before it looks for its re-entry cell, so it skips the ladder top.
 TEST(Reentry, LostObjectRevealsTheEscapeLadders) {
   start("S\nS  E$   P\n#########\n");
-  ASSERT_EQ(scoring.objects_left, 1);
+  ASSERT_EQ(game_run.scoring.objects_left, 1);
   act_times(1, 12);
   ASSERT_TRUE(enemy(1).flags & ACTOR_CARRYING);
-  EXPECT_EQ(scoring.objects_left, 1);   // carried objects still count
+  EXPECT_EQ(game_run.scoring.objects_left, 1);   // carried objects still count
   kill_enemy(game_run, &enemy(1));
   act_only(1);
   EXPECT_FALSE(enemy(1).flags & ACTOR_CARRYING);
-  EXPECT_EQ(scoring.objects_left, 0);
+  EXPECT_EQ(game_run.scoring.objects_left, 0);
   EXPECT_EQ(code(0, 0), CELL_LADDER);
   EXPECT_EQ(code(1, 0), CELL_LADDER);
-  EXPECT_FALSE(enemies.no_ladder_rows[0] & (1 << 1));
+  EXPECT_FALSE(game_run.enemies.no_ladder_rows[0] & (1 << 1));
   EXPECT_EQ(enemy(1).x, px(1));   // phase 0, but column 0 is a ladder now
   EXPECT_EQ(enemy(1).y, py(0));
 }
 
 TEST(HiddenEnemy, LeavesWhenBuriedTakingItsPrize) {
   start("E     P\n#######\n");
-  int before = enemies.schedule_index;
+  int before = game_run.enemies.schedule_index;
   spawn_hidden_enemy(game_run, at(1, 2));
-  ASSERT_EQ(enemies.enemy_count, 2);
-  EXPECT_EQ(enemies.schedule_index, before + 1);
+  ASSERT_EQ(game_run.enemies.enemy_count, 2);
+  EXPECT_EQ(game_run.enemies.schedule_index, before + 1);
   Actor& h = enemy(2);
   EXPECT_EQ(h.bit, 0x20);
   EXPECT_EQ(h.flags, ACTOR_HIDDEN | ACTOR_TRAPPED | ACTOR_CARRYING);
   EXPECT_EQ(h.facing, ACTION_LEFT);
-  EXPECT_TRUE(field.occupancy[at(1, 2)] & 0x20);
+  EXPECT_TRUE(game_run.field.occupancy[at(1, 2)] & 0x20);
   // It dropped the prize above the hole and was buried.
   h.flags &= ~ACTOR_CARRYING;
-  field.map[at(0, 2)] = CELL_PRIZE;
+  game_run.field.map[at(0, 2)] = CELL_PRIZE;
   kill_enemy(game_run, &h);
-  EXPECT_EQ(scoring.penalties, 0);   // never a penalty for the hidden one
+  EXPECT_EQ(game_run.scoring.penalties, 0);   // never a penalty for the hidden one
   act_only(2);
-  EXPECT_EQ(enemies.enemy_count, 1);
+  EXPECT_EQ(game_run.enemies.enemy_count, 1);
   EXPECT_EQ(code(0, 2), CELL_EMPTY);
-  EXPECT_FALSE(field.occupancy[at(1, 2)] & 0x20);
+  EXPECT_FALSE(game_run.field.occupancy[at(1, 2)] & 0x20);
 
   // Without its prize it sits in the hole without counting.
   start("E     P\n#######\n");
@@ -368,13 +368,13 @@ TEST(RouteMasks, FollowHolesOpeningAndClosing) {
   enemies_step(game_run);   // row 0 of the schedule: aims the masks, the enemy waits
   EXPECT_EQ(route_choice(game_run, px(0), py(3)), ACTION_RIGHT);
 
-  field.map[at(1, 1)] = CELL_OPEN_HOLE;
+  game_run.field.map[at(1, 1)] = CELL_OPEN_HOLE;
   open_cell(game_run, at(1, 1));
   enemies_step(game_run);
   EXPECT_EQ(enemy(1).y, py(3) - 2);   // up the ladder
   EXPECT_EQ(enemy(1).x, px(0));
 
-  field.map[at(1, 1)] = CELL_BRICK;
+  game_run.field.map[at(1, 1)] = CELL_BRICK;
   close_cell(game_run, at(1, 1));
   enemies_step(game_run);
   EXPECT_EQ(enemy(1).x, px(0) + 2);   // back to the walk
@@ -392,8 +392,8 @@ TEST(RouteMemo, ForgottenWhenTheMasksChange) {
   for (auto change : changes) {
     start("E      P\n########\n");
     act_only(1);
-    ASSERT_EQ(enemies.route_memo[0].cell, at(0, 0));
+    ASSERT_EQ(game_run.enemies.route_memo[0].cell, at(0, 0));
     change(game_run);
-    for (const EnemyState::RouteMemo& m : enemies.route_memo) EXPECT_EQ(m.cell, -1);
+    for (const EnemyState::RouteMemo& m : game_run.enemies.route_memo) EXPECT_EQ(m.cell, -1);
   }
 }

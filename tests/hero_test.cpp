@@ -10,16 +10,16 @@ TEST(Hero, EscapesThroughTheTopRowOnlyWhenNothingIsLeft) {
   place(hero(), px(0), py(0));
   hero().anim = 5;
   hero_step(game_run, ACTION_UP);
-  EXPECT_EQ(hero_state.escaped, 1);
+  EXPECT_EQ(game_run.hero_state.escaped, 1);
   EXPECT_EQ(hero().y, 60);
   EXPECT_EQ(hero().anim, 5);   // the tick ends at once
-  EXPECT_EQ(field.occupancy[at(0, 0)], 0x80);
+  EXPECT_EQ(game_run.field.occupancy[at(0, 0)], 0x80);
 
   // One object left: the border above is no way up.
   start("H\nH\nHP $\n####\n");
   place(hero(), px(0), py(0));
   hero_step(game_run, ACTION_UP);
-  EXPECT_EQ(hero_state.escaped, 0);
+  EXPECT_EQ(game_run.hero_state.escaped, 0);
   EXPECT_EQ(hero().y, 60);
   EXPECT_EQ(hero().anim, 0);
 }
@@ -65,11 +65,11 @@ TEST(Hero, DigNeedsAnEmptyNeighbourWithBrickBelowAndNoEnemy) {
   };
   for (const Case& c : cases) {
     start(c.level);
-    if (std::string(c.name) == "open hole beside") field.map[at(0, 0)] = CELL_OPEN_HOLE;
+    if (std::string(c.name) == "open hole beside") game_run.field.map[at(0, 0)] = CELL_OPEN_HOLE;
     hero_step(game_run, ACTION_DIG_LEFT);
     EXPECT_EQ(bool(hero().flags & ACTOR_DIGGING), c.digs) << c.name;
-    EXPECT_EQ(holes.hole[0].timer, c.digs ? -1 : 0) << c.name;
-    EXPECT_EQ(holes.hole[0].cell, c.digs ? at(1, 0) : 0) << c.name;
+    EXPECT_EQ(game_run.holes.hole[0].timer, c.digs ? -1 : 0) << c.name;
+    EXPECT_EQ(game_run.holes.hole[0].cell, c.digs ? at(1, 0) : 0) << c.name;
     EXPECT_EQ(hero().facing, c.digs ? ACTION_DIG_LEFT : ACTION_RIGHT) << c.name;
     EXPECT_EQ(hero().anim, c.digs ? 1 : 0) << c.name;
     EXPECT_EQ(hero().x, px(1)) << c.name;
@@ -149,27 +149,27 @@ TEST(Hero, CarriedByAnEnemyInTheCellBelow) {
 
 TEST(Hero, CollectsOnlyWhenAligned) {
   start("P$ \n###\n");
-  int left = scoring.objects_left;
+  int left = game_run.scoring.objects_left;
   for (int i = 0; i < 11; i++) hero_step(game_run, ACTION_RIGHT);
   EXPECT_EQ(code(0, 1), CELL_OBJECT);   // in the cell, 2 pixels short
   hero_step(game_run, ACTION_RIGHT);
   EXPECT_EQ(code(0, 1), CELL_EMPTY);
-  EXPECT_EQ(scoring.objects_left, left - 1);
-  EXPECT_EQ(scoring.score, 30250);
+  EXPECT_EQ(game_run.scoring.objects_left, left - 1);
+  EXPECT_EQ(game_run.scoring.score, 30250);
 }
 
 TEST(Hero, CaughtByAnEnemyOrABrick) {
   start("PE\n##\n");
   for (int i = 0; i < 6; i++) hero_step(game_run, ACTION_RIGHT);
-  EXPECT_EQ(hero_state.caught, 1);   // entered the enemy's cell on the sixth step
-  EXPECT_EQ(field.occupancy[at(0, 1)], 0xC0);
+  EXPECT_EQ(game_run.hero_state.caught, 1);   // entered the enemy's cell on the sixth step
+  EXPECT_EQ(game_run.field.occupancy[at(0, 1)], 0xC0);
 
   // A brick closing on him while an enemy shares his cell: both count.
   start("PE\n##\n");
   place(hero(), px(1), py(0));
-  field.map[at(0, 1)] = CELL_BRICK;
+  game_run.field.map[at(0, 1)] = CELL_BRICK;
   hero_step(game_run, ACTION_NONE);
-  EXPECT_EQ(hero_state.caught, 2);
+  EXPECT_EQ(game_run.hero_state.caught, 2);
 }
 
 TEST(Hero, FallsIntoGapsAndOpenHolesButNotOntoLadders) {
@@ -185,7 +185,7 @@ TEST(Hero, FallsIntoGapsAndOpenHolesButNotOntoLadders) {
     EXPECT_EQ(bool(hero().flags & ACTOR_FALLING), c.falls) << c.below;
   }
   start("P\n#\n");
-  field.map[at(1, 0)] = CELL_OPEN_HOLE;
+  game_run.field.map[at(1, 0)] = CELL_OPEN_HOLE;
   hero_step(game_run, ACTION_NONE);
   EXPECT_TRUE(hero().flags & ACTOR_FALLING);
 }

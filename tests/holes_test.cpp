@@ -10,7 +10,7 @@ static const char* const FLOOR = "  P\n###\n";
 TEST(Holes, LifeOfAHole) {
   start(FLOOR);
   frame(ACTION_DIG_LEFT);
-  const Hole& h = holes.hole[0];
+  const Hole& h = game_run.holes.hole[0];
   EXPECT_EQ(h.timer, 1);   // the hole's first step is in the same frame
   EXPECT_EQ(code(1, 1), CELL_SOLID);
   EXPECT_NE(h.sprite, NO_SPRITE);
@@ -32,7 +32,7 @@ TEST(Holes, LifeOfAHole) {
     EXPECT_EQ(h.timer, s.timer == 360 ? 0 : s.timer);
   }
   // The open hole was in the enemies' route masks while it lasted.
-  EXPECT_FALSE(enemies.open_rows[1 + 1] & (1 << 2));
+  EXPECT_FALSE(game_run.enemies.open_rows[1 + 1] & (1 << 2));
 }
 
 TEST(Holes, DigUndoneBeforeTwelveOnly) {
@@ -41,18 +41,18 @@ TEST(Holes, DigUndoneBeforeTwelveOnly) {
   for (const Case& c : cases) {
     start(FLOOR);
     frame(ACTION_DIG_LEFT);
-    while (holes.hole[0].timer < c.enter_at - 1) frame(ACTION_NONE);
-    field.occupancy[at(0, 1)] |= 0x40;   // an enemy steps in beside the hero
+    while (game_run.holes.hole[0].timer < c.enter_at - 1) frame(ACTION_NONE);
+    game_run.field.occupancy[at(0, 1)] |= 0x40;   // an enemy steps in beside the hero
     holes_tick(game_run);
     EXPECT_EQ(code(1, 1), c.undone ? CELL_BRICK : CELL_SOLID) << c.enter_at;
-    EXPECT_EQ(holes.hole[0].timer, c.undone ? 0 : c.enter_at) << c.enter_at;
+    EXPECT_EQ(game_run.holes.hole[0].timer, c.undone ? 0 : c.enter_at) << c.enter_at;
     EXPECT_EQ(bool(hero().flags & ACTOR_DIGGING), !c.undone) << c.enter_at;
   }
   // Freed at once: the next tick moves him.
   start(FLOOR);
   frame(ACTION_DIG_LEFT);
   frame(ACTION_NONE);
-  field.map[at(0, 1)] = CELL_BRICK;
+  game_run.field.map[at(0, 1)] = CELL_BRICK;
   frame(ACTION_NONE);
   frame(ACTION_RIGHT);
   EXPECT_EQ(hero().x, px(2) + 2);
@@ -61,24 +61,24 @@ TEST(Holes, DigUndoneBeforeTwelveOnly) {
 TEST(Holes, OlderHoleClosingBesideUndoesTheNewDig) {
   start("\n#P\n##\n");
   place(hero(), px(1), py(1));
-  tick_state.awaiting_first_move = 0;
+  game_run.tick_state.awaiting_first_move = 0;
   plant_hole(0, Hole{px(0), py(1), at(1, 0), NO_SPRITE, 355});
-  field.map[at(1, 0)] = CELL_OPEN_HOLE;
+  game_run.field.map[at(1, 0)] = CELL_OPEN_HOLE;
   frame(ACTION_DIG_LEFT);
-  ASSERT_EQ(holes.hole[1].timer, 1);
+  ASSERT_EQ(game_run.holes.hole[1].timer, 1);
   frames(4, ACTION_NONE);   // the old hole reaches 360
   EXPECT_EQ(code(1, 0), CELL_BRICK);
   EXPECT_EQ(code(2, 0), CELL_BRICK);
-  EXPECT_EQ(holes.hole[1].timer, 0);
+  EXPECT_EQ(game_run.holes.hole[1].timer, 0);
   EXPECT_FALSE(hero().flags & ACTOR_DIGGING);
 }
 
 TEST(Holes, ClosingBuriesATrappedEnemyOnly) {
   for (bool inside : {true, false}) {
     start("E    P\n######\n");
-    tick_state.awaiting_first_move = 0;
+    game_run.tick_state.awaiting_first_move = 0;
     plant_hole(0, Hole{px(1), py(1), at(1, 1), NO_SPRITE, 350});
-    field.map[at(1, 1)] = CELL_SOLID;
+    game_run.field.map[at(1, 1)] = CELL_SOLID;
     if (inside) {
       place(enemy(1), px(1), py(1));
       enemy(1).flags |= ACTOR_TRAPPED;
@@ -88,8 +88,8 @@ TEST(Holes, ClosingBuriesATrappedEnemyOnly) {
     EXPECT_EQ(code(1, 1), CELL_BRICK);
     EXPECT_EQ(bool(enemy(1).flags & ACTOR_RESPAWNING), inside);
     EXPECT_FALSE(enemy(1).flags & ACTOR_TRAPPED);
-    EXPECT_EQ(scoring.penalties, inside ? PENALTY_BITS : 0);
-    EXPECT_EQ(scoring.score, inside ? 20000 : 30000);
+    EXPECT_EQ(game_run.scoring.penalties, inside ? PENALTY_BITS : 0);
+    EXPECT_EQ(game_run.scoring.score, inside ? 20000 : 30000);
   }
 }
 
@@ -98,22 +98,22 @@ TEST(Holes, HiddenEnemyBricks) {
   const Case cases[] = {{0, 3}, {1, 1}};
   for (const Case& c : cases) {
     start("P\n%%%\n");
-    tick_state.phase = uint8_t(c.phase);
-    ASSERT_EQ(scoring.hidden_brick_count, 3);
+    game_run.tick_state.phase = uint8_t(c.phase);
+    ASSERT_EQ(game_run.scoring.hidden_brick_count, 3);
     for (int dig = 1; dig <= 3; dig++) {
       start_hole(game_run, at(1, dig - 1));
-      bool out = enemies.enemy_count == 1;
+      bool out = game_run.enemies.enemy_count == 1;
       EXPECT_EQ(out, dig >= c.released_at) << "phase " << c.phase << " dig " << dig;
-      EXPECT_EQ(scoring.hidden_brick_count, out ? 0 : 3 - dig);
+      EXPECT_EQ(game_run.scoring.hidden_brick_count, out ? 0 : 3 - dig);
     }
     EXPECT_EQ(enemy(1).hole, at(1, c.released_at - 1));
   }
   // Removing an entry moves the last one into its place.
   start("P\n%%%\n");
-  tick_state.phase = 0;
+  game_run.tick_state.phase = 0;
   start_hole(game_run, at(1, 0));
-  EXPECT_EQ(scoring.hidden_bricks[0], at(1, 2));
-  EXPECT_EQ(scoring.hidden_bricks[1], at(1, 1));
+  EXPECT_EQ(game_run.scoring.hidden_bricks[0], at(1, 2));
+  EXPECT_EQ(game_run.scoring.hidden_bricks[1], at(1, 1));
 }
 
 TEST(Holes, FullTableMakesNoHole) {
@@ -122,5 +122,5 @@ TEST(Holes, FullTableMakesNoHole) {
   frame(ACTION_DIG_LEFT);
   EXPECT_TRUE(hero().flags & ACTOR_DIGGING);   // he still spends the dig time
   EXPECT_EQ(code(1, 1), CELL_BRICK);
-  for (const Hole& h : holes.hole) EXPECT_NE(h.cell, at(1, 1));
+  for (const Hole& h : game_run.holes.hole) EXPECT_NE(h.cell, at(1, 1));
 }

@@ -88,8 +88,7 @@ class LevelEditor : public ::testing::Test {
   void SetUp() override {
     dir = burk_test::enter_temp_dir("ledit");
     ASSERT_FALSE(dir.empty());
-    snprintf(levels_path, sizeof levels_path, "%s/levels.bkl", dir.c_str());
-    snprintf(levels_temp_path, sizeof levels_temp_path, "%s/levels.new", dir.c_str());
+    name_store((dir + "/levels.bkl").c_str());
     screen_test::open_test_display();
     for (int s = 0; s < 48; ++s) std::memset(tile_cache + s * TILE_BYTES, code_colour(s % 12), TILE_BYTES);
     reset_input();
@@ -99,7 +98,7 @@ class LevelEditor : public ::testing::Test {
     frame_wait_ms = 0;
     pending_ticks = 0;
     paused = false;
-    run_active = false;
+    game_run.active = false;
     level_editor_init();
   }
   void TearDown() override {
@@ -115,7 +114,7 @@ class LevelEditor : public ::testing::Test {
   }
 
   void enter(int level) {
-    current_level = level;
+    game_run.level = level;
     change_mode(Mode::LEVEL_EDITOR);
     ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
     frames(2);
@@ -141,7 +140,7 @@ class LevelEditor : public ::testing::Test {
 TEST_F(LevelEditor, EnteringShowsFieldPaletteAndStatus) {
   store({packed_text("\n\n  P\n"), ""});
   enter(0);   // level 0 becomes 1
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(game_run.level, 1);
   char status[EDITOR_LINE_WIDTH + 1];
   level_editor_status_text(status);
   EXPECT_EQ(std::strlen(status), 72u);
@@ -157,7 +156,7 @@ TEST_F(LevelEditor, EnteringShowsFieldPaletteAndStatus) {
   EXPECT_EQ(pixel(128 + 32 + 25, 450 + 25), white_index);
   EXPECT_NE(pixel(128, 450), white_index);
 
-  current_level = 5;
+  game_run.level = 5;
   level_editor_status_text(status);
   EXPECT_EQ(std::string(status, 11), "LEVEL 0005 ");
 }
@@ -228,9 +227,9 @@ TEST_F(LevelEditor, StrokeValueIsDecidedAtThePress) {
   enter(1);
   click_palette(CELL_SOLID);
   // Right button: empty, whatever is selected.
-  field.map[cell(1, 1)] = CELL_BRICK;
+  game_run.field.map[cell(1, 1)] = CELL_BRICK;
   stroke(3, {{cx(1), cy(1)}, {cx(2), cy(1)}});
-  EXPECT_EQ(field.map[cell(1, 1)], CELL_EMPTY);
+  EXPECT_EQ(game_run.field.map[cell(1, 1)], CELL_EMPTY);
   // Both buttons at once paint the selected code; letting go of the left
   // button halfway does not change what the stroke writes.
   mouse_button(1, true, cx(4), cy(4));
@@ -241,21 +240,21 @@ TEST_F(LevelEditor, StrokeValueIsDecidedAtThePress) {
   frame();
   mouse_button(3, false, cx(5), cy(4));
   frame();
-  EXPECT_EQ(field.map[cell(4, 4)], CELL_SOLID);
-  EXPECT_EQ(field.map[cell(5, 4)], CELL_SOLID);
+  EXPECT_EQ(game_run.field.map[cell(4, 4)], CELL_SOLID);
+  EXPECT_EQ(game_run.field.map[cell(5, 4)], CELL_SOLID);
   EXPECT_EQ(pixel(cx(5), cy(4)), code_colour(CELL_SOLID));
   // A press on the palette dragged into the field paints nothing.
   stroke(1, {{129 + 32 * 7 + 3, 455}, {cx(8), cy(8)}, {cx(9), cy(8)}});
   EXPECT_EQ(level_editor.selected_cell_code, CELL_OBJECT);
-  EXPECT_EQ(field.map[cell(8, 8)], CELL_EMPTY);
+  EXPECT_EQ(game_run.field.map[cell(8, 8)], CELL_EMPTY);
   // A stroke that leaves the field stops and goes on when it comes back.
   stroke(1, {{cx(0), cy(10)}, {20, cy(10)}, {cx(0), cy(11)}});
-  EXPECT_EQ(field.map[cell(0, 10)], CELL_OBJECT);
-  EXPECT_EQ(field.map[cell(0, 11)], CELL_OBJECT);
+  EXPECT_EQ(game_run.field.map[cell(0, 10)], CELL_OBJECT);
+  EXPECT_EQ(game_run.field.map[cell(0, 11)], CELL_OBJECT);
   for (int i = 0; i < MAP_CELLS; ++i) {
     const int row = i / MAP_COLUMNS, col = i % MAP_COLUMNS;
     if (row == 0 || row == 16 || col < 2 || col > 25) {
-      ASSERT_EQ(field.map[i], CELL_BORDER) << i;
+      ASSERT_EQ(game_run.field.map[i], CELL_BORDER) << i;
     }
   }
 }
@@ -331,20 +330,20 @@ TEST_F(LevelEditor, LevelNumberKeys) {
   store({packed_text("P\n")});
   enter(1);
   for (const KeyCase& k : cases) {
-    current_level = k.start;
+    game_run.level = k.start;
     level_editor.number_entry = false;
     for (int key : k.keys) tap(key);
-    EXPECT_EQ(current_level, k.level) << "case starting at " << k.start << " with " << k.keys.size() << " keys";
+    EXPECT_EQ(game_run.level, k.level) << "case starting at " << k.start << " with " << k.keys.size() << " keys";
   }
   frame();
   EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0100 ");
   // With a modified level the number keys do nothing, the arrows still work.
-  current_level = 5;
+  game_run.level = 5;
   stroke(1, {{cx(1), cy(1)}});
   tap(SDLK_7);
-  EXPECT_EQ(current_level, 5);
+  EXPECT_EQ(game_run.level, 5);
   tap(SDLK_RIGHT);
-  EXPECT_EQ(current_level, 6);
+  EXPECT_EQ(game_run.level, 6);
   frame();
   EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0006 ");
 }
@@ -355,40 +354,40 @@ TEST_F(LevelEditor, PlusMinusAndLoadGuardAModifiedLevel) {
   enter(1);
   stroke(1, {{cx(5), cy(5)}});
   tap(SDLK_KP_PLUS);
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(game_run.level, 1);
   frame();
   EXPECT_TRUE(shows("Save or load before changing levels"));
   tap(SDLK_MINUS);
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(game_run.level, 1);
   tap(SDLK_l);
   frame();
   EXPECT_TRUE(shows("use alt-l to load over modified level"));
-  EXPECT_EQ(field.map[cell(5, 5)], CELL_BRICK);
+  EXPECT_EQ(game_run.field.map[cell(5, 5)], CELL_BRICK);
   // Alt with L loads over the change.
   screen_test::push_key(SDLK_RALT, true);
   tap(SDLK_l);
   screen_test::push_key(SDLK_RALT, false);
   frame();
   EXPECT_FALSE(level_editor.level_modified);
-  EXPECT_EQ(field.map[cell(5, 5)], CELL_EMPTY);
+  EXPECT_EQ(game_run.field.map[cell(5, 5)], CELL_EMPTY);
   EXPECT_EQ(pixel(cx(5), cy(5)), code_colour(CELL_EMPTY));
   // Unmodified: plus loads the next level, minus at level 1 does nothing.
   tap(SDLK_KP_MINUS);
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(game_run.level, 1);
   tap(SDLK_EQUALS);
-  EXPECT_EQ(current_level, 2);
-  EXPECT_EQ(field.map[cell(1, 0)], CELL_HERO_START);
+  EXPECT_EQ(game_run.level, 2);
+  EXPECT_EQ(game_run.field.map[cell(1, 0)], CELL_HERO_START);
   frames(2);
   EXPECT_EQ(pixel(cx(1), cy(0)), code_colour(CELL_HERO_START));
   EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0002 ");
   // A level that is not stored is edited as an empty level.
   tap(SDLK_KP_PLUS);
-  EXPECT_EQ(current_level, 3);
-  for (int c = 0; c < 24; ++c) EXPECT_EQ(field.map[cell(c, 0)], CELL_EMPTY);
+  EXPECT_EQ(game_run.level, 3);
+  for (int c = 0; c < 24; ++c) EXPECT_EQ(game_run.field.map[cell(c, 0)], CELL_EMPTY);
   // Plus at 400 does nothing, not even with a modified level's message.
-  current_level = 400;
+  game_run.level = 400;
   tap(SDLK_KP_PLUS);
-  EXPECT_EQ(current_level, 400);
+  EXPECT_EQ(game_run.level, 400);
   frame();
   EXPECT_EQ(level_editor.message_pending, false);
 }
@@ -404,12 +403,12 @@ TEST_F(LevelEditor, AltFFillsTheFieldWithoutModifyingIt) {
   screen_test::push_key(SDLK_LALT, false);
   frames(2);
   for (int r = 0; r < FIELD_ROWS; ++r)
-    for (int c = 0; c < FIELD_COLUMNS; ++c) ASSERT_EQ(field.map[cell(c, r)], CELL_EMPTY);
+    for (int c = 0; c < FIELD_COLUMNS; ++c) ASSERT_EQ(game_run.field.map[cell(c, r)], CELL_EMPTY);
   EXPECT_EQ(pixel(cx(0), cy(0)), code_colour(CELL_EMPTY));
   EXPECT_EQ(pixel(cx(3), cy(0)), code_colour(CELL_EMPTY));
   EXPECT_FALSE(level_editor.level_modified);
   tap(SDLK_KP_PLUS);
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(game_run.level, 2);
 }
 
 TEST_F(LevelEditor, FailedWritesTellWhy) {
@@ -461,16 +460,16 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
   tap(SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_TRUE(run_active);
-  EXPECT_EQ(current_level, 3);
-  EXPECT_EQ(field.stored_layout[cell(8, 8)], CELL_EMPTY);
-  EXPECT_EQ(field.stored_layout[cell(0, 4)], CELL_BRICK);
+  EXPECT_TRUE(game_run.active);
+  EXPECT_EQ(game_run.level, 3);
+  EXPECT_EQ(game_run.field.stored_layout[cell(8, 8)], CELL_EMPTY);
+  EXPECT_EQ(game_run.field.stored_layout[cell(0, 4)], CELL_BRICK);
   // Leaving on a level without a layout falls back to level 1.
   end_run();
   enter(2);
   tap(SDLK_SPACE);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(game_run.level, 1);
   end_run();
 }
 
@@ -564,11 +563,11 @@ TEST_F(LevelEditor, FalseBrickIsMarkedAndTheHelpLineShows) {
 TEST_F(LevelEditor, UndoAndRedoOverTwentySteps) {
   store({packed_text("P\n")});
   enter(1);
-  const std::string start(reinterpret_cast<char*>(field.map), MAP_CELLS);
+  const std::string start(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS);
   std::vector<std::string> after;
   for (int k = 0; k < 20; ++k) {
     stroke(1, {{cx(k), cy(5 + k % 3)}, {cx(k), cy(6 + k % 3)}});
-    after.push_back(std::string(reinterpret_cast<char*>(field.map), MAP_CELLS));
+    after.push_back(std::string(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS));
   }
   auto ctrl_tap = [](int key) {
     screen_test::push_key(SDLK_LCTRL, true);
@@ -577,7 +576,7 @@ TEST_F(LevelEditor, UndoAndRedoOverTwentySteps) {
   };
   for (int k = 19; k >= 0; --k) {
     ctrl_tap(SDLK_z);
-    ASSERT_EQ(std::string(reinterpret_cast<char*>(field.map), MAP_CELLS), k ? after[size_t(k - 1)] : start) << k;
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS), k ? after[size_t(k - 1)] : start) << k;
   }
   EXPECT_FALSE(level_editor.level_modified) << "back where it was loaded";
   frames(2);
@@ -587,7 +586,7 @@ TEST_F(LevelEditor, UndoAndRedoOverTwentySteps) {
   EXPECT_TRUE(shows("nothing to undo"));
   for (int k = 0; k < 20; ++k) {
     ctrl_tap(SDLK_y);
-    ASSERT_EQ(std::string(reinterpret_cast<char*>(field.map), MAP_CELLS), after[size_t(k)]) << k;
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS), after[size_t(k)]) << k;
   }
   EXPECT_TRUE(level_editor.level_modified);
   frames(2);
@@ -602,8 +601,8 @@ TEST_F(LevelEditor, UndoAndRedoOverTwentySteps) {
   tap(SDLK_f);
   screen_test::push_key(SDLK_LALT, false);
   ctrl_tap(SDLK_z);
-  EXPECT_EQ(field.map[cell(2, 0)], CELL_EMPTY);
-  EXPECT_EQ(field.map[cell(1, 6)], CELL_BRICK);
+  EXPECT_EQ(game_run.field.map[cell(2, 0)], CELL_EMPTY);
+  EXPECT_EQ(game_run.field.map[cell(1, 6)], CELL_BRICK);
 }
 
 // Clicks shorter than a frame paint, each in its own frame or many in one;
@@ -635,9 +634,9 @@ TEST_F(LevelEditor, QuickClicksAndFastDragsPaintEveryCell) {
       frame();
     }
     int painted = 0;
-    for (int i = 0; i < MAP_CELLS; ++i) painted += field.map[i] == CELL_BRICK;
+    for (int i = 0; i < MAP_CELLS; ++i) painted += game_run.field.map[i] == CELL_BRICK;
     EXPECT_EQ(painted, int(c.cells.size()));
-    for (auto [col, row] : c.cells) EXPECT_EQ(field.map[cell(col, row)], CELL_BRICK) << col << "," << row;
+    for (auto [col, row] : c.cells) EXPECT_EQ(game_run.field.map[cell(col, row)], CELL_BRICK) << col << "," << row;
     frames(1);
     for (auto [col, row] : c.cells) EXPECT_EQ(pixel(cx(col), cy(row)), code_colour(CELL_BRICK)) << col << "," << row;
   }
@@ -649,8 +648,8 @@ TEST_F(LevelEditor, QuickClicksAndFastDragsPaintEveryCell) {
     mouse_button(1, false, cx(2 * k), cy(9));
   }
   frame();
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(field.map[cell(2 * k, 9)], CELL_BRICK) << k;
-  EXPECT_EQ(field.map[cell(1, 9)], CELL_EMPTY);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(game_run.field.map[cell(2 * k, 9)], CELL_BRICK) << k;
+  EXPECT_EQ(game_run.field.map[cell(1, 9)], CELL_EMPTY);
 }
 
 void type_text(const std::string& text) {
@@ -673,7 +672,7 @@ void alt_tap(int key) {
 
 std::string packed_of_map() {
   uint8_t packed[PACKED_LEVEL_SIZE];
-  pack_level(field.map, packed);
+  pack_level(game_run.field.map, packed);
   return std::string(reinterpret_cast<char*>(packed), PACKED_LEVEL_SIZE);
 }
 
@@ -730,6 +729,16 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   tap(SDLK_ESCAPE);
   EXPECT_STREQ(level_editor.name, "LOWROAD");
   EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  // A name typed away goes from the file too.
+  tap(SDLK_n);
+  for (int k = 0; k < 7; ++k) tap(SDLK_BACKSPACE);
+  tap(SDLK_RETURN);
+  tap(SDLK_RETURN);
+  alt_tap(SDLK_w);
+  frame();
+  EXPECT_TRUE(shows("took the name of level 1 out of levelnames.txt"));
+  read_level_names_beside(levels_path);
+  EXPECT_EQ(level_name(1, bytes(edited)), nullptr);
   // Another level brings its own (none here).
   tap(SDLK_KP_PLUS);
   EXPECT_STREQ(level_editor.name, "");
@@ -747,7 +756,7 @@ TEST_F(LevelEditor, TestPlayLeavesTheStoreUntouched) {
   // A ladder beside the hero on the top row: walking onto it and up escapes.
   click_palette(CELL_LADDER);
   stroke(1, {{cx(1), cy(0)}});
-  const std::string edited(reinterpret_cast<char*>(field.map), MAP_CELLS);
+  const std::string edited(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS);
   struct Case {
     const char* what;
     std::vector<std::pair<int, int>> held;   // keys held in turn, and for how many frames
@@ -760,8 +769,8 @@ TEST_F(LevelEditor, TestPlayLeavesTheStoreUntouched) {
     SCOPED_TRACE(c.what);
     tap(SDLK_t);
     ASSERT_EQ(mode_now(), Mode::LEVEL_TEST);
-    EXPECT_TRUE(run_active);
-    EXPECT_EQ(field.map[cell(1, 0)], CELL_LADDER);
+    EXPECT_TRUE(game_run.active);
+    EXPECT_EQ(game_run.field.map[cell(1, 0)], CELL_LADDER);
     for (auto [key, n] : c.held) {
       screen_test::push_key(key, true);
       frames(n);
@@ -772,7 +781,7 @@ TEST_F(LevelEditor, TestPlayLeavesTheStoreUntouched) {
     ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
     frame();
     EXPECT_NE(std::string(level_editor.message_line).find(c.message), std::string::npos) << level_editor.message_line;
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(field.map), MAP_CELLS), edited);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS), edited);
     EXPECT_TRUE(level_editor.level_modified);
     EXPECT_EQ(pixel(cx(1), cy(0)), code_colour(CELL_LADDER));
     EXPECT_EQ(burk_test::read_file(levels_path), before);

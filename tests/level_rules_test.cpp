@@ -18,15 +18,15 @@ namespace {
 // Fills the map from up to 15 text rows (legend of play/level_text.h); the
 // rest of the field is empty and the border holds 15.
 void set_map(std::initializer_list<const char*> rows) {
-  std::memset(field.map, CELL_BORDER, sizeof field.map);
+  std::memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
   for (int r = 0; r < FIELD_ROWS; ++r)
-    for (int c = 0; c < FIELD_COLUMNS; ++c) field.map[MAP_COLUMNS * (r + 1) + c + 2] = CELL_EMPTY;
+    for (int c = 0; c < FIELD_COLUMNS; ++c) game_run.field.map[MAP_COLUMNS * (r + 1) + c + 2] = CELL_EMPTY;
   int r = 0;
   for (const char* row : rows) {
     for (int c = 0; c < FIELD_COLUMNS && row[c]; ++c) {
       const char* hit = static_cast<const char*>(std::memchr(LEVEL_TEXT_LEGEND, row[c], 12));
       ASSERT_NE(hit, nullptr) << row;
-      field.map[MAP_COLUMNS * (r + 1) + c + 2] = static_cast<uint8_t>(hit - LEVEL_TEXT_LEGEND);
+      game_run.field.map[MAP_COLUMNS * (r + 1) + c + 2] = static_cast<uint8_t>(hit - LEVEL_TEXT_LEGEND);
     }
     ++r;
   }
@@ -34,7 +34,7 @@ void set_map(std::initializer_list<const char*> rows) {
 
 const char* check(std::initializer_list<const char*> rows) {
   set_map(rows);
-  return validate_level(field.map, level_rules_relaxed());
+  return validate_level(game_run.field.map, level_rules_relaxed());
 }
 
 struct RuleCase {

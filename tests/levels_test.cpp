@@ -55,12 +55,12 @@ std::vector<ShippedLevel> load_all(F&& each) {
     int line = parse_level_text(text.c_str(), packed, error, sizeof error);
     EXPECT_EQ(line, 0) << name << ": " << error;
     if (line != 0) continue;
-    std::memset(field.map, CELL_BORDER, sizeof field.map);
-    unpack_level(packed, field.map);
+    std::memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
+    unpack_level(packed, game_run.field.map);
     ShippedLevel l{name, {}};
     for (int r = 0; r < FIELD_ROWS; r++)
       for (int c = 0; c < FIELD_COLUMNS; c++)
-        l.cells[r * FIELD_COLUMNS + c] = field.map[FIRST_FIELD_CELL + MAP_COLUMNS * r + c];
+        l.cells[r * FIELD_COLUMNS + c] = game_run.field.map[FIRST_FIELD_CELL + MAP_COLUMNS * r + c];
     each(l);
     out.push_back(l);
   }
@@ -91,7 +91,7 @@ TEST(ShippedLevels, NumberedFromOneWithoutGaps) {
 
 TEST(ShippedLevels, PassTheRulesAndHaveAWayOut) {
   load_all([](const ShippedLevel& l) {
-    const char* rule = validate_level(field.map, false);
+    const char* rule = validate_level(game_run.field.map, false);
     EXPECT_EQ(rule, nullptr) << l.name << ": " << rule;
     // The hero leaves by climbing through the top row: a ladder there, or
     // an escape ladder that appears with the last object.

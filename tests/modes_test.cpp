@@ -61,7 +61,7 @@ struct ModesTest : ::testing::Test {
   }
   void TearDown() override {
     close_modal();
-    if (run_active) end_run();
+    if (game_run.active) end_run();
     burk_test::leave_temp_dir();
   }
   void write_store(const std::map<int, std::string>& records) {
@@ -97,10 +97,10 @@ TEST_F(ModesTest, DemonstrationFallsBackToLevelZero) {
   const int cases[][2] = {{1, 1}, {2, 0}, {4, 0}, {0, 0}, {-3, 0}, {401, 0}};
   for (const auto& c : cases) {
     demo_of(c[0]);
-    EXPECT_EQ(current_level, c[1]) << "asked for " << c[0];
+    EXPECT_EQ(game_run.level, c[1]) << "asked for " << c[0];
     EXPECT_EQ(mode_now(), Mode::DEMO);
-    EXPECT_TRUE(run_active);
-    EXPECT_FALSE(player_in_control);
+    EXPECT_TRUE(game_run.active);
+    EXPECT_FALSE(game_run.in_control);
     EXPECT_EQ(movie.best_score, c[1] == 1 ? 30500 : 43450);
     EXPECT_STREQ(movie.best_name, c[1] == 1 ? "first" : "grey mole");
     end_run();
@@ -116,8 +116,8 @@ TEST_F(ModesTest, FirstUnsolvedLevel) {
                {movie_record(2), MOVIE_THREE}});
   take_mode(Mode::MENU);
   change_mode(Mode::PLAY, first_unsolved_level());
-  EXPECT_EQ(current_level, 1);
-  EXPECT_EQ(field.map[MAP_COLUMNS + 2], CELL_LADDER) << "and level 1 is loaded";
+  EXPECT_EQ(game_run.level, 1);
+  EXPECT_EQ(game_run.field.map[MAP_COLUMNS + 2], CELL_LADDER) << "and level 1 is loaded";
   end_run();
 }
 
@@ -135,37 +135,37 @@ TEST_F(ModesTest, DemoLevelKeys) {
   for (const Case& c : cases) {
     demo_of(c.from);
     press({c.key});
-    EXPECT_EQ(current_level, c.to) << c.from << " key " << c.key;
+    EXPECT_EQ(game_run.level, c.to) << c.from << " key " << c.key;
     EXPECT_EQ(mode_now(), Mode::DEMO);
     end_run();
   }
   // On level 0 the previous-level keys do nothing: the same run goes on.
   demo_of(0);
-  scoring.score = 12345;
+  game_run.scoring.score = 12345;
   press({SDLK_MINUS});
-  EXPECT_EQ(current_level, 0);
-  EXPECT_EQ(scoring.score, 12345);
+  EXPECT_EQ(game_run.level, 0);
+  EXPECT_EQ(game_run.scoring.score, 12345);
 }
 
 TEST_F(ModesTest, FirstMatchInTheTableActs) {
   demo_of(1);
   press({SDLK_SPACE, SDLK_ESCAPE});   // Escape comes first in the table
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_TRUE(player_in_control);
-  EXPECT_EQ(current_level, 1);
+  EXPECT_TRUE(game_run.in_control);
+  EXPECT_EQ(game_run.level, 1);
   end_run();
 
   demo_of(0);
   press({SDLK_F12, SDLK_SPACE});   // no take-over on level 0: on to the next rows
   EXPECT_EQ(mode_now(), Mode::MENU);
-  EXPECT_FALSE(run_active);
+  EXPECT_FALSE(game_run.active);
   EXPECT_EQ(read_line(140, 130), "SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)");
 
   demo_of(3);
-  hero_state.escaped = 1;
+  game_run.hero_state.escaped = 1;
   press({SDLK_F1});   // F1 before the passed level
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(game_run.level, 2);
 }
 
 TEST_F(ModesTest, MenuKeys) {
@@ -181,16 +181,16 @@ TEST_F(ModesTest, MenuKeys) {
       {SDLK_ESCAPE, 1, Mode::DEMO, 0},
   };
   for (const Case& c : cases) {
-    current_level = 0;
+    game_run.level = 0;
     start_level = c.start;
     take_mode(Mode::MENU);
     show_menu();
     press({c.key});
     EXPECT_EQ(mode_now(), c.mode) << c.key;
-    EXPECT_EQ(current_level, c.level) << c.key;
-    EXPECT_TRUE(run_active);
+    EXPECT_EQ(game_run.level, c.level) << c.key;
+    EXPECT_TRUE(game_run.active);
     if (c.start == 7) {
-      EXPECT_FALSE(hero_state.present) << "nobody on the field of a missing level";
+      EXPECT_FALSE(game_run.hero_state.present) << "nobody on the field of a missing level";
     }
     end_run();
   }
@@ -211,34 +211,34 @@ TEST_F(ModesTest, PlayKeys) {
   };
   for (const Case& c : cases) {
     play_on(c.level);
-    scoring.score = 777;
+    game_run.scoring.score = 777;
     press({c.key});
     EXPECT_EQ(mode_now(), c.mode) << c.level << " key " << c.key;
-    EXPECT_EQ(current_level, c.to) << c.level << " key " << c.key;
-    EXPECT_EQ(scoring.score, c.key == SDLK_F7 && c.level == 0 ? 777 : 30000) << "a new run, or nothing";
+    EXPECT_EQ(game_run.level, c.to) << c.level << " key " << c.key;
+    EXPECT_EQ(game_run.scoring.score, c.key == SDLK_F7 && c.level == 0 ? 777 : 30000) << "a new run, or nothing";
     end_run();
   }
   // Caught: the same level starts again (the death effect is waited for
   // first; with sound off that takes no time).
   play_on(3);
-  hero_state.caught = 1;
-  scoring.score = 777;
+  game_run.hero_state.caught = 1;
+  game_run.scoring.score = 777;
   press({});
-  EXPECT_EQ(current_level, 3);
-  EXPECT_EQ(scoring.score, 30000);
-  EXPECT_EQ(hero_state.caught, 0);
+  EXPECT_EQ(game_run.level, 3);
+  EXPECT_EQ(game_run.scoring.score, 30000);
+  EXPECT_EQ(game_run.hero_state.caught, 0);
 }
 
 TEST_F(ModesTest, PreviousLevelKeyInThePassingFrameShowsTheTallyFirst) {
   play_on(2);
-  scoring.score = 31000;
-  hero_state.escaped = 1;
+  game_run.scoring.score = 31000;
+  game_run.hero_state.escaped = 1;
   movie.movie_buffer[21] = 3;
   movie.movie_buffer[22] = 4;
   press({SDLK_F7});
   EXPECT_EQ(read_centred("PRESS SPACE FOR NEXT LEVEL", 444), "PRESS SPACE FOR NEXT LEVEL");
   press({SDLK_SPACE});
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(game_run.level, 1);
   uint8_t stored[64];
   EXPECT_EQ(read_record(movie_record(2), stored, sizeof stored), 23) << "the passed level got the run";
 }
@@ -256,7 +256,7 @@ TEST_F(ModesTest, EditorsAreEnteredFromEveryMode) {
       }
       press({key});
       EXPECT_EQ(mode_now(), key == SDLK_F2 ? Mode::ANIMATOR : Mode::LEVEL_EDITOR);
-      EXPECT_FALSE(run_active);
+      EXPECT_FALSE(game_run.active);
     }
   }
 }
@@ -280,15 +280,15 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
   for (const Case& c : cases) {
     demo_of(1);
     for (int k = 0; k < c.played; ++k) next_movie_action();
-    scoring.score = 29500;
-    scoring.game_ticks = c.played;
+    game_run.scoring.score = 29500;
+    game_run.scoring.game_ticks = c.played;
     press({SDLK_F12});
     EXPECT_EQ(mode_now(), Mode::PLAY) << c.played;
-    EXPECT_TRUE(player_in_control);
-    EXPECT_TRUE(run_active);
-    EXPECT_EQ(tick_state.awaiting_first_move, 1);
-    EXPECT_EQ(scoring.score, 29500) << "nothing is reset";
-    EXPECT_EQ(scoring.game_ticks, c.played);
+    EXPECT_TRUE(game_run.in_control);
+    EXPECT_TRUE(game_run.active);
+    EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
+    EXPECT_EQ(game_run.scoring.score, 29500) << "nothing is reset";
+    EXPECT_EQ(game_run.scoring.game_ticks, c.played);
     EXPECT_STREQ(movie.best_name, "first");
     const int cursor = movie.movie_cursor;
     EXPECT_EQ(cursor, 21 + static_cast<int>(c.kept.size())) << c.played;
@@ -307,7 +307,7 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
     write_store({{level_record(1), packed_level(LEVEL)}, {movie_record(1), MOVIE_ONE + char(7)}});
     demo_of(1);
     for (int k = 0; k < played; ++k) next_movie_action();
-    scoring.game_ticks = played;
+    game_run.scoring.game_ticks = played;
     press({SDLK_F12});
     const int cursor = movie.movie_cursor;
     EXPECT_EQ(cursor % 2, 1) << played;
@@ -321,7 +321,7 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
   write_store({{level_record(1), packed_level(LEVEL)}});
   press({SDLK_F12});
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_FALSE(player_in_control);
+  EXPECT_FALSE(game_run.in_control);
 }
 
 }  // namespace

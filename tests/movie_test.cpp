@@ -16,8 +16,7 @@ namespace {
 struct TempStore {
   explicit TempStore(const char* tag) {
     dir = burk_test::enter_temp_dir(tag);
-    snprintf(levels_path, sizeof levels_path, "%s/levels.bkl", dir.c_str());
-    snprintf(levels_temp_path, sizeof levels_temp_path, "%s/levels.new", dir.c_str());
+    name_store((dir + "/levels.bkl").c_str());
     burk_test::write_file(levels_path, std::string("BURK\0\0\0\0", 8));
   }
   ~TempStore() { burk_test::leave_temp_dir(); }
@@ -58,7 +57,7 @@ TEST(BuiltinMovie, FormatAndBestValues) {
   EXPECT_EQ(movie.best_seconds, 73);
   EXPECT_EQ(movie.best_ticks % 60, 12);
   EXPECT_STREQ(movie.best_name, "grey mole");
-  EXPECT_EQ(tick_state.phase, 1);   // the movie's phase, not the frame counter
+  EXPECT_EQ(game_run.tick_state.phase, 1);   // the movie's phase, not the frame counter
 
   // A player's run on level 0 shows the same best values, without the name,
   // and records from the start of the pairs.
@@ -66,7 +65,7 @@ TEST(BuiltinMovie, FormatAndBestValues) {
   EXPECT_EQ(movie.best_score, 43450);
   EXPECT_EQ(movie.best_ticks, 4392);
   EXPECT_STREQ(movie.best_name, "");
-  EXPECT_EQ(tick_state.phase, 7);
+  EXPECT_EQ(game_run.tick_state.phase, 7);
   EXPECT_EQ(movie.movie_buffer[20], 7);
   EXPECT_EQ(movie.movie_buffer[21], 0);
   EXPECT_EQ(movie.movie_cursor, 21);
@@ -114,7 +113,7 @@ TEST(Playback, DamagedMoviesStaySafe) {
   ASSERT_EQ(write_record(0, layout, sizeof layout), 0);
   ASSERT_EQ(write_record(1, m.data(), int(m.size())), 0);
   ASSERT_TRUE(headless_begin(1, true, 0));
-  EXPECT_EQ(tick_state.phase, 30 % 24);
+  EXPECT_EQ(game_run.tick_state.phase, 30 % 24);
   ASSERT_EQ(write_record(1, m.data(), 5), 0);   // shorter than a header
   ASSERT_TRUE(headless_begin(1, true, 0));
   EXPECT_EQ(movie.best_score, 5);
@@ -163,7 +162,7 @@ TEST(Recording, BeginsWithTheFirstCommand) {
   for (int a : {0, 0, 0, 4, 4, 0, 2}) headless_frame(a);
   std::vector<uint8_t> got(movie.movie_buffer + MOVIE_HEADER, movie.movie_buffer + movie.movie_cursor + 2);
   EXPECT_EQ(got, (std::vector<uint8_t>{2, 4, 1, 0, 1, 2}));
-  EXPECT_EQ(scoring.game_ticks, 4);
+  EXPECT_EQ(game_run.scoring.game_ticks, 4);
 }
 
 TEST(StoreMovie, WritesTheRecordingAndReadsBack) {
@@ -177,7 +176,7 @@ TEST(StoreMovie, WritesTheRecordingAndReadsBack) {
   EXPECT_EQ(movie.best_score, 0);   // no movie yet
   EXPECT_EQ(movie.best_ticks, 0);
   for (int i = 0; i < 3; i++) headless_frame(ACTION_LEFT);
-  scoring.score = 0x01020304;
+  game_run.scoring.score = 0x01020304;
   store_movie();
   uint8_t back[MOVIE_CAPACITY];
   ASSERT_EQ(read_record(5, back, sizeof back), MOVIE_HEADER + 2);
@@ -188,7 +187,7 @@ TEST(StoreMovie, WritesTheRecordingAndReadsBack) {
   EXPECT_EQ(movie.best_score, 0x01020304);
   EXPECT_EQ(movie.best_ticks, 3);
   EXPECT_STREQ(movie.best_name, "sixteen-letters!");
-  EXPECT_EQ(tick_state.phase, 5);
+  EXPECT_EQ(game_run.tick_state.phase, 5);
 
   // Level 0's movie is never written.
   ASSERT_TRUE(headless_begin(0, false, 0));

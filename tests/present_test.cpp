@@ -189,7 +189,7 @@ void start_demonstration(int level) {
   clear_dirty();
   reset_input();
   snprintf(player_name, sizeof player_name, "tester");
-  current_level = level;
+  game_run.level = level;
   change_mode(Mode::DEMO);
   frame_wait_ms = 0;
   pending_ticks = 0;
@@ -249,10 +249,10 @@ struct Played {
 Played play_demonstration(int level, int max_frames, bool keep) {
   keep_still_sprites = keep;
   start_demonstration(level);
-  EXPECT_EQ(current_level, level) << "no movie for level " << level;
+  EXPECT_EQ(game_run.level, level) << "no movie for level " << level;
   Played p;
   const SpriteCounts before = sprite_counts();
-  for (int frame = 1; frame <= max_frames && current_level == level; ++frame) {
+  for (int frame = 1; frame <= max_frames && game_run.level == level; ++frame) {
     push_tick();
     if (frame_step()) break;
     p.screens.push_back(quick_hash());
@@ -294,7 +294,7 @@ TEST(Present, StillSpritesLeaveEveryFrameAsDrawingThemAll) {
   if (!set_up_game("still")) GTEST_SKIP() << "game data not built";
   alarm(110);
   const std::string masters = burk_test::binary_dir() + "/data/masters.bkl";
-  snprintf(levels_path, sizeof levels_path, "%s", masters.c_str());
+  name_store(masters.c_str());
   sound_enabled = false;   // the victory effect is not waited for
   for (int level : {0, 7, 200}) {
     const Played all = play_demonstration(level, 12000, false);

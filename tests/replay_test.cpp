@@ -13,8 +13,7 @@ namespace {
 struct TempStore {
   explicit TempStore(const char* tag) {
     std::string dir = burk_test::enter_temp_dir(tag);
-    snprintf(levels_path, sizeof levels_path, "%s/levels.bkl", dir.c_str());
-    snprintf(levels_temp_path, sizeof levels_temp_path, "%s/levels.new", dir.c_str());
+    name_store((dir + "/levels.bkl").c_str());
     burk_test::write_file(levels_path, std::string("BURK\0\0\0\0", 8));
   }
   ~TempStore() { burk_test::leave_temp_dir(); }
@@ -80,17 +79,17 @@ TEST(Replay, SnapshotRestoresMidRun) {
   static MovieState mid_movie;
   save_run(&mid);
   mid_movie = movie;
-  while (!hero_state.escaped && scoring.game_ticks < 10000) headless_frame(0);
-  ASSERT_TRUE(hero_state.escaped);
-  int ticks = scoring.game_ticks, score = scoring.score;
+  while (!game_run.hero_state.escaped && game_run.scoring.game_ticks < 10000) headless_frame(0);
+  ASSERT_TRUE(game_run.hero_state.escaped);
+  int ticks = game_run.scoring.game_ticks, score = game_run.scoring.score;
   restore_run(&mid);
   movie = mid_movie;
   // Scribble over the live state to be sure nothing outside the copy counts.
   for (int i = 0; i < 300; i++) headless_frame(0);
   restore_run(&mid);
   movie = mid_movie;
-  while (!hero_state.escaped && scoring.game_ticks < 10000) headless_frame(0);
-  EXPECT_EQ(scoring.game_ticks, ticks);
-  EXPECT_EQ(scoring.score, score);
+  while (!game_run.hero_state.escaped && game_run.scoring.game_ticks < 10000) headless_frame(0);
+  EXPECT_EQ(game_run.scoring.game_ticks, ticks);
+  EXPECT_EQ(game_run.scoring.score, score);
   EXPECT_EQ(ticks, 4392);
 }

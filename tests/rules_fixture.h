@@ -47,12 +47,12 @@ inline void pack_text(const std::string& text, uint8_t* packed) {
 inline void start(const std::string& text, int phase = 0) {
   uint8_t packed[PACKED_LEVEL_SIZE];
   pack_text(text, packed);
-  memset(field.map, CELL_BORDER, sizeof field.map);
-  unpack_level(packed, field.map);
+  memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
+  unpack_level(packed, game_run.field.map);
   clear_sprites(game_run);
-  current_level = 0;
-  run_active = true;
-  player_in_control = true;
+  game_run.level = 0;
+  game_run.active = true;
+  game_run.in_control = true;
   frame_counter = uint8_t(phase);
   begin_game_run();
 }
@@ -63,23 +63,23 @@ inline void frames(int n, int action) {
   for (int i = 0; i < n; i++) headless_frame(action);
 }
 
-inline uint8_t code(int r, int c) { return field.map[at(r, c)]; }
+inline uint8_t code(int r, int c) { return game_run.field.map[at(r, c)]; }
 
-inline Actor& hero() { return hero_state.hero; }
-inline Actor& enemy(int k) { return enemies.enemy[k - 1]; }
+inline Actor& hero() { return game_run.hero_state.hero; }
+inline Actor& enemy(int k) { return game_run.enemies.enemy[k - 1]; }
 
 // Moves an actor to a pixel position, keeping its occupancy bit in step.
 inline void place(Actor& a, int x, int y) {
-  field.occupancy[cell_at(a.x, a.y)] &= uint8_t(~a.bit);
+  game_run.field.occupancy[cell_at(a.x, a.y)] &= uint8_t(~a.bit);
   a.x = x;
   a.y = y;
-  field.occupancy[cell_at(x, y)] |= a.bit;
+  game_run.field.occupancy[cell_at(x, y)] |= a.bit;
 }
 
 // Puts a hole straight into slot k, with the busy bit the tick goes by.
 inline void plant_hole(int k, const Hole& h) {
-  holes.hole[k] = h;
-  holes.busy = h.timer ? holes.busy | 1u << k : holes.busy & ~(1u << k);
+  game_run.holes.hole[k] = h;
+  game_run.holes.busy = h.timer ? game_run.holes.busy | 1u << k : game_run.holes.busy & ~(1u << k);
 }
 
 }  // namespace rules_test

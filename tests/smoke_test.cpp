@@ -5,9 +5,9 @@
 
 TEST(Smoke, SnapshotRoundTrip) {
   RunSnapshot a{};
-  field.map[30] = 7;
+  game_run.field.map[30] = 7;
   save_run(&a);
-  field.map[30] = 0;
+  game_run.field.map[30] = 0;
   restore_run(&a);
-  EXPECT_EQ(field.map[30], 7);
+  EXPECT_EQ(game_run.field.map[30], 7);
 }

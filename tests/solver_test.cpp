@@ -170,9 +170,9 @@ TEST_F(Solver, WritesUnderTheGivenName) {
 // place shortens the estimate by one dig while it stays open.
 TEST(SolverEstimate, EveryHoleOfAStaircaseCounts) {
   ASSERT_TRUE(headless_begin(0, false, 0));
-  const int flashing = scoring.flashing.cell;
+  const int flashing = game_run.scoring.flashing.cell;
   ASSERT_EQ(flashing, 6 * MAP_COLUMNS + 2 + 7);
-  auto from_hero = [&] { return estimate_ticks(game_run, cell_at(hero_state.hero.x, hero_state.hero.y), flashing); };
+  auto from_hero = [&] { return estimate_ticks(game_run, cell_at(game_run.hero_state.hero.x, game_run.hero_state.hero.y), flashing); };
   int ticks = 0;
   MovieTail tail = movie_tail();
   ASSERT_EQ(run_macro(game_run, tail, MACRO_LEFT, &ticks), MACRO_DECISION);   // to row 3, column 8
@@ -189,12 +189,12 @@ TEST(SolverEstimate, EveryHoleOfAStaircaseCounts) {
   const int dig = DIG_UNITS * UNIT_TICKS;
   for (const Stage& st : stages) {
     ASSERT_EQ(run_macro(game_run, tail, st.move, &ticks), MACRO_DECISION) << st.move;
-    int walk = estimate_ticks(game_run, cell_at(hero_state.hero.x, hero_state.hero.y), 3 * MAP_COLUMNS + 2 + 8);
+    int walk = estimate_ticks(game_run, cell_at(game_run.hero_state.hero.x, game_run.hero_state.hero.y), 3 * MAP_COLUMNS + 2 + 8);
     EXPECT_LE(from_hero(), before - st.fewer_digs * dig + walk) << st.move;
   }
   // In the hole: the last dig is beside him.
   ASSERT_EQ(run_macro(game_run, tail, MACRO_LEFT, &ticks), MACRO_DECISION);
-  EXPECT_EQ(cell_at(hero_state.hero.x, hero_state.hero.y), 4 * MAP_COLUMNS + 2 + 8);
+  EXPECT_EQ(cell_at(game_run.hero_state.hero.x, game_run.hero_state.hero.y), 4 * MAP_COLUMNS + 2 + 8);
   EXPECT_LT(from_hero(), before - 2 * dig);
   // Into a solid block there is no way at all.
   EXPECT_EQ(estimate_ticks(game_run, FIRST_FIELD_CELL, 4 * MAP_COLUMNS + 2 + 11), -1);

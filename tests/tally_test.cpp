@@ -57,7 +57,7 @@ struct TallyTest : ::testing::Test {
   }
   void TearDown() override {
     close_modal();
-    run_active = false;
+    game_run.active = false;
     burk_test::leave_temp_dir();
   }
 
@@ -73,20 +73,20 @@ struct TallyTest : ::testing::Test {
   // running right recorded.
   void run_ended(int level, int score, int seconds, int ticks, int bonus, int hidden, int flashing,
                  int penalties) {
-    current_level = level;
+    game_run.level = level;
     take_mode(Mode::PLAY);
     ASSERT_TRUE(load_level(level));
-    run_active = true;
-    player_in_control = true;
+    game_run.active = true;
+    game_run.in_control = true;
     frame_counter = 7;
     begin_game_run();
-    scoring.score = score;
-    scoring.game_seconds = seconds;
-    scoring.game_ticks = ticks;
-    scoring.time_bonus = bonus;
-    scoring.hidden_state = hidden;
-    scoring.flashing_state = flashing;
-    scoring.penalties = static_cast<uint8_t>(penalties);
+    game_run.scoring.score = score;
+    game_run.scoring.game_seconds = seconds;
+    game_run.scoring.game_ticks = ticks;
+    game_run.scoring.time_bonus = bonus;
+    game_run.scoring.hidden_state = hidden;
+    game_run.scoring.flashing_state = flashing;
+    game_run.scoring.penalties = static_cast<uint8_t>(penalties);
     movie.movie_buffer[21] = 5;
     movie.movie_buffer[22] = 4;
   }
@@ -151,10 +151,10 @@ TEST_F(TallyTest, HighScoreOnALevelWithoutMovie) {
                    "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!"},
                false);   // the saving words follow, at 380
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(game_run.level, 2);
   EXPECT_EQ(mode_now(), Mode::PLAY) << "the tally leaves the mode alone";
-  EXPECT_TRUE(run_active);
-  EXPECT_EQ(scoring.score, 30000) << "a new run began";
+  EXPECT_TRUE(game_run.active);
+  EXPECT_EQ(game_run.scoring.score, 30000) << "a new run began";
 }
 
 TEST_F(TallyTest, BetterTimeAtTheSameScoreIsATie) {
@@ -197,7 +197,7 @@ TEST_F(TallyTest, NoBetterRunStoresNothingUnlessF12) {
     } else {
       EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start) << "key " << c.key;
     }
-    EXPECT_EQ(current_level, 2);
+    EXPECT_EQ(game_run.level, 2);
     EXPECT_EQ(ended, c.key == QUIT) << "a window close ends the program after the tally";
   }
 }
@@ -214,11 +214,11 @@ TEST_F(TallyTest, LevelZeroIsNeverStoredAndTheLastLevelLeadsToLevelOne) {
     EXPECT_EQ(read_line(0, 130 + 16 * 14), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0000!!!");
   }
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start);
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(game_run.level, 1);
 
   run_ended(2, 31000, 10, 600, 90, 1, 1, 0);
   pass_with(SDLK_SPACE);
-  EXPECT_EQ(current_level, 1) << "past the last stored level";
+  EXPECT_EQ(game_run.level, 1) << "past the last stored level";
   EXPECT_EQ(stored_movie(2), movie_bytes(31000, "tester", 7, {{5, 4}}));
 }
 
@@ -226,7 +226,7 @@ TEST_F(TallyTest, LevelKeysWithoutPassingShowNoTally) {
   write_store("");
   run_ended(2, 31000, 10, 600, 90, 1, 1, 0);
   advance_level(false, -1);   // returns without waiting for a key
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(game_run.level, 1);
   EXPECT_EQ(stored_movie(2), "");
   EXPECT_EQ(read_line(0, 130), "") << "the field is drawn, not a tally";
 }
@@ -239,7 +239,7 @@ TEST_F(TallyTest, AltXEndsTheProgram) {
   tap_key(SDLK_x);
   push_tick();
   EXPECT_TRUE(frame_step()) << "the frame loop ends";
-  EXPECT_EQ(current_level, 1) << "straight out, from the tally";
+  EXPECT_EQ(game_run.level, 1) << "straight out, from the tally";
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}})) << "the better run was stored first";
 }
 
@@ -292,7 +292,7 @@ TEST_F(TallyTest, ARunTheStoreRefusesIsSaidNotSaved) {
     push_tick();
     EXPECT_FALSE(frame_step());
     EXPECT_EQ(modal_screen, nullptr);
-    EXPECT_EQ(current_level, 2);
+    EXPECT_EQ(game_run.level, 2);
     EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start) << "the store is unchanged";
   }
   chmod("burk/levels.bkl", 0600);
@@ -366,7 +366,7 @@ TEST_F(TallyTest, ABusyStoreIsAskedAgainOnLaterFrames) {
   tap_key(SDLK_SPACE);
   push_tick();
   EXPECT_FALSE(frame_step());
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(game_run.level, 2);
 }
 
 // The game and the tool on one store: the tool stands still at its flush

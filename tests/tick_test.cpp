@@ -42,25 +42,25 @@ TEST(GameTick, NothingRunsBeforeTheFirstMove) {
     holes_tick(game_run);
     clock_tick(game_run);
   }
-  EXPECT_EQ(tick_state.phase, 3);
-  EXPECT_EQ(tick_state.awaiting_first_move, 1);
-  EXPECT_EQ(scoring.game_ticks, 0);
-  EXPECT_EQ(scoring.message_timer, 120);
+  EXPECT_EQ(game_run.tick_state.phase, 3);
+  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
+  EXPECT_EQ(game_run.scoring.game_ticks, 0);
+  EXPECT_EQ(game_run.scoring.message_timer, 120);
   EXPECT_EQ(enemy(1).x, ex);
   EXPECT_EQ(movie.movie_buffer[MOVIE_HEADER], 0);   // nothing recorded
   record_key(left_key, 1);
   game_tick();
-  EXPECT_EQ(tick_state.awaiting_first_move, 0);
-  EXPECT_EQ(tick_state.phase, 4);
+  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 0);
+  EXPECT_EQ(game_run.tick_state.phase, 4);
   EXPECT_EQ(hero().x, px(3) - 2);
   reset_input();
 
   // Nor does a run that is not active.
   start("E  P\n####\n");
-  run_active = false;
+  game_run.active = false;
   game_tick_with(game_run, ACTION_LEFT);
   headless_frame(ACTION_LEFT);
-  EXPECT_EQ(scoring.game_ticks, 0);
+  EXPECT_EQ(game_run.scoring.game_ticks, 0);
   EXPECT_EQ(hero().x, px(3));
 }
 
@@ -69,21 +69,21 @@ TEST(GameTick, DemonstrationTakesTheMovieWhileFrozen) {
   ASSERT_TRUE(headless_begin(0, true, 0));
   movie.movie_buffer[22] = 0;   // the first pair (102 ticks) becomes "no command"
   for (int i = 0; i < 102; i++) headless_frame(0);
-  EXPECT_EQ(tick_state.awaiting_first_move, 1);
+  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
   EXPECT_EQ(movie.movie_cursor, 23);
   headless_frame(0);
-  EXPECT_EQ(tick_state.awaiting_first_move, 0);
+  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 0);
 }
 
 TEST(GameTick, PhaseWrapsBeforeTheHeroMoves) {
   start("P\n#\n* * *\n#####\n", 23);
-  tick_state.awaiting_first_move = 0;
+  game_run.tick_state.awaiting_first_move = 0;
   game_tick_with(game_run, ACTION_NONE);
-  EXPECT_EQ(tick_state.phase, 0);
+  EXPECT_EQ(game_run.tick_state.phase, 0);
   game_tick_with(game_run, ACTION_NONE);
-  EXPECT_EQ(tick_state.phase, 1);
+  EXPECT_EQ(game_run.tick_state.phase, 1);
   // begin_run took the frame counter: candidate 23 mod 3.
-  EXPECT_EQ(scoring.flashing.cell, at(2, 4));
+  EXPECT_EQ(game_run.scoring.flashing.cell, at(2, 4));
 }
 
 // The hero moves before the enemies: walking into an enemy's cell is seen
@@ -91,9 +91,9 @@ TEST(GameTick, PhaseWrapsBeforeTheHeroMoves) {
 TEST(GameTick, HeroStepsBeforeTheEnemies) {
   start("P E\n###\n");
   // Enemy 1 acts on ticks 2 and 3 of three; it walks toward the hero.
-  for (int i = 0; i < 20 && !hero_state.caught; i++) frame(ACTION_RIGHT);
-  EXPECT_EQ(hero_state.caught, 1);
-  EXPECT_EQ(field.occupancy[cell_at(hero().x, hero().y)] & 0x80, 0x80);
+  for (int i = 0; i < 20 && !game_run.hero_state.caught; i++) frame(ACTION_RIGHT);
+  EXPECT_EQ(game_run.hero_state.caught, 1);
+  EXPECT_EQ(game_run.field.occupancy[cell_at(hero().x, hero().y)] & 0x80, 0x80);
 }
 
 // What the tick keeps to save work changes nothing, under random play that
@@ -103,7 +103,7 @@ TEST(GameTick, HeroStepsBeforeTheEnemies) {
 // the slots with a timer.
 TEST(TickCaches, ChangeNothing) {
   const std::string store = burk_test::binary_dir() + "/data/masters.bkl";
-  snprintf(levels_path, sizeof levels_path, "%s", store.c_str());
+  name_store(store.c_str());
   uint32_t seed = 12345;
   auto next = [&seed](int n) {
     seed = seed * 1103515245u + 12345u;

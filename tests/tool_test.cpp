@@ -34,8 +34,7 @@ ToolRun tool(const std::vector<std::string>& args) { return burk_test::run_tool(
 std::string fixture(const char* name) { return burk_test::source_dir() + "/tests/fixtures/" + name; }
 
 void point_store_at(const char* path) {
-  snprintf(levels_path, sizeof levels_path, "%s", path);
-  snprintf(levels_temp_path, sizeof levels_temp_path, "levels.new");
+  name_store(path);
 }
 
 // A store holding level 1 = the built-in layout with the built-in movie.
@@ -627,6 +626,7 @@ TEST_F(Tool, PackBuildsAndChecksAStoreOfLevelFiles) {
       {{"pack", "set-1.bkl", f + "two.txt", "bad.txt", "--force"}, 1, "bad.txt (level 2): the movie"},
       {{"pack", "a pack.bkl", f + "two.txt"}, 2, "a pack's file name has only letters"},
       {{"pack", "set-1.bkl"}, 2, "pack needs FILE LEVEL.txt..."},
+      {{"pack", "set-2.bkl", f + "two.txt", "--store", "set-1.bkl"}, 2, "pack makes the store FILE; it takes no --store"},
   };
   for (const Case& c : cases) {
     ToolRun t = tool(c.args);

@@ -8,7 +8,15 @@
 #include "media/sound.h"
 #include "play/hero.h"
 #include "play/scoring.h"
+#include "editors/level_editor.h"
+#include "play/field.h"
+#include "shell/level_file.h"
+#include "shell/level_pack.h"
 #include "shell/level_store.h"
+#include "shell/mode_table.h"
+#include "shell/movie.h"
+#include "shell/run_start.h"
+#include "view/draw.h"
 #include "shell/modes.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
@@ -497,6 +505,107 @@ EMSCRIPTEN_KEEPALIVE int burk_control_key(int control, int down) {
   return SDL_PushEvent(&event) == 0 ? 1 : 0;
 }
 
+// --- Levels shared by a link ------------------------------------------------------------
+
+LevelFile shared_level;
+char level_text[LEVEL_FILE_TEXT_MAX];
+
+// The first level from 201 on (the player's own) with no layout stored.
+int free_level() {
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  for (int level = 201; level <= LEVEL_COUNT; ++level)
+    if (read_record(layout_record(level), packed, PACKED_LEVEL_SIZE) <= 0) return level;
+  return LEVEL_COUNT;
+}
+
+// A level file's words, "Name: hint", into the editor's name and hint.
+void take_words(const char* words) {
+  const char* colon = strstr(words, ": ");
+  size_t name_length = colon ? size_t(colon - words) : strlen(words);
+  if (name_length > LEVEL_NAME_MAX) name_length = LEVEL_NAME_MAX;
+  memcpy(level_editor.name, words, name_length);
+  level_editor.name[name_length] = 0;
+  snprintf(level_editor.hint, sizeof level_editor.hint, "%s", colon ? colon + 2 : "");
+}
+
+// #play=: the level opens in the level editor as a free level of the
+// player's, unsaved, and its test play starts (Escape goes back to the
+// editor, where W keeps it). 0 when the text is no level; the page is told why.
+EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
+  char error[120];
+  int line = text ? parse_level_file(text, &shared_level, error, sizeof error) : 1;
+  if (line != 0) {
+    EM_ASM({ if (Module.onLinkRefused) Module.onLinkRefused('line ' + $0 + ': ' + UTF8ToString($1)); }, line, error);
+    return 0;
+  }
+  stop_all_effects();
+  change_mode(Mode::LEVEL_EDITOR, free_level());
+  unpack_level(shared_level.layout, game_run.field.map);
+  take_words(shared_level.words);
+  level_editor.level_modified = true;
+  level_editor_draw_screen();
+  level_editor.field_redraw_count = 2;
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = SDLK_t;
+  SDL_PushEvent(&event);
+  event.type = SDL_KEYUP;
+  SDL_PushEvent(&event);
+  return 1;
+}
+
+// #run=: a level file with its best run, demonstrated as the built-in
+// level (whose runs are never stored) once the run proves to escape on
+// its layout; the demonstrations go on from level 1 after it.
+EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
+  char error[120];
+  int line = text ? parse_level_file(text, &shared_level, error, sizeof error) : 1;
+  if (line == 0 && shared_level.movie_length == 0) snprintf(error, sizeof error, "it holds no run");
+  else if (line == 0 && !movie_escapes(0, shared_level.layout, shared_level.movie, shared_level.movie_length, error,
+                                       sizeof error))
+    line = -1;
+  if (line != 0 || shared_level.movie_length == 0) {
+    EM_ASM({ if (Module.onLinkRefused) Module.onLinkRefused(UTF8ToString($0)); }, error);
+    return 0;
+  }
+  change_mode(Mode::DEMO, 0);
+  end_run();
+  erase_sprites(game_run);
+  set_layout(game_run.field, shared_level.layout);
+  memcpy(movie.movie_buffer, shared_level.movie, size_t(shared_level.movie_length));
+  game_run.active = true;
+  game_run.in_control = false;
+  begin_game_run_on_movie(shared_level.movie_length);
+  show_run_start();
+  return 1;
+}
+
+// A level pack the player picked on the page, written by the page to a file
+// of the page's own memory: opened as -p opens one on the desktop (its copy,
+// with the player's runs, in burk/packs/, which the browser keeps), its
+// first level played. 0 when it cannot be opened; the page is told why.
+EMSCRIPTEN_KEEPALIVE int burk_open_pack(const char* path) {
+  char why[PATH_SIZE + 200] = "no file";
+  if (!path || open_pack(path, why, sizeof why) != 0) {
+    EM_ASM({ if (Module.onPackRefused) Module.onPackRefused(UTF8ToString($0)); }, why);
+    return 0;
+  }
+  stop_all_effects();
+  change_mode(Mode::PLAY, 1);
+  return 1;
+}
+
+// The level in the level editor as a level file (name, hint and layout),
+// for the page's "copy a link"; null elsewhere.
+EMSCRIPTEN_KEEPALIVE const char* burk_level_text() {
+  if (mode_now() != Mode::LEVEL_EDITOR) return nullptr;   // a test play changes the field
+  LevelFile file{};
+  pack_level(game_run.field.map, file.layout);
+  if (level_editor.name[0])
+    snprintf(file.words, sizeof file.words, "%s: %s", level_editor.name, level_editor.hint);
+  return format_level_file(file, level_text, sizeof level_text) > 0 ? level_text : nullptr;
+}
+
 // 0: animation frames, 1: their total milliseconds, 2: the longest, 4: the
 // game frames among them; 3 starts over.
 EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
@@ -511,20 +620,21 @@ EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
 // For the browser test: the game's state, and ticks given one at a time.
 EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
   switch (which) {
-    case 0: return current_level;
+    case 0: return game_run.level;
     case 1: return mode_now() == Mode::MENU ? 1 : mode_now() == Mode::DEMO ? 2 : mode_now() == Mode::PLAY ? 3 : 0;
     case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
-    case 3: return scoring.game_ticks;
+    case 3: return game_run.scoring.game_ticks;
     case 4: return frames_run;
-    case 5: return hero_state.escaped;
+    case 5: return game_run.hero_state.escaped;
     case 6: return sound_enabled;
     case 7: return loop_calls;
     case 8: return pointer_x;
     case 9: return pointer_y;
-    case 10: return hero_state.hero.x;
+    case 10: return game_run.hero_state.hero.x;
     case 11: return paused ? 1 : 0;
     case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
     case 13: return hint_used() ? 1 : 0;
+    case 14: return mode_now() == Mode::LEVEL_EDITOR ? 1 : mode_now() == Mode::LEVEL_TEST ? 2 : 0;
     default: return -1;
   }
 }

@@ -645,6 +645,7 @@ int replay_masters(const std::string& path, int levels) {
 
 int cmd_pack(const Args& a) {
   if (a.positional.size() < 2) return usage_error("%s", "pack needs FILE LEVEL.txt...");
+  if (a.store_given) return usage_error("%s", "pack makes the store FILE; it takes no --store");
   const std::string& pack = a.positional[0];
   const int levels = int(a.positional.size()) - 1;
   if (levels > LEVEL_COUNT) return usage_error("%s", "a pack holds at most 400 levels");

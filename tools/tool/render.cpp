@@ -86,7 +86,7 @@ void mark_hidden_cells() {
       const int cell = MAP_COLUMNS * (r + 1) + c + 2;
       const int x = 32 + 24 * c, y = 60 + 24 * r;
       char mark = 0;
-      switch (field.stored_layout[cell]) {
+      switch (game_run.field.stored_layout[cell]) {
         case CELL_ESCAPE_LADDER:
           draw_cell_tile(cell, CELL_LADDER + 12 * tile_variant[cell]);
           mark = 'S';
@@ -149,15 +149,15 @@ int render_level(int level, const std::string& png_path, bool designer) {
   apply_screen_palette();
   build_tile_cache();
 
-  current_level = level;
+  game_run.level = level;
   clear_screen();
   if (!load_level(level)) {
     fprintf(stderr, "burrowkin-tool: level %d cannot be loaded\n", level);
     leave(EXIT_USAGE);
   }
-  player_in_control = true;
+  game_run.in_control = true;
   frame_counter = 0;
-  run_active = true;
+  game_run.active = true;
   begin_game_run();
   show_run_start();   // the field, status line and sprites, as a run starts
   if (designer) mark_hidden_cells();

@@ -42,8 +42,8 @@ void store_found_movie(int level, const SolveResult& found, const char* name) {
   memset(movie.movie_buffer, 0, sizeof movie.movie_buffer);
   memcpy(movie.movie_buffer, found.movie.data(), found.movie.size());
   movie.movie_cursor = int(found.movie.size()) - 2;
-  scoring.score = found.result.score;
-  current_level = level;
+  game_run.scoring.score = found.result.score;
+  game_run.level = level;
   memset(player_name, 0, sizeof player_name);
   snprintf(player_name, sizeof player_name, "%s", name);
   store_movie();
@@ -79,8 +79,8 @@ bool check_solution(int level, const SolveResult& found, std::string* why) {
   for (size_t i = MOVIE_HEADER; i + 1 < found.movie.size() && r.outcome == OUTCOME_UNFINISHED; i += 2) {
     for (int n = 0; n < found.movie[i]; n++) {
       headless_frame(found.movie[i + 1]);
-      if (hero_state.escaped) r.outcome = OUTCOME_ESCAPED;
-      else if (hero_state.caught) r.outcome = OUTCOME_CAUGHT;
+      if (game_run.hero_state.escaped) r.outcome = OUTCOME_ESCAPED;
+      else if (game_run.hero_state.caught) r.outcome = OUTCOME_CAUGHT;
       if (r.outcome != OUTCOME_UNFINISHED) break;
     }
   }

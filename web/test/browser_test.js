@@ -13,6 +13,7 @@
 
 const fs = require('fs');
 const path = require('path');
+const zlib = require('zlib');
 
 // Without the page, the browser or the DevTools client there is nothing to
 // test: CTest counts status 77 as skipped.
@@ -67,7 +68,7 @@ function masterMovie(file, level) {
 
 const probe = (page, which) => page.evaluate((w) => Module._burk_probe(w), which);
 const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7, x: 8, y: 9,
-                heroX: 10, paused: 11, hint: 12, hintUsed: 13 };
+                heroX: 10, paused: 11, hint: 12, hintUsed: 13, editor: 14 };
 const HINT = { idle: 0, thinking: 1, showing: 2 };
 const MODE = { menu: 1, demo: 2, play: 3 };
 
@@ -133,7 +134,7 @@ async function press(page, key) {
 async function load(page, url) {
   await page.goto(url);
   await waitFor(page, () => typeof Module !== 'undefined' && Module.calledRun && Module._burk_probe &&
-                           Module._burk_probe(1) !== 0, 'the game to start');
+                           (Module._burk_probe(1) !== 0 || Module._burk_probe(14) !== 0), 'the game to start');
   await page.focus('#canvas');
 }
 
@@ -267,9 +268,70 @@ async function links(browser, url, problems) {
   await ticks(page, 64);
   const level = [await probe(page, PROBE.mode), await probe(page, PROBE.level)];
   check(level[0] === MODE.play && level[1] === 5, `#level=5 plays level 5 (mode ${level[0]}, level ${level[1]})`);
+  // A fixture level shared by a link opens in the level editor, its test
+  // play running; the editor's link gives the same level back.
+  const fixture = fs.readFileSync(path.join(__dirname, '../../tests/fixtures/needs_dig.txt'), 'latin1');
+  const packed = zlib.deflateRawSync(Buffer.from(fixture, 'latin1')).toString('base64url');
+  await page.goto('about:blank');
+  await load(page, url + '#play=' + packed);
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await waitFor(page, () => Module._burk_probe(14) !== 0, 'the shared level to open');
+  for (let i = 0; i < 100 && await probe(page, PROBE.editor) !== 2; i++) await tick(page);
+  const testing = await probe(page, PROBE.editor);
+  await press(page, 'Escape');
+  const text = await page.evaluate(() => {
+    const at = Module._burk_level_text();
+    return at ? UTF8ToString(at) : '';
+  });
+  const rows = (t) => t.split('\n').filter((l) => !l.startsWith(';')).map((l) => l.trimEnd()).join('\n').trim();
+  check(testing === 2 && rows(text) === rows(fixture),
+        `a #play= link of a fixture level opens it in a test play (${testing}), the editor holds it after Escape`);
+  // A run shared by a link is demonstrated to its escape.
+  const run = fs.readFileSync(path.join(__dirname, 'shared_run.txt'), 'latin1');
+  await page.goto('about:blank');
+  await load(page, url + '#run=' + zlib.deflateRawSync(Buffer.from(run, 'latin1')).toString('base64url'));
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await waitFor(page, () => /shared run/.test(document.getElementById('link-said').textContent), 'the run to show');
+  // The movie's 409 ticks run right to the ladder and up it; then the
+  // demonstrations go on, from the start of a run.
+  let most = 0, ladder = false;
+  for (let i = 0; i < 600; i++) {
+    await tick(page);
+    const at = await probe(page, PROBE.ticks);
+    if (at < most) break;
+    most = at;
+    if (await probe(page, PROBE.heroX) === 560) ladder = true;
+  }
+  check(await probe(page, PROBE.mode) === MODE.demo && most >= 400 && ladder,
+        `a #run= link is demonstrated: its ${most} ticks to the ladder and out`);
   await page.goto('about:blank');
   await load(page, url + '#stuck');
   check(await page.evaluate(() => FS.analyzePath('/game/data/masters.bkl').exists), '#stuck fetches the masters and starts');
+  await context.close();
+}
+
+// A level pack picked on the page opens at its first level, its copy among
+// the player's files, still there after a reload.
+async function packs(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  await load(page, url);
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await ticks(page, 60);
+  const saved = await page.evaluate(() => Module.savedTimes || 0);
+  const input = await page.$('#pack-file');
+  await input.uploadFile(mastersPath);   // a sound level store: a pack without names
+  await waitFor(page, () => /pack masters\.bkl is open/.test(document.getElementById('link-said').textContent),
+                'the pack to open');
+  await ticks(page, 2);
+  const copy = '/game/burk/packs/masters/levels.bkl';
+  const opened = [await probe(page, PROBE.mode), await probe(page, PROBE.level),
+                  await page.evaluate((c) => FS.analyzePath(c).exists, copy)];
+  await waitFor(page, `(Module.savedTimes || 0) > ${saved}`, 'the copy to be saved');
+  await page.goto('about:blank');
+  await load(page, url);
+  const kept = await page.evaluate((c) => FS.analyzePath(c).exists, copy);
+  check(opened[0] === MODE.play && opened[1] === 1 && opened[2] && kept,
+        `a picked pack plays its level 1 (mode ${opened[0]}, level ${opened[1]}) from its copy, kept after a reload (${kept})`);
   await context.close();
 }
 
@@ -344,6 +406,23 @@ async function damagedFiles(browser, url, problems) {
           `${others.join(' and ')} as they were (${said.slice(0, 70)}…)`);
   }
   await context.close();
+}
+
+// Fitted from the start (the browser SDL resets the canvas's size when the
+// game opens its screen): 1920 x 1080, and 1280 x 720 at device scale 1.5.
+async function fittedAtLoad(browser, url, problems) {
+  for (const [width, height, deviceScaleFactor] of [[1920, 1080, 1], [1280, 720, 1.5]]) {
+    const { context, page } = await freshPage(browser, problems, (p) =>
+      p.setViewport({ width, height, deviceScaleFactor }));
+    await load(page, url);
+    const shown = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return [r.width * window.devicePixelRatio, r.height * window.devicePixelRatio].map(Math.round);
+    });
+    check(shown[0] === 1280 && shown[1] === 960,
+          `at load in ${width} x ${height} at scale ${deviceScaleFactor}: 1280 x 960 device pixels (${shown.join(' x ')})`);
+    await context.close();
+  }
 }
 
 async function main() {
@@ -536,10 +615,12 @@ async function main() {
     await waitFor(page, () => /ended/.test(document.getElementById('status').textContent), 'the end');
     const ended = await page.evaluate(() => document.getElementById('status').textContent);
     check(/ended/.test(ended), `Alt+x ends the game (${ended})`);
+    await fittedAtLoad(browser, url, problems);
     await focusAndQueuedKeys(browser, url, problems);
     await phones(browser, url, problems);
     await gamepad(browser, url, problems);
     await links(browser, url, problems);
+    await packs(browser, url, problems);
     await hint(browser, url, problems);
     await damagedFiles(browser, url, problems);
     check(problems.length === 0, 'no errors on the page' + (problems.length ? ': ' + problems.join('; ') : ''));
