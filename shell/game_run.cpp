@@ -32,13 +32,23 @@ int load_level(int n) {
   return 1;
 }
 
+static void begin_with_movie_taken() {
+  clear_status_lines();
+  begin_run(game_run);
+  play_events(game_run.events);
+}
+
 void begin_game_run() {
   hint_reset();
   if (game_run.in_control) game_run.tick_state.phase = uint8_t(frame_counter % PHASES);
   fill_movie_buffer();   // also takes the movie's phase in a demonstration
-  clear_status_lines();
-  begin_run(game_run);
-  play_events(game_run.events);
+  begin_with_movie_taken();
+}
+
+void begin_game_run_on_movie(int length) {
+  hint_reset();
+  take_movie(movie, game_run, length);
+  begin_with_movie_taken();
 }
 
 int player_action() {

@@ -17,6 +17,9 @@ int load_level(int n);
 // Begins the game's run on the level in the LevelMap: the phase from the
 // frame counter in a player's run, the movie's in a demonstration.
 void begin_game_run();
+// The same on the movie already in the movie buffer, length bytes of it (a
+// run shared from elsewhere, on the layout in the LevelMap).
+void begin_game_run_on_movie(int length);
 // The game-play tick of one frame (the hero, the enemies, the holes, the clock): the held keys in a player's run (recorded
 // when the hero acts), the movie's next action in a demonstration.
 void game_tick();

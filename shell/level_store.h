@@ -20,6 +20,8 @@ extern char levels_temp_path[PATH_SIZE];
 // it as levels.new (levels_temp_path). False, changing nothing, when either
 // path would not fit.
 bool name_store(const char* path);
+// The same with the replacement written elsewhere (tests of its failures).
+bool name_store_files(const char* path, const char* temp_path);
 // The largest sound store: the header, 800 entries and 800 records of at
 // most a whole movie (4116 bytes) each. Anything larger is not a store.
 constexpr int64_t STORE_LARGEST_SIZE = 8 + 8 * STORE_RECORDS + int64_t(STORE_RECORDS) * 4116;

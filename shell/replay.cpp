@@ -48,34 +48,60 @@ ReplayResult run_result(const Run& run, int level, int outcome, int stored_score
   return ReplayResult{level, outcome, s.game_ticks, s.score, stored_score, s.flashing_state, s.hidden_state, s.penalties};
 }
 
-// Plays the demonstration begun on the run to its end.
-static void play_out(Run& run, MovieState& m, ReplayResult* out, ReplayWatch watch, void* context) {
-  out->stored_score = m.best_score;
-  int after = 0;
-  if (watch) watch(context);
-  // Every tick takes one of the movie, so this ends within 2047 pairs x 256
-  // ticks.
-  for (;;) {
-    if (movie_exhausted(m) && after++ == AFTER_MOVIE_TICKS) break;
-    if (run.active) step(run, next_movie_action(m));
-    if (watch) watch(context);
-    if (run.hero_state.escaped) {
-      out->outcome = OUTCOME_ESCAPED;
-      break;
-    }
-    if (run.hero_state.caught) {
-      out->outcome = OUTCOME_CAUGHT;
-      break;
-    }
-  }
-  run.active = false;
-  *out = run_result(run, out->level, out->outcome, out->stored_score);
-}
-
 static void begin_result(int level, ReplayResult* out) {
   *out = ReplayResult{};
   out->level = level;
   out->outcome = OUTCOME_UNFINISHED;
+}
+
+bool replay_tick(Run& run, MovieState& m, ReplayProgress* p) {
+  if (movie_exhausted(m) && p->after++ == AFTER_MOVIE_TICKS) {
+    p->result.outcome = OUTCOME_UNFINISHED;
+  } else {
+    if (run.active) step(run, next_movie_action(m));
+    if (run.hero_state.escaped) p->result.outcome = OUTCOME_ESCAPED;
+    else if (run.hero_state.caught) p->result.outcome = OUTCOME_CAUGHT;
+    else return true;
+  }
+  run.active = false;
+  p->result = run_result(run, p->result.level, p->result.outcome, p->result.stored_score);
+  return false;
+}
+
+// Plays the demonstration begun on the run to its end. Every tick takes one
+// of the movie, so this ends within 2047 pairs x 256 ticks.
+static void play_out(Run& run, MovieState& m, ReplayResult* out, ReplayWatch watch, void* context) {
+  ReplayProgress p{*out, 0};
+  p.result.stored_score = m.best_score;
+  if (watch) watch(context);
+  for (;;) {
+    const bool going = replay_tick(run, m, &p);
+    if (going && watch) watch(context);
+    if (!going) {
+      // The last tick's watch, unless the movie ran out before it.
+      if (watch && p.result.outcome != OUTCOME_UNFINISHED) watch(context);
+      break;
+    }
+  }
+  *out = p.result;
+}
+
+bool begin_replay(Run& run, MovieState& m, int level, const uint8_t* layout, const uint8_t* bytes, int length,
+                  ReplayProgress* p) {
+  begin_result(level, &p->result);
+  p->after = 0;
+  if (length <= 0) return false;
+  if (length > MOVIE_CAPACITY) length = MOVIE_CAPACITY;
+  run = Run{};
+  run.level = level;
+  set_layout(run.field, layout);
+  run.in_control = false;
+  run.active = true;
+  if (bytes != m.movie_buffer) memcpy(m.movie_buffer, bytes, size_t(length));
+  take_movie(m, run, length);
+  begin_run(run);
+  p->result.stored_score = m.best_score;
+  return true;
 }
 
 bool replay_level(int level, ReplayResult* out, ReplayWatch watch, void* context) {
@@ -88,17 +114,10 @@ bool replay_level(int level, ReplayResult* out, ReplayWatch watch, void* context
 
 bool replay_movie(Run& run, MovieState& m, int level, const uint8_t* layout, const uint8_t* bytes, int length,
                   ReplayResult* out) {
-  begin_result(level, out);
-  if (length <= 0) return false;
-  if (length > MOVIE_CAPACITY) length = MOVIE_CAPACITY;
-  run = Run{};
-  run.level = level;
-  set_layout(run.field, layout);
-  run.in_control = false;
-  run.active = true;
-  memcpy(m.movie_buffer, bytes, size_t(length));
-  take_movie(m, run, length);
-  begin_run(run);
+  ReplayProgress p;
+  const bool begun = begin_replay(run, m, level, layout, bytes, length, &p);
+  *out = p.result;
+  if (!begun) return false;
   play_out(run, m, out, nullptr, nullptr);
   return true;
 }

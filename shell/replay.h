@@ -41,5 +41,15 @@ bool replay_level(int level, ReplayResult* out, ReplayWatch watch = nullptr, voi
 // two threads share only the constant play tables.
 bool replay_movie(Run& run, MovieState& m, int level, const uint8_t* layout, const uint8_t* bytes, int length,
                   ReplayResult* out);
+// The same a tick at a time: a replay begun on the caller's run and movie,
+// then replay_tick until it gives false; progress->result then holds how it
+// ended. begin_replay is false (nothing begun) without a movie.
+struct ReplayProgress {
+  ReplayResult result;
+  int after;   // ticks run after the movie was played out
+};
+bool begin_replay(Run& run, MovieState& m, int level, const uint8_t* layout, const uint8_t* bytes, int length,
+                  ReplayProgress* progress);
+bool replay_tick(Run& run, MovieState& m, ReplayProgress* progress);
 // "level=0 outcome=escaped ticks=4392 score=43450 stored_score=43450 flashing=1 hidden=1 penalties=0"
 void format_replay(const ReplayResult& result, char* out, size_t out_size);

@@ -57,13 +57,13 @@ std::unique_ptr<HintSearch> current;
 std::vector<std::unique_ptr<HintSearch>> leaving;
 
 std::vector<uint8_t> way;
-int shown = 0, stretch = 0;
+int shown = 0, stretch = 0;   // actions of the stretch played, and its length
 
 // Words longer than the bottom line are said in two parts, the second
 // after the first has stood for a while.
 constexpr int FIRST_PART_FRAMES = NOTICE_FRAMES / 2;
 char second_part[NOTICE_WIDTH + 1];
-int second_in = 0;   // frames until the second part (0: none waits)   // actions of the stretch played, and its length
+int second_in = 0;   // frames until the second part (0: none waits)
 
 // The run as it was asked from, to be given back after the stretch, with
 // its recording and the icons as they were.

@@ -112,8 +112,7 @@ class Animator : public ::testing::Test {
     dir = burk_test::enter_temp_dir("anim");
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(mkdir("burk", 0700), 0);
-    snprintf(levels_path, sizeof levels_path, "%s/burk/levels.bkl", dir.c_str());
-    snprintf(levels_temp_path, sizeof levels_temp_path, "%s/burk/levels.new", dir.c_str());
+    name_store((dir + "/burk/levels.bkl").c_str());
     screen_test::open_test_display();
     for (int k = 0; k < GFX_SET_COUNT; ++k) {
       snprintf(set_file_names[k], sizeof set_file_names[k], "set%d.lbm", k);

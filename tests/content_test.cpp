@@ -260,7 +260,7 @@ TEST(ContentTest, EveryLevelPassesTheRulesAndRoundTrips) {
 TEST(ContentTest, StoresHoldTheLayouts) {
   std::vector<int> numbers = level_numbers();
   for (const char* store : {"levels.bkl", "masters.bkl"}) {
-    snprintf(levels_path, sizeof levels_path, "%s/%s", data_dir.c_str(), store);
+    name_store((data_dir + "/" + store).c_str());
     for (int n : numbers) {
       uint8_t want[PACKED_LEVEL_SIZE], got[PACKED_LEVEL_SIZE + 1];
       char error[128];

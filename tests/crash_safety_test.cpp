@@ -174,7 +174,7 @@ namespace {
 std::string levels_state(const uint8_t* old_layout, const uint8_t* a_layout, const uint8_t* b_layout) {
   char why[160];
   if (check_store("s.bkl", why, sizeof why) != 0) return std::string("unsound: ") + why;
-  snprintf(levels_path, sizeof levels_path, "s.bkl");
+  name_store("s.bkl");
   std::string state;
   const uint8_t* news[2] = {a_layout, b_layout};
   for (int k = 0; k < 2; k++) {

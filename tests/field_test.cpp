@@ -36,7 +36,7 @@ TEST(PlayTables, ArtworkVariantsAndShadows) {
 }
 
 TEST(LoadLevel, BuiltInLevelWithoutTheStore) {
-  snprintf(levels_path, sizeof levels_path, "/nonexistent/levels.bkl");
+  name_store("/nonexistent/levels.bkl");
   ASSERT_EQ(load_level(0), 1);
   const uint8_t first_row[12] = {0x04, 0x44, 0x44, 0x07, 0x00, 0x06, 0x60, 0x00, 0x70, 0x44, 0x44, 0x40};
   EXPECT_EQ(memcmp(BUILTIN_LEVEL, first_row, 12), 0);
@@ -80,8 +80,7 @@ TEST(LoadLevel, UnpackPutsTheNibblesInPlace) {
 // Records of other lengths than 180 bytes are no layout.
 TEST(LoadLevel, StoredRecordMustBeExactly180Bytes) {
   std::string dir = burk_test::enter_temp_dir("field");
-  snprintf(levels_path, sizeof levels_path, "%s/levels.bkl", dir.c_str());
-  snprintf(levels_temp_path, sizeof levels_temp_path, "%s/levels.new", dir.c_str());
+  name_store((dir + "/levels.bkl").c_str());
   ASSERT_TRUE(burk_test::write_file(levels_path, std::string("BURK\0\0\0\0", 8)));
   uint8_t record[181];
   for (int i = 0; i < 181; i++) record[i] = uint8_t(0x11 + i % 3);

@@ -67,8 +67,7 @@ class FileSafety : public ::testing::Test {
     ASSERT_FALSE(dir.empty());
     close_log();
     ASSERT_EQ(mkdir("burk", 0700), 0);
-    snprintf(levels_path, sizeof levels_path, "burk/levels.bkl");
-    snprintf(levels_temp_path, sizeof levels_temp_path, "burk/levels.new");
+    name_store("burk/levels.bkl");
     snprintf(config_file_name, sizeof config_file_name, "burkrc");
   }
   void TearDown() override {

@@ -88,8 +88,7 @@ class LevelEditor : public ::testing::Test {
   void SetUp() override {
     dir = burk_test::enter_temp_dir("ledit");
     ASSERT_FALSE(dir.empty());
-    snprintf(levels_path, sizeof levels_path, "%s/levels.bkl", dir.c_str());
-    snprintf(levels_temp_path, sizeof levels_temp_path, "%s/levels.new", dir.c_str());
+    name_store((dir + "/levels.bkl").c_str());
     screen_test::open_test_display();
     for (int s = 0; s < 48; ++s) std::memset(tile_cache + s * TILE_BYTES, code_colour(s % 12), TILE_BYTES);
     reset_input();

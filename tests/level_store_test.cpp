@@ -79,8 +79,7 @@ class LevelStore : public ::testing::Test {
     dir = burk_test::enter_temp_dir("store");
     ASSERT_FALSE(dir.empty());
     close_log();
-    snprintf(levels_path, sizeof levels_path, "levels.bkl");
-    snprintf(levels_temp_path, sizeof levels_temp_path, "levels.new");
+    name_store_files("levels.bkl", "levels.new");
   }
   void TearDown() override {
     close_log();
@@ -302,7 +301,7 @@ TEST_F(LevelStore, OpenAndCreateFailures) {
   EXPECT_EQ(write_str(0, "a"), STORE_CANNOT_OPEN_FOR_WRITE);
   const std::string good = make_store({"abc"});
   ASSERT_TRUE(write_file(levels_path, good));
-  snprintf(levels_temp_path, sizeof levels_temp_path, "no/such/dir/levels.new");
+  name_store_files(std::string(levels_path).c_str(), "no/such/dir/levels.new");
   EXPECT_EQ(write_str(0, "a"), STORE_CANNOT_CREATE_TEMP);
   EXPECT_EQ(read_file(levels_path), good);
 }
@@ -313,7 +312,7 @@ TEST_F(LevelStore, FailedRenameKeepsStore) {
   if (stat(".", &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
     GTEST_SKIP() << "needs /dev/shm on another file system";
   std::string temp = "/dev/shm/burk-store-" + std::to_string(getpid()) + ".new";
-  snprintf(levels_temp_path, sizeof levels_temp_path, "%s", temp.c_str());
+  name_store_files(std::string(levels_path).c_str(), temp.c_str());
   const std::string good = make_store({"abc", "de"});
   ASSERT_TRUE(write_file(levels_path, good));
   EXPECT_EQ(write_str(0, "xyz"), STORE_CANNOT_OPEN);

@@ -43,7 +43,7 @@ class MasterMovie : public ::testing::TestWithParam<int> {};
 TEST_P(MasterMovie, ReplaysAsRecorded) {
   const int level = GetParam();
   const std::string store = burk_test::binary_dir() + "/data/masters.bkl";
-  snprintf(levels_path, sizeof levels_path, "%s", store.c_str());
+  name_store(store.c_str());
   RunTrack actual;
   ReplayResult r;
   ASSERT_TRUE(record_track(level, &actual, &r)) << "level " << level << " has no movie in " << store;

@@ -16,8 +16,7 @@ namespace {
 struct TempStore {
   explicit TempStore(const char* tag) {
     dir = burk_test::enter_temp_dir(tag);
-    snprintf(levels_path, sizeof levels_path, "%s/levels.bkl", dir.c_str());
-    snprintf(levels_temp_path, sizeof levels_temp_path, "%s/levels.new", dir.c_str());
+    name_store((dir + "/levels.bkl").c_str());
     burk_test::write_file(levels_path, std::string("BURK\0\0\0\0", 8));
   }
   ~TempStore() { burk_test::leave_temp_dir(); }

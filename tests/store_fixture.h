@@ -77,8 +77,7 @@ inline int level_record(int n) { return layout_record(n); }
 
 // Points the level store at burk/levels.bkl in the working directory.
 inline void use_store_here() {
-  snprintf(levels_path, sizeof levels_path, "./burk/levels.bkl");
-  snprintf(levels_temp_path, sizeof levels_temp_path, "./burk/levels.new");
+  name_store("./burk/levels.bkl");
 }
 
 }  // namespace store_test

@@ -103,7 +103,7 @@ TEST(GameTick, HeroStepsBeforeTheEnemies) {
 // the slots with a timer.
 TEST(TickCaches, ChangeNothing) {
   const std::string store = burk_test::binary_dir() + "/data/masters.bkl";
-  snprintf(levels_path, sizeof levels_path, "%s", store.c_str());
+  name_store(store.c_str());
   uint32_t seed = 12345;
   auto next = [&seed](int n) {
     seed = seed * 1103515245u + 12345u;

@@ -34,8 +34,7 @@ ToolRun tool(const std::vector<std::string>& args) { return burk_test::run_tool(
 std::string fixture(const char* name) { return burk_test::source_dir() + "/tests/fixtures/" + name; }
 
 void point_store_at(const char* path) {
-  snprintf(levels_path, sizeof levels_path, "%s", path);
-  snprintf(levels_temp_path, sizeof levels_temp_path, "levels.new");
+  name_store(path);
 }
 
 // A store holding level 1 = the built-in layout with the built-in movie.

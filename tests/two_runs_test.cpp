@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "play/run_hash.h"
+#include "shell/game.h"
 #include "shell/game_run.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
@@ -14,8 +15,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -48,7 +51,7 @@ std::string line_of(const ReplayResult& r) {
 
 TEST(TwoRuns, StepSideBySideInTwoThreadsAsOneAfterTheOther) {
   const std::string store = burk_test::binary_dir() + "/data/masters.bkl";
-  snprintf(levels_path, sizeof levels_path, "%s", store.c_str());
+  name_store(store.c_str());
   // Two long masters of different levels, one with the hidden monster.
   static Recorded recorded[2];
   ASSERT_TRUE(read_level(200, &recorded[0])) << store;
@@ -81,6 +84,51 @@ TEST(TwoRuns, StepSideBySideInTwoThreadsAsOneAfterTheOther) {
     EXPECT_EQ(line_of(side_by_side[k]), one_after_other[k]);
     EXPECT_EQ(hash_run(runs[k]).all, hash_after_other[k]) << "level " << recorded[k].level;
   }
+}
+
+// Two games, each with its own store (level 1 is another level in each),
+// stepped a tick each in turn, end as each alone does, and leave the
+// program's own game as it was.
+TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
+  const std::string masters = burk_test::binary_dir() + "/data/masters.bkl";
+  name_store(masters.c_str());
+  static Recorded seven;
+  ASSERT_TRUE(read_level(7, &seven)) << masters;
+  const std::string dir = burk_test::enter_temp_dir("two_games");
+  const StoreChange level_one[] = {{layout_record(1), seven.layout, PACKED_LEVEL_SIZE},
+                                   {movie_record(1), seven.movie, seven.length}};
+  const int fd = open("seven.bkl", O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(write_new_store(fd, level_one, 2));
+  ASSERT_EQ(close(fd), 0);
+  const std::string stores[2] = {masters, dir + "/seven.bkl"};
+  const uint32_t program_game = hash_run(game_run).all;
+
+  static Game games[2];
+  for (int k = 0; k < 2; k++) {
+    ASSERT_EQ(game_open_store(games[k], stores[k].c_str()), 0) << stores[k];
+    ASSERT_TRUE(game_begin_demonstration(games[k], 1)) << stores[k];
+  }
+  for (bool going[2] = {true, true}; going[0] || going[1];)
+    for (int k = 0; k < 2; k++)
+      if (going[k]) going[k] = game_step(games[k]);
+
+  static Game alone;
+  for (int k = 0; k < 2; k++) {
+    ASSERT_EQ(game_open_store(alone, stores[k].c_str()), 0);
+    ASSERT_TRUE(game_begin_demonstration(alone, 1));
+    while (game_step(alone)) {
+    }
+    EXPECT_EQ(games[k].progress.result.outcome, OUTCOME_ESCAPED) << line_of(games[k].progress.result);
+    EXPECT_EQ(line_of(games[k].progress.result), line_of(alone.progress.result)) << stores[k];
+    EXPECT_EQ(hash_run(games[k].run).all, hash_run(alone.run).all) << stores[k];
+    game_close_store(games[k]);
+  }
+  game_close_store(alone);
+  EXPECT_NE(games[0].progress.result.ticks, games[1].progress.result.ticks) << "two levels, not one";
+  EXPECT_EQ(hash_run(game_run).all, program_game) << "the program's game is untouched";
+  EXPECT_EQ(std::string(levels_path), masters) << "and so is its store";
+  burk_test::leave_temp_dir();
 }
 
 }  // namespace

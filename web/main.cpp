@@ -14,6 +14,9 @@
 #include "shell/level_pack.h"
 #include "shell/level_store.h"
 #include "shell/mode_table.h"
+#include "shell/movie.h"
+#include "shell/run_start.h"
+#include "view/draw.h"
 #include "shell/modes.h"
 #include "shell/notice.h"
 #include "shell/speed.h"
@@ -548,6 +551,32 @@ EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
   SDL_PushEvent(&event);
   event.type = SDL_KEYUP;
   SDL_PushEvent(&event);
+  return 1;
+}
+
+// #run=: a level file with its best run, demonstrated as the built-in
+// level (whose runs are never stored) once the run proves to escape on
+// its layout; the demonstrations go on from level 1 after it.
+EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
+  char error[120];
+  int line = text ? parse_level_file(text, &shared_level, error, sizeof error) : 1;
+  if (line == 0 && shared_level.movie_length == 0) snprintf(error, sizeof error, "it holds no run");
+  else if (line == 0 && !movie_escapes(0, shared_level.layout, shared_level.movie, shared_level.movie_length, error,
+                                       sizeof error))
+    line = -1;
+  if (line != 0 || shared_level.movie_length == 0) {
+    EM_ASM({ if (Module.onLinkRefused) Module.onLinkRefused(UTF8ToString($0)); }, error);
+    return 0;
+  }
+  change_mode(Mode::DEMO, 0);
+  end_run();
+  erase_sprites(game_run);
+  set_layout(game_run.field, shared_level.layout);
+  memcpy(movie.movie_buffer, shared_level.movie, size_t(shared_level.movie_length));
+  game_run.active = true;
+  game_run.in_control = false;
+  begin_game_run_on_movie(shared_level.movie_length);
+  show_run_start();
   return 1;
 }
 

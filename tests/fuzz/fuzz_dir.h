@@ -44,8 +44,7 @@ inline void enter_work_dir() {
   work_dir() = name;
   atexit(remove_work_dir);
   disable_log();
-  snprintf(levels_path, sizeof levels_path, "%s", user_file("levels.bkl").c_str());
-  snprintf(levels_temp_path, sizeof levels_temp_path, "%s", user_file("levels.new").c_str());
+  name_store(user_file("levels.bkl").c_str());
 }
 
 inline void put_file(const char* path, const uint8_t* data, size_t size) {

@@ -286,6 +286,24 @@ async function links(browser, url, problems) {
   const rows = (t) => t.split('\n').filter((l) => !l.startsWith(';')).map((l) => l.trimEnd()).join('\n').trim();
   check(testing === 2 && rows(text) === rows(fixture),
         `a #play= link of a fixture level opens it in a test play (${testing}), the editor holds it after Escape`);
+  // A run shared by a link is demonstrated to its escape.
+  const run = fs.readFileSync(path.join(__dirname, 'shared_run.txt'), 'latin1');
+  await page.goto('about:blank');
+  await load(page, url + '#run=' + zlib.deflateRawSync(Buffer.from(run, 'latin1')).toString('base64url'));
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await waitFor(page, () => /shared run/.test(document.getElementById('link-said').textContent), 'the run to show');
+  // The movie's 409 ticks run right to the ladder and up it; then the
+  // demonstrations go on, from the start of a run.
+  let most = 0, ladder = false;
+  for (let i = 0; i < 600; i++) {
+    await tick(page);
+    const at = await probe(page, PROBE.ticks);
+    if (at < most) break;
+    most = at;
+    if (await probe(page, PROBE.heroX) === 560) ladder = true;
+  }
+  check(await probe(page, PROBE.mode) === MODE.demo && most >= 400 && ladder,
+        `a #run= link is demonstrated: its ${most} ticks to the ladder and out`);
   await page.goto('about:blank');
   await load(page, url + '#stuck');
   check(await page.evaluate(() => FS.analyzePath('/game/data/masters.bkl').exists), '#stuck fetches the masters and starts');
