@@ -125,6 +125,28 @@ void BM_SolveLevel0(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveLevel0)->Args({15, 2, 2})->Args({5, 8, 0})->Iterations(1)->Unit(benchmark::kSecond);
 
+// What threads pay: a wide beam on level 0 for a budget of states (the
+// same run on any number of threads), its states a second per thread, and
+// the efficiency against one thread (states/s/thread over the one-thread
+// figure; run the arguments in one go). The tool's `solve 0 --beam 8000
+// --states 2000000 --threads T` is the same search, for a side by side
+// measure with an older build.
+void BM_StatesPerThread(benchmark::State& state) {
+  static double one_thread = 0;
+  int threads = int(state.range(0));
+  SearchLimits limits;
+  limits.beam = 8000;
+  limits.expansions = 2000000;
+  limits.threads = threads;
+  SolveResult r;
+  for (auto _ : state) solve_level(0, limits, &r);
+  double per_thread = r.search.seconds > 0 ? double(r.search.expanded) / r.search.seconds / threads : 0;
+  if (threads == 1) one_thread = per_thread;
+  state.counters["states/s/thread"] = per_thread;
+  state.counters["efficiency"] = one_thread > 0 ? per_thread / one_thread : 0;
+}
+BENCHMARK(BM_StatesPerThread)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+
 // How soon a stop asked from another thread ends a search on level 0 that
 // has run for a while (the hint asks it when the player leaves the run):
 // the longest of `rounds` stops, in milliseconds.

@@ -283,8 +283,8 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
   // A fresh round proves nothing of the narrow answer it ignored.
   bool proven = complete && !(S.fresh && !better) && B.bound_proves_best();
   if (S.trace_every > 0)
-    fprintf(stderr, "round beam=%d done=%d best=%d ticks=%d expanded=%ld at %.1fs; ways %ld/%ld, distances %ld/%ld hit\n",
-            S.width, complete, B.best_score, B.best_ticks, S.expanded, seconds_since(S.t0), S.main.way_hits,
+    fprintf(stderr, "round beam=%d done=%d cut=%d best=%d ticks=%d expanded=%ld at %.1fs; ways %ld/%ld, distances %ld/%ld hit\n",
+            S.width, complete, B.cut, B.best_score, B.best_ticks, S.expanded, seconds_since(S.t0), S.main.way_hits,
             S.main.way_hits + S.main.way_misses, S.main.distance_hits,
             S.main.distance_hits + S.main.distance_misses);
   const SearchLimits& limits = S.limits;
@@ -318,7 +318,10 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
     S.cursor.begun = false;
     return;
   }
-  S.width = S.fresh || !S.quick || S.round > 0 ? std::min(S.width * 2, S.last_beam)
+  // A wide round that found no way at all skips a width: the level needs a
+  // wide beam, and the narrower rounds cost half the time of the next.
+  int growth = B.have_best || S.width < std::clamp(limits.first_beam, 1, WIDEST_BEAM) ? 2 : 4;
+  S.width = S.fresh || !S.quick || S.round > 0 ? std::min(S.width * growth, S.last_beam)
                                                 : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
   S.round++;
   S.cursor.begun = false;

@@ -224,7 +224,7 @@ static_assert(WIDEST_BEAM == SEARCH_WIDEST_BEAM, "the widest beam as the search'
 // The workers pack a batch's children straight into places of the pool set
 // aside for them: room for every move of every parent beside the states.
 // Two batches hold places at once: one being filed, the next expanded.
-constexpr size_t BATCH = 512;     // states expanded between two fillings of the beam
+constexpr size_t BATCH = 1024;     // states expanded between two fillings of the beam
 constexpr size_t BATCH_CHILDREN = BATCH * MACRO_COUNT;
 constexpr int32_t STORE_SLOTS = STATE_POOL + 2 * int32_t(BATCH_CHILDREN);
 
@@ -340,6 +340,7 @@ struct Crew {
   Batch batches[2];
   int expanding = 0;      // the batch the workers take chunks of
   uint8_t* store = nullptr;
+  std::vector<uint8_t> met;   // of the batch being filed: met already when its filing began
   std::vector<std::thread> threads;
   std::mutex m;
   std::condition_variable go, finished;

@@ -248,9 +248,7 @@ bool Beam::judge_child(Worker& w, Child* c, uint8_t* packed, const Bound& bound)
   c->ticks = run.scoring.game_ticks;
   if (size_t(c->ticks / SLICE_TICKS) >= buckets.size()) return false;
   c->hash = state_hash(run);
-  // The seen table is left to the filing: an entry read here might be taken
-  // by another state before this one is filed, and the run would depend on
-  // how the parents were cut into batches.
+  // The seen table is left to the filing, which may be going on beside.
   c->worth = judge(w);
   if (clean && run.scoring.penalties) return false;
   if (bound.hopeless(c->worth.upper, c->worth.least)) return false;

@@ -70,6 +70,7 @@ void Crew::start(Worker* main, int count) {
     w->guide = main->guide;
     workers.push_back(w);
   }
+  met.resize(BATCH_CHILDREN);
   for (Batch& b : batches) {
     b.children.resize(BATCH_CHILDREN);
     b.child_slot.resize(BATCH_CHILDREN);
@@ -191,18 +192,30 @@ void file_batch(Crew& crew, int which, Beam& S, const std::vector<Meta>& list, d
     S.live--;
   }
   size_t chunks = batch.chunks, parents = hi - lo;
+  // The states met already as the batch begins to be filed are left out
+  // first, as if the workers had looked them up: the filing of the batch
+  // before has ended, whatever ran beside it.
+  std::vector<uint8_t>& met = crew.met;
+  for (size_t chunk = 0; chunk < chunks; chunk++) {
+    size_t first = chunk * CHUNK_CHILDREN, last = first + batch.chunk_children[chunk];
+    for (size_t j = first; j < last; j++) {
+      const Child& c = batch.children[j];
+      // The seen table is far bigger than the caches: ask for the next entries early.
+      if (j + 4 < last) __builtin_prefetch(&S.seen_at(batch.children[j + 4].hash));
+      const SeenEntry& e = S.seen_at(c.hash);
+      met[j] = !c.escape && e.tag == seen_tag(c.hash) && e.ticks <= c.ticks;
+    }
+  }
   for (size_t chunk = 0; chunk < chunks; chunk++) {
     size_t first = chunk * CHUNK_CHILDREN, last = first + batch.chunk_children[chunk];
     size_t room = std::min(CHUNK_CHILDREN, (parents - chunk * CHUNK) * MACRO_COUNT);
     for (size_t j = first; j < last; j++) {
       const Child& c = batch.children[j];
-      // The seen table is far bigger than the caches: ask for the next entries early.
-      if (j + 4 < last) __builtin_prefetch(&S.seen_at(batch.children[j + 4].hash));
       int32_t trail = list[size_t(c.parent)].trail;
       int32_t place = batch.child_slot[j];
       bool kept = false;
       if (c.escape) S.take_escape(c, trail, at);
-      else kept = S.add(c, nullptr, trail, place);
+      else if (!met[j]) kept = S.add(c, nullptr, trail, place);
       if (!kept) S.free_slots.push_back(place);
     }
     for (size_t j = last; j < first + room; j++) S.free_slots.push_back(batch.child_slot[j]);

@@ -71,7 +71,7 @@ bool write_be32(int fd, uint32_t value) {
 
 using Directory = StoreDirectory;
 
-static void say(char* why, size_t why_size, const char* format, int a = 0, int b = 0) {
+static void say_fault(char* why, size_t why_size, const char* format, int a = 0, int b = 0) {
   if (why && why_size) snprintf(why, why_size, format, a, b);
 }
 
@@ -79,27 +79,27 @@ static void say(char* why, size_t why_size, const char* format, int a = 0, int b
 static int check_directory(int fd, Directory* d, char* why, size_t why_size) {
   uint8_t header[8];
   if (read_all(fd, header, 8) != 8) {
-    say(why, why_size, "it is shorter than its header");
+    say_fault(why, why_size, "it is shorter than its header");
     return STORE_SHORT_HEADER;
   }
   if (memcmp(header, "BURK", 4) != 0) {
-    say(why, why_size, "it does not begin with \"BURK\"");
+    say_fault(why, why_size, "it does not begin with \"BURK\"");
     return STORE_BAD_MAGIC;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_size > STORE_LARGEST_SIZE) {
-    say(why, why_size, "it is far larger than any level store");
+    say_fault(why, why_size, "it is far larger than any level store");
     return STORE_DAMAGED;
   }
   int32_t count = int32_t(be32(header + 4));
   if (count < 0 || count > STORE_RECORDS) {
-    say(why, why_size, "its directory has %d entries (at most 800)", count);
+    say_fault(why, why_size, "its directory has %d entries (at most 800)", count);
     return STORE_DAMAGED;
   }
   int64_t data_start = 8 + 8 * int64_t(count);
   uint8_t raw[8 * STORE_RECORDS];
   if (data_start > st.st_size || read_all(fd, raw, size_t(8 * count)) != 8 * count) {
-    say(why, why_size, "its directory runs past the end of the file");
+    say_fault(why, why_size, "its directory runs past the end of the file");
     return STORE_DAMAGED;
   }
   d->count = count;
@@ -116,7 +116,7 @@ static int check_directory(int fd, Directory* d, char* why, size_t why_size) {
     d->entry[2 * i + 1] = length;
     if (offset == 0) continue;
     if (offset < data_start || length < 0 || int64_t(offset) + length > st.st_size) {
-      say(why, why_size, "record %d lies outside the data of the file", i);
+      say_fault(why, why_size, "record %d lies outside the data of the file", i);
       return STORE_DAMAGED;
     }
     present[n++] = {offset, length, i};
@@ -130,8 +130,8 @@ static int check_directory(int fd, Directory* d, char* why, size_t why_size) {
   for (int k = 0; k < n; k++) {
     const Extent& e = present[k];
     if (e.offset < end) {
-      if (e.length > 0) say(why, why_size, "records %d and %d overlap", present[last].index, e.index);
-      else say(why, why_size, "the empty record %d points inside record %d", e.index, present[last].index);
+      if (e.length > 0) say_fault(why, why_size, "records %d and %d overlap", present[last].index, e.index);
+      else say_fault(why, why_size, "the empty record %d points inside record %d", e.index, present[last].index);
       return STORE_DAMAGED;
     }
     if (e.length > 0) {
@@ -146,7 +146,7 @@ int check_store(const char* path, char* why, size_t why_size) {
   int status = FILE_OK;
   int fd = open_regular(path, &status);
   if (fd < 0) {
-    say(why, why_size, status == FILE_NOT_REGULAR ? "it is not a regular file (a FIFO, a device or a directory)"
+    say_fault(why, why_size, status == FILE_NOT_REGULAR ? "it is not a regular file (a FIFO, a device or a directory)"
                                                   : "it cannot be opened");
     return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN;
   }

@@ -950,9 +950,10 @@ const Command COMMANDS[] = {
      "                               seconds      the time ran out (--seconds)\n"
      "                               states       the states ran out (--states)\n"
      "                               beam         the one --beam width was searched\n"
-     "                             Memory: at most about 180 MB and 4 MB for each thread\n"
-     "                             more, whatever the time allowed (48000 states, 4M seen\n"
-     "                             states, 4M moves; level 0 on 13 threads: 222 MB)\n"},
+     "                             Memory: at most about 210 MB and 4 MB for each thread\n"
+     "                             more, whatever the time allowed (66432 states, 4M seen\n"
+     "                             states, 4M moves; level 0: 230 MB on 8 threads, 430 MB\n"
+     "                             on 64)\n"},
 };
 
 const Command* find_command(const std::string& name) {
