@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "editors/anim_tools.h"
 #include "media/display.h"
@@ -570,8 +571,13 @@ void animator_step() {
 }
 
 
-bool animator_holds_quit() {
-  return mode_now() == Mode::ANIMATOR && ask_before_leaving(ANIMATOR_QUIT_WARNING);
+constexpr bool fits_notice(const char* words) { return std::char_traits<char>::length(words) <= NOTICE_WIDTH; }
+static_assert(fits_notice(ANIMATOR_LEAVE_WARNING) && fits_notice(ANIMATOR_QUIT_WARNING) &&
+              fits_notice(ANIMATOR_CLOSE_WARNING), "the words fit the bottom line");
+
+bool animator_holds_quit(QuitBy how) {
+  return mode_now() == Mode::ANIMATOR &&
+         ask_before_leaving(how == QuitBy::WINDOW ? ANIMATOR_CLOSE_WARNING : ANIMATOR_QUIT_WARNING);
 }
 
 // Shift+S: what was written is said on the bottom line (as a screen capture
