@@ -583,8 +583,8 @@ bool animator_holds_quit(QuitBy how) {
 // Shift+S: what was written is said on the bottom line (as a screen capture
 // is); a failure too, with its reason in the log.
 static void save_set() {
-  int result = save_gfx_set(current_set);
-  if (result == 0) {
+  const IlbmWrite result = save_gfx_set(current_set);
+  if (result == IlbmWrite::OK) {
     keep_set(current_set);
     leave_asked = false;
     char words[NOTICE_WIDTH + 1], shown[NOTICE_WIDTH + 1];
@@ -594,8 +594,7 @@ static void save_set() {
     return;
   }
   const char* name = set_file_names[current_set];
-  log_message("%s NOT SAVED: %s\n", name,
-              result == 1 ? "it cannot be replaced (read-only, a link or no regular file)" : "a write failed");
+  log_message("%s NOT SAVED: %s\n", name, ilbm_write_text(result));
   char words[NOTICE_WIDTH + 1], shown[NOTICE_WIDTH + 1];
   if (strlen(name) + 10 <= NOTICE_WIDTH)
     snprintf(words, sizeof words, "%.*s NOT SAVED", NOTICE_WIDTH - 10, name);

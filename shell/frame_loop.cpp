@@ -25,7 +25,7 @@ int frame_wait_ms = 10;
 // The picture is taken first, so the words that name it are not in it.
 static void capture_and_tell() {
   char name[32];
-  bool written = capture_screen(name, sizeof name) == 0;
+  bool written = capture_screen(name, sizeof name) == IlbmWrite::OK;
   char text[64];
   if (void (*message)(const char*) = mode_entry(mode_now()).message) {
     // The editor's words are on its top line; the bottom is its palette.

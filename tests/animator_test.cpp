@@ -121,7 +121,7 @@ class Animator : public ::testing::Test {
       source_set = k;
       ASSERT_EQ(write_ilbm((std::string("burk/") + set_file_names[k]).c_str(), SET_WIDTH, SET_HEIGHT, made_up_rows,
                            cmap),
-                0);
+                IlbmWrite::OK);
       ASSERT_EQ(load_gfx_set(k), nullptr);
     }
     reset_input();
