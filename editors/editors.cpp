@@ -7,11 +7,14 @@
 #include "shell/mode_table.h"
 #include "shell/modes.h"
 
+// Either editor holding unsaved work holds back the program's end once.
+static bool editors_hold_quit(QuitBy how) { return animator_holds_quit(how) || level_editor_holds_quit(how); }
+
 void register_editors() {
   register_mode(Mode::ANIMATOR,
                 ModeEntry{animator_enter, animator_mode, nullptr, animator_step, nullptr, animator_init});
   register_mode(Mode::LEVEL_EDITOR, ModeEntry{level_editor_enter, level_editor_mode, nullptr, level_editor_step,
                                               level_editor_message, level_editor_init});
-  quit_held_back = animator_holds_quit;
+  quit_held_back = editors_hold_quit;
   register_mode(Mode::LEVEL_TEST, ModeEntry{enter_play_mode, level_test_mode, nullptr, nullptr, nullptr, nullptr});
 }

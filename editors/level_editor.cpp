@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "editors/level_rules.h"
 #include "media/display.h"
@@ -627,6 +628,18 @@ void level_editor_step() {
     ed.number_entry = false;
     select_code(i);
   }
+}
+
+constexpr bool fits_line(const char* words) { return std::char_traits<char>::length(words) <= EDITOR_LINE_WIDTH; }
+static_assert(fits_line(LEVEL_EDITOR_LEAVE_WARNING) && fits_line(LEVEL_EDITOR_QUIT_WARNING) &&
+              fits_line(LEVEL_EDITOR_CLOSE_WARNING), "the words fit the editor's line");
+
+bool level_editor_holds_quit(QuitBy how) {
+  if (mode_now() != Mode::LEVEL_EDITOR || !ed.level_modified || ed.leave_asked) return false;
+  ed.leave_asked = true;
+  ed.number_entry = false;
+  level_editor_message(how == QuitBy::WINDOW ? LEVEL_EDITOR_CLOSE_WARNING : LEVEL_EDITOR_QUIT_WARNING);
+  return true;
 }
 
 void level_editor_mode() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "shell/frame_loop.h"
 #include "shell/level_names.h"
 
 constexpr int EDITOR_LINE_WIDTH = 72;
@@ -65,6 +66,11 @@ constexpr int LEVEL_EDITOR_KEYS_Y = 429;
 // The frame mode of a test play: the edited layout played, nothing stored.
 void level_test_mode();
 constexpr const char* LEVEL_EDITOR_LEAVE_WARNING = "unsaved changes: w writes, esc or space again leaves";
+constexpr const char* LEVEL_EDITOR_QUIT_WARNING = "unsaved changes: w writes, alt+x again quits";
+constexpr const char* LEVEL_EDITOR_CLOSE_WARNING = "unsaved changes: w writes, closing again quits";
+// Alt+x or the window closed in the editor with unsaved work: said, and
+// held back once, as leaving is.
+bool level_editor_holds_quit(QuitBy how);
 void mark_false_brick(int x, int y);
 // The 72-character status text for the current level (out: 73 bytes).
 void level_editor_status_text(char* out);

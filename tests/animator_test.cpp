@@ -600,29 +600,14 @@ TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {
 // nothing changed too.
 TEST_F(Animator, UnsavedWorkIsAskedAboutAndASaveSaysWhatItWrote) {
   auto bottom_words = [] { return screen_test::trim(screen_test::read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)); };
-  auto alt_x = [] {
-    screen_test::push_key(SDLK_LALT, true);
-    screen_test::tap_key(SDLK_x);
-    screen_test::push_tick();
-    bool quit = frame_step();
-    screen_test::push_key(SDLK_LALT, false);
-    return quit;
-  };
-  auto close_window = [] {
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    screen_test::push_tick();
-    return frame_step();
-  };
   chord(SDLK_LALT, SDLK_3);
   struct Way {
     const char* what;
     bool (*quit)();
     const char* words;
     int row;   // a cell of its own to paint, so each way starts from a change
-  } ways[] = {{"Alt+x", alt_x, ANIMATOR_QUIT_WARNING, 3},
-              {"closing the window", close_window, ANIMATOR_CLOSE_WARNING, 5}};
+  } ways[] = {{"Alt+x", alt_x_quits, ANIMATOR_QUIT_WARNING, 3},
+              {"closing the window", window_close_quits, ANIMATOR_CLOSE_WARNING, 5}};
   for (const Way& way : ways) {
     SCOPED_TRACE(way.what);
     // Held back once with the words, and x does not mirror the tile.
@@ -660,7 +645,7 @@ TEST_F(Animator, UnsavedWorkIsAskedAboutAndASaveSaysWhatItWrote) {
   end_run();
   change_mode(Mode::ANIMATOR);
   frame();
-  EXPECT_TRUE(alt_x());
+  EXPECT_TRUE(alt_x_quits());
   frame();
 }
 

@@ -8,6 +8,8 @@
 #include "shell/startup.h"
 #include "tests/screen_text.h"
 
+#include <SDL/SDL.h>
+
 namespace editor_input {
 
 inline void mouse_move(int x, int y) { screen_test::push_mouse_move(x, y); }
@@ -22,6 +24,24 @@ inline void frame() {
 inline void tap(int key) {
   screen_test::tap_key(key);
   frame();
+}
+
+// Ways of ending the program, each one frame: true when it ends.
+inline bool alt_x_quits() {
+  screen_test::push_key(SDLK_LALT, true);
+  screen_test::tap_key(SDLK_x);
+  screen_test::push_tick();
+  bool quit = frame_step();
+  screen_test::push_key(SDLK_LALT, false);
+  return quit;
+}
+
+inline bool window_close_quits() {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  screen_test::push_tick();
+  return frame_step();
 }
 
 // Screen centre of the level editor's visible cell (c, r), and its map cell.

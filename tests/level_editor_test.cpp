@@ -524,6 +524,44 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
   end_run();
 }
 
+// Alt+x and closing the window with unsaved work are held back once, with
+// the words; after a write, or a warning already given, the program ends.
+TEST_F(LevelEditor, QuittingWithUnsavedWorkAsksOnce) {
+  struct Way {
+    const char* what;
+    bool (*quit)();
+    const char* words;
+  } ways[] = {{"Alt+x", alt_x_quits, LEVEL_EDITOR_QUIT_WARNING},
+              {"closing the window", window_close_quits, LEVEL_EDITOR_CLOSE_WARNING}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    store({packed_text("P\n")});
+    enter(1);
+    EXPECT_TRUE(way.quit()) << "nothing changed: it ends at once";
+    frame();
+    stroke(1, {{cx(8), cy(8)}});
+    EXPECT_FALSE(way.quit());
+    EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+    frame();
+    EXPECT_TRUE(shows(way.words));
+    EXPECT_EQ(game_run.field.map[cell(8, 8)], CELL_BRICK) << "the work is still there";
+    EXPECT_TRUE(way.quit()) << "again, it ends";
+    frame();
+    // Written, the next change is asked about afresh; Escape's warning counts.
+    screen_test::push_key(SDLK_LALT, true);
+    tap(SDLK_w);
+    screen_test::push_key(SDLK_LALT, false);
+    frame();
+    EXPECT_TRUE(way.quit()) << "written: it ends at once";
+    frame();
+    stroke(1, {{cx(9), cy(8)}});
+    tap(SDLK_ESCAPE);
+    EXPECT_TRUE(way.quit()) << "pointed out on Escape already";
+    frame();
+    take_mode(Mode::NONE);
+  }
+}
+
 // False brick carries a mark in the palette and on the field while editing;
 // in play it looks like brick again. The help line names the mouse and Alt.
 TEST_F(LevelEditor, FalseBrickIsMarkedAndTheHelpLineShows) {
