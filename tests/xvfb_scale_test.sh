@@ -4,8 +4,9 @@
 # opens 1280 x 960, as it does on 1280 x 1024 (also asked for 8), --scale 3 on a big screen gives 1920 x 1440, and each,
 # scaled back down, shows the very pixels of the 640 x 480 window. The
 # picture compared is the level editor's (F3), which stands still, with the
-# mouse on the same game pixel. Then a click paints a cell at scale 2, and
-# full screen keeps the desktop's 1920 x 1080 with the picture at scale 2.
+# mouse on the same game pixel. Then a click paints a cell at scale 2 (and
+# the first Alt+x after it asks about the unsaved cell), and full screen
+# keeps the desktop's 1920 x 1080 with the picture at scale 2.
 # Arguments: the build directory and the source directory.
 set -u
 build=$(cd "$1" && pwd)
@@ -126,6 +127,16 @@ if [ "$n" = 2 ]; then
   area painted-small.png 570x200+8+200 rest-after.png
   [ "$(compare -metric AE rest-before.png rest-after.png null: 2>&1)" = 0 ] || fail "the click changed more than its cell"
   echo "($tag: the click painted $changed pixels of the cell)"
+  # The painted cell is unsaved work: Alt+x first says so on the top line
+  # and the game goes on; Alt+x again ends it.
+  top_line="$((576 * n))x$((8 * n))+$((X + 32 * n))+$((Y + 24 * n))"
+  area painted.png "$top_line" line-before.png
+  # Both stay down until the words show: a frame sees them together.
+  xdotool keydown alt keydown x
+  line_changed() { area asked.png "$top_line" line-after.png && ! same line-before.png line-after.png; }
+  await_screen asked.png line_changed || fail "Alt+x with unsaved work said nothing"
+  xdotool keyup x keyup alt
+  ended $pid && fail "Alt+x with unsaved work ended the game at once"
 fi
 quit_with_alt_x $pid || fail "did not end on Alt+x"
 exit 0

@@ -108,5 +108,5 @@ enter_xvfb_work_dir() {   # build screen script [arguments...]
   cd "$work" || exit 1
   ln -s "$build/data" data
   printf 'leak:libX11\nleak:libxcb\nleak:libSDL\n' >lsan.supp
+  fail() { echo "FAIL: $*"; cat out.txt err.txt 2>/dev/null; exit 1; }
 }
-fail() { echo "FAIL: $*"; cat out.txt err.txt 2>/dev/null; exit 1; }
