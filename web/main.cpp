@@ -491,6 +491,11 @@ EMSCRIPTEN_KEEPALIVE void burk_focus_lost() {
   }
 }
 
+// Words from the page under the field (a save refused), for a while.
+EMSCRIPTEN_KEEPALIVE void burk_notice(const char* text) {
+  if (text) notice_show(text, 2 * NOTICE_FRAMES);
+}
+
 // A key from the page's own controls (touch, gamepad start), as the keyboard
 // sends it: 0 to 5 the bound up, down, left, right, dig left, dig right;
 // 6 Space, 7 Escape, 8 F1, 9 k, 10 p, 11 Return, 12 F4.
