@@ -56,7 +56,7 @@ case "${1:-play}" in
         NODE_PATH=/usr/share/nodejs cmake --build build-web-obj -j "$jobs"
       fi
       if [ "$preset" = fuzz ]; then
-        # 15 s for each of the eight targets: two minutes in all.
+        # 15 s for each target: about three minutes for the eleven.
         ./build-fuzz/run_fuzzers.sh 15
       else
         ctest --preset "$preset" -j "$jobs"

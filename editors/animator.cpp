@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "editors/anim_tools.h"
 #include "media/display.h"
@@ -570,15 +571,20 @@ void animator_step() {
 }
 
 
-bool animator_holds_quit() {
-  return mode_now() == Mode::ANIMATOR && ask_before_leaving(ANIMATOR_QUIT_WARNING);
+constexpr bool fits_notice(const char* words) { return std::char_traits<char>::length(words) <= NOTICE_WIDTH; }
+static_assert(fits_notice(ANIMATOR_LEAVE_WARNING) && fits_notice(ANIMATOR_QUIT_WARNING) &&
+              fits_notice(ANIMATOR_CLOSE_WARNING), "the words fit the bottom line");
+
+bool animator_holds_quit(QuitBy how) {
+  return mode_now() == Mode::ANIMATOR &&
+         ask_before_leaving(how == QuitBy::WINDOW ? ANIMATOR_CLOSE_WARNING : ANIMATOR_QUIT_WARNING);
 }
 
 // Shift+S: what was written is said on the bottom line (as a screen capture
 // is); a failure too, with its reason in the log.
 static void save_set() {
-  int result = save_gfx_set(current_set);
-  if (result == 0) {
+  const IlbmWrite result = save_gfx_set(current_set);
+  if (result == IlbmWrite::OK) {
     keep_set(current_set);
     leave_asked = false;
     char words[NOTICE_WIDTH + 1], shown[NOTICE_WIDTH + 1];
@@ -588,8 +594,7 @@ static void save_set() {
     return;
   }
   const char* name = set_file_names[current_set];
-  log_message("%s NOT SAVED: %s\n", name,
-              result == 1 ? "it cannot be replaced (read-only, a link or no regular file)" : "a write failed");
+  log_message("%s NOT SAVED: %s\n", name, ilbm_write_text(result));
   char words[NOTICE_WIDTH + 1], shown[NOTICE_WIDTH + 1];
   if (strlen(name) + 10 <= NOTICE_WIDTH)
     snprintf(words, sizeof words, "%.*s NOT SAVED", NOTICE_WIDTH - 10, name);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics editor (animator) game mode.
 #pragma once
+#include "shell/frame_loop.h"
+
 #include <cstdint>
 
 extern int current_set;   // the set being edited, 0..3
@@ -40,11 +42,13 @@ struct AnimatorState {
 };
 extern AnimatorState animator;
 
-// Said once when Escape or Alt+x would drop edits not saved.
+// Said once when Escape, Alt+x or closing the window would drop edits not saved.
 constexpr const char* ANIMATOR_LEAVE_WARNING = "UNSAVED WORK: ESC AGAIN LEAVES";
 constexpr const char* ANIMATOR_QUIT_WARNING = "UNSAVED WORK: ALT+X AGAIN QUITS";
-// Alt+x in the animator with unsaved work: said, and held back once.
-bool animator_holds_quit();
+constexpr const char* ANIMATOR_CLOSE_WARNING = "UNSAVED WORK: CLOSE AGAIN QUITS";
+// Alt+x or the window closed in the animator with unsaved work: said, and
+// held back once.
+bool animator_holds_quit(QuitBy how);
 
 void animator_init();
 void animator_enter();

@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "media/ilbm_write.h"
+
 // Row y of the set save_gfx_set writes (the ILBM writer's row source).
 void set_row_source(int y, uint8_t* out);
-// Writes gfx_sets[set] into the user directory; write_ilbm's result.
-int save_gfx_set(int set);
+// Writes gfx_sets[set] into the user directory.
+IlbmWrite save_gfx_set(int set);

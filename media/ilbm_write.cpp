@@ -212,35 +212,45 @@ static void write_picture(int w, int h, RowSource source, const uint8_t* cmap) {
   flush_output();
 }
 
-int write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap) {
-  if (w < 1 || w > MAX_WIDTH || h < 0 || h > 0xffff) return 1;
+const char* ilbm_write_text(IlbmWrite result) {
+  switch (result) {
+    case IlbmWrite::OK: return "written";
+    case IlbmWrite::CANNOT_CREATE: return "it cannot be replaced (read-only, a link or no regular file)";
+    case IlbmWrite::WRITE_FAILED: return "a write failed";
+    case IlbmWrite::TAKEN: return "something else is there already";
+  }
+  return "unknown";
+}
+
+IlbmWrite write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap) {
+  if (w < 1 || w > MAX_WIDTH || h < 0 || h > 0xffff) return IlbmWrite::CANNOT_CREATE;
   char temp[PATH_SIZE];
   int n = snprintf(temp, sizeof temp, "%s.new", path);
-  if (n < 0 || n >= int(sizeof temp)) return 1;
+  if (n < 0 || n >= int(sizeof temp)) return IlbmWrite::CANNOT_CREATE;
   // A link or a FIFO at the picture's name is not replaced; the temporary
   // file is created exclusively.
   struct stat old;
-  if (check_replaceable(path, &old) != FILE_OK) return 1;
+  if (check_replaceable(path, &old) != FILE_OK) return IlbmWrite::CANNOT_CREATE;
   Replacement r;
-  if (begin_replace(&r, path, temp, &old, 0600) != FILE_OK) return 1;
+  if (begin_replace(&r, path, temp, &old, 0600) != FILE_OK) return IlbmWrite::CANNOT_CREATE;
   out_fd = r.fd;
   write_picture(w, h, source, cmap);
   out_fd = -1;
   if (write_failed) {
     abandon_replace(&r);
-    return 2;
+    return IlbmWrite::WRITE_FAILED;
   }
-  return finish_replace(&r) == FILE_OK ? 0 : 2;
+  return finish_replace(&r) == FILE_OK ? IlbmWrite::OK : IlbmWrite::WRITE_FAILED;
 }
 
-int write_new_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap) {
+IlbmWrite write_new_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap) {
   int status = FILE_OK;
   sigset_t saved;
   hold_signals(&saved);
   out_fd = create_new_file(path, 0600, &status);
   if (out_fd < 0) {
     release_signals(&saved);
-    return status == FILE_IN_WAY ? 3 : 1;
+    return status == FILE_IN_WAY ? IlbmWrite::TAKEN : IlbmWrite::CANNOT_CREATE;
   }
   write_picture(w, h, source, cmap);
   if (fsync(out_fd) != 0) write_failed = true;
@@ -248,5 +258,5 @@ int write_new_ilbm(const char* path, int w, int h, RowSource source, const uint8
   out_fd = -1;
   if (write_failed) unlink(path);
   release_signals(&saved);
-  return write_failed ? 2 : 0;
+  return write_failed ? IlbmWrite::WRITE_FAILED : IlbmWrite::OK;
 }

@@ -20,10 +20,10 @@ void screen_row_source(int y, uint8_t* out) {
     memset(out, 0, SCREEN_WIDTH);
 }
 
-int capture_screen(char* written, size_t written_size) {
+IlbmWrite capture_screen(char* written, size_t written_size) {
   char name[32];
   struct stat st;
-  int result = 1;
+  IlbmWrite result = IlbmWrite::CANNOT_CREATE;
   if (written && written_size) written[0] = 0;
   // Any existing entry counts as taken, readable or not, a link included;
   // the capture is created exclusively all the same.
@@ -31,8 +31,8 @@ int capture_screen(char* written, size_t written_size) {
     snprintf(name, sizeof name, "cap%03d.lbm", n);
     if (lstat(name, &st) != 0) {
       result = write_new_ilbm(name, SCREEN_WIDTH, SCREEN_HEIGHT, screen_row_source, current_palette);
-      if (result == 3) continue;   // taken meanwhile: the next number
-      if (result == 0 && written && written_size) snprintf(written, written_size, "%s", name);
+      if (result == IlbmWrite::TAKEN) continue;   // taken meanwhile: the next number
+      if (result == IlbmWrite::OK && written && written_size) snprintf(written, written_size, "%s", name);
       break;
     }
   }

@@ -25,7 +25,7 @@ int frame_wait_ms = 10;
 // The picture is taken first, so the words that name it are not in it.
 static void capture_and_tell() {
   char name[32];
-  bool written = capture_screen(name, sizeof name) == 0;
+  bool written = capture_screen(name, sizeof name) == IlbmWrite::OK;
   char text[64];
   if (void (*message)(const char*) = mode_entry(mode_now()).message) {
     // The editor's words are on its top line; the bottom is its palette.
@@ -48,8 +48,8 @@ void frame_begin() {
   clear_presses();
 }
 
-static bool never_held_back() { return false; }
-bool (*quit_held_back)() = never_held_back;
+static bool never_held_back(QuitBy) { return false; }
+bool (*quit_held_back)(QuitBy) = never_held_back;
 
 FramePoll frame_poll() {
   if (modal_screen && !modal_reads_input) {
@@ -60,11 +60,14 @@ FramePoll frame_poll() {
       window_closing = true;   // the screen ends as if cancelled
       modal_screen();
       window_closing = false;
+    } else if (quit_held_back(QuitBy::WINDOW)) {
+      clear_presses();
+      return pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
     }
     return FramePoll::QUIT;
   } else if (!modal_screen && alt_held() &&
              (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
-    if (quit_held_back()) {
+    if (quit_held_back(QuitBy::KEYS)) {
       clear_presses();
     } else {
       stop_all_effects();

@@ -19,9 +19,11 @@ extern int frame_wait_ms;
 enum class FramePoll { WAIT, READY, QUIT };
 void frame_begin();
 FramePoll frame_poll();
-// Asked when Alt+x would end the program: true keeps it going (an editor
-// holding unsaved work says so, once); the frame's keys are then dropped.
-extern bool (*quit_held_back)();
+// Asked when Alt+x or closing the window would end the program: true keeps
+// it going (an editor holding unsaved work says so, once); the frame's keys
+// are then dropped.
+enum class QuitBy { KEYS, WINDOW };
+extern bool (*quit_held_back)(QuitBy how);
 bool frame_run();   // true: the program ends
 // The desktop's frame: the three parts with sleeps between the polls.
 bool frame_step();

@@ -121,7 +121,7 @@ class Animator : public ::testing::Test {
       source_set = k;
       ASSERT_EQ(write_ilbm((std::string("burk/") + set_file_names[k]).c_str(), SET_WIDTH, SET_HEIGHT, made_up_rows,
                            cmap),
-                0);
+                IlbmWrite::OK);
       ASSERT_EQ(load_gfx_set(k), nullptr);
     }
     reset_input();
@@ -595,8 +595,9 @@ TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {
   end_run();
 }
 
-// Leaving with work not saved asks once, on Escape and on Alt+x; a save says
-// what it wrote and leaving then goes at once; with nothing changed too.
+// Leaving with work not saved asks once, on Escape, on Alt+x and on closing
+// the window; a save says what it wrote and leaving then goes at once; with
+// nothing changed too.
 TEST_F(Animator, UnsavedWorkIsAskedAboutAndASaveSaysWhatItWrote) {
   auto bottom_words = [] { return screen_test::trim(screen_test::read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)); };
   auto alt_x = [] {
@@ -607,18 +608,38 @@ TEST_F(Animator, UnsavedWorkIsAskedAboutAndASaveSaysWhatItWrote) {
     screen_test::push_key(SDLK_LALT, false);
     return quit;
   };
+  auto close_window = [] {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    screen_test::push_tick();
+    return frame_step();
+  };
   chord(SDLK_LALT, SDLK_3);
-  // Alt+x is held back once with the words, and x does not mirror the tile.
-  click(1, gx(3), gy(3));
-  const uint8_t painted = picture(2, 0, 3, 3), other = picture(2, 0, 20, 3);
-  EXPECT_FALSE(alt_x());
-  EXPECT_EQ(bottom_words(), ANIMATOR_QUIT_WARNING);
-  EXPECT_EQ(picture(2, 0, 3, 3), painted);
-  EXPECT_EQ(picture(2, 0, 20, 3), other);
-  EXPECT_TRUE(alt_x()) << "Alt+x again quits";
-  frame();
-  chord(SDLK_RSHIFT, SDLK_s);
-  EXPECT_EQ(bottom_words(), "SAVED SET2.LBM");
+  struct Way {
+    const char* what;
+    bool (*quit)();
+    const char* words;
+    int row;   // a cell of its own to paint, so each way starts from a change
+  } ways[] = {{"Alt+x", alt_x, ANIMATOR_QUIT_WARNING, 3},
+              {"closing the window", close_window, ANIMATOR_CLOSE_WARNING, 5}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    // Held back once with the words, and x does not mirror the tile.
+    click(1, gx(3), gy(way.row));
+    const uint8_t painted = picture(2, 0, 3, way.row), other = picture(2, 0, 20, way.row);
+    EXPECT_FALSE(way.quit());
+    EXPECT_EQ(mode_now(), Mode::ANIMATOR);
+    EXPECT_EQ(bottom_words(), way.words);
+    EXPECT_EQ(picture(2, 0, 3, way.row), painted);
+    EXPECT_EQ(picture(2, 0, 20, way.row), other);
+    EXPECT_TRUE(way.quit()) << "again, it quits";
+    frame();
+    chord(SDLK_RSHIFT, SDLK_s);
+    EXPECT_EQ(bottom_words(), "SAVED SET2.LBM");
+    EXPECT_TRUE(way.quit()) << "saved: it quits at once";
+    frame();
+  }
   // Escape after a change asks first; again, it leaves.
   click(1, gx(7), gy(9));
   tap(SDLK_ESCAPE);

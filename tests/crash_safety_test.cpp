@@ -136,8 +136,9 @@ TEST_F(CrashSafety, SolveWriteEndedAtEveryCallLeavesNothingBehind) {
   const std::string old_store = read_file("s.bkl");
   ASSERT_EQ(mkdir("tmp", 0700), 0);
   const std::string calls_shim = "TMPDIR=tmp BURK_SHIM_NOTE=made BURK_SHIM_CALLS=open,write,fsync,fchmod,rename,unlink,mkdtemp";
-  const std::vector<std::string> solve = {"solve", "1", "--write", "--quiet", "--beam", "250", "--threads", "1",
-                                          "--store", "s.bkl"};
+  // A budget of states, not of time: a slow machine finds the same run.
+  const std::vector<std::string> solve = {"solve", "1", "--write", "--quiet", "--beam", "250", "--states", "100000",
+                                          "--threads", "1", "--store", "s.bkl"};
   ShimRun clean = shimmed_tool(calls_shim + " BURK_SHIM_COUNT_FILE=count", solve);
   ASSERT_EQ(clean.status, 0) << clean.err;
   const std::string new_store = read_file("s.bkl");

@@ -174,6 +174,7 @@ struct Game : ::testing::Test {
 
   void TearDown() override {
     if (started) exit_handler();
+    close_log();   // the next test logs into its own directory
     if (!dir.empty()) burk_test::leave_temp_dir();
   }
 

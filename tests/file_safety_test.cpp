@@ -154,7 +154,7 @@ TEST_F(FileSafety, LinksInTheWayAreNotFollowed) {
       {"saved set's temporary file", "burk/set.lbm.new",
        [] {
          uint8_t cmap[768] = {};
-         EXPECT_EQ(write_ilbm("burk/set.lbm", 8, 1, [](int, uint8_t* out) { memset(out, 1, 8); }, cmap), 1);
+         EXPECT_EQ(write_ilbm("burk/set.lbm", 8, 1, [](int, uint8_t* out) { memset(out, 1, 8); }, cmap), IlbmWrite::CANNOT_CREATE);
        }},
       {"capture", "cap000.lbm",
        [] {

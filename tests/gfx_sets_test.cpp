@@ -54,7 +54,7 @@ void write_set_file(const char* path, uint8_t seed, Bytes* cmap_out) {
   for (size_t i = 0; i < file_pixels.size(); ++i) file_pixels[i] = uint8_t(i / 24 * seed + i % 5);
   Bytes cmap(768);
   for (size_t i = 3; i < cmap.size(); ++i) cmap[i] = uint8_t(i * seed);   // colour 0 black
-  ASSERT_EQ(write_ilbm(path, SET_WIDTH, SET_HEIGHT, file_source, cmap.data()), 0);
+  ASSERT_EQ(write_ilbm(path, SET_WIDTH, SET_HEIGHT, file_source, cmap.data()), IlbmWrite::OK);
   if (cmap_out) *cmap_out = cmap;
 }
 
@@ -65,7 +65,7 @@ TEST_F(Sets, LoadNamesTheConfiguredFileInItsMessages) {
   mkdir("data", 0700);
   burk_test::write_file("data/junk.lbm", "not a picture");
   const uint8_t grey[768] = {9, 9, 9};
-  ASSERT_EQ(write_ilbm("data/small.lbm", 8, 1, [](int, uint8_t* out) { memset(out, 0, 8); }, grey), 0);
+  ASSERT_EQ(write_ilbm("data/small.lbm", 8, 1, [](int, uint8_t* out) { memset(out, 0, 8); }, grey), IlbmWrite::OK);
   struct Case {
     const char* name;
     const char* message;
@@ -105,7 +105,7 @@ TEST_F(Sets, SavedSetLoadsBackFromTheUserDirectory) {
   Bytes edited_cmap(gfx_sets[1].cmap, gfx_sets[1].cmap + 768);
   std::string data_file = burk_test::read_file("data/hero.lbm");
   current_set = 1;
-  ASSERT_EQ(save_gfx_set(current_set), 0);
+  ASSERT_EQ(save_gfx_set(current_set), IlbmWrite::OK);
   EXPECT_EQ(burk_test::read_file("data/hero.lbm"), data_file);
   struct stat st;
   ASSERT_EQ(stat("burk/hero.lbm", &st), 0);

@@ -271,7 +271,7 @@ TEST(WriteIlbm, ReadsBackTheSamePixelsAndColours) {
     source_pixels.assign(size_t(w * h), 0);
     for (int i = 0; i < w * h; ++i)   // runs, pairs and single bytes
       source_pixels[size_t(i)] = uint8_t((i / 5) % 3 == 0 ? i / 7 : i * 37 + i / w);
-    ASSERT_EQ(write_ilbm("rt.lbm", w, h, pattern_source, palette.data()), 0) << w;
+    ASSERT_EQ(write_ilbm("rt.lbm", w, h, pattern_source, palette.data()), IlbmWrite::OK) << w;
     mark_buffers();
     ASSERT_EQ(read_ilbm_path("rt.lbm"), nullptr) << w;
     EXPECT_EQ(picture_width(), w);
@@ -301,7 +301,7 @@ TEST(WriteIlbm, PadsAnOddBody) {
   source_pixels.assign(32, 0);
   for (int i : {7, 14, 22, 23, 29}) source_pixels[size_t(i)] = 1;
   const Bytes palette = make_palette();
-  ASSERT_EQ(write_ilbm("odd.lbm", 32, 1, pattern_source, palette.data()), 0);
+  ASSERT_EQ(write_ilbm("odd.lbm", 32, 1, pattern_source, palette.data()), IlbmWrite::OK);
   std::string file = read_file("odd.lbm");
   ASSERT_EQ(file.size(), 824u + 19 + 1);
   EXPECT_EQ(be32_at(file, 4), 836u);
@@ -316,8 +316,8 @@ TEST(WriteIlbm, RefusesOrKeepsTheOldFile) {
   const Bytes palette = make_palette();
   source_width = 640;
   source_pixels.assign(640 * 480, 3);
-  EXPECT_EQ(write_ilbm("wide.lbm", 641, 1, pattern_source, palette.data()), 1);
-  EXPECT_EQ(write_ilbm("no-dir/x.lbm", 640, 1, pattern_source, palette.data()), 1);
+  EXPECT_EQ(write_ilbm("wide.lbm", 641, 1, pattern_source, palette.data()), IlbmWrite::CANNOT_CREATE);
+  EXPECT_EQ(write_ilbm("no-dir/x.lbm", 640, 1, pattern_source, palette.data()), IlbmWrite::CANNOT_CREATE);
   EXPECT_EQ(read_file("wide.lbm"), "");
 
   // A disk that fills up half-way: the old picture stays, the result says so.
@@ -328,9 +328,9 @@ TEST(WriteIlbm, RefusesOrKeepsTheOldFile) {
   rlimit small = saved;
   small.rlim_cur = 2000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int result = write_ilbm("old.lbm", 640, 480, pattern_source, palette.data());
+  const IlbmWrite result = write_ilbm("old.lbm", 640, 480, pattern_source, palette.data());
   setrlimit(RLIMIT_FSIZE, &saved);
-  EXPECT_EQ(result, 2);
+  EXPECT_EQ(result, IlbmWrite::WRITE_FAILED);
   EXPECT_EQ(read_file("old.lbm"), "old picture");
   EXPECT_EQ(read_file("old.lbm.new"), "");
 }

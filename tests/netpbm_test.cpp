@@ -118,7 +118,7 @@ TEST(Netpbm, DecodesWhatWeWrite) {
   const Bytes palette = distinct_palette();
   const int w = 320, h = 200;   // a graphics set
   make_picture(w, h);
-  ASSERT_EQ(write_ilbm("ours.lbm", w, h, source_row, palette.data()), 0);
+  ASSERT_EQ(write_ilbm("ours.lbm", w, h, source_row, palette.data()), IlbmWrite::OK);
   Ppm ppm = decode_with_netpbm("ours.lbm");
   ASSERT_EQ(ppm.width, w);
   ASSERT_EQ(ppm.height, h);

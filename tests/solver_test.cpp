@@ -144,6 +144,7 @@ TEST_F(Solver, OptionsTakeTheRangesTheHelpNames) {
     EXPECT_EQ(r.status, c.status) << c.option << " " << c.value << ": " << r.err;
     if (c.status == 2) {
       EXPECT_NE(r.err.find(c.option), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(std::string("not \"") + c.value + "\""), std::string::npos) << r.err;
     }
   }
 }

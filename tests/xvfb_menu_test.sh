@@ -8,19 +8,9 @@ build=$(cd "$1" && pwd)
 game=$build/burrowkin
 
 . "$(dirname "$0")/support/xwindow.sh"
-if [ "${BURK_INSIDE_XVFB:-}" != 1 ]; then
-  need_x_and_game "$build"
-  BURK_INSIDE_XVFB=1 exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-fi
-
-work=$(mktemp -d)
-trap 'kill $pid 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
-ln -s "$build/data" data
-fail() { echo "FAIL: $*"; cat out.txt err.txt 2>/dev/null; exit 1; }
+enter_xvfb_work_dir "$build" 1024x768x24 "$0" "$@"
 
 # A sanitizer build would turn the X libraries' own leaks into status 1.
-printf 'leak:libX11\nleak:libxcb\nleak:libSDL\n' >lsan.supp
 LSAN_OPTIONS="suppressions=$work/lsan.supp" SDL_AUDIODRIVER=dummy "$game" -w -q >out.txt 2>err.txt &
 pid=$!
 

@@ -13,17 +13,7 @@ game=$build/burrowkin
 tool=$build/burrowkin-tool
 
 . "$(dirname "$0")/support/xwindow.sh"
-if [ "${BURK_INSIDE_XVFB:-}" != 1 ]; then
-  need_x_and_game "$build"
-  BURK_INSIDE_XVFB=1 exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-fi
-
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
-ln -s "$build/data" data
-fail() { echo "FAIL: $*"; cat out.txt err.txt 2>/dev/null; exit 1; }
+enter_xvfb_work_dir "$build" 1024x768x24 "$0" "$@"
 
 fixtures=$source/tests/fixtures/pack
 "$tool" pack mine.bkl "$fixtures/one.txt" "$fixtures/two.txt" "$fixtures/three.txt" >pack.txt 2>&1 ||
@@ -31,7 +21,6 @@ fixtures=$source/tests/fixtures/pack
 grep -q "3 levels, 2 masters, every master replays" pack.txt || fail "pack said: $(cat pack.txt)"
 cp mine.bkl built.bkl
 
-printf 'leak:libX11\nleak:libxcb\nleak:libSDL\n' >lsan.supp
 LSAN_OPTIONS="suppressions=$work/lsan.supp" SDL_AUDIODRIVER=dummy "$game" -w -q -S 1 -p mine.bkl -l 3 \
   >out.txt 2>err.txt &
 pid=$!

@@ -491,6 +491,11 @@ EMSCRIPTEN_KEEPALIVE void burk_focus_lost() {
   }
 }
 
+// Words from the page under the field (a save refused), for a while.
+EMSCRIPTEN_KEEPALIVE void burk_notice(const char* text) {
+  if (text) notice_show(text, 2 * NOTICE_FRAMES);
+}
+
 // A key from the page's own controls (touch, gamepad start), as the keyboard
 // sends it: 0 to 5 the bound up, down, left, right, dig left, dig right;
 // 6 Space, 7 Escape, 8 F1, 9 k, 10 p, 11 Return, 12 F4.
@@ -674,7 +679,11 @@ EMSCRIPTEN_KEEPALIVE void burk_start() {
   register_editors();
   bool store_aside = set_damaged_store_aside("burk/levels.bkl");
   if (set_damaged_store_aside("burk/masters.bkl")) store_aside = true;
-  if (start_up(argc, argv) >= 0) return;
+  if (start_up(argc, argv) >= 0) {
+    // What the game said on standard error names the file at fault.
+    EM_ASM(if (Module.onGameFailed) Module.onGameFailed(Module.lastError || 'see the browser console'););
+    return;
+  }
   set_repaired_config_aside();
   if (store_aside) notice_show("DAMAGED LEVEL STORE SET ASIDE", 4 * NOTICE_FRAMES);
   take_file_writes();

@@ -88,3 +88,25 @@ quit_with_alt_x() {   # pid
   xdotool keyup x keyup alt 2>/dev/null
   return $status
 }
+
+# Runs the test again inside Xvfb on a screen of the size given (skipped
+# without xvfb-run, as need_x_and_game says); there, enters a fresh working
+# directory with the build's data and lsan.supp, the X libraries' leaks a
+# sanitizer build would turn into status 1. At the end the game ($pid, when
+# set) is killed and the directory removed; fail says why, with the game's
+# output.
+enter_xvfb_work_dir() {   # build screen script [arguments...]
+  local build=$1 screen=$2 script=$3
+  shift 3
+  if [ "${BURK_INSIDE_XVFB:-}" != 1 ]; then
+    need_x_and_game "$build"
+    BURK_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 $screen" bash "$script" "$@"
+  fi
+  work=$(mktemp -d)
+  pid=
+  trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$work"' EXIT
+  cd "$work" || exit 1
+  ln -s "$build/data" data
+  printf 'leak:libX11\nleak:libxcb\nleak:libSDL\n' >lsan.supp
+}
+fail() { echo "FAIL: $*"; cat out.txt err.txt 2>/dev/null; exit 1; }

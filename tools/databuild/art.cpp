@@ -389,9 +389,9 @@ bool build_sets(const std::string& content, const std::string& out, const std::s
     }
     row_picture = &pic;
     std::string path = out + "/" + stem + ".lbm";
-    int written = write_ilbm(path.c_str(), pic.width, pic.height, picture_row, pic.cmap.data());
+    const IlbmWrite written = write_ilbm(path.c_str(), pic.width, pic.height, picture_row, pic.cmap.data());
     FILE* f = fopen(path.c_str(), "rb");
-    if (written < 0 || !f) {
+    if (written != IlbmWrite::OK || !f) {
       fail(path, "cannot write the picture");
       ok = false;
     }

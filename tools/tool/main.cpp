@@ -155,34 +155,27 @@ int set_seconds(const char* v, Args* a) {
   return -1;
 }
 
-int set_phase(const char* v, Args* a) {
-  long p = 0;
-  if (!parse_int(v, 0, 23, &p)) return usage_error("--phase takes a phase 0 to 23, not \"%s\"", v);
-  a->phase = int(p);
+// A whole number in the range the help names; "TAKES LOW to HIGH" when not.
+template <typename T>
+int set_number(const char* v, long low, long high, const char* takes, T* out) {
+  long n = 0;
+  if (!parse_int(v, low, high, &n))
+    return usage_error("%s", (std::string(takes) + " " + std::to_string(low) + " to " + std::to_string(high) +
+                              ", not \"" + v + "\"").c_str());
+  *out = T(n);
   return -1;
 }
+
+int set_phase(const char* v, Args* a) { return set_number(v, 0, 23, "--phase takes a phase", &a->phase); }
 
 int set_beam(const char* v, Args* a) {
-  long b = 0;
   static_assert(SEARCH_WIDEST_BEAM == 16000, "the help names the widest beam");
-  if (!parse_int(v, 1, SEARCH_WIDEST_BEAM, &b)) return usage_error("--beam takes a width 1 to 16000, not \"%s\"", v);
-  a->beam = int(b);
-  return -1;
+  return set_number(v, 1, SEARCH_WIDEST_BEAM, "--beam takes a width", &a->beam);
 }
 
-int set_states(const char* v, Args* a) {
-  long n = 0;
-  if (!parse_int(v, 1, 2000000000, &n)) return usage_error("--states takes a count 1 to 2000000000, not \"%s\"", v);
-  a->states = n;
-  return -1;
-}
+int set_states(const char* v, Args* a) { return set_number(v, 1, 2000000000, "--states takes a count", &a->states); }
 
-int set_threads(const char* v, Args* a) {
-  long n = 0;
-  if (!parse_int(v, 1, 64, &n)) return usage_error("--threads takes a count 1 to 64, not \"%s\"", v);
-  a->threads = int(n);
-  return -1;
-}
+int set_threads(const char* v, Args* a) { return set_number(v, 1, 64, "--threads takes a count", &a->threads); }
 
 // What a missing value's message says for the options whose parse would
 // otherwise only see an empty value.

@@ -173,6 +173,20 @@ async function heroMoves(page, n = 12) {
 
 async function focusAndQueuedKeys(browser, url, problems) {
   const { context, page } = await freshPage(browser, problems);
+  // Space, Space while the page still loads (its download held to about
+  // 2 Mbit/s): kept for the game, in order.
+  await page.emulateNetworkConditions({ download: 250e3, upload: 250e3, latency: 20 });
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
+  await page.focus('#canvas');
+  await page.keyboard.press(' ');
+  await page.keyboard.press(' ');
+  const early = await page.evaluate(() => typeof started === 'undefined' || !started);
+  await page.emulateNetworkConditions(null);
+  await waitFor(page, () => typeof started !== 'undefined' && started, 'the game to start');
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await ticks(page, 64);
+  check(early && await probe(page, PROBE.mode) === MODE.play && await probe(page, PROBE.level) === 1,
+        `Space, Space pressed while the page loads (${early ? 'before' : 'after'} the start): the menu, then level 1 played`);
   await load(page, url);
   await page.evaluate(() => Module._burk_manual_ticks(1));
   await ticks(page, 60);
