@@ -679,7 +679,11 @@ EMSCRIPTEN_KEEPALIVE void burk_start() {
   register_editors();
   bool store_aside = set_damaged_store_aside("burk/levels.bkl");
   if (set_damaged_store_aside("burk/masters.bkl")) store_aside = true;
-  if (start_up(argc, argv) >= 0) return;
+  if (start_up(argc, argv) >= 0) {
+    // What the game said on standard error names the file at fault.
+    EM_ASM(if (Module.onGameFailed) Module.onGameFailed(Module.lastError || 'see the browser console'););
+    return;
+  }
   set_repaired_config_aside();
   if (store_aside) notice_show("DAMAGED LEVEL STORE SET ASIDE", 4 * NOTICE_FRAMES);
   take_file_writes();
