@@ -49,7 +49,6 @@ constexpr int POLISH_EIGHTHS[] = {7, 6, 5, 4, 3, 2, 1, 0};
 constexpr int POLISH_CUTS = int(sizeof POLISH_EIGHTHS / sizeof POLISH_EIGHTHS[0]);
 constexpr int CLEAN_ROUND = -1;
 
-
 int objects_taken(const Search& S, const SearchJob& job) {
   int left = S.beam.fewest_left == INT32_MAX ? job.result.objects : S.beam.fewest_left;
   return std::clamp(job.result.objects - left, 0, job.result.objects);
@@ -93,7 +92,6 @@ void trace_state(Search& S, const Meta& m, size_t count) {
 }
 
 void begin_cursor(Search& S);
-
 
 // Files the best run's prefix as the polishing round's one root, its moves
 // held by the steps it took; false for a round from every start.

@@ -3,7 +3,9 @@
 // stepping runs of its own over a share of the batch and judging what the
 // moves lead to; then the calling thread files the children in the order of
 // their parents, so a budget of states gives the same run on any number of
-// threads.
+// threads. While it files one batch the helpers expand the next: they read
+// neither the seen table nor the best run as the filing changes them, only
+// the bound the batch began with, and the filing decides.
 #include "search/parts.h"
 
 #include <algorithm>

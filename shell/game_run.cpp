@@ -38,6 +38,13 @@ static void begin_with_movie_taken() {
   play_events(game_run.events);
 }
 
+bool level_loadable(int n) {
+  if (n == 0) return true;
+  if (n < 1 || n > LEVEL_COUNT) return false;
+  uint8_t packed[PACKED_LEVEL_SIZE + 1];
+  return read_record(layout_record(n), packed, PACKED_LEVEL_SIZE + 1) == PACKED_LEVEL_SIZE;
+}
+
 void begin_game_run() {
   hint_reset();
   if (game_run.in_control) game_run.tick_state.phase = uint8_t(frame_counter % PHASES);

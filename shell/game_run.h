@@ -14,6 +14,8 @@ extern uint8_t frame_counter;
 // Puts level n of the store in use (0: the built-in level) into the game's
 // LevelMap; 1 on success, 0 (all border cells) on failure.
 int load_level(int n);
+// Whether load_level(n) would succeed (nothing is loaded).
+bool level_loadable(int n);
 // Begins the game's run on the level in the LevelMap: the phase from the
 // frame counter in a player's run, the movie's in a demonstration.
 void begin_game_run();

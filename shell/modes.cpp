@@ -139,13 +139,6 @@ void open_level_chooser() {
 
 bool chooser_key() { return key_pressed(SDLK_F9); }
 
-bool level_loadable(int n) {
-  if (n == 0) return true;
-  if (n < 1 || n > LEVEL_COUNT) return false;
-  uint8_t packed[PACKED_LEVEL_SIZE + 1];
-  return read_record(layout_record(n), packed, PACKED_LEVEL_SIZE + 1) == PACKED_LEVEL_SIZE;
-}
-
 
 }  // namespace
 

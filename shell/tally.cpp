@@ -16,7 +16,6 @@
 #include "shell/run_store.h"
 #include "shell/notice.h"
 #include "shell/solver_hint.h"
-#include "shell/run_start.h"
 
 #include <SDL/SDL.h>
 #include <cstdarg>
@@ -101,14 +100,11 @@ void try_save(int wait_ms, bool last) {
   }
 }
 
+// The next run, on the level the step leads to (level 1 when that one
+// cannot be played), begun as every change of level is.
 void finish_advance() {
-  game_run.level += level_step;
-  if (!load_level(game_run.level)) {
-    game_run.level = 1;
-    load_level(game_run.level);
-  }
-  begin_game_run();
-  show_run_start();
+  const int next = game_run.level + level_step;
+  change_mode(Mode::PLAY, level_loadable(next) ? next : 1);
 }
 
 // One frame of the tally: it waits for a key to go on.

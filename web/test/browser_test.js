@@ -439,6 +439,42 @@ async function fittedAtLoad(browser, url, problems) {
   }
 }
 
+// Export downloads every file of burk/, Reset (asked) deletes them, Import
+// (asked) puts the exported ones back.
+async function exportResetImport(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  page.on('dialog', (dialog) => dialog.accept());
+  await load(page, url);
+  await waitFor(page, () => Module.savedTimes > 0, 'the first start to be saved');
+  const marker = [7, 0, 255, 10, 13];
+  await page.evaluate((m) => {
+    FS.writeFile('/game/burk/marker.bin', new Uint8Array(m));
+    // The download's contents, read back from the link the page makes.
+    HTMLAnchorElement.prototype.click = function () {
+      fetch(this.href).then((r) => r.text()).then((t) => { window.exported = t; });
+    };
+  }, marker);
+  await page.click('#export');
+  await waitFor(page, () => window.exported !== undefined, 'the export');
+  const exported = JSON.parse(await page.evaluate(() => window.exported));
+  const names = Object.keys(exported.files).sort();
+  const markerBack = Array.from(Buffer.from(exported.files['marker.bin'] || '', 'base64'));
+  check(names.includes('burkrc') && names.includes('levels.bkl') && markerBack.join() === marker.join(),
+        `Export downloads the player's files (${names.join(', ')})`);
+  await Promise.all([page.waitForNavigation(), page.click('#reset')]);
+  await load(page, url);
+  const afterReset = await page.evaluate(() => FS.analyzePath('/game/burk/marker.bin').exists);
+  const file = path.join(fs.mkdtempSync(path.join(require('os').tmpdir(), 'burk-export-')), 'burrowkin-files.json');
+  fs.writeFileSync(file, JSON.stringify(exported));
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import')]);
+  await Promise.all([page.waitForNavigation(), chooser.accept([file])]);
+  await load(page, url);
+  const back = await page.evaluate(() => Array.from(FS.readFile('/game/burk/marker.bin')).join());
+  check(!afterReset && back === marker.join(), 'Reset deletes them, Import puts the exported files back');
+  fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  await context.close();
+}
+
 async function main() {
   const encodings = new Set();
   const server = await serve(site, (request, encoding) => encodings.add(encoding));
@@ -637,6 +673,7 @@ async function main() {
     await packs(browser, url, problems);
     await hint(browser, url, problems);
     await damagedFiles(browser, url, problems);
+    await exportResetImport(browser, url, problems);
     check(problems.length === 0, 'no errors on the page' + (problems.length ? ': ' + problems.join('; ') : ''));
   } finally {
     await browser.close();
