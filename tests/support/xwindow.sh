@@ -100,7 +100,19 @@ enter_xvfb_work_dir() {   # build screen script [arguments...]
   shift 3
   if [ "${BURK_INSIDE_XVFB:-}" != 1 ]; then
     need_x_and_game "$build"
-    BURK_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 $screen" bash "$script" "$@"
+    # Another server starting at the same moment can take the display
+    # number xvfb-run picked, and the game finds no display: such a start
+    # is tried again.
+    local try status log
+    log=$(mktemp "${TMPDIR:-/tmp}/burk-xvfb.XXXXXX")
+    for try in 1 2 3; do
+      BURK_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 $screen" bash "$script" "$@" >"$log" 2>&1
+      status=$?
+      [ $status -ne 0 ] && grep -q "FAIL: no window" "$log" || break
+    done
+    cat "$log"
+    rm -f "$log"
+    exit $status
   fi
   work=$(mktemp -d)
   pid=
