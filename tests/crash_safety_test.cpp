@@ -208,8 +208,8 @@ bool packed_fixture(const char* name, uint8_t* packed) {
 // lands; and B is killed at each of its calls while A holds the lock.
 TEST_F(CrashSafety, TwoWritersBothLandOrTheSecondIsRefused) {
   const std::string layout(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
-  const std::string movie(reinterpret_cast<const char*>(BUILTIN_MOVIE), BUILTIN_MOVIE_LENGTH);
-  const std::string old_store = burk_test::make_store({layout, movie, layout, movie, layout, movie});
+  const std::string movie_record(reinterpret_cast<const char*>(BUILTIN_MOVIE), BUILTIN_MOVIE_LENGTH);
+  const std::string old_store = burk_test::make_store({layout, movie_record, layout, movie_record, layout, movie_record});
   uint8_t a_layout[PACKED_LEVEL_SIZE], b_layout[PACKED_LEVEL_SIZE];
   ASSERT_TRUE(packed_fixture("needs_dig.txt", a_layout));
   ASSERT_TRUE(packed_fixture("needs_ladders.txt", b_layout));

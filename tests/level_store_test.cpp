@@ -170,16 +170,16 @@ TEST_F(LevelStore, WritePastCountGrowsDirectory) {
   ASSERT_TRUE(write_file(levels_path, make_store({"aa", "", "ccc", "d"})));
   ASSERT_EQ(write_str(7, "new!"), 0);
   std::string f = read_file(levels_path);
-  std::vector<Entry> dir = directory(f);
-  ASSERT_EQ(dir.size(), 8u);
+  std::vector<Entry> entries = directory(f);
+  ASSERT_EQ(entries.size(), 8u);
   // Old offsets 40, 0, 42, 45 moved up by 32 for the four new entries.
-  EXPECT_EQ(dir[0].offset, 72u);
-  EXPECT_EQ(dir[1].offset, 0u);
-  EXPECT_EQ(dir[2].offset, 74u);
-  EXPECT_EQ(dir[3].offset, 77u);
-  for (int i = 4; i < 7; i++) EXPECT_TRUE(dir[size_t(i)].offset == 0 && dir[size_t(i)].length == 0) << i;
-  EXPECT_EQ(dir[7].offset, 78u);
-  EXPECT_EQ(dir[7].length, 4u);
+  EXPECT_EQ(entries[0].offset, 72u);
+  EXPECT_EQ(entries[1].offset, 0u);
+  EXPECT_EQ(entries[2].offset, 74u);
+  EXPECT_EQ(entries[3].offset, 77u);
+  for (int i = 4; i < 7; i++) EXPECT_TRUE(entries[size_t(i)].offset == 0 && entries[size_t(i)].length == 0) << i;
+  EXPECT_EQ(entries[7].offset, 78u);
+  EXPECT_EQ(entries[7].length, 4u);
   EXPECT_EQ(f.size(), 82u);   // the new record ends the file
   EXPECT_EQ(record_of(f, 0), "aa");
   EXPECT_EQ(record_of(f, 2), "ccc");
@@ -204,12 +204,12 @@ TEST_F(LevelStore, RewriteAndDeleteMoveLaterRecordsDown) {
     ASSERT_TRUE(write_file(levels_path, make_store({"a", "bbb", "cc"})));
     ASSERT_EQ(write_str(c.index, c.data), 0);
     std::string f = read_file(levels_path);
-    std::vector<Entry> dir = directory(f);
-    size_t head = 8 + 8 * dir.size();
+    std::vector<Entry> entries = directory(f);
+    size_t head = 8 + 8 * entries.size();
     std::string packed;
     for (const std::string& r : c.want) packed += r;
     EXPECT_EQ(f.substr(head), packed) << "data packed without gaps, in this order";
-    Entry e = dir[size_t(c.index)];
+    Entry e = entries[size_t(c.index)];
     if (c.data.empty()) {
       EXPECT_EQ(e.offset, 0u);
       EXPECT_EQ(e.length, 0u);

@@ -70,9 +70,9 @@ TEST_P(MasterMovie, ReplaysAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Masters, MasterMovie, ::testing::ValuesIn(master_levels()),
-                         [](const ::testing::TestParamInfo<int>& info) {
+                         [](const ::testing::TestParamInfo<int>& param_info) {
                            char name[16];
-                           snprintf(name, sizeof name, "Level%03d", info.param);
+                           snprintf(name, sizeof name, "Level%03d", param_info.param);
                            return std::string(name);
                          });
 

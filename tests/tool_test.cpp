@@ -433,9 +433,9 @@ TEST_F(Tool, RendersTheLevelAsARunStarts) {
   const std::string plain = burk_test::read_file("plain.ppm"), designer = burk_test::read_file("designer.ppm");
   ASSERT_EQ(plain.size(), designer.size());
   const size_t header = plain.size() - 640 * 480 * 3;
-  auto cell_differs = [&](int c, int r) {
-    for (int y = 60 + 24 * r; y < 84 + 24 * r; ++y)
-      if (plain.compare(header + size_t(3 * (640 * y + 32 + 24 * c)), 72, designer, header + size_t(3 * (640 * y + 32 + 24 * c)), 72) != 0)
+  auto cell_differs = [&](int col, int row) {
+    for (int y = 60 + 24 * row; y < 84 + 24 * row; ++y)
+      if (plain.compare(header + size_t(3 * (640 * y + 32 + 24 * col)), 72, designer, header + size_t(3 * (640 * y + 32 + 24 * col)), 72) != 0)
         return true;
     return false;
   };
@@ -572,9 +572,9 @@ TEST_F(Tool, ALevelFileTravelsWholeBetweenStores) {
   // Without --movie only the words and the layout; a plain layout reads as before.
   EXPECT_EQ(tool({"export", "5", "--store", "b/levels.bkl"}).out, text.substr(0, text.find("score ")));
 
-  const std::string movie = text.substr(text.find("score "));
+  const std::string movie_text = text.substr(text.find("score "));
   const std::string rows = text.substr(text.find('\n') + 1, 15 * 25);
-  std::string claims_more = movie;
+  std::string claims_more = movie_text;
   claims_more.replace(0, 11, "score 43451");
   // The hero walled in: no run escapes.
   const std::string walled = "\n @@@\n @P@ $\n @@@\n" + std::string(11, '\n');
@@ -584,9 +584,9 @@ TEST_F(Tool, ALevelFileTravelsWholeBetweenStores) {
     int status;
     const char* message;
   } cases[] = {
-      {"another layout", walled + movie, 1, "the movie does not escape on this layout: the hero runs out"},
+      {"another layout", walled + movie_text, 1, "the movie does not escape on this layout: the hero runs out"},
       {"a wrong score", rows + claims_more, 1, "the movie claims 43451 points, but its run on this layout scores 43450"},
-      {"a bad pair", rows + movie.substr(0, movie.find("phase 1\n") + 8) + "3:9\n", 2, "x.txt:19: bad pair '3:9'"},
+      {"a bad pair", rows + movie_text.substr(0, movie_text.find("phase 1\n") + 8) + "3:9\n", 2, "x.txt:19: bad pair '3:9'"},
       {"no score", rows + "name grey mole\n5:1 3:2\n", 2, "x.txt:17: score, name and phase must come before"},
       {"a stray row", rows + "  ##\n", 2, "x.txt:16: more than 15 rows"},
   };
