@@ -147,6 +147,17 @@ void BM_StatesPerThread(benchmark::State& state) {
 }
 BENCHMARK(BM_StatesPerThread)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
+// A search of level 0 from its start, as the game's run begins it.
+SearchJob level0_job(double seconds, int threads) {
+  SearchJob job;
+  headless_begin(0, false, 0);
+  job.starts.assign(1, game_run);
+  job.tails.assign(1, movie_tail());
+  job.limits.seconds = seconds;
+  job.limits.threads = threads;
+  return job;
+}
+
 // How soon a stop asked from another thread ends a search on level 0 that
 // has run for a while (the hint asks it when the player leaves the run):
 // the longest of `rounds` stops, in milliseconds.
@@ -154,12 +165,7 @@ void BM_StopLatency(benchmark::State& state) {
   int threads = int(state.range(0));
   double longest = 0;
   for (auto _ : state) {
-    SearchJob job;
-    headless_begin(0, false, 0);
-    job.starts.assign(1, game_run);
-    job.tails.assign(1, movie_tail());
-    job.limits.seconds = 100;
-    job.limits.threads = threads;
+    SearchJob job = level0_job(100, threads);
     SearchPtr search = make_search();
     std::thread t([&] { search_step(*search, job, 0); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -178,12 +184,7 @@ void BM_SliceOverrun(benchmark::State& state) {
   double longest = 0;
   long steps = 0;
   for (auto _ : state) {
-    SearchJob job;
-    headless_begin(0, false, 0);
-    job.starts.assign(1, game_run);
-    job.tails.assign(1, movie_tail());
-    job.limits.seconds = 3;
-    job.limits.threads = 1;
+    SearchJob job = level0_job(3, 1);
     job.limits.last_beam = job.limits.first_beam;
     SearchPtr search = make_search();
     for (;;) {
