@@ -16,7 +16,8 @@ namespace {
 
 LevelEditorState& ed = level_editor;
 
-void show_entry() {  const char* prompt = ed.entry == ENTRY_NAME ? "name: " : "hint: ";
+void show_entry() {
+  const char* prompt = ed.entry == ENTRY_NAME ? "name: " : "hint: ";
   const size_t room = EDITOR_LINE_WIDTH - 7;
   const size_t n = std::strlen(ed.entry_text);
   const char* shown = n > room ? ed.entry_text + (n - room) : ed.entry_text;   // the end being typed
@@ -30,17 +31,20 @@ void show_entry() {  const char* prompt = ed.entry == ENTRY_NAME ? "name: " : "h
 
 }  // namespace
 
-void copy_level_text(char* out, size_t out_size, const char* text) {  const size_t n = strnlen(text, out_size - 1);
+void copy_level_text(char* out, size_t out_size, const char* text) {
+  const size_t n = strnlen(text, out_size - 1);
   std::memcpy(out, text, n);
   out[n] = 0;
 }
 
-void level_name_entry_begin(int which) {  ed.entry = which;
+void level_name_entry_begin(int which) {
+  ed.entry = which;
   copy_level_text(ed.entry_text, sizeof ed.entry_text, which == ENTRY_NAME ? ed.name : ed.hint);
   show_entry();
 }
 
-void level_name_entry_keys() {  static char typed_name[LEVEL_NAME_MAX + 1];
+void level_name_entry_keys() {
+  static char typed_name[LEVEL_NAME_MAX + 1];
   paused = ed.entry_paused;   // a 'p' typed is a letter, not the pause
   const size_t max = ed.entry == ENTRY_NAME ? LEVEL_NAME_MAX : LEVEL_HINT_MAX;
   for (int i = 0; i < pressed_count(); ++i) {

@@ -39,7 +39,8 @@ void end_test_play(const char* said) {
 
 }  // namespace
 
-void level_test_start() {  ed.number_entry = false;
+void level_test_start() {
+  ed.number_entry = false;
   if (const char* broken = validate_level(game_run.field.map, true)) {
     level_editor_message(broken);
     return;

@@ -54,7 +54,8 @@ bool write_words(const uint8_t* packed) {
 
 }  // namespace
 
-void level_editor_write() {  ed.number_entry = false;
+void level_editor_write() {
+  ed.number_entry = false;
   if (const char* broken = validate_level(game_run.field.map, level_rules_relaxed())) {
     level_editor_message(broken);
     return;
