@@ -8,17 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "editors/anim_tools.h"
+#include "editors/animator_saving.h"
 #include "media/display.h"
 #include "media/gfx_sets.h"
-#include "media/ilbm_write.h"
-#include "editors/set_save.h"
 #include "media/input.h"
 #include "media/text.h"
 #include "view/draw.h"
-#include "base/log.h"
 #include "shell/modes.h"
 #include "shell/notice.h"
 #include "shell/startup.h"
@@ -47,39 +44,6 @@ constexpr const char* HELP[HELP_LINES] = {
 };
 
 bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
-
-// What each set held when it was last loaded or saved, so leaving can tell
-// whether work would be lost.
-uint32_t kept_hash[GFX_SET_COUNT];
-bool kept_known;
-bool leave_asked;
-const char* words_due;   // said at the end of the frame, over what the frame drew
-
-uint32_t set_hash(int k) {
-  uint32_t h = 2166136261u;
-  auto mix = [&h](const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
-  };
-  mix(gfx_sets[k].cmap, sizeof gfx_sets[k].cmap);
-  if (gfx_sets[k].picture) mix(gfx_sets[k].picture, size_t(SET_WIDTH) * SET_HEIGHT);
-  return h;
-}
-
-void keep_set(int k) { kept_hash[k] = set_hash(k); }
-
-bool unsaved_work() {
-  for (int k = 0; k < GFX_SET_COUNT; ++k)
-    if (kept_known && set_hash(k) != kept_hash[k]) return true;
-  return false;
-}
-
-// Unsaved work is pointed out once; the same key again goes on all the same.
-bool ask_before_leaving(const char* words) {
-  if (leave_asked || !unsaved_work()) return false;
-  leave_asked = true;
-  words_due = words;
-  return true;
-}
 
 uint8_t* set_cmap() { return gfx_sets[current_set].cmap; }
 
@@ -212,7 +176,7 @@ void move_to_tile(int n) {
 }
 
 void reload_set() {
-  if (!load_gfx_set(current_set)) keep_set(current_set);   // a set that fails to load stays as it was
+  if (!load_gfx_set(current_set)) saving_keep_set(current_set);   // a set that fails to load stays as it was
   set_palette(set_cmap());
   draw_tile_sheet();
   load_tile(paint.work_tile, an.current_tile);
@@ -387,7 +351,7 @@ int animator_hit_test() {
 int button_at() { return (pointer_x - 592) / 12 + 2 * ((pointer_y - 32) / 12); }
 
 void animator_init() {
-  kept_known = false;   // the sets as loaded next are the saved ones
+  saving_forget_kept();   // the sets as loaded next are the saved ones
   current_set = 0;
   an.current_tile = 0;
   an.tile_x = 65;
@@ -435,13 +399,7 @@ void animator_draw_screen() {
 }
 
 void animator_enter() {
-  // The sets as the game loaded them are the saved ones; edits kept in
-  // memory from an earlier visit stay unsaved.
-  if (!kept_known) {
-    for (int k = 0; k < GFX_SET_COUNT; ++k) keep_set(k);
-    kept_known = true;
-  }
-  leave_asked = false;
+  saving_enter();
   an.previous_region = 0;
   an.press_region = 0;
   an.pick_mode = 0;
@@ -570,45 +528,10 @@ void animator_step() {
   an.previous_region = region;
 }
 
-
-constexpr bool fits_notice(const char* words) { return std::char_traits<char>::length(words) <= NOTICE_WIDTH; }
-static_assert(fits_notice(ANIMATOR_LEAVE_WARNING) && fits_notice(ANIMATOR_QUIT_WARNING) &&
-              fits_notice(ANIMATOR_CLOSE_WARNING), "the words fit the bottom line");
-
-bool animator_holds_quit(QuitBy how) {
-  return mode_now() == Mode::ANIMATOR &&
-         ask_before_leaving(how == QuitBy::WINDOW ? ANIMATOR_CLOSE_WARNING : ANIMATOR_QUIT_WARNING);
-}
-
-// Shift+S: what was written is said on the bottom line (as a screen capture
-// is); a failure too, with its reason in the log.
-static void save_set() {
-  const IlbmWrite result = save_gfx_set(current_set);
-  if (result == IlbmWrite::OK) {
-    keep_set(current_set);
-    leave_asked = false;
-    char words[NOTICE_WIDTH + 1], shown[NOTICE_WIDTH + 1];
-    snprintf(words, sizeof words, "SAVED %.*s", NOTICE_WIDTH - 6, set_file_names[current_set]);
-    font_text(shown, sizeof shown, words);
-    notice_show(shown, NOTICE_FRAMES);
-    return;
-  }
-  const char* name = set_file_names[current_set];
-  log_message("%s NOT SAVED: %s\n", name, ilbm_write_text(result));
-  char words[NOTICE_WIDTH + 1], shown[NOTICE_WIDTH + 1];
-  if (strlen(name) + 10 <= NOTICE_WIDTH)
-    snprintf(words, sizeof words, "%.*s NOT SAVED", NOTICE_WIDTH - 10, name);
-  else
-    snprintf(words, sizeof words, "SET NOT SAVED");   // a long name would cut the words off
-  font_text(shown, sizeof shown, words);
-  notice_show(shown, NOTICE_FRAMES);
-}
-
 void animator_mode() {
-  if (key_pressed(SDLK_ESCAPE)) ask_before_leaving(ANIMATOR_LEAVE_WARNING);
-  if (words_due) {
-    notice_show(words_due, NOTICE_FRAMES);
-    words_due = nullptr;
+  if (key_pressed(SDLK_ESCAPE)) saving_ask_before_leaving(ANIMATOR_LEAVE_WARNING);
+  if (const char* words = saving_take_words()) {
+    notice_show(words, NOTICE_FRAMES);
     return;
   }
   if (key_pressed(SDLK_ESCAPE)) {
@@ -621,7 +544,7 @@ void animator_mode() {
     change_mode(Mode::DEMO);
     return;
   }
-  if (key_pressed(SDLK_s) && shift_held()) save_set();
+  if (key_pressed(SDLK_s) && shift_held()) saving_save_set();
   if (alt_held()) {
     for (int k = 0; k < GFX_SET_COUNT; ++k) {
       if (!key_pressed(SDLK_1 + k)) continue;

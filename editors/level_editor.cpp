@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The level editor game mode: paint the field with the mouse, pick cell codes,
-// move between level numbers, load, check and write levels.
+// undo and redo, move between level numbers and load levels.
 #include "editors/level_editor.h"
 #include "base/log.h"
 
@@ -11,7 +11,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "editors/level_name_entry.h"
 #include "editors/level_rules.h"
+#include "editors/level_test_play.h"
+#include "editors/level_write.h"
 #include "media/display.h"
 #include "media/input.h"
 #include "view/draw.h"
@@ -56,18 +59,9 @@ std::array<LevelMap, LEVEL_EDITOR_UNDO_STEPS> undo_maps, redo_maps;
 static_assert(LEVEL_EDITOR_UNDO_STEPS >= 20);
 // The field as last loaded or written: what "modified" is judged against.
 LevelMap saved_map;
-// The layout being test-played, given back to the editor afterwards.
-LevelMap test_map;
 
 
-// A bounded copy, cut to fit.
-void copy_text(char* out, size_t out_size, const char* text) {
-  const size_t n = strnlen(text, out_size - 1);
-  std::memcpy(out, text, n);
-  out[n] = 0;
-}
 bool ctrl_held() { return key_held(SDLK_LCTRL) || key_held(SDLK_RCTRL); }
-bool shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
 
 void push_map(std::array<LevelMap, LEVEL_EDITOR_UNDO_STEPS>& maps, int& steps) {
   if (steps == LEVEL_EDITOR_UNDO_STEPS) {
@@ -88,10 +82,6 @@ void forget_history() {
   std::memcpy(saved_map.data(), game_run.field.map, sizeof game_run.field.map);
 }
 
-void draw_top_line() {
-  draw_text(ed.message_line, TOP_LINE_X, TOP_LINE_Y, white_index);
-  view.top_line_changed = true;
-}
 
 void frame_palette_code(int code, int colour) {
   frame_square(PALETTE_X + PALETTE_STEP * code, PALETTE_Y, 25, colour);
@@ -133,8 +123,8 @@ void load_or_empty() {
   } else {
     uint8_t packed[PACKED_LEVEL_SIZE];
     pack_level(game_run.field.map, packed);
-    if (const char* name = level_name(game_run.level, packed)) copy_text(ed.name, sizeof ed.name, name);
-    if (const char* hint = level_hint(game_run.level, packed)) copy_text(ed.hint, sizeof ed.hint, hint);
+    if (const char* name = level_name(game_run.level, packed)) copy_level_text(ed.name, sizeof ed.name, name);
+    if (const char* hint = level_hint(game_run.level, packed)) copy_level_text(ed.hint, sizeof ed.hint, hint);
   }
   forget_history();
 }
@@ -206,118 +196,6 @@ void number_keys() {
   }
 }
 
-// The base name of the store, for the save message.
-const char* store_file_name() {
-  const char* slash = std::strrchr(levels_path, '/');
-  return slash ? slash + 1 : levels_path;
-}
-
-// The words beside the store for the layout written, in the file and in
-// the names the game shows: an edit keeps the level's name and hint.
-bool write_words(const uint8_t* packed) {
-  char path[PATH_SIZE];
-  if (!ed.name[0]) {
-    if (!ed.name_cleared) return true;
-    // The level loses the words it had.
-    if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game_run.level, packed, ""))
-      return false;
-    forget_level_name(game_run.level);
-    ed.name_cleared = false;
-    return true;
-  }
-  char words[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 8];
-  std::snprintf(words, sizeof words, "%.*s:%s%.*s", LEVEL_NAME_MAX, ed.name, ed.hint[0] ? " " : "", LEVEL_HINT_MAX,
-                ed.hint);
-  if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game_run.level, packed, words))
-    return false;
-  char line[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 32];
-  std::snprintf(line, sizeof line, "%03d %08x %s", game_run.level, unsigned(layout_fingerprint(packed)), words);
-  add_level_name_line(line);
-  ed.name_cleared = false;
-  return true;
-}
-
-void write_level() {
-  ed.number_entry = false;
-  if (const char* broken = validate_level(game_run.field.map, level_rules_relaxed())) {
-    level_editor_message(broken);
-    return;
-  }
-  if (game_run.level == 0) {
-    level_editor_message("cannot write level 0");
-    return;
-  }
-  const int record = layout_record(game_run.level);
-  auto not_saved = [](int result) {
-    log_message("LEVEL %04d NOT SAVED: %s\n", game_run.level, store_error_text(result));
-    level_editor_message(result == STORE_READ_ONLY    ? "could not write level: store is read-only"
-                         : result == STORE_DAMAGED    ? "could not write level: store is damaged"
-                         : result == STORE_TEMP_IN_WAY ? "could not write level: levels.new in the way"
-                         : result == STORE_BUSY       ? "store busy: another program writes it; try again"
-                                                       : "could not write level");
-  };
-  // No other writer between the look at the old level and the rename.
-  int result = lock_store();
-  if (result < 0) {
-    not_saved(result);
-    return;
-  }
-  uint8_t old_layout[PACKED_LEVEL_SIZE + 1];
-  // A read error counts as an absent record: the write is tried.
-  const int old_length = read_record(record, old_layout, sizeof old_layout);
-  if (!alt_held() && old_length > 0) {
-    unlock_store();
-    level_editor_message("use alt-w to overwrite existing level");
-    return;
-  }
-  uint8_t packed[PACKED_LEVEL_SIZE];
-  pack_level(game_run.field.map, packed);
-  const bool same_layout = old_length == PACKED_LEVEL_SIZE && std::memcmp(old_layout, packed, PACKED_LEVEL_SIZE) == 0;
-  char said[160];   // cut to the line by level_editor_message
-  if (same_layout) {
-    // Only the words changed: the layout and its best run stay as they are.
-    unlock_store();
-    const bool clearing = !ed.name[0] && ed.name_cleared;
-    if (!write_words(packed)) {
-      level_editor_message("could not write the name to levelnames.txt");
-      return;
-    }
-    std::snprintf(said, sizeof said, clearing ? "took the name of level %d out of levelnames.txt"
-                                              : "saved the name of level %d in levelnames.txt",
-                  game_run.level);
-  } else {
-    uint8_t movie_bytes[MOVIE_HEADER];
-    if (!ed.save_asked && read_record(movie_record(game_run.level), movie_bytes, MOVIE_HEADER) == MOVIE_HEADER) {
-      // The best run was played on the old layout: say what goes before it goes.
-      unlock_store();
-      const MovieHeader h = read_movie_header(movie_bytes);
-      char warning[160];
-      std::snprintf(warning, sizeof warning, "w again deletes the best run of %s (%d points) and saves", h.name,
-                    int(h.score));
-      ed.save_asked = true;
-      level_editor_message(warning);
-      return;
-    }
-    // The old movie was played on the old layout: it goes in the same
-    // rewrite, so the store never holds the new layout with the old movie.
-    result = write_level_layout(game_run.level, packed);
-    unlock_store();
-    if (result < 0) {
-      not_saved(result);
-      return;
-    }
-    const bool words = ed.name[0] != 0;
-    const bool words_written = write_words(packed);
-    std::snprintf(said, sizeof said, "saved level %d%s in %.24s%s", game_run.level,
-                  !words ? "" : words_written ? " and its name" : " (not its name)", store_file_name(),
-                  result == LAYOUT_STORED_MOVIE_DELETED ? ", best run deleted" : "");
-  }
-  level_editor_message(said);
-  std::memcpy(saved_map.data(), game_run.field.map, sizeof game_run.field.map);
-  ed.level_modified = false;
-  ed.leave_asked = false;
-  ed.save_asked = false;
-}
 
 // --- painting ----------------------------------------------------------------------
 
@@ -404,99 +282,17 @@ void follow_pointer() {
   }
 }
 
-// --- name and hint -------------------------------------------------------------------
-
-void show_entry() {
-  const char* prompt = ed.entry == ENTRY_NAME ? "name: " : "hint: ";
-  const size_t room = EDITOR_LINE_WIDTH - 7;
-  const size_t n = std::strlen(ed.entry_text);
-  const char* shown = n > room ? ed.entry_text + (n - room) : ed.entry_text;   // the end being typed
-  std::snprintf(ed.message_line, sizeof ed.message_line, "%s%.*s<", prompt, int(room), shown);
-  for (size_t i = std::strlen(ed.message_line); i < EDITOR_LINE_WIDTH; ++i) ed.message_line[i] = ' ';
-  ed.message_line[EDITOR_LINE_WIDTH] = 0;
-  ed.message_pending = false;
-  ed.status_countdown = 0;
-  draw_top_line();
-}
-
-void begin_entry(int which) {
-  ed.entry = which;
-  copy_text(ed.entry_text, sizeof ed.entry_text, which == ENTRY_NAME ? ed.name : ed.hint);
-  show_entry();
-}
-
-// Keys go into the text while it is typed; Return takes it, Escape drops
-// both name and hint as typed.
-void entry_keys() {
-  static char typed_name[LEVEL_NAME_MAX + 1];
-  paused = ed.entry_paused;   // a 'p' typed is a letter, not the pause
-  const size_t max = ed.entry == ENTRY_NAME ? LEVEL_NAME_MAX : LEVEL_HINT_MAX;
-  for (int i = 0; i < pressed_count(); ++i) {
-    const int key = pressed_key(i);
-    size_t n = std::strlen(ed.entry_text);
-    if (key == SDLK_ESCAPE) {
-      ed.entry = ENTRY_NONE;
-      level_editor_message("name and hint left as they were");
-      return;
-    }
-    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-      if (ed.entry == ENTRY_NAME) {
-        copy_text(typed_name, sizeof typed_name, ed.entry_text);
-        begin_entry(ENTRY_HINT);
-        continue;
-      }
-      ed.entry = ENTRY_NONE;
-      const bool changed = std::strcmp(typed_name, ed.name) != 0 || std::strcmp(ed.entry_text, ed.hint) != 0;
-      if (!typed_name[0] && ed.name[0]) ed.name_cleared = true;
-      copy_text(ed.name, sizeof ed.name, typed_name);
-      copy_text(ed.hint, sizeof ed.hint, ed.name[0] ? ed.entry_text : "");
-      if (changed) {
-        ed.level_modified = true;
-        ed.leave_asked = false;
-      }
-      level_editor_message(ed.name[0] ? "name and hint kept with the level: alt-w writes them"
-                                      : "no name: the level is written without one");
-      return;
-    }
-    if (key == SDLK_BACKSPACE) {
-      if (n > 0) ed.entry_text[n - 1] = 0;
-      continue;
-    }
-    char c = key_character(key, shift_held());
-    if (!c || n >= max) continue;
-    if (ed.entry == ENTRY_NAME && (c == ':' || (c == ' ' && n == 0))) continue;   // the name ends at a colon
-    ed.entry_text[n] = c;
-    ed.entry_text[n + 1] = 0;
-  }
-  show_entry();
-}
-
-// --- test play ------------------------------------------------------------------------
-
-void start_test_play() {
-  ed.number_entry = false;
-  if (const char* broken = validate_level(game_run.field.map, true)) {
-    level_editor_message(broken);
-    return;
-  }
-  std::memcpy(test_map.data(), game_run.field.map, sizeof game_run.field.map);
-  ed.testing = true;
-  clear_screen();
-  change_mode(Mode::LEVEL_TEST);
-}
-
-void end_test_play(const char* said) {
-  end_run();
-  std::memcpy(game_run.field.map, test_map.data(), sizeof game_run.field.map);
-  ed.testing = false;
-  take_mode(Mode::LEVEL_EDITOR);   // back to the level as it is being edited
-  level_editor_draw_screen();
-  SDL_ShowCursor(1);
-  ed.field_redraw_count = 2;
-  level_editor_message(said);
-}
 
 }  // namespace
+
+bool level_editor_shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
+
+void level_editor_draw_top_line() {
+  draw_text(ed.message_line, TOP_LINE_X, TOP_LINE_Y, white_index);
+  view.top_line_changed = true;
+}
+
+void level_editor_saved() { std::memcpy(saved_map.data(), game_run.field.map, sizeof game_run.field.map); }
 
 bool level_rules_relaxed() { return key_held(SDLK_RALT) != 0; }
 
@@ -518,7 +314,7 @@ void level_editor_status_text(char* out) {
 
 void level_editor_show_status() {
   level_editor_status_text(ed.message_line);
-  draw_top_line();
+  level_editor_draw_top_line();
   draw_text(CAPTION, 30, 457, white_index);
 }
 
@@ -598,7 +394,7 @@ void level_editor_enter() {
 
 void level_editor_step() {
   if (ed.message_pending) {
-    draw_top_line();
+    level_editor_draw_top_line();
     ed.message_pending = false;
     ed.status_countdown = MESSAGE_FRAMES - 1;
     if (ed.status_countdown == 0) level_editor_show_status();
@@ -644,11 +440,11 @@ bool level_editor_holds_quit(QuitBy how) {
 
 void level_editor_mode() {
   if (ed.entry != ENTRY_NONE) {
-    entry_keys();
+    level_name_entry_keys();
     return;
   }
   if (ctrl_held() && (key_pressed(SDLK_z) || key_pressed(SDLK_y))) {
-    undo_or_redo(key_pressed(SDLK_z) && !shift_held());
+    undo_or_redo(key_pressed(SDLK_z) && !level_editor_shift_held());
     return;
   }
   if (key_pressed(SDLK_ESCAPE) || key_pressed(SDLK_SPACE)) {
@@ -702,28 +498,13 @@ void level_editor_mode() {
     }
   }
 
-  if (key_pressed(SDLK_w)) write_level();
+  if (key_pressed(SDLK_w)) level_editor_write();
   if (key_pressed(SDLK_n) && !alt_held()) {
     ed.number_entry = false;
     ed.entry_paused = paused;
-    begin_entry(ENTRY_NAME);
+    level_name_entry_begin(ENTRY_NAME);
   } else if (key_pressed(SDLK_t)) {
-    start_test_play();
+    level_test_start();
   }
 }
 
-void level_test_mode() {
-  if (key_pressed(SDLK_ESCAPE) || key_pressed(SDLK_q)) {
-    end_test_play("test play ended, nothing stored");
-    return;
-  }
-  char said[160];   // cut to the line by level_editor_message
-  if (game_run.hero_state.escaped || game_run.hero_state.caught) {
-    const int ticks = game_run.scoring.game_ticks;
-    std::snprintf(said, sizeof said, "test play: %s at %d.%02d with %d points, nothing stored",
-                  game_run.hero_state.escaped ? "escaped" : "caught", ticks / 60, ticks % 60, game_run.scoring.score);
-    end_test_play(said);
-  } else if (key_pressed(SDLK_k)) {
-    restart_run();
-  }
-}

@@ -56,6 +56,11 @@ void level_editor_mode();
 void level_editor_draw_screen();
 void level_editor_show_status();
 void level_editor_message(const char* text);
+// For the editor's own parts: the top line drawn as it now reads, the
+// field kept as the one written, and either Shift held.
+void level_editor_draw_top_line();
+void level_editor_saved();
+bool level_editor_shift_held();
 // The editor's help line above the top line, and the mark that tells false
 // brick from brick while editing (play keeps it disguised).
 constexpr const char* LEVEL_EDITOR_HELP =

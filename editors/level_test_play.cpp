@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Test play: the edited layout played from the editor, nothing stored.
+#include "editors/level_test_play.h"
+
+#include <SDL/SDL.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "editors/level_editor.h"
+#include "editors/level_rules.h"
+#include "media/display.h"
+#include "media/input.h"
+#include "play/field.h"
+#include "play/hero.h"
+#include "play/scoring.h"
+#include "shell/game_run.h"
+#include "shell/modes.h"
+
+namespace {
+
+LevelEditorState& ed = level_editor;
+
+// The layout being test-played, given back to the editor afterwards.
+std::array<uint8_t, MAP_CELLS> test_map;
+static_assert(sizeof test_map == sizeof game_run.field.map);
+
+void end_test_play(const char* said) {
+  end_run();
+  std::memcpy(game_run.field.map, test_map.data(), sizeof game_run.field.map);
+  ed.testing = false;
+  take_mode(Mode::LEVEL_EDITOR);   // back to the level as it is being edited
+  level_editor_draw_screen();
+  SDL_ShowCursor(1);
+  ed.field_redraw_count = 2;
+  level_editor_message(said);
+}
+
+}  // namespace
+
+void level_test_start() {
+  ed.number_entry = false;
+  if (const char* broken = validate_level(game_run.field.map, true)) {
+    level_editor_message(broken);
+    return;
+  }
+  std::memcpy(test_map.data(), game_run.field.map, sizeof game_run.field.map);
+  ed.testing = true;
+  clear_screen();
+  change_mode(Mode::LEVEL_TEST);
+}
+
+void level_test_mode() {
+  if (key_pressed(SDLK_ESCAPE) || key_pressed(SDLK_q)) {
+    end_test_play("test play ended, nothing stored");
+    return;
+  }
+  char said[160];   // cut to the line by level_editor_message
+  if (game_run.hero_state.escaped || game_run.hero_state.caught) {
+    const int ticks = game_run.scoring.game_ticks;
+    std::snprintf(said, sizeof said, "test play: %s at %d.%02d with %d points, nothing stored",
+                  game_run.hero_state.escaped ? "escaped" : "caught", ticks / 60, ticks % 60, game_run.scoring.score);
+    end_test_play(said);
+  } else if (key_pressed(SDLK_k)) {
+    restart_run();
+  }
+}

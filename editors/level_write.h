@@ -1,0 +1,6 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Writing the edited level to the store.
+#pragma once
+
+// W or Alt+W: the level checked and written, or the reason it is not.
+void level_editor_write();
