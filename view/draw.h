@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Play-field drawing, sprites, the dirty-square queue, status lines, text helpers.
+// Play-field drawing, sprites, the dirty-square queue (and, through text_lines.h, the words).
 #pragma once
 #include "play/run.h"
+#include "view/text_lines.h"
 #include <array>
 #include <cstdint>
 
@@ -52,10 +53,6 @@ void view_reset();
 // that overflowed), otherwise the squares queued and the top line.
 void view_present();
 
-extern int32_t text_x, text_y;
-// The name a player's run shows under the field (the shell's player name).
-extern const char* shown_player_name;
-
 void erase_sprites(Run& run);
 // The frame's erase: a figure that nothing has drawn over since it was
 // drawn stays on the screen. It is put back the moment anything is drawn
@@ -83,9 +80,6 @@ void draw_field(const Run& run);
 // begins (144 x 90), drawn at x, y; nothing when it would leave the screen.
 constexpr int LAYOUT_PICTURE_DIVISOR = 4;
 void draw_layout_picture(const uint8_t* packed, int x, int y);
-// The centred words under the field: text (at most 26 characters), or with
-// null the run's own: the player's name, or how to reach the menu.
-void draw_bottom_line(const Run& run, const char* text);
 void redraw_cell(const Run& run, int cell);
 // Draws the cell as holding code (what it held when the event was made).
 void redraw_cell_as(const Run& run, int cell, int code);
@@ -103,10 +97,3 @@ void queue_rect(int x, int y);
 void clear_dirty();
 void flush_dirty();
 
-void clear_status_lines();
-void status_refresh(const Run& run);
-
-void draw_text(const char* text, int x, int y, int colour);
-void draw_text_at_cursor(const char* text);
-void draw_menu_line(const char* text);
-void draw_centred_line(const char* text);
