@@ -31,7 +31,7 @@ bool master_state(int level, int at, Run* out, MovieTail* tail) {
     headless_frame(0);
     if (hero_state.escaped || hero_state.caught) return false;
   }
-  *out = game_run;
+  *out = game.run;
   out->in_control = true;
   *tail = movie_tail();
   if (tail->cursor < MOVIE_HEADER) *tail = MovieTail{MOVIE_HEADER, 0, 0};

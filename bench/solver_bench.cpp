@@ -21,7 +21,7 @@ MovieTail start_level0() {
   headless_begin(0, false, 1);
   int ticks = 0;
   MovieTail tail = movie_tail();
-  for (int m : {MACRO_LEFT, MACRO_LEFT, MACRO_LEFT}) run_macro(game_run, tail, m, &ticks);
+  for (int m : {MACRO_LEFT, MACRO_LEFT, MACRO_LEFT}) run_macro(game.run, tail, m, &ticks);
   return tail;
 }
 
@@ -29,9 +29,9 @@ void BM_CopyAndRestoreRun(benchmark::State& state) {
   start_level0();
   static Run a, b;
   for (auto _ : state) {
-    a = game_run;
-    game_run = b;
-    game_run = a;
+    a = game.run;
+    game.run = b;
+    game.run = a;
     benchmark::ClobberMemory();
   }
   state.counters["bytes"] = double(sizeof(Run));
@@ -41,14 +41,14 @@ BENCHMARK(BM_CopyAndRestoreRun);
 void BM_ExpandState(benchmark::State& state) {
   MovieTail node_tail = start_level0();
   static Run node;
-  node = game_run;
+  node = game.run;
   long ticks_run = 0;
   for (auto _ : state) {
     for (int m = 0; m < MACRO_COUNT; m++) {
-      game_run = node;
+      game.run = node;
       MovieTail tail = node_tail;
       int ticks = 0;
-      benchmark::DoNotOptimize(run_macro(game_run, tail, m, &ticks));
+      benchmark::DoNotOptimize(run_macro(game.run, tail, m, &ticks));
       ticks_run += ticks;
     }
   }
@@ -63,7 +63,7 @@ BENCHMARK(BM_ExpandState);
 void BM_JudgeState(benchmark::State& state) {
   start_level0();
   static Run s;
-  s = game_run;
+  s = game.run;
   SearchPtr search = make_search();
   estimate_setup(*search, s);
   for (auto _ : state) benchmark::DoNotOptimize(estimate_worth(*search, state.range(0) != 0));
@@ -151,7 +151,7 @@ BENCHMARK(BM_StatesPerThread)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Un
 SearchJob level0_job(double seconds, int threads) {
   SearchJob job;
   headless_begin(0, false, 0);
-  job.starts.assign(1, game_run);
+  job.starts.assign(1, game.run);
   job.tails.assign(1, movie_tail());
   job.limits.seconds = seconds;
   job.limits.threads = threads;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Test play of the edited layout.
 #pragma once
+struct Game;
 
 // T: the edited layout checked and played; the editor gets it back after.
-void level_test_start();
+void level_test_start(Game& game);

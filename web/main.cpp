@@ -328,7 +328,7 @@ EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
   }
   stop_all_effects();
   change_mode(Mode::LEVEL_EDITOR, free_level());
-  unpack_level(shared_level.layout, game_run.field.map);
+  unpack_level(shared_level.layout, game.run.field.map);
   take_words(shared_level.words);
   level_editor.level_modified = true;
   level_editor_draw_screen();
@@ -358,11 +358,11 @@ EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
   }
   change_mode(Mode::DEMO, 0);
   end_run();
-  erase_sprites(game_run);
-  set_layout(game_run.field, shared_level.layout);
+  erase_sprites(game.run);
+  set_layout(game.run.field, shared_level.layout);
   memcpy(movie.movie_buffer, shared_level.movie, size_t(shared_level.movie_length));
-  game_run.active = true;
-  game_run.in_control = false;
+  game.run.active = true;
+  game.run.in_control = false;
   begin_game_run_on_movie(shared_level.movie_length);
   show_run_start();
   return 1;
@@ -388,7 +388,7 @@ EMSCRIPTEN_KEEPALIVE int burk_open_pack(const char* path) {
 EMSCRIPTEN_KEEPALIVE const char* burk_level_text() {
   if (mode_now() != Mode::LEVEL_EDITOR) return nullptr;   // a test play changes the field
   LevelFile file{};
-  pack_level(game_run.field.map, file.layout);
+  pack_level(game.run.field.map, file.layout);
   if (level_editor.name[0])
     snprintf(file.words, sizeof file.words, "%s: %s", level_editor.name, level_editor.hint);
   return format_level_file(file, level_text, sizeof level_text) > 0 ? level_text : nullptr;
@@ -408,17 +408,17 @@ EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
 // For the browser test: the game's state, and ticks given one at a time.
 EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
   switch (which) {
-    case 0: return game_run.level;
+    case 0: return game.run.level;
     case 1: return mode_now() == Mode::MENU ? 1 : mode_now() == Mode::DEMO ? 2 : mode_now() == Mode::PLAY ? 3 : 0;
     case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
-    case 3: return game_run.scoring.game_ticks;
+    case 3: return game.run.scoring.game_ticks;
     case 4: return frames_run;
-    case 5: return game_run.hero_state.escaped;
+    case 5: return game.run.hero_state.escaped;
     case 6: return sound_enabled;
     case 7: return loop_calls;
     case 8: return pointer_x;
     case 9: return pointer_y;
-    case 10: return game_run.hero_state.hero.x;
+    case 10: return game.run.hero_state.hero.x;
     case 11: return paused ? 1 : 0;
     case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
     case 13: return hint_used() ? 1 : 0;
