@@ -13,7 +13,8 @@
 #include <benchmark/benchmark.h>
 
 static void BM_BuiltinMovieTicks(benchmark::State& state) {
-  if (!headless_begin(0, true, 0)) {
+  Game game{};
+  if (!headless_begin(game, 0, true, 0)) {
     state.SkipWithError("level 0 did not begin");
     return;
   }
@@ -90,7 +91,8 @@ BENCHMARK(BM_EachMasterOnce)->Unit(benchmark::kMillisecond);
 
 // Saving and restoring a whole run, the solver's basic step.
 static void BM_SnapshotRoundTrip(benchmark::State& state) {
-  headless_begin(0, true, 0);
+  Game game{};
+  headless_begin(game, 0, true, 0);
   static Run snap;
   for (auto _ : state) {
     snap = game.run;

@@ -117,7 +117,7 @@ void mark_hidden_cells(Game& game) {
 
 }  // namespace
 
-int render_level(Game& game, int level, const std::string& png_path, bool designer) {
+int render_level(Game&, int level, const std::string& png_path, bool designer) {
 #if !BURK_HAVE_PNG
   (void)level;
   (void)designer;
