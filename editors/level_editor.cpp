@@ -118,7 +118,7 @@ void load_or_empty() {
   ed.name[0] = ed.hint[0] = 0;
   ed.name_cleared = false;
   ed.save_asked = false;
-  if (!load_level(game_run.level)) {
+  if (load_level(game_run.level) != LevelLoad::OK) {
     fill_level_map(game_run.field.map, CELL_EMPTY);
   } else {
     uint8_t packed[PACKED_LEVEL_SIZE];
@@ -168,7 +168,7 @@ void step_and_load(int delta) {
 void leave_editor() {
   ed.number_entry = false;
   if (game_run.level == 0) game_run.level = 1;
-  if (!load_level(game_run.level)) {
+  if (load_level(game_run.level) != LevelLoad::OK) {
     game_run.level = 1;
     load_level(1);
   }

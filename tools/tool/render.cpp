@@ -151,7 +151,7 @@ int render_level(int level, const std::string& png_path, bool designer) {
 
   game_run.level = level;
   clear_screen();
-  if (!load_level(level)) {
+  if (load_level(level) != LevelLoad::OK) {
     fprintf(stderr, "burrowkin-tool: level %d cannot be loaded\n", level);
     leave(EXIT_USAGE);
   }
