@@ -5,6 +5,7 @@
 #include "media/ilbm_write.h"
 #include "media/window.h"
 #include "shell/game_run.h"
+#include "shell/level_file.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,11 @@ void expect_distinct_texts(const char* (*text)(Result), std::initializer_list<Re
 TEST(FailureTexts, EachResultHasWordsOfItsOwn) {
   expect_distinct_texts(level_load_text, {LevelLoad::OK, LevelLoad::OUT_OF_RANGE, LevelLoad::ABSENT,
                                           LevelLoad::NOT_A_LAYOUT, LevelLoad::UNREADABLE});
+  expect_distinct_texts(level_file_status_text,
+                        {LevelFileStatus::OK, LevelFileStatus::BAD_WORDS, LevelFileStatus::TOO_LONG,
+                         LevelFileStatus::BAD_LAYOUT, LevelFileStatus::BAD_MOVIE, LevelFileStatus::NO_ROOM,
+                         LevelFileStatus::NO_TEXT_FORM, LevelFileStatus::MOVIE_TOO_SHORT,
+                         LevelFileStatus::MOVIE_NO_ESCAPE, LevelFileStatus::MOVIE_WRONG_SCORE});
   expect_distinct_texts(ilbm_write_text,
                         {IlbmWrite::OK, IlbmWrite::CANNOT_CREATE, IlbmWrite::WRITE_FAILED, IlbmWrite::TAKEN});
   expect_distinct_texts(display_status_text, {DisplayStatus::OK, DisplayStatus::NO_MEMORY, DisplayStatus::NO_SDL,
