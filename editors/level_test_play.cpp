@@ -26,6 +26,9 @@ LevelEditorState& ed = level_editor;
 std::array<uint8_t, MAP_CELLS> test_map;
 static_assert(sizeof test_map == sizeof(FieldState::map));
 
+// Words that end the test play at its next frame (a quit held back).
+const char* end_words;
+
 void end_test_play(Game& game, const char* said) {
   end_run(game);
   std::memcpy(game.run.field.map, test_map.data(), sizeof(FieldState::map));
@@ -47,11 +50,19 @@ void level_test_start(Game& game) {
   }
   std::memcpy(test_map.data(), game.run.field.map, sizeof(FieldState::map));
   ed.testing = true;
+  end_words = nullptr;
   clear_screen();
   change_mode(game, Mode::LEVEL_TEST);
 }
 
+void level_test_end_saying(const char* words) { end_words = words; }
+
 void level_test_mode(Game& game) {
+  if (const char* words = end_words) {
+    end_words = nullptr;
+    end_test_play(game, words);
+    return;
+  }
   if (key_pressed(SDLK_ESCAPE) || key_pressed(SDLK_q)) {
     end_test_play(game, "test play ended, nothing stored");
     return;

@@ -145,7 +145,7 @@ bool chooser_key() { return key_pressed(SDLK_F9); }
 void enter_demo_mode(Game& game) {
   game.run.active = true;
   game.run.in_control = false;
-  if (!load_level(game, game.run.level)) {
+  if (load_level(game, game.run.level) != LevelLoad::OK) {
     game.run.level = 0;
   } else if (game.run.level != 0 && !has_movie(game.run.level)) {
     game.run.level = 0;

@@ -16,7 +16,7 @@ constexpr int AFTER_MOVIE_TICKS = 300;
 static bool begin(Game& game, int level, bool demo, int phase) {
   game.run.active = false;
   game.run.level = level;
-  if (!load_level(game, level)) return false;
+  if (load_level(game, level) != LevelLoad::OK) return false;
   clear_sprites(game.run);
   game.run.in_control = !demo;
   frame_counter = uint8_t(phase < 0 ? 0 : phase);

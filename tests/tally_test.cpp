@@ -76,7 +76,7 @@ struct TallyTest : ::testing::Test {
                  int penalties) {
     game.run.level = level;
     take_mode(Mode::PLAY);
-    ASSERT_TRUE(load_level(game, level));
+    ASSERT_EQ(load_level(game, level), LevelLoad::OK);
     game.run.active = true;
     game.run.in_control = true;
     frame_counter = 7;

@@ -117,8 +117,9 @@ void mark_hidden_cells(Game& game) {
 
 }  // namespace
 
-int render_level(Game&, int level, const std::string& png_path, bool designer) {
+int render_level(Game& game, int level, const std::string& png_path, bool designer) {
 #if !BURK_HAVE_PNG
+  (void)game;
   (void)level;
   (void)designer;
   fprintf(stderr, "burrowkin-tool: built without libpng; render is not available (%s)\n", png_path.c_str());
@@ -151,7 +152,7 @@ int render_level(Game&, int level, const std::string& png_path, bool designer) {
 
   game.run.level = level;
   clear_screen();
-  if (!load_level(game, level)) {
+  if (load_level(game, level) != LevelLoad::OK) {
     fprintf(stderr, "burrowkin-tool: level %d cannot be loaded\n", level);
     leave(EXIT_USAGE);
   }
