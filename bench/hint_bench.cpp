@@ -28,7 +28,7 @@ enum Answer { FOUND, NO_WAY, OUT_OF_TIME, SKIPPED };
 bool master_state(Game& game, int level, int at, Run* out, MovieTail* tail) {
   if (!headless_begin(game, level, true, 0)) return false;
   for (int t = 0; t < at; t++) {
-    headless_frame(0);
+    headless_frame(game, 0);
     if (game.run.hero_state.escaped || game.run.hero_state.caught) return false;
   }
   *out = game.run;
