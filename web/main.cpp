@@ -227,12 +227,12 @@ int SDL_FillRect(SDL_Surface* dst, const SDL_Rect* rect, Uint32 color) {
   return 0;
 }
 
-void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
-  present(screen, x, y, int(w), int(h));
+void SDL_UpdateRect(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
+  present(surface, x, y, int(w), int(h));
 }
 
-void SDL_UpdateRects(SDL_Surface* screen, int numrects, SDL_Rect* rects) {
-  for (int i = 0; i < numrects; ++i) present(screen, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
+void SDL_UpdateRects(SDL_Surface* surface, int numrects, SDL_Rect* rects) {
+  for (int i = 0; i < numrects; ++i) present(surface, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
 }
 
 // One palette for the game's picture and the window (they are given the
