@@ -2,6 +2,8 @@
 // Every module's results have words of their own: each value a text, no two
 // alike, so a message always says which failure it was.
 #include "media/canvas.h"
+#include "media/gfx_sets.h"
+#include "media/ilbm_read.h"
 #include "media/ilbm_write.h"
 #include "media/window.h"
 #include "shell/game_run.h"
@@ -41,5 +43,9 @@ TEST(FailureTexts, EachResultHasWordsOfItsOwn) {
                         {IlbmWrite::OK, IlbmWrite::CANNOT_CREATE, IlbmWrite::WRITE_FAILED, IlbmWrite::TAKEN});
   expect_distinct_texts(display_status_text, {DisplayStatus::OK, DisplayStatus::NO_MEMORY, DisplayStatus::NO_SDL,
                                               DisplayStatus::MODE_KEPT, DisplayStatus::NO_MODE});
+  expect_distinct_texts(ilbm_read_text, {IlbmRead::OK, IlbmRead::NO_MEMORY, IlbmRead::CANNOT_OPEN, IlbmRead::NOT_IFF,
+                                         IlbmRead::REFUSED});
+  expect_distinct_texts(set_load_text, {SetLoad::OK, SetLoad::PICTURE_UNREAD, SetLoad::WRONG_SIZE, SetLoad::NO_CMAP,
+                                        SetLoad::COLOUR_PAST_CMAP, SetLoad::COLOUR_0_NOT_BLACK, SetLoad::NO_MEMORY});
   expect_distinct_texts(canvas_status_text, {CanvasStatus::OK, CanvasStatus::NO_MEMORY});
 }
