@@ -305,7 +305,7 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
   if (S.polishing) {
     // A round from a part of the best run proves nothing of the rest.
     if (better) {
-      S.cut = B.best_penalty ? CLEAN_ROUND : 0;
+      S.cut = B.best_penalty && S.widen_to == 0 ? CLEAN_ROUND : 0;
     } else if (++S.cut >= POLISH_CUTS) {
       if (S.widen_to == 0) return finish(S, job, STOP_IDLE);
       // The cycle that stood in for a wider round is through: the time left
@@ -344,10 +344,11 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
   int next = wide ? std::min(S.width * growth, S.last_beam) : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
   // A wider round that the budget left cannot finish would end the search
   // halfway through it: the rounds from the best run cut short, at this
-  // width, go first (each costs an eighth of this round more than the last).
+  // width, go first (each costs an eighth of this round more than the last;
+  // a round from every start, as dear as this one, is left out).
   if (wide && B.have_best && !fits(S, double(S.expanded - S.round_expanded) * next / S.width)) {
     S.polishing = true;
-    S.cut = B.best_penalty ? CLEAN_ROUND : 0;
+    S.cut = 0;
     S.widen_to = next;
     S.round++;
     S.cursor.begun = false;
