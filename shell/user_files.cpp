@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // User directory, data search path, configuration file, player name and log.
 #include "shell/user_files.h"
+#include "shell/game.h"
 #include "base/fatal.h"
 #include "base/safe_files.h"
 #include "shell/level_store.h"
@@ -68,18 +69,18 @@ int copy_file(const char* source, const char* destination) {
 // The first start's copy of the store goes through levels.new, so a crash
 // half-way never leaves half a store that would pass for a whole one.
 // copy_file's results; -2 also when anything at all is at the store's name.
-static int copy_store(const char* source) {
+static int copy_store(Game& game, const char* source) {
   int status = FILE_OK;
   int in = open_regular(source, &status);
   if (in < 0) return -1;
   struct stat old;
-  if (check_replaceable(levels_path, &old) != FILE_OK || old.st_mode != 0) {
+  if (check_replaceable(game.store.path, &old) != FILE_OK || old.st_mode != 0) {
     close(in);
     errno = EEXIST;
     return -2;
   }
   Replacement r;
-  if (begin_replace(&r, levels_path, levels_temp_path, nullptr, 0600) != FILE_OK) {
+  if (begin_replace(&r, game.store.path, game.store.temp_path, nullptr, 0600) != FILE_OK) {
     close(in);
     return -2;
   }
@@ -444,19 +445,19 @@ int save_player_name() {
 
 // True once a store another program is copying in stands at levels_path,
 // waiting at most a few seconds for its copy to finish.
-static bool wait_for_store_copied_beside() {
+static bool wait_for_store_copied_beside(Game& game) {
   int saved = errno;
   for (int i = 0; i < 300; i++) {
     struct stat st;
-    if (stat(levels_path, &st) == 0 && S_ISREG(st.st_mode)) return true;
-    if (lstat(levels_temp_path, &st) != 0) break;   // nobody is copying
+    if (stat(game.store.path, &st) == 0 && S_ISREG(st.st_mode)) return true;
+    if (lstat(game.store.temp_path, &st) != 0) break;   // nobody is copying
     usleep(10000);
   }
   errno = saved;
   return false;
 }
 
-void set_up_user_files() {
+void set_up_user_files(Game& game) {
   char user_dir[PATH_SIZE];
   user_dir_path(user_dir, sizeof user_dir);
   char here[PATH_SIZE];
@@ -474,24 +475,24 @@ void set_up_user_files() {
     }
   }
 
-  if (!build_path(levels_path, sizeof levels_path, levels_file_name, 0) ||
-      !build_path(levels_temp_path, sizeof levels_temp_path, "levels.new", 0)) {
+  if (!build_path(game.store.path, sizeof game.store.path, levels_file_name, 0) ||
+      !build_path(game.store.temp_path, sizeof game.store.temp_path, "levels.new", 0)) {
     fprintf(stderr, "burrowkin: the path of the level store in %s is too long\n", user_dir);
     log_message("failed to copy\n");
     fatal_exit(1);
   }
 
   int status = FILE_OK;
-  int fd = open_regular(levels_path, &status);
+  int fd = open_regular(game.store.path, &status);
   if (fd < 0 && status == FILE_NOT_REGULAR) {
     // Copying over it would not help: a FIFO or a device is not ours to replace.
     fprintf(stderr, "burrowkin: the level store %s is not a regular file (a FIFO, a device or a directory)\n",
-            levels_path);
-    log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", levels_path);
+            game.store.path);
+    log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", game.store.path);
     fatal_exit(1);
   }
   if (fd < 0) {
-    log_message("No %s, setting one up...\n", levels_path);
+    log_message("No %s, setting one up...\n", game.store.path);
     log_message("Trying to copy %s...\n", user_dir);
     char source[PATH_SIZE];
     int create_errno = 0, write_errno = 0;
@@ -500,10 +501,10 @@ void set_up_user_files() {
         char tried[4 * PATH_SIZE];
         describe_search(levels_file_name, 1, tried, sizeof tried);
         if (write_errno)
-          fprintf(stderr, "burrowkin: cannot write the level store %s in %s: %s\n", levels_path,
+          fprintf(stderr, "burrowkin: cannot write the level store %s in %s: %s\n", game.store.path,
                   working_dir(here, sizeof here), strerror(write_errno));
         else if (create_errno)
-          fprintf(stderr, "burrowkin: cannot create the level store %s in %s: %s\n", levels_path,
+          fprintf(stderr, "burrowkin: cannot create the level store %s in %s: %s\n", game.store.path,
                   working_dir(here, sizeof here), strerror(create_errno));
         else
           fprintf(stderr, "burrowkin: no level store %s to copy into %s; looked for %s (in %s)\n",
@@ -512,10 +513,10 @@ void set_up_user_files() {
         fatal_exit(1);
       }
       errno = 0;
-      int result = copy_store(source);
+      int result = copy_store(game, source);
       if (result == 0) break;
       // Another start of the game copied it at the same moment: theirs will do.
-      if (result == -2 && wait_for_store_copied_beside()) break;
+      if (result == -2 && wait_for_store_copied_beside(game)) break;
       if (result == -2) create_errno = errno;
       // A full disk: the copy was there and could not be written.
       if (result == -3 && !write_errno) write_errno = errno ? errno : EIO;
@@ -524,13 +525,13 @@ void set_up_user_files() {
     note_file_written();
   } else {
     close(fd);
-    remove_stale_store_temp();
+    remove_stale_store_temp(game.store);
     // Say so now: a damaged store is read as empty and never written.
     char why[160];
-    if (check_store(levels_path, why, sizeof why) == STORE_DAMAGED) {
+    if (check_store(game.store.path, why, sizeof why) == STORE_DAMAGED) {
       fprintf(stderr, "burrowkin: the level store %s is damaged (%s); it is left as it is and not written\n",
-              levels_path, why);
-      log_message("%s is damaged: %s\n", levels_path, why);
+              game.store.path, why);
+      log_message("%s is damaged: %s\n", game.store.path, why);
     }
   }
 

@@ -9,8 +9,10 @@
 #include <cstddef>
 #include "shell/level_store.h"
 
+struct Game;
+
 void config_path(char* out, size_t out_size);
-void set_up_user_files();
+void set_up_user_files(Game& game);
 // Sets the defaults, then every usable line of the file over them; a line
 // that is missing or cannot be used (a key no key has, a speed that is no
 // step, a set name that is not a plain file name, a value too long) keeps
