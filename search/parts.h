@@ -228,6 +228,22 @@ constexpr size_t BATCH = 1024;     // states expanded between two fillings of th
 constexpr size_t BATCH_CHILDREN = BATCH * MACRO_COUNT;
 constexpr int32_t STORE_SLOTS = STATE_POOL + 2 * int32_t(BATCH_CHILDREN);
 
+// Counts by key for one selection: open addressing, emptied by the keys it took.
+struct Tally {
+  std::vector<int64_t> keys;
+  std::vector<uint32_t> counts;   // 0: a free place
+  std::vector<uint32_t> taken;    // the places in use
+  int shift = 64;
+  void clear(size_t room);
+  uint32_t& operator[](int64_t key);
+};
+
+// A state's place in a selection, sorted by its worth alone.
+struct Ranked {
+  float eval;
+  uint32_t at;
+};
+
 // A state a move led to, judged by a worker and waiting to be filed; or an
 // escape, which is filed as a candidate for the best run.
 struct Child {
@@ -270,6 +286,11 @@ struct Beam {
   bool clean = false;          // this round files no state that trapped or killed
   int fewest_left = INT32_MAX;   // objects left by the state that took most
   int32_t live = 0;   // states filed and not yet given back
+  // Scratch of select, kept from one to the next.
+  std::vector<Meta> sound, chosen;
+  std::vector<Ranked> ranked;
+  std::vector<char> taken;
+  Tally kinds, cells;
 
   void reset(int width, int max_ticks);
   void free_all();
