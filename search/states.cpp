@@ -81,6 +81,35 @@ void unpack_state(Worker& w, const uint8_t* in) {
   memcpy(&w.tail, in + FIELD_SPAN + REST_SPAN, sizeof(MovieTail));
 }
 
+void SeenLog::begin() {
+  if (slot.empty()) {
+    slot.assign(SLOTS, 0);
+    old.resize(SLOTS);
+  }
+  for (uint32_t i : used) slot[i] = 0;
+  used.clear();
+  on = true;
+}
+
+void SeenLog::note(size_t seen, const SeenEntry& e) {
+  size_t i = (seen * 0x9E3779B1u) & (SLOTS - 1);
+  while (slot[i] != 0) {
+    if (slot[i] == seen + 1) return;   // the first change keeps the entry as it was
+    i = (i + 1) & (SLOTS - 1);
+  }
+  slot[i] = uint32_t(seen + 1);
+  old[i] = e;
+  used.push_back(uint32_t(i));
+}
+
+const SeenEntry* SeenLog::find(size_t seen) const {
+  if (!on || used.empty()) return nullptr;
+  size_t i = (seen * 0x9E3779B1u) & (SLOTS - 1);
+  for (; slot[i] != 0; i = (i + 1) & (SLOTS - 1))
+    if (slot[i] == seen + 1) return &old[i];
+  return nullptr;
+}
+
 void Beam::reset(int width, int max_ticks) {
   beam = width;
   slice = 0;
@@ -96,6 +125,7 @@ void Beam::reset(int width, int max_ticks) {
   steps.reserve(size_t(STEP_POOL));
   free_step = -1;
   seen.assign(SEEN_SLOTS, SeenEntry{0, 0});
+  seen_log.on = false;
   cut = false;
   cut_upper = -1e30f;
   cut_ticks = 0;
@@ -105,6 +135,7 @@ void Beam::reset(int width, int max_ticks) {
 void Beam::free_all() {
   reset(1, 1);
   std::vector<SeenEntry>().swap(seen);
+  seen_log = SeenLog{};
   std::vector<uint8_t>().swap(store);
   std::vector<Step>().swap(steps);
 }
@@ -317,6 +348,7 @@ bool Beam::add(const Child& c, const uint8_t* packed, int32_t parent, int32_t pa
     note_cut(w.upper, w.least);
     return false;
   }
+  if (seen_log.on) seen_log.note(seen_slot(c.hash), e);
   e.tag = seen_tag(c.hash);
   e.ticks = ticks;
   fewest_left = std::min(fewest_left, int(c.objects_left));
