@@ -185,7 +185,7 @@ bool next_list(Search& S) {
     if (!B.buckets[b].empty() && r.kept < size_t(B.beam)) {
       r.list.clear();
       r.list.swap(B.buckets[b]);
-      B.select(&r.list, size_t(B.beam) - r.kept);
+      B.select(&r.list, size_t(B.beam) - r.kept, true);
       r.at = r.handed = 0;
       if (S.trace_every > 0 && !r.list.empty() && r.kept == 0 && b % size_t(S.trace_every) == 0)
         trace_state(S, r.list[0], r.list.size());
@@ -232,6 +232,7 @@ RoundEnd go_on_round(Search& S, SearchJob& job, Clock::time_point deadline) {
       continue;
     }
     if (r.at < r.list.size()) {
+      B.let_leave();
       for (size_t k = r.at; k < r.list.size(); k++) B.release(r.list[k]);
       r.list.clear();
       r.at = r.handed = 0;

@@ -308,6 +308,8 @@ struct Beam {
   std::vector<Ranked> ranked;
   std::vector<char> taken;
   Tally kinds, cells;
+  std::vector<Meta> leaving;   // left out by a selection, to be given back
+  std::vector<char> leaving_cut;   // dropped, not merely stale or hopeless
 
   void reset(int width, int max_ticks);
   void free_all();
@@ -318,6 +320,10 @@ struct Beam {
   void let_go(int32_t id);
   void release(const Meta& m);
   void drop(const Meta& m);
+  void leave(const Meta& m, bool dropped) {
+    leaving.push_back(m);
+    leaving_cut.push_back(dropped);
+  }
   void note_cut(float upper, int ticks);
   SeenEntry& seen_at(uint64_t hash) { return seen[seen_slot(hash)]; }
   // The entry as the filing of the batch began.
@@ -332,7 +338,10 @@ struct Beam {
   }
   // Nothing cut could beat the best: a wider beam finds no better run.
   bool bound_proves_best() const { return have_best && (!cut || hopeless(cut_upper, cut_ticks)); }
-  void select(std::vector<Meta>* list, size_t keep);
+  // later: the states left out are given back by let_leave, while the
+  // helpers begin on the states kept.
+  void select(std::vector<Meta>* list, size_t keep, bool later = false);
+  void let_leave();
   void make_room();
   // The bound a batch's workers judge by, taken when it began: filing may
   // raise it meanwhile, never lower it, and filing checks again.

@@ -126,6 +126,8 @@ void Beam::reset(int width, int max_ticks) {
   free_step = -1;
   seen.assign(SEEN_SLOTS, SeenEntry{0, 0});
   seen_log.on = false;
+  leaving.clear();
+  leaving_cut.clear();
   cut = false;
   cut_upper = -1e30f;
   cut_ticks = 0;
@@ -280,7 +282,7 @@ void choose(Beam& b, size_t keep) {
 }  // namespace
 
 // Keeps at most keep of the sound states, best first.
-void Beam::select(std::vector<Meta>* list, size_t keep) {
+void Beam::select(std::vector<Meta>* list, size_t keep, bool later) {
   sound.clear();
   sound.reserve(list->size());
   const size_t n = list->size();
@@ -290,8 +292,9 @@ void Beam::select(std::vector<Meta>* list, size_t keep) {
   for (size_t i = 0; i < n; i++) {
     if (i + AHEAD < n) __builtin_prefetch(&seen_at((*list)[i + AHEAD].hash));
     const Meta& m = (*list)[i];
-    if (stale(m) || hopeless(m.upper, m.least)) release(m);
-    else sound.push_back(m);
+    if (!stale(m) && !hopeless(m.upper, m.least)) sound.push_back(m);
+    else if (later) leave(m, false);
+    else release(m);
   }
   sort_by_worth(&sound, &ranked, &chosen);
   if (sound.size() > keep) {
@@ -300,13 +303,29 @@ void Beam::select(std::vector<Meta>* list, size_t keep) {
     chosen.reserve(keep);
     choose(*this, keep);
     for (size_t i = 0; i < sound.size(); i++) {
+      if (taken[i]) continue;
+      if (later) {
+        leave(sound[i], true);
+        continue;
+      }
       if (i + AHEAD < sound.size() && !taken[i + AHEAD]) __builtin_prefetch(&steps[size_t(sound[i + AHEAD].trail)]);
-      if (!taken[i]) drop(sound[i]);
+      drop(sound[i]);
     }
     sound.swap(chosen);
     sort_by_worth(&sound, &ranked, &chosen);
   }
   list->swap(sound);
+}
+
+void Beam::let_leave() {
+  constexpr size_t AHEAD = 16;
+  for (size_t i = 0; i < leaving.size(); i++) {
+    if (i + AHEAD < leaving.size()) __builtin_prefetch(&steps[size_t(leaving[i + AHEAD].trail)]);
+    if (leaving_cut[i]) drop(leaving[i]);
+    else release(leaving[i]);
+  }
+  leaving.clear();
+  leaving_cut.clear();
 }
 
 // With the pool full, every slice ahead keeps only what its beam would

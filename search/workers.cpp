@@ -191,6 +191,8 @@ void Crew::begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, s
     offers++;
   }
   go.notify_all();
+  // What the list's selection left out goes back while the helpers expand.
+  b.let_leave();
 }
 
 // No more chunks are handed out, and no helper is left expanding one.
