@@ -81,7 +81,7 @@ case "${1:-play}" in
     # Debian's emcc needs Debian's acorn for its optimiser.
     export NODE_PATH=/usr/share/nodejs
     emcmake cmake -S . -B build-web-obj -DCMAKE_BUILD_TYPE=Release -DBURK_TESTS=OFF -DBURK_BENCH=OFF \
-      -DBURK_WEB_DATA="$PWD/build-release/data" -DBURK_WEB_DIR="$PWD/build-web"
+      -DBURK_WERROR=ON -DBURK_WEB_DATA="$PWD/build-release/data" -DBURK_WEB_DIR="$PWD/build-web"
     cmake --build build-web-obj -j "$jobs"
     (cd web/test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
     echo "The game's page is build-web/index.html; serve the folder, e.g. node web/serve.js build-web 8000"

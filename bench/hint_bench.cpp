@@ -29,7 +29,7 @@ bool master_state(int level, int at, Run* out, MovieTail* tail) {
   if (!headless_begin(level, true, 0)) return false;
   for (int t = 0; t < at; t++) {
     headless_frame(0);
-    if (hero_state.escaped || hero_state.caught) return false;
+    if (game_run.hero_state.escaped || game_run.hero_state.caught) return false;
   }
   *out = game_run;
   out->in_control = true;

@@ -176,7 +176,7 @@ void move_to_tile(int n) {
 }
 
 void reload_set() {
-  if (!load_gfx_set(current_set)) saving_keep_set(current_set);   // a set that fails to load stays as it was
+  if (load_gfx_set(current_set) == SetLoad::OK) saving_keep_set(current_set);   // a set that fails to load stays as it was
   set_palette(set_cmap());
   draw_tile_sheet();
   load_tile(paint.work_tile, an.current_tile);

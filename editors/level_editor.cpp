@@ -118,7 +118,7 @@ void load_or_empty() {
   ed.name[0] = ed.hint[0] = 0;
   ed.name_cleared = false;
   ed.save_asked = false;
-  if (!load_level(game_run.level)) {
+  if (load_level(game_run.level) != LevelLoad::OK) {
     fill_level_map(game_run.field.map, CELL_EMPTY);
   } else {
     uint8_t packed[PACKED_LEVEL_SIZE];
@@ -168,7 +168,7 @@ void step_and_load(int delta) {
 void leave_editor() {
   ed.number_entry = false;
   if (game_run.level == 0) game_run.level = 1;
-  if (!load_level(game_run.level)) {
+  if (load_level(game_run.level) != LevelLoad::OK) {
     game_run.level = 1;
     load_level(1);
   }
@@ -431,10 +431,16 @@ static_assert(fits_line(LEVEL_EDITOR_LEAVE_WARNING) && fits_line(LEVEL_EDITOR_QU
               fits_line(LEVEL_EDITOR_CLOSE_WARNING), "the words fit the editor's line");
 
 bool level_editor_holds_quit(QuitBy how) {
-  if (mode_now() != Mode::LEVEL_EDITOR || !ed.level_modified || ed.leave_asked) return false;
+  const bool testing = mode_now() == Mode::LEVEL_TEST;
+  if ((mode_now() != Mode::LEVEL_EDITOR && !testing) || !ed.level_modified || ed.leave_asked) return false;
   ed.leave_asked = true;
   ed.number_entry = false;
-  level_editor_message(how == QuitBy::WINDOW ? LEVEL_EDITOR_CLOSE_WARNING : LEVEL_EDITOR_QUIT_WARNING);
+  const char* words = how == QuitBy::WINDOW ? LEVEL_EDITOR_CLOSE_WARNING : LEVEL_EDITOR_QUIT_WARNING;
+  // A test play hides the editor's line and its W: the editor comes back to say it.
+  if (testing)
+    level_test_end_saying(words);
+  else
+    level_editor_message(words);
   return true;
 }
 

@@ -73,8 +73,8 @@ void level_test_mode();
 constexpr const char* LEVEL_EDITOR_LEAVE_WARNING = "unsaved changes: w writes, esc or space again leaves";
 constexpr const char* LEVEL_EDITOR_QUIT_WARNING = "unsaved changes: w writes, alt+x again quits";
 constexpr const char* LEVEL_EDITOR_CLOSE_WARNING = "unsaved changes: w writes, closing again quits";
-// Alt+x or the window closed in the editor with unsaved work: said, and
-// held back once, as leaving is.
+// Alt+x or the window closed in the editor, or in its test play, with
+// unsaved work: said, and held back once, as leaving is.
 bool level_editor_holds_quit(QuitBy how);
 void mark_false_brick(int x, int y);
 // The 72-character status text for the current level (out: 73 bytes).

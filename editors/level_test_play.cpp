@@ -26,6 +26,9 @@ LevelEditorState& ed = level_editor;
 std::array<uint8_t, MAP_CELLS> test_map;
 static_assert(sizeof test_map == sizeof game_run.field.map);
 
+// Words that end the test play at its next frame (a quit held back).
+const char* end_words;
+
 void end_test_play(const char* said) {
   end_run();
   std::memcpy(game_run.field.map, test_map.data(), sizeof game_run.field.map);
@@ -47,11 +50,19 @@ void level_test_start() {
   }
   std::memcpy(test_map.data(), game_run.field.map, sizeof game_run.field.map);
   ed.testing = true;
+  end_words = nullptr;
   clear_screen();
   change_mode(Mode::LEVEL_TEST);
 }
 
+void level_test_end_saying(const char* words) { end_words = words; }
+
 void level_test_mode() {
+  if (const char* words = end_words) {
+    end_words = nullptr;
+    end_test_play(words);
+    return;
+  }
   if (key_pressed(SDLK_ESCAPE) || key_pressed(SDLK_q)) {
     end_test_play("test play ended, nothing stored");
     return;

@@ -4,3 +4,6 @@
 
 // T: the edited layout checked and played; the editor gets it back after.
 void level_test_start();
+// The test play ends at its next frame, the editor back with the words on
+// its line (a quit held back for the unsaved work).
+void level_test_end_saying(const char* words);

@@ -2,6 +2,7 @@
 // Graphics sets: four 320 x 200 pictures cut into tiles, merged into one palette.
 #include "media/gfx_sets.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,50 +29,74 @@ static_assert(sizeof(GfxSet::cmap) == sizeof picture_cmap, "a set keeps the whol
 
 const char SET_NO_MEMORY[] = "Could not allocate memory for gfx set.\n";
 char message[SET_NAME_MAX + 256];
-char set_fault[200];
+const char* last_message = "";
+
+SetLoad failed(SetLoad result, const char* words) {
+  last_message = words;
+  return result;
+}
+
+SetLoad set_fault(SetLoad result, const char* format, ...) __attribute__((format(printf, 2, 3)));
+SetLoad set_fault(SetLoad result, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  return failed(result, message);
+}
 
 }  // namespace
 
-const char* check_set_picture() {
-  if (picture_width() != SET_WIDTH || picture_height() != SET_HEIGHT) {
-    snprintf(set_fault, sizeof set_fault, "it is %d x %d pixels; a graphics set is %d x %d\n", picture_width(),
-             picture_height(), SET_WIDTH, SET_HEIGHT);
-    return set_fault;
+const char* set_load_text(SetLoad result) {
+  switch (result) {
+    case SetLoad::OK: return "the set is loaded";
+    case SetLoad::PICTURE_UNREAD: return "the picture does not read";
+    case SetLoad::WRONG_SIZE: return "the picture is not 320 x 200 pixels";
+    case SetLoad::NO_CMAP: return "the picture has no colour map";
+    case SetLoad::COLOUR_PAST_CMAP: return "the picture uses a colour its colour map does not have";
+    case SetLoad::COLOUR_0_NOT_BLACK: return "the picture's colour 0 is not black";
+    case SetLoad::NO_MEMORY: return "there is no memory for the set";
   }
+  return "unknown";
+}
+
+const char* set_load_message() { return last_message; }
+
+SetLoad check_set_picture() {
+  if (picture_width() != SET_WIDTH || picture_height() != SET_HEIGHT)
+    return set_fault(SetLoad::WRONG_SIZE, "it is %d x %d pixels; a graphics set is %d x %d\n", picture_width(),
+                     picture_height(), SET_WIDTH, SET_HEIGHT);
   const int colours = picture_colours();
-  if (colours == 0) return "it has no CMAP (colour map); a graphics set needs one\n";
+  if (colours == 0) return failed(SetLoad::NO_CMAP, "it has no CMAP (colour map); a graphics set needs one\n");
   int highest = 0;
   for (int i = 0; i < SET_BYTES; ++i)
     if (picture_buffer[i] > highest) highest = picture_buffer[i];
-  if (highest >= colours) {
-    snprintf(set_fault, sizeof set_fault, "its pixels use colour %d, but its CMAP has only %d colours\n", highest,
-             colours);
-    return set_fault;
-  }
-  if (picture_cmap[0] || picture_cmap[1] || picture_cmap[2]) {
-    snprintf(set_fault, sizeof set_fault,
-             "its colour 0 is %d,%d,%d; a graphics set needs black there (the background and the text's)\n",
-             picture_cmap[0], picture_cmap[1], picture_cmap[2]);
-    return set_fault;
-  }
-  return nullptr;
+  if (highest >= colours)
+    return set_fault(SetLoad::COLOUR_PAST_CMAP, "its pixels use colour %d, but its CMAP has only %d colours\n",
+                     highest, colours);
+  if (picture_cmap[0] || picture_cmap[1] || picture_cmap[2])
+    return set_fault(SetLoad::COLOUR_0_NOT_BLACK,
+                     "its colour 0 is %d,%d,%d; a graphics set needs black there (the background and the text's)\n",
+                     picture_cmap[0], picture_cmap[1], picture_cmap[2]);
+  return SetLoad::OK;
 }
 
-const char* load_gfx_set(int k) {
+SetLoad load_gfx_set(int k) {
   GfxSet& set = gfx_sets[k];
-  const char* failure = read_ilbm(set_file_names[k]);
-  if (!failure) failure = check_set_picture();
-  if (failure) {
-    snprintf(message, sizeof message, "%s:%s", set_file_names[k], failure);
-    return message;
+  SetLoad result = read_ilbm(set_file_names[k]) == IlbmRead::OK ? check_set_picture() : SetLoad::PICTURE_UNREAD;
+  if (result != SetLoad::OK) {
+    const char* why = result == SetLoad::PICTURE_UNREAD ? ilbm_read_message() : last_message;
+    static char named[sizeof message];
+    snprintf(named, sizeof named, "%s:%s", set_file_names[k], why);
+    return failed(result, named);
   }
   if (!set.picture) {
     set.picture = static_cast<uint8_t*>(malloc(SET_BYTES));
-    if (!set.picture) return SET_NO_MEMORY;
+    if (!set.picture) return failed(SetLoad::NO_MEMORY, SET_NO_MEMORY);
   }
   memcpy(set.picture, picture_buffer, SET_BYTES);
   memcpy(set.cmap, picture_cmap, sizeof set.cmap);
-  return nullptr;
+  return SetLoad::OK;
 }
 
 void merge_set_colours(int k) {

@@ -21,11 +21,14 @@
 
 uint8_t* picture_buffer;
 uint8_t picture_cmap[768];
+namespace {
 const char ILBM_NO_MEMORY[] = "Could not allocate memory for picture.\n";
 const char ILBM_CANNOT_OPEN[] = "Cannot open picture file.\n";
 const char ILBM_NOT_IFF[] = "Picture file must be in IFF format.\n";
-namespace {
+const char ILBM_REFUSED[] = "The picture file cannot be read.\n";
 char fault_text[200];
+const char* last_message = "";
+bool fault_not_iff;   // the fault says what kind of file it is instead
 }
 const char* const ilbm_fault = fault_text;
 
@@ -256,6 +259,7 @@ const char* read_open_file() {
   if (form != ID_FORM) {
     uint8_t head[4];
     for (int i = 0; i < 4; ++i) head[i] = uint8_t(form >> (24 - 8 * i));
+    fault_not_iff = true;
     if (const char* kind = other_kind(head))
       return fault("Picture file must be in IFF format; this is %s (docs/art.md shows how to convert one)",
                    kind);
@@ -324,7 +328,32 @@ bool have_buffer() {
 
 }  // namespace
 
-const char* read_ilbm(const char* name) {
+const char* ilbm_read_text(IlbmRead result) {
+  switch (result) {
+    case IlbmRead::OK: return "The picture was read.\n";
+    case IlbmRead::NO_MEMORY: return ILBM_NO_MEMORY;
+    case IlbmRead::CANNOT_OPEN: return ILBM_CANNOT_OPEN;
+    case IlbmRead::NOT_IFF: return ILBM_NOT_IFF;
+    case IlbmRead::REFUSED: return ILBM_REFUSED;
+  }
+  return ILBM_REFUSED;
+}
+
+const char* ilbm_read_message() { return last_message; }
+
+namespace {
+
+// The read's words kept for ilbm_read_message, and what they come to.
+IlbmRead ended(const char* message) {
+  last_message = message ? message : "";
+  if (!message) return IlbmRead::OK;
+  if (message == ILBM_NO_MEMORY) return IlbmRead::NO_MEMORY;
+  if (message == ILBM_CANNOT_OPEN) return IlbmRead::CANNOT_OPEN;
+  if (message == ILBM_NOT_IFF || fault_not_iff) return IlbmRead::NOT_IFF;
+  return IlbmRead::REFUSED;
+}
+
+const char* find_and_read(const char* name) {
   if (!have_buffer()) return ILBM_NO_MEMORY;
   char path[PATH_SIZE];
   for (int k = 0;; ++k) {
@@ -337,12 +366,24 @@ const char* read_ilbm(const char* name) {
   }
 }
 
-const char* read_ilbm_path(const char* path) {
+const char* read_at(const char* path) {
   if (!have_buffer()) return ILBM_NO_MEMORY;
   int status = FILE_OK;
   int fd = open_regular(path, &status);
   if (fd < 0) return ILBM_CANNOT_OPEN;
   return read_fd(fd);
+}
+
+}  // namespace
+
+IlbmRead read_ilbm(const char* name) {
+  fault_not_iff = false;
+  return ended(find_and_read(name));
+}
+
+IlbmRead read_ilbm_path(const char* path) {
+  fault_not_iff = false;
+  return ended(read_at(path));
 }
 
 int picture_width() { return width; }

@@ -54,7 +54,7 @@ bool window_full;
 // reply. The window is not locked for drawing either (that lock is only the
 // deferred XSync); the server had a whole frame to read the last put.
 bool window_async;
-int desktop_w, desktop_h;   // 0 when the driver does not say
+int desktop_width, desktop_height;   // 0 when the driver does not say
 int native_bpp;
 Uint32 window_colours[256];   // the palette in the window's pixel format
 
@@ -77,14 +77,14 @@ void map_window_colours() {
 // window at the chosen scale. Never another display mode, except the
 // 640 x 480 one where the desktop's size is not known or too small.
 SDL_Surface* open_window(bool full) {
-  WindowScale chosen = choose_window_scale(desktop_w, desktop_h, window_scale_option, full);
+  WindowScale chosen = choose_window_scale(desktop_width, desktop_height, window_scale_option, full);
   int n = chosen.scale, w, h;
   if (chosen.refused)
     fprintf(stderr, "burrowkin: scale %d does not fit the %dx%d desktop; using scale %d\n", window_scale_option,
-            desktop_w, desktop_h, n);
+            desktop_width, desktop_height, n);
   if (full) {
-    w = desktop_w > 0 && fitting_scale(desktop_w, desktop_h) ? desktop_w : SCREEN_WIDTH;
-    h = desktop_w > 0 && fitting_scale(desktop_w, desktop_h) ? desktop_h : SCREEN_HEIGHT;
+    w = desktop_width > 0 && fitting_scale(desktop_width, desktop_height) ? desktop_width : SCREEN_WIDTH;
+    h = desktop_width > 0 && fitting_scale(desktop_width, desktop_height) ? desktop_height : SCREEN_HEIGHT;
   } else {
     w = SCREEN_WIDTH * n;
     h = SCREEN_HEIGHT * n;
@@ -167,8 +167,8 @@ DisplayStatus display_init(void (*at_exit)()) {
   SDL_WM_SetCaption("SdlBurrowkin", "SdlBurrowkin");
   // Before the first mode is set this is the desktop.
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
-  desktop_w = info ? info->current_w : 0;
-  desktop_h = info ? info->current_h : 0;
+  desktop_width = info ? info->current_w : 0;
+  desktop_height = info ? info->current_h : 0;
   native_bpp = info && info->vfmt ? info->vfmt->BitsPerPixel : 8;
   if (canvas_open() != CanvasStatus::OK) return DisplayStatus::NO_MEMORY;
   set_palette_watch(palette_changed);

@@ -17,19 +17,41 @@
 
 uint8_t frame_counter;
 
-int load_level(int n) {
-  clear_indicators();
-  memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
-  // One byte more than a layout, so that a longer record is told apart.
-  uint8_t packed[PACKED_LEVEL_SIZE + 1];
+const char* level_load_text(LevelLoad result) {
+  switch (result) {
+    case LevelLoad::OK: return "loaded";
+    case LevelLoad::OUT_OF_RANGE: return "there is no such level number";
+    case LevelLoad::ABSENT: return "the store holds no such level";
+    case LevelLoad::NOT_A_LAYOUT: return "the stored record is not a layout";
+    case LevelLoad::UNREADABLE: return "the level store cannot be read";
+  }
+  return "unknown";
+}
+
+// Level n's layout read into packed (PACKED_LEVEL_SIZE bytes).
+static LevelLoad read_layout(int n, uint8_t* packed) {
   if (n == 0) {
     memcpy(packed, BUILTIN_LEVEL, PACKED_LEVEL_SIZE);
-  } else {
-    if (n < 1 || n > LEVEL_COUNT) return 0;
-    if (read_record(layout_record(n), packed, PACKED_LEVEL_SIZE + 1) != PACKED_LEVEL_SIZE) return 0;
+    return LevelLoad::OK;
   }
-  set_layout(game_run.field, packed);
-  return 1;
+  if (n < 1 || n > LEVEL_COUNT) return LevelLoad::OUT_OF_RANGE;
+  // One byte more than a layout, so that a longer record is told apart.
+  uint8_t record[PACKED_LEVEL_SIZE + 1];
+  const int got = read_record(layout_record(n), record, PACKED_LEVEL_SIZE + 1);
+  if (got < 0) return LevelLoad::UNREADABLE;
+  if (got == 0) return LevelLoad::ABSENT;
+  if (got != PACKED_LEVEL_SIZE) return LevelLoad::NOT_A_LAYOUT;
+  memcpy(packed, record, PACKED_LEVEL_SIZE);
+  return LevelLoad::OK;
+}
+
+LevelLoad load_level(int n) {
+  clear_indicators();
+  memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  const LevelLoad result = read_layout(n, packed);
+  if (result == LevelLoad::OK) set_layout(game_run.field, packed);
+  return result;
 }
 
 static void begin_with_movie_taken() {
@@ -39,10 +61,8 @@ static void begin_with_movie_taken() {
 }
 
 bool level_loadable(int n) {
-  if (n == 0) return true;
-  if (n < 1 || n > LEVEL_COUNT) return false;
-  uint8_t packed[PACKED_LEVEL_SIZE + 1];
-  return read_record(layout_record(n), packed, PACKED_LEVEL_SIZE + 1) == PACKED_LEVEL_SIZE;
+  uint8_t packed[PACKED_LEVEL_SIZE];
+  return read_layout(n, packed) == LevelLoad::OK;
 }
 
 void begin_game_run() {

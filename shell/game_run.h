@@ -3,6 +3,8 @@
 #pragma once
 #include "play/run.h"
 
+#include <cstdint>
+
 // Level 1 until the command line says otherwise.
 inline Run game_run = {{}, {}, {}, {}, {}, {}, {}, {}, 1, false, false};
 
@@ -11,9 +13,20 @@ inline Run game_run = {{}, {}, {}, {}, {}, {}, {}, {}, 1, false, false};
 // its phase from it.
 extern uint8_t frame_counter;
 
+// What came of loading a level.
+enum class LevelLoad : uint8_t {
+  OK,
+  OUT_OF_RANGE,   // no level 0..LEVEL_COUNT
+  ABSENT,         // the store holds no layout for it
+  NOT_A_LAYOUT,   // its record is not 180 bytes long
+  UNREADABLE,     // the store cannot be read
+};
+// The result in words ("the store holds no such level").
+const char* level_load_text(LevelLoad result);
+
 // Puts level n of the store in use (0: the built-in level) into the game's
-// LevelMap; 1 on success, 0 (all border cells) on failure.
-int load_level(int n);
+// LevelMap; on failure the map is all border cells.
+LevelLoad load_level(int n);
 // Whether load_level(n) would succeed (nothing is loaded).
 bool level_loadable(int n);
 // Begins the game's run on the level in the LevelMap: the phase from the

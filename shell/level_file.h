@@ -24,16 +24,32 @@ struct LevelFile {
   int movie_length;                                   // 0: no movie
 };
 
-// Reads a level file. 0 when it reads, else the 1-based line of the first
-// fault, with the fault in error.
-int parse_level_file(const char* text, LevelFile* out, char* error, size_t error_size);
-// Writes one; the length, or -1 when out is too small or a cell code or
-// the movie has no text form.
-int format_level_file(const LevelFile& file, char* out, size_t out_size);
+// What came of reading, writing or checking a level file.
+enum class LevelFileStatus : uint8_t {
+  OK,
+  BAD_WORDS,           // the "; Name: hint" line
+  TOO_LONG,            // more text than a level file holds
+  BAD_LAYOUT,          // the rows
+  BAD_MOVIE,           // the lines after the rows
+  NO_ROOM,             // written: the text does not fit
+  NO_TEXT_FORM,        // written: a cell code or the movie has no text form
+  MOVIE_TOO_SHORT,     // checked: too short to be a run
+  MOVIE_NO_ESCAPE,     // checked: the hero is caught or runs out of time
+  MOVIE_WRONG_SCORE,   // checked: the run scores other than the movie claims
+};
+// The result in words ("the movie does not escape on the layout").
+const char* level_file_status_text(LevelFileStatus status);
+
+// Reads a level file. Unless OK, *line is the 1-based line of the first
+// fault and error describes it.
+LevelFileStatus parse_level_file(const char* text, LevelFile* out, int* line, char* error, size_t error_size);
+// Writes one, *length bytes of text.
+LevelFileStatus format_level_file(const LevelFile& file, char* out, size_t out_size, size_t* length);
 // Room format_level_file may need.
 constexpr size_t LEVEL_FILE_TEXT_MAX = 2 + sizeof(LevelFile::words) + 1 + FIELD_ROWS * (FIELD_COLUMNS + 1) +
                                        64 + 5 * MOVIE_CAPACITY;
 
-// Replays the movie on the layout as level n: true when it escapes with the
+// Replays the movie on the layout as level n: OK when it escapes with the
 // score it claims; otherwise why says what came of it.
-bool movie_escapes(int level, const uint8_t* layout, const uint8_t* movie, int length, char* why, size_t why_size);
+LevelFileStatus check_movie_escapes(int level, const uint8_t* layout, const uint8_t* movie, int length, char* why,
+                                    size_t why_size);

@@ -24,7 +24,7 @@ struct LevelWords {
   char name[LEVEL_NAME_MAX + 1];
   char hint[LEVEL_HINT_MAX + 1];
 };
-std::array<LevelWords, LEVEL_COUNT + 1> words;
+std::array<LevelWords, LEVEL_COUNT + 1> words_by_level;
 
 bool hex_digit(char c, uint32_t* v) {
   if (c >= '0' && c <= '9') *v = uint32_t(c - '0');
@@ -123,7 +123,7 @@ int read_file(const char* path) {
 
 const LevelWords* words_for(int level, const uint8_t* packed) {
   if (level < 1 || level > LEVEL_COUNT) return nullptr;
-  const LevelWords& w = words[size_t(level)];
+  const LevelWords& w = words_by_level[size_t(level)];
   if (!w.present) return nullptr;
   if (!w.any_layout && (!packed || layout_fingerprint(packed) != w.layout)) return nullptr;
   return &w;
@@ -141,12 +141,12 @@ uint32_t layout_fingerprint(const uint8_t* packed) {
 }
 
 void clear_level_names() {
-  for (LevelWords& w : words) w = LevelWords{};
+  for (LevelWords& w : words_by_level) w = LevelWords{};
   seen_count = 0;
 }
 
 void forget_level_name(int level) {
-  if (level >= 1 && level <= LEVEL_COUNT) words[size_t(level)] = LevelWords{};
+  if (level >= 1 && level <= LEVEL_COUNT) words_by_level[size_t(level)] = LevelWords{};
 }
 
 bool refresh_level_names() {
@@ -188,7 +188,7 @@ bool add_level_name_line(const char* line) {
   if (colon) copy_trimmed(w.hint, LEVEL_HINT_MAX, colon + 1, end);
   if (!w.name[0]) return false;
   w.present = true;
-  words[size_t(level)] = w;
+  words_by_level[size_t(level)] = w;
   return true;
 }
 
@@ -204,7 +204,7 @@ int read_level_names() {
   char path[PATH_SIZE];
   if (names_path_beside(names_source, path, sizeof path)) read_file(path);
   int count = 0;
-  for (const LevelWords& w : words) count += w.present ? 1 : 0;
+  for (const LevelWords& w : words_by_level) count += w.present ? 1 : 0;
   return count;
 }
 
@@ -228,7 +228,7 @@ int read_level_names_beside(const char* store_path) {
   if (store_path ? names_path_beside(store_path, path, sizeof path) : build_path(path, sizeof path, LEVEL_NAMES_FILE, 0))
     read_file(path);
   int count = 0;
-  for (const LevelWords& w : words) count += w.present ? 1 : 0;
+  for (const LevelWords& w : words_by_level) count += w.present ? 1 : 0;
   return count;
 }
 

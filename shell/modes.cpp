@@ -145,7 +145,7 @@ bool chooser_key() { return key_pressed(SDLK_F9); }
 void enter_demo_mode() {
   game_run.active = true;
   game_run.in_control = false;
-  if (!load_level(game_run.level)) {
+  if (load_level(game_run.level) != LevelLoad::OK) {
     game_run.level = 0;
   } else if (game_run.level != 0 && !has_movie(game_run.level)) {
     game_run.level = 0;

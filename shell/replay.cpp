@@ -15,7 +15,7 @@ constexpr int AFTER_MOVIE_TICKS = 300;
 static bool begin(int level, bool demo, int phase) {
   game_run.active = false;
   game_run.level = level;
-  if (!load_level(level)) return false;
+  if (load_level(level) != LevelLoad::OK) return false;
   clear_sprites(game_run);
   game_run.in_control = !demo;
   frame_counter = uint8_t(phase < 0 ? 0 : phase);

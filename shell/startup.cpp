@@ -260,10 +260,11 @@ int start_up(int argc, char** argv) {
   clear_dirty();
   reset_screen_palette();
   int k = 0;
-  const char* error = load_configured_sets(&k);
+  const SetLoad loaded = load_configured_sets(&k);
   // Said once, whatever the start comes to: which lines were replaced.
   tell_config_repairs();
-  if (error) {
+  if (loaded != SetLoad::OK) {
+    const char* error = set_load_message();
     printf("%s\n", error);
     fflush(stdout);
     // Standard output may go nowhere (a menu start): say where we looked.

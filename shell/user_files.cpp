@@ -290,26 +290,27 @@ void read_config() {
   }
 }
 
-const char* load_configured_sets(int* failed_set) {
+SetLoad load_configured_sets(int* failed_set) {
   for (int k = 0; k < GFX_SET_COUNT; k++) {
-    const char* error = load_gfx_set(k);
-    if (error && strcmp(set_file_names[k], SHIPPED_SETS[k]) != 0) {
+    SetLoad result = load_gfx_set(k);
+    if (result != SetLoad::OK && strcmp(set_file_names[k], SHIPPED_SETS[k]) != 0) {
       // A set of the player's that does not load: the shipped one instead.
+      const char* error = set_load_message();
       char why[96];
       snprintf(why, sizeof why, "does not load (%.*s)", int(strcspn(error, "\n")), error);
       char name[SET_NAME_MAX + 1];
       snprintf(name, sizeof name, "%s", set_file_names[k]);
       note_repair(FIRST_SET_KEY + k, -1, name, why);
       snprintf(set_file_names[k], sizeof set_file_names[k], "%s", SHIPPED_SETS[k]);
-      error = load_gfx_set(k);
+      result = load_gfx_set(k);
     }
-    if (error) {
+    if (result != SetLoad::OK) {
       *failed_set = k;
-      return error;
+      return result;
     }
     merge_set_colours(k);
   }
-  return nullptr;
+  return SetLoad::OK;
 }
 
 int config_repair_count() { return repair_count; }

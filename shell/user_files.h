@@ -18,8 +18,9 @@ void set_up_user_files();
 void read_config();
 // Loads and merges the four graphics sets; a set the configuration names
 // that does not load is replaced by the shipped one and noted as repaired.
-// Null when all loaded, else the message of the one that did not.
-const char* load_configured_sets(int* failed_set);
+// OK when all loaded, else what came of the one that did not (*failed_set),
+// its words in set_load_message().
+SetLoad load_configured_sets(int* failed_set);
 const char* shipped_set_name(int set);
 // The repaired lines: each said on standard error and in the log by
 // tell_config_repairs (once a start), and named once in a line for the

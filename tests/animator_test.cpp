@@ -122,7 +122,7 @@ class Animator : public ::testing::Test {
       ASSERT_EQ(write_ilbm((std::string("burk/") + set_file_names[k]).c_str(), SET_WIDTH, SET_HEIGHT, made_up_rows,
                            cmap),
                 IlbmWrite::OK);
-      ASSERT_EQ(load_gfx_set(k), nullptr);
+      ASSERT_EQ(load_gfx_set(k), SetLoad::OK) << set_load_message();
     }
     reset_input();
     SDL_Event e;
@@ -526,7 +526,7 @@ TEST_F(Animator, SaveAndReloadTheEditedSet) {
   const std::string path = "burk/set2.lbm";
 
   // Read back by the game's reader...
-  ASSERT_EQ(read_ilbm_path(path.c_str()), nullptr);
+  ASSERT_EQ(read_ilbm_path(path.c_str()), IlbmRead::OK) << ilbm_read_message();
   EXPECT_EQ(std::memcmp(picture_buffer, gfx_sets[2].picture, PICTURE_BYTES), 0);
   EXPECT_EQ(std::memcmp(picture_cmap, gfx_sets[2].cmap, 768), 0);
   // ...and by netpbm.
@@ -590,7 +590,7 @@ TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {
   EXPECT_EQ(std::memcmp(screen_palette + 3 * screen_colour, rgb, 3), 0);
   EXPECT_EQ(std::memcmp(current_palette, screen_palette, 768), 0);
   // The file was not touched.
-  ASSERT_EQ(read_ilbm_path("burk/set0.lbm"), nullptr);
+  ASSERT_EQ(read_ilbm_path("burk/set0.lbm"), IlbmRead::OK) << ilbm_read_message();
   EXPECT_EQ(picture_buffer[24 * 0 + 4 + 320 * 4], set_pixel(0, 4, 4));
   end_run();
 }

@@ -39,9 +39,9 @@ struct SetPicture {
 SetPicture load_set(int k) {
   SetPicture s;
   std::string path = data_dir + "/" + SET_FILES[k];
-  const char* message = read_ilbm_path(path.c_str());
-  EXPECT_EQ(message, nullptr) << path;
-  if (message) return s;
+  const IlbmRead read = read_ilbm_path(path.c_str());
+  EXPECT_EQ(read, IlbmRead::OK) << path << ": " << ilbm_read_message();
+  if (read != IlbmRead::OK) return s;
   EXPECT_EQ(picture_width(), 320) << path;
   EXPECT_EQ(picture_height(), 200) << path;
   s.pixels.assign(picture_buffer, picture_buffer + PICTURE_BYTES);

@@ -514,7 +514,7 @@ TEST(Golden, LevelZeroDemonstrationStart) {
   set_default_config();
   reset_screen_palette();
   for (int k = 0; k < GFX_SET_COUNT; ++k) {
-    ASSERT_EQ(load_gfx_set(k), nullptr) << k;
+    ASSERT_EQ(load_gfx_set(k), SetLoad::OK) << set_load_message();
     merge_set_colours(k);
   }
   apply_screen_palette();

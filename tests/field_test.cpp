@@ -37,7 +37,7 @@ TEST(PlayTables, ArtworkVariantsAndShadows) {
 
 TEST(LoadLevel, BuiltInLevelWithoutTheStore) {
   name_store("/nonexistent/levels.bkl");
-  ASSERT_EQ(load_level(0), 1);
+  ASSERT_EQ(load_level(0), LevelLoad::OK);
   const uint8_t first_row[12] = {0x04, 0x44, 0x44, 0x07, 0x00, 0x06, 0x60, 0x00, 0x70, 0x44, 0x44, 0x40};
   EXPECT_EQ(memcmp(BUILTIN_LEVEL, first_row, 12), 0);
   int counts[16] = {};
@@ -84,17 +84,23 @@ TEST(LoadLevel, StoredRecordMustBeExactly180Bytes) {
   ASSERT_TRUE(burk_test::write_file(levels_path, std::string("BURK\0\0\0\0", 8)));
   uint8_t record[181];
   for (int i = 0; i < 181; i++) record[i] = uint8_t(0x11 + i % 3);
-  struct { int level; int length; int want; } cases[] = {{1, 179, 0}, {2, 181, 0}, {3, 180, 1}};
+  struct { int level; int length; LevelLoad want; } cases[] = {
+      {1, 179, LevelLoad::NOT_A_LAYOUT}, {2, 181, LevelLoad::NOT_A_LAYOUT}, {3, 180, LevelLoad::OK}};
   for (auto& c : cases) ASSERT_EQ(write_record(2 * c.level - 2, record, c.length), 0);
   for (auto& c : cases) {
     EXPECT_EQ(load_level(c.level), c.want) << "length " << c.length;
+    EXPECT_EQ(level_loadable(c.level), c.want == LevelLoad::OK) << "length " << c.length;
     int borders = 0;
     for (int i = 0; i < MAP_CELLS; i++) borders += game_run.field.map[i] == CELL_BORDER;
-    EXPECT_EQ(borders, c.want ? MAP_CELLS - 360 : MAP_CELLS) << "length " << c.length;
+    EXPECT_EQ(borders, c.want == LevelLoad::OK ? MAP_CELLS - 360 : MAP_CELLS) << "length " << c.length;
   }
-  EXPECT_EQ(load_level(4), 0);     // absent
-  EXPECT_EQ(load_level(401), 0);   // beyond the store
-  EXPECT_EQ(load_level(-1), 0);
+  EXPECT_EQ(load_level(4), LevelLoad::ABSENT);
+  EXPECT_EQ(load_level(401), LevelLoad::OUT_OF_RANGE);
+  EXPECT_EQ(load_level(-1), LevelLoad::OUT_OF_RANGE);
+  // A store that is no store: the level cannot be read, not merely absent.
+  ASSERT_TRUE(burk_test::write_file(levels_path, "not a store"));
+  EXPECT_EQ(load_level(3), LevelLoad::UNREADABLE);
+  EXPECT_FALSE(level_loadable(3));
   burk_test::leave_temp_dir();
 }
 

@@ -111,7 +111,7 @@ TEST_F(FileSafety, NothingWaitsOnAFifo) {
          save_player_name();
          return strcmp(player_name, "kept") == 0;
        }},
-      {"picture", "burk/pic.lbm", [] { return read_ilbm_path("burk/pic.lbm") == ILBM_CANNOT_OPEN; }},
+      {"picture", "burk/pic.lbm", [] { return read_ilbm_path("burk/pic.lbm") == IlbmRead::CANNOT_OPEN; }},
       {"log", "BURKINFO.LOG",
        [] {
          log_message("lost\n");

@@ -78,9 +78,8 @@ TEST_F(Sets, LoadNamesTheConfiguredFileInItsMessages) {
   set_colour(1, 3, 1, 2, 3);
   for (const Case& c : cases) {
     snprintf(set_file_names[1], sizeof set_file_names[1], "%s", c.name);
-    const char* got = load_gfx_set(1);
-    ASSERT_NE(got, nullptr);
-    EXPECT_STREQ(got, c.message);
+    ASSERT_NE(load_gfx_set(1), SetLoad::OK);
+    EXPECT_STREQ(set_load_message(), c.message);
     // A failed load leaves the set as it was.
     EXPECT_EQ(gfx_sets[1].picture, picture);
     EXPECT_EQ(picture[SET_WIDTH * SET_HEIGHT - 1], 42);
@@ -94,7 +93,7 @@ TEST_F(Sets, SavedSetLoadsBackFromTheUserDirectory) {
   Bytes cmap;
   write_set_file("data/hero.lbm", 3, &cmap);
   snprintf(set_file_names[1], sizeof set_file_names[1], "hero.lbm");
-  ASSERT_EQ(load_gfx_set(1), nullptr);
+  ASSERT_EQ(load_gfx_set(1), SetLoad::OK) << set_load_message();
   EXPECT_EQ(Bytes(gfx_sets[1].picture, gfx_sets[1].picture + SET_WIDTH * SET_HEIGHT), file_pixels);
   EXPECT_EQ(Bytes(gfx_sets[1].cmap, gfx_sets[1].cmap + 768), cmap);
 
@@ -110,7 +109,7 @@ TEST_F(Sets, SavedSetLoadsBackFromTheUserDirectory) {
   struct stat st;
   ASSERT_EQ(stat("burk/hero.lbm", &st), 0);
   memset(gfx_sets[1].picture, 0, SET_WIDTH * SET_HEIGHT);
-  ASSERT_EQ(load_gfx_set(1), nullptr);
+  ASSERT_EQ(load_gfx_set(1), SetLoad::OK) << set_load_message();
   EXPECT_EQ(Bytes(gfx_sets[1].picture, gfx_sets[1].picture + SET_WIDTH * SET_HEIGHT), edited);
   EXPECT_EQ(Bytes(gfx_sets[1].cmap, gfx_sets[1].cmap + 768), edited_cmap);
 }

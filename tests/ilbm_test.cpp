@@ -56,7 +56,7 @@ struct TempDir {
   ~TempDir() { burk_test::leave_temp_dir(); }
 };
 
-const char* read_bytes(const std::string& bytes) {
+IlbmRead read_bytes(const std::string& bytes) {
   write_file("pic.lbm", bytes);
   return read_ilbm_path("pic.lbm");
 }
@@ -140,7 +140,7 @@ TEST(ReadIlbm, DecodesPlanesAndPackets) {
   };
   for (const Case& c : cases) {
     mark_buffers();
-    EXPECT_EQ(read_bytes(c.file), nullptr) << c.what;
+    EXPECT_EQ(read_bytes(c.file), IlbmRead::OK) << c.what;
     EXPECT_EQ(picture_width(), c.width) << c.what;
     EXPECT_EQ(picture_height(), c.height) << c.what;
     Bytes got(picture_buffer, picture_buffer + c.pixels.size() + 4);
@@ -154,7 +154,7 @@ TEST(ReadIlbm, ShortColourMapReplacesOnlyItsEntries) {
   TempDir dir;
   mark_buffers();
   ASSERT_EQ(read_bytes(form(chunk("CMAP", hex("01 02 03 04 05 06")) + bmhd(8, 1, 1) + chunk("BODY", hex("FF 00")))),
-            nullptr);
+            IlbmRead::OK);
   EXPECT_EQ(picture_colours(), 2);
   EXPECT_EQ(Bytes(picture_cmap, picture_cmap + 8), (Bytes{1, 2, 3, 4, 5, 6, 0x55, 0x55}));
   EXPECT_EQ(picture_cmap[767], 0x55);
@@ -171,14 +171,15 @@ TEST(ReadIlbm, RefusesWhatDoesNotFit) {
   const std::string body = chunk("BODY", hex("01 FF 00"));
   const char* size_expected = "; at most 1024 wide and 64000 pixels are read (a set is 320 x 200)\n";
   const char* ham_expected = " picture; save it with a colour map of at most 256 colours\n";
+  const std::string NOT_IFF = "Picture file must be in IFF format.\n";
   struct Case {
     const char* what;
     std::string file;
     std::string message;   // empty: read
   } cases[] = {
-      {"empty file", "", ILBM_NOT_IFF},
-      {"cut in the header", std::string("FORM\0\0", 6), ILBM_NOT_IFF},
-      {"not a FORM", "FORX" + be32(4) + "ILBM", ILBM_NOT_IFF},
+      {"empty file", "", NOT_IFF},
+      {"cut in the header", std::string("FORM\0\0", 6), NOT_IFF},
+      {"not a FORM", "FORX" + be32(4) + "ILBM", NOT_IFF},
       {"a PNG", "\x89PNG\r\n\x1a\n", "Picture file must be in IFF format; this is a PNG picture (docs/art.md shows how to convert one)\n"},
       {"not an ILBM", "FORM" + be32(4) + "8SVX", "it is an IFF FORM of type \"8SVX\"; an ILBM picture (planes) is read\n"},
       {"1,025 pixels wide", form(bmhd(1025, 1, 8)), std::string("it is 1025 x 1 pixels") + size_expected},
@@ -219,14 +220,20 @@ TEST(ReadIlbm, RefusesWhatDoesNotFit) {
   };
   int files = open_files();
   for (const Case& c : cases) {
-    const char* got = read_bytes(c.file);
-    EXPECT_EQ(std::string(got ? got : ""), c.message) << c.what;
+    const IlbmRead got = read_bytes(c.file);
+    EXPECT_EQ(got == IlbmRead::OK ? "" : std::string(ilbm_read_message()), c.message) << c.what;
+    // Not an IFF file at all, or an IFF file refused for what it holds.
+    const bool iff = c.file.compare(0, 4, "FORM") == 0 && c.file.size() >= 12;
+    if (got != IlbmRead::OK) {
+      EXPECT_EQ(got, iff ? IlbmRead::REFUSED : IlbmRead::NOT_IFF) << c.what;
+    }
   }
-  EXPECT_EQ(read_ilbm_path("no-such.lbm"), ILBM_CANNOT_OPEN);
+  EXPECT_EQ(read_ilbm_path("no-such.lbm"), IlbmRead::CANNOT_OPEN);
+  EXPECT_STREQ(ilbm_read_message(), "Cannot open picture file.\n");
   EXPECT_EQ(open_files(), files);
-  EXPECT_STREQ(ILBM_NOT_IFF, "Picture file must be in IFF format.\n");
-  EXPECT_STREQ(ILBM_CANNOT_OPEN, "Cannot open picture file.\n");
-  EXPECT_STREQ(ILBM_NO_MEMORY, "Could not allocate memory for picture.\n");
+  EXPECT_STREQ(ilbm_read_text(IlbmRead::NOT_IFF), "Picture file must be in IFF format.\n");
+  EXPECT_STREQ(ilbm_read_text(IlbmRead::CANNOT_OPEN), "Cannot open picture file.\n");
+  EXPECT_STREQ(ilbm_read_text(IlbmRead::NO_MEMORY), "Could not allocate memory for picture.\n");
 }
 
 TEST(ReadIlbm, UsesTheFirstCandidateThatOpens) {
@@ -234,11 +241,11 @@ TEST(ReadIlbm, UsesTheFirstCandidateThatOpens) {
   mkdir("burk", 0700);
   mkdir("data", 0700);
   std::string good = form(bmhd(8, 1, 1) + chunk("BODY", hex("01 FF 00")));
-  EXPECT_EQ(read_ilbm("a.lbm"), ILBM_CANNOT_OPEN);
+  EXPECT_EQ(read_ilbm("a.lbm"), IlbmRead::CANNOT_OPEN);
   write_file("data/a.lbm", good);
-  EXPECT_EQ(read_ilbm("a.lbm"), nullptr);
+  EXPECT_EQ(read_ilbm("a.lbm"), IlbmRead::OK);
   write_file("burk/a.lbm", "not a picture");
-  EXPECT_EQ(read_ilbm("a.lbm"), ILBM_NOT_IFF);
+  EXPECT_EQ(read_ilbm("a.lbm"), IlbmRead::NOT_IFF);
 }
 
 namespace {
@@ -273,7 +280,7 @@ TEST(WriteIlbm, ReadsBackTheSamePixelsAndColours) {
       source_pixels[size_t(i)] = uint8_t((i / 5) % 3 == 0 ? i / 7 : i * 37 + i / w);
     ASSERT_EQ(write_ilbm("rt.lbm", w, h, pattern_source, palette.data()), IlbmWrite::OK) << w;
     mark_buffers();
-    ASSERT_EQ(read_ilbm_path("rt.lbm"), nullptr) << w;
+    ASSERT_EQ(read_ilbm_path("rt.lbm"), IlbmRead::OK) << w;
     EXPECT_EQ(picture_width(), w);
     EXPECT_EQ(picture_height(), h);
     EXPECT_EQ(Bytes(picture_buffer, picture_buffer + w * h), source_pixels) << w;

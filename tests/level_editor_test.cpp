@@ -526,13 +526,17 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
 
 // Alt+x and closing the window with unsaved work are held back once, with
 // the words; after a write, or a warning already given, the program ends.
+// In a test play (T) the play ends and the editor says them.
 TEST_F(LevelEditor, QuittingWithUnsavedWorkAsksOnce) {
   struct Way {
     const char* what;
     bool (*quit)();
     const char* words;
-  } ways[] = {{"Alt+x", alt_x_quits, LEVEL_EDITOR_QUIT_WARNING},
-              {"closing the window", window_close_quits, LEVEL_EDITOR_CLOSE_WARNING}};
+    bool in_test_play;
+  } ways[] = {{"Alt+x", alt_x_quits, LEVEL_EDITOR_QUIT_WARNING, false},
+              {"closing the window", window_close_quits, LEVEL_EDITOR_CLOSE_WARNING, false},
+              {"Alt+x in a test play", alt_x_quits, LEVEL_EDITOR_QUIT_WARNING, true},
+              {"closing the window in a test play", window_close_quits, LEVEL_EDITOR_CLOSE_WARNING, true}};
   for (const Way& way : ways) {
     SCOPED_TRACE(way.what);
     store({packed_text("P\n")});
@@ -540,9 +544,13 @@ TEST_F(LevelEditor, QuittingWithUnsavedWorkAsksOnce) {
     EXPECT_TRUE(way.quit()) << "nothing changed: it ends at once";
     frame();
     stroke(1, {{cx(8), cy(8)}});
+    if (way.in_test_play) {
+      tap(SDLK_t);
+      ASSERT_EQ(mode_now(), Mode::LEVEL_TEST);
+    }
     EXPECT_FALSE(way.quit());
-    EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
     frame();
+    EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
     EXPECT_TRUE(shows(way.words));
     EXPECT_EQ(game_run.field.map[cell(8, 8)], CELL_BRICK) << "the work is still there";
     EXPECT_TRUE(way.quit()) << "again, it ends";

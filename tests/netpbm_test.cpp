@@ -151,7 +151,7 @@ TEST(Netpbm, DecodesTheShippedSetsAsWeRead) {
   TempDir dir;
   for (const char* name : sets) {
     std::string path = data + name;
-    ASSERT_EQ(read_ilbm_path(path.c_str()), nullptr) << name;
+    ASSERT_EQ(read_ilbm_path(path.c_str()), IlbmRead::OK) << name;
     ASSERT_EQ(picture_width(), 320);
     ASSERT_EQ(picture_height(), 200);
     Ppm ppm = decode_with_netpbm(path);
@@ -178,7 +178,7 @@ TEST(Netpbm, WeReadWhatPpmtoilbmWrites) {
   EXPECT_EQ(file[bmhd + 16], 8);   // planes
   EXPECT_EQ(file[bmhd + 18], 1);   // ByteRun1
 
-  ASSERT_EQ(read_ilbm_path("theirs.lbm"), nullptr);
+  ASSERT_EQ(read_ilbm_path("theirs.lbm"), IlbmRead::OK);
   EXPECT_EQ(picture_width(), w);
   EXPECT_EQ(picture_height(), h);
   EXPECT_TRUE(expand(picture_buffer, w, w, h, picture_cmap) == rgb);
@@ -254,13 +254,14 @@ TEST(Netpbm, ReadsEveryKindPpmtoilbmWrites) {
     EXPECT_EQ(file[bmhd + 17], c.mask == MASK_PLANE ? 1 : c.mask == TRANSPARENT ? 2 : 0) << what;
     EXPECT_EQ(file[bmhd + 18], c.packed ? 1 : 0) << what;
 
-    const char* result = read_ilbm_path("theirs.lbm");
+    const IlbmRead result = read_ilbm_path("theirs.lbm");
     if (c.mask == DEEP) {
-      EXPECT_STREQ(result, "it has 24 planes (a true-colour picture); at most 8 planes, 256 colours of a CMAP, are read\n")
+      EXPECT_EQ(result, IlbmRead::REFUSED) << what;
+      EXPECT_STREQ(ilbm_read_message(), "it has 24 planes (a true-colour picture); at most 8 planes, 256 colours of a CMAP, are read\n")
           << what;
       continue;
     }
-    ASSERT_EQ(result, nullptr) << what;
+    ASSERT_EQ(result, IlbmRead::OK) << what;
     EXPECT_EQ(picture_width(), c.width) << what;
     EXPECT_EQ(picture_height(), h) << what;
     EXPECT_TRUE(expand(picture_buffer, c.width, c.width, h, picture_cmap) == rgb) << what;
@@ -272,9 +273,9 @@ namespace {
 // What the game says of a picture offered as a graphics set: the reader's
 // refusal, else the set's check; empty when it takes it.
 std::string set_verdict(const char* path) {
-  const char* why = read_ilbm_path(path);
-  if (!why) why = check_set_picture();
-  return why ? why : "";
+  if (read_ilbm_path(path) != IlbmRead::OK) return ilbm_read_message();
+  if (check_set_picture() != SetLoad::OK) return set_load_message();
+  return "";
 }
 
 // A 320 x 200 sheet of five colours, black among them but not first.

@@ -173,7 +173,7 @@ bool set_up_game(const char* dir_name) {
   set_default_config();
   reset_screen_palette();
   for (int k = 0; k < GFX_SET_COUNT; ++k) {
-    EXPECT_EQ(load_gfx_set(k), nullptr) << k;
+    EXPECT_EQ(load_gfx_set(k), SetLoad::OK) << set_load_message();
     merge_set_colours(k);
   }
   apply_screen_palette();

@@ -75,7 +75,7 @@ struct TallyTest : ::testing::Test {
                  int penalties) {
     game_run.level = level;
     take_mode(Mode::PLAY);
-    ASSERT_TRUE(load_level(level));
+    ASSERT_EQ(load_level(level), LevelLoad::OK);
     game_run.active = true;
     game_run.in_control = true;
     frame_counter = 7;

@@ -10,6 +10,7 @@
 #include "play/scoring.h"
 #include "editors/level_editor.h"
 #include "play/field.h"
+#include "shell/chooser.h"
 #include "shell/level_file.h"
 #include "shell/level_pack.h"
 #include "shell/level_store.h"
@@ -226,12 +227,12 @@ int SDL_FillRect(SDL_Surface* dst, const SDL_Rect* rect, Uint32 color) {
   return 0;
 }
 
-void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
-  present(screen, x, y, int(w), int(h));
+void SDL_UpdateRect(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
+  present(surface, x, y, int(w), int(h));
 }
 
-void SDL_UpdateRects(SDL_Surface* screen, int numrects, SDL_Rect* rects) {
-  for (int i = 0; i < numrects; ++i) present(screen, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
+void SDL_UpdateRects(SDL_Surface* surface, int numrects, SDL_Rect* rects) {
+  for (int i = 0; i < numrects; ++i) present(surface, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
 }
 
 // One palette for the game's picture and the window (they are given the
@@ -321,8 +322,8 @@ void take_words(const char* words) {
 // editor, where W keeps it). 0 when the text is no level; the page is told why.
 EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
   char error[120];
-  int line = text ? parse_level_file(text, &shared_level, error, sizeof error) : 1;
-  if (line != 0) {
+  int line = 1;
+  if (!text || parse_level_file(text, &shared_level, &line, error, sizeof error) != LevelFileStatus::OK) {
     EM_ASM({ if (Module.onLinkRefused) Module.onLinkRefused('line ' + $0 + ': ' + UTF8ToString($1)); }, line, error);
     return 0;
   }
@@ -347,12 +348,16 @@ EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
 // its layout; the demonstrations go on from level 1 after it.
 EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
   char error[120];
-  int line = text ? parse_level_file(text, &shared_level, error, sizeof error) : 1;
-  if (line == 0 && shared_level.movie_length == 0) snprintf(error, sizeof error, "it holds no run");
-  else if (line == 0 && !movie_escapes(0, shared_level.layout, shared_level.movie, shared_level.movie_length, error,
-                                       sizeof error))
-    line = -1;
-  if (line != 0 || shared_level.movie_length == 0) {
+  int line = 1;
+  bool shown = text && parse_level_file(text, &shared_level, &line, error, sizeof error) == LevelFileStatus::OK;
+  if (shown && shared_level.movie_length == 0) {
+    snprintf(error, sizeof error, "it holds no run");
+    shown = false;
+  } else if (shown) {
+    shown = check_movie_escapes(0, shared_level.layout, shared_level.movie, shared_level.movie_length, error,
+                                sizeof error) == LevelFileStatus::OK;
+  }
+  if (!shown) {
     EM_ASM({ if (Module.onLinkRefused) Module.onLinkRefused(UTF8ToString($0)); }, error);
     return 0;
   }
@@ -391,7 +396,9 @@ EMSCRIPTEN_KEEPALIVE const char* burk_level_text() {
   pack_level(game_run.field.map, file.layout);
   if (level_editor.name[0])
     snprintf(file.words, sizeof file.words, "%s: %s", level_editor.name, level_editor.hint);
-  return format_level_file(file, level_text, sizeof level_text) > 0 ? level_text : nullptr;
+  size_t length = 0;
+  return format_level_file(file, level_text, sizeof level_text, &length) == LevelFileStatus::OK ? level_text
+                                                                                                  : nullptr;
 }
 
 // 0: animation frames, 1: their total milliseconds, 2: the longest, 4: the
@@ -423,6 +430,7 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
     case 13: return hint_used() ? 1 : 0;
     case 14: return mode_now() == Mode::LEVEL_EDITOR ? 1 : mode_now() == Mode::LEVEL_TEST ? 2 : 0;
+    case 15: return chooser_open() ? chooser_selected() : 0;   // the level selected in the chooser
     default: return -1;
   }
 }

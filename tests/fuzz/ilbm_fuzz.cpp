@@ -36,16 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     done += size_t(n);
   }
 
-  const char* result = read_ilbm_path(path);
-  if (result && result != ILBM_NOT_IFF && result != ILBM_CANNOT_OPEN && result != ILBM_NO_MEMORY &&
-      result != ilbm_fault)
-    abort();
-  if (result == ilbm_fault) {
+  const IlbmRead result = read_ilbm_path(path);
+  const char* message = ilbm_read_message();
+  if (result != IlbmRead::OK && message != ilbm_fault && message != ilbm_read_text(result)) abort();
+  if (result == IlbmRead::REFUSED && message != ilbm_fault) abort();
+  if (message == ilbm_fault) {
     // One whole line.
     size_t n = strlen(ilbm_fault);
     if (n < 2 || ilbm_fault[n - 1] != '\n' || memchr(ilbm_fault, '\n', n - 1)) abort();
   }
-  if (!result) {
+  if (result == IlbmRead::OK) {
     int w = picture_width(), h = picture_height();
     if (w < 0 || w > 1024 || long(w) * h > PICTURE_BYTES) abort();
     // Both ends of the buffer, so ASan sees it is all there.

@@ -17,12 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t packed[PACKED_LEVEL_SIZE];
   char error[128];
   static LevelFile file, back_file;
-  const int file_line = parse_level_file(text.c_str(), &file, error, sizeof error);
-  if (file_line < 0) abort();
-  if (file_line == 0) {
+  int file_line = 0;
+  const LevelFileStatus read = parse_level_file(text.c_str(), &file, &file_line, error, sizeof error);
+  if ((read == LevelFileStatus::OK) != (file_line == 0) || file_line < 0) abort();
+  if (read == LevelFileStatus::OK) {
     static char out[LEVEL_FILE_TEXT_MAX];
-    if (format_level_file(file, out, sizeof out) >= 0) {
-      if (parse_level_file(out, &back_file, error, sizeof error) != 0) abort();
+    size_t length = 0;
+    int back_line = 0;
+    if (format_level_file(file, out, sizeof out, &length) == LevelFileStatus::OK) {
+      if (length != strlen(out)) abort();
+      if (parse_level_file(out, &back_file, &back_line, error, sizeof error) != LevelFileStatus::OK) abort();
       if (memcmp(&file, &back_file, sizeof file) != 0) abort();
     }
   }

@@ -204,13 +204,13 @@ int cmd_export(const Args& a) {
     }
   }
   static char text[LEVEL_FILE_TEXT_MAX];
-  int n = format_level_file(file, text, sizeof text);
-  if (n < 0) {
+  size_t n = 0;
+  if (format_level_file(file, text, sizeof text, &n) != LevelFileStatus::OK) {
     fprintf(stderr, "burrowkin-tool: level %d cannot be written as text (a cell code no level may hold, "
             "or a damaged movie)\n", level);
     return EXIT_USAGE;
   }
-  return write_text(a.positional.size() == 1 ? nullptr : &a.positional[1], text, size_t(n));
+  return write_text(a.positional.size() == 1 ? nullptr : &a.positional[1], text, n);
 }
 
 static bool read_text_file(const std::string& path, std::string* out) {
@@ -263,8 +263,8 @@ int cmd_import(const Args& a) {
   if (!read_text_file(a.positional[1], &text)) return EXIT_USAGE;
   static LevelFile file;
   char error[160];
-  int line = parse_level_file(text.c_str(), &file, error, sizeof error);
-  if (line != 0) {
+  int line = 0;
+  if (parse_level_file(text.c_str(), &file, &line, error, sizeof error) != LevelFileStatus::OK) {
     fprintf(stderr, "burrowkin-tool: %s:%d: %s\n", a.positional[1].c_str(), line, error);
     return EXIT_USAGE;
   }
@@ -276,7 +276,9 @@ int cmd_import(const Args& a) {
     return EXIT_FAILED;
   }
   // A movie is kept only as a run that passes this very layout.
-  if (file.movie_length > 0 && !movie_escapes(level, file.layout, file.movie, file.movie_length, error, sizeof error)) {
+  if (file.movie_length > 0 &&
+      check_movie_escapes(level, file.layout, file.movie, file.movie_length, error, sizeof error) !=
+          LevelFileStatus::OK) {
     fprintf(stderr, "burrowkin-tool: %s: %s; nothing was stored\n", a.positional[1].c_str(), error);
     return EXIT_FAILED;
   }
@@ -463,8 +465,8 @@ int cmd_pack(const Args& a) {
     if (!read_text_file(source, &text)) return EXIT_USAGE;
     LevelFile& f = files[n - 1];
     char error[160];
-    int line = parse_level_file(text.c_str(), &f, error, sizeof error);
-    if (line != 0) {
+    int line = 0;
+    if (parse_level_file(text.c_str(), &f, &line, error, sizeof error) != LevelFileStatus::OK) {
       fprintf(stderr, "burrowkin-tool: %s:%d: %s\n", source.c_str(), line, error);
       return EXIT_USAGE;
     }
@@ -475,7 +477,8 @@ int cmd_pack(const Args& a) {
       fprintf(stderr, "burrowkin-tool: %s: %s\n", source.c_str(), rule);
       return EXIT_FAILED;
     }
-    if (f.movie_length > 0 && !movie_escapes(n, f.layout, f.movie, f.movie_length, error, sizeof error)) {
+    if (f.movie_length > 0 &&
+        check_movie_escapes(n, f.layout, f.movie, f.movie_length, error, sizeof error) != LevelFileStatus::OK) {
       fprintf(stderr, "burrowkin-tool: %s (level %d): %s; no pack was written\n", source.c_str(), n, error);
       return EXIT_FAILED;
     }

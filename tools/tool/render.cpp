@@ -137,9 +137,10 @@ int render_level(int level, const std::string& png_path, bool designer) {
   clear_dirty();
   reset_screen_palette();
   int k = 0;
-  const char* error = load_configured_sets(&k);
+  const SetLoad loaded = load_configured_sets(&k);
   tell_config_repairs("burrowkin-tool");
-  if (error) {
+  if (loaded != SetLoad::OK) {
+    const char* error = set_load_message();
     char tried[4 * PATH_SIZE];
     describe_search(set_file_names[k], 0, tried, sizeof tried);
     fprintf(stderr, "burrowkin-tool: graphics set %d: %.*s (searched %s)\n", k, int(strcspn(error, "\n")), error,
@@ -151,7 +152,7 @@ int render_level(int level, const std::string& png_path, bool designer) {
 
   game_run.level = level;
   clear_screen();
-  if (!load_level(level)) {
+  if (load_level(level) != LevelLoad::OK) {
     fprintf(stderr, "burrowkin-tool: level %d cannot be loaded\n", level);
     leave(EXIT_USAGE);
   }

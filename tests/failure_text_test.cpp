@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Every module's results have words of their own: each value a text, no two
+// alike, so a message always says which failure it was.
+#include "media/canvas.h"
+#include "media/gfx_sets.h"
+#include "media/ilbm_read.h"
+#include "media/ilbm_write.h"
+#include "media/window.h"
+#include "shell/game_run.h"
+#include "shell/level_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <set>
+#include <string>
+
+namespace {
+
+template <typename Result>
+void expect_distinct_texts(const char* (*text)(Result), std::initializer_list<Result> values) {
+  std::set<std::string> seen;
+  for (Result value : values) {
+    const char* words = text(value);
+    ASSERT_NE(words, nullptr) << int(value);
+    EXPECT_GT(std::strlen(words), 0u) << int(value);
+    EXPECT_TRUE(seen.insert(words).second) << "two results read \"" << words << "\"";
+  }
+}
+
+}  // namespace
+
+TEST(FailureTexts, EachResultHasWordsOfItsOwn) {
+  expect_distinct_texts(level_load_text, {LevelLoad::OK, LevelLoad::OUT_OF_RANGE, LevelLoad::ABSENT,
+                                          LevelLoad::NOT_A_LAYOUT, LevelLoad::UNREADABLE});
+  expect_distinct_texts(level_file_status_text,
+                        {LevelFileStatus::OK, LevelFileStatus::BAD_WORDS, LevelFileStatus::TOO_LONG,
+                         LevelFileStatus::BAD_LAYOUT, LevelFileStatus::BAD_MOVIE, LevelFileStatus::NO_ROOM,
+                         LevelFileStatus::NO_TEXT_FORM, LevelFileStatus::MOVIE_TOO_SHORT,
+                         LevelFileStatus::MOVIE_NO_ESCAPE, LevelFileStatus::MOVIE_WRONG_SCORE});
+  expect_distinct_texts(ilbm_write_text,
+                        {IlbmWrite::OK, IlbmWrite::CANNOT_CREATE, IlbmWrite::WRITE_FAILED, IlbmWrite::TAKEN});
+  expect_distinct_texts(display_status_text, {DisplayStatus::OK, DisplayStatus::NO_MEMORY, DisplayStatus::NO_SDL,
+                                              DisplayStatus::MODE_KEPT, DisplayStatus::NO_MODE});
+  expect_distinct_texts(ilbm_read_text, {IlbmRead::OK, IlbmRead::NO_MEMORY, IlbmRead::CANNOT_OPEN, IlbmRead::NOT_IFF,
+                                         IlbmRead::REFUSED});
+  expect_distinct_texts(set_load_text, {SetLoad::OK, SetLoad::PICTURE_UNREAD, SetLoad::WRONG_SIZE, SetLoad::NO_CMAP,
+                                        SetLoad::COLOUR_PAST_CMAP, SetLoad::COLOUR_0_NOT_BLACK, SetLoad::NO_MEMORY});
+  expect_distinct_texts(canvas_status_text, {CanvasStatus::OK, CanvasStatus::NO_MEMORY});
+}
