@@ -168,9 +168,12 @@ void Crew::serve(size_t i) {
 }
 
 void Crew::begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, size_t to) {
-  beam = &b;
-  list = &parents;
-  store = b.store.data();
+  if (in_hand == 0) {
+    // The same for every batch of a list; set while no helper reads them.
+    beam = &b;
+    list = &parents;
+    store = b.store.data();
+  }
   Batch& t = batches[(oldest + in_hand) & 1];
   t.lo = from;
   t.hi = to;
