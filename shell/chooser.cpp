@@ -304,3 +304,5 @@ void open_chooser(int at, ChooserDone done) {
 }
 
 int chooser_selected() { return chooser.selected; }
+
+bool chooser_open() { return modal_screen == chooser_screen; }

@@ -31,5 +31,6 @@ using ChooserDone = void (*)(Chosen how, int level);
 // Opens the chooser on the page of level `at` as a modal screen; done runs
 // once it closes (not when Alt+x ends the program).
 void open_chooser(int at, ChooserDone done);
-// The level selected now (tests).
+// The level selected now, and whether the chooser is the screen shown (tests).
 int chooser_selected();
+bool chooser_open();

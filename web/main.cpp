@@ -10,6 +10,7 @@
 #include "play/scoring.h"
 #include "editors/level_editor.h"
 #include "play/field.h"
+#include "shell/chooser.h"
 #include "shell/level_file.h"
 #include "shell/level_pack.h"
 #include "shell/level_store.h"
@@ -429,6 +430,7 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
     case 13: return hint_used() ? 1 : 0;
     case 14: return mode_now() == Mode::LEVEL_EDITOR ? 1 : mode_now() == Mode::LEVEL_TEST ? 2 : 0;
+    case 15: return chooser_open() ? chooser_selected() : 0;   // the level selected in the chooser
     default: return -1;
   }
 }

@@ -3,7 +3,7 @@
 // The browser build in headless Chromium, driven through DevTools: the first
 // demonstration picture against the desktop game's, the menu, a level played
 // from the master movie's keys to its tally, and the stored run still there
-// after a reload, and a hint.
+// after a reload, the level chooser, and a hint.
 //
 //   node browser_test.js SITE GOLDEN.ppm MASTERS.bkl [--frame-seconds N]
 //
@@ -68,7 +68,7 @@ function masterMovie(file, level) {
 
 const probe = (page, which) => page.evaluate((w) => Module._burk_probe(w), which);
 const PROBE = { level: 0, mode: 1, modal: 2, ticks: 3, frames: 4, escaped: 5, sound: 6, calls: 7, x: 8, y: 9,
-                heroX: 10, paused: 11, hint: 12, hintUsed: 13, editor: 14 };
+                heroX: 10, paused: 11, hint: 12, hintUsed: 13, editor: 14, chosen: 15 };
 const HINT = { idle: 0, thinking: 1, showing: 2 };
 const MODE = { menu: 1, demo: 2, play: 3 };
 
@@ -321,6 +321,53 @@ async function links(browser, url, problems) {
   await page.goto('about:blank');
   await load(page, url + '#stuck');
   check(await page.evaluate(() => FS.analyzePath('/game/data/masters.bkl').exists), '#stuck fetches the masters and starts');
+  await context.close();
+}
+
+// The level chooser (F9) from the menu: the arrows and Page Down move the
+// selection, Return plays the level chosen; from play, a click on a
+// picture plays that one.
+async function chooser(browser, url, problems) {
+  const { context, page } = await freshPage(browser, problems);
+  await load(page, url);
+  await page.evaluate(() => Module._burk_manual_ticks(1));
+  await ticks(page, 60);
+  await press(page, ' ');
+  await press(page, 'F9');
+  const selected = [await probe(page, PROBE.chosen)];
+  for (const key of ['Home', 'ArrowRight', 'ArrowDown', 'PageDown', 'ArrowLeft']) {
+    await press(page, key);
+    selected.push(await probe(page, PROBE.chosen));
+  }
+  const page2 = await canvasRgb(page);
+  const shown = differingPixels(page2, await screenRgb(page));
+  await press(page, 'Enter');
+  await ticks(page, 3);
+  // The run's field replaced the chooser on the canvas.
+  const begun = async () => {
+    const now = await canvasRgb(page);
+    return [await probe(page, PROBE.chosen), await probe(page, PROBE.mode), await probe(page, PROBE.level),
+            differingPixels(now, await screenRgb(page)), differingPixels(now, page2) > 10000];
+  };
+  const played = await begun();
+  check(selected.slice(1).join() === '1,2,6,18,17' && shown === 0 && played.join() === '0,3,17,0,true',
+        `F9 on the menu opens the chooser (at ${selected[0]}), Home, Right, Down, Page Down, Left select ` +
+        `${selected.slice(1).join(', ')}; Return plays level 17 (chooser ${played[0]}, mode ${played[1]}, ` +
+        `level ${played[2]}, the field shown ${played[4]})`);
+  // Level 17 is on the second page (13 to 24): the second row's second picture is 18.
+  await press(page, 'F9');
+  const open = await probe(page, PROBE.chosen);
+  const box = await page.evaluate(() => {
+    const r = Module.canvas.getBoundingClientRect();
+    return { x: r.left, y: r.top, scale: r.width / 640 };
+  });
+  await page.mouse.click(box.x + (172 + 60) * box.scale, box.y + (166 + 40) * box.scale);
+  await tick(page);
+  await ticks(page, 3);
+  const clicked = await begun();
+  check(open === 17 && clicked.join() === '0,3,18,0,true',
+        `F9 in play opens the chooser at 17 (${open}); a click on the picture of level 18 plays it ` +
+        `(mode ${clicked[1]}, level ${clicked[2]})`);
   await context.close();
 }
 
@@ -670,6 +717,7 @@ async function main() {
     await phones(browser, url, problems);
     await gamepad(browser, url, problems);
     await links(browser, url, problems);
+    await chooser(browser, url, problems);
     await packs(browser, url, problems);
     await hint(browser, url, problems);
     await damagedFiles(browser, url, problems);
