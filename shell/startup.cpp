@@ -237,7 +237,8 @@ int start_up(Game& game, int argc, char** argv) {
   if (status >= 0) return status;
   // The frame path never waits for another writer: a save asks again later.
   store_wait_ms = 0;
-  set_up_user_files(game);
+  // What failed is said already; the start cannot go on without the files.
+  if (set_up_user_files(game) != UserFilesSetUp::READY) fatal_exit(1);
   if (pack_option[0]) {
     char why[PATH_SIZE + 200];
     if (open_pack(game, pack_option, why, sizeof why) != 0) {
@@ -249,7 +250,7 @@ int start_up(Game& game, int argc, char** argv) {
   const DisplayStatus shown = display_init(exit_handler);
   if (shown != DisplayStatus::OK) end_on_display_failure(shown);
   open_joysticks();
-  if (sound_enabled && sound_init() != 0) sound_enabled = false;
+  if (sound_enabled && sound_init() != SoundStatus::OPEN) sound_enabled = false;
   read_config();
   register_game_modes();
   init_modes(game);

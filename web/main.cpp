@@ -75,7 +75,7 @@ void audio_callback(void* userdata, Uint8* stream, int length) {
 void start_sound_on_first_key() {
   if (sound_started || pressed_count() == 0) return;
   sound_started = true;
-  sound_enabled = sound_init() == 0;
+  sound_enabled = sound_init() == SoundStatus::OPEN;
   if (sound_enabled)
     EM_ASM({ if (SDL.audio) SDL.audio.callback = $0; }, reinterpret_cast<intptr_t>(&audio_callback));
 }
