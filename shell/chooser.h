@@ -23,7 +23,7 @@ struct ChooserSource {
   int own_from;   // 0: none
 };
 // Lists the store at path under title; a null path goes back to the store
-// in use (levels_path), levels from 201 on the player's own.
+// in use (the game's store), levels from 201 on the player's own.
 void chooser_use_store(const char* title, const char* path, int own_from);
 const ChooserSource& chooser_source(Game& game);
 

@@ -453,7 +453,7 @@ int save_player_name() {
 
 // --- Start-up --------------------------------------------------------------------
 
-// True once a store another program is copying in stands at levels_path,
+// True once a store another program is copying in stands at the store's path,
 // waiting at most a few seconds for its copy to finish.
 static bool wait_for_store_copied_beside(Game& game) {
   int saved = errno;

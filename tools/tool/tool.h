@@ -11,7 +11,7 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;      // ran, but the result is not the one asked for
 constexpr int EXIT_USAGE = 2;       // bad arguments, unreadable or damaged files
 
-// Points levels_path and levels_temp_path at the store the command works on.
+// Points the game's store at the store the command works on.
 bool use_store(Game& game, const std::string& path);
 
 // Reads the whole store and checks its header and directory. Empty when the
