@@ -142,6 +142,8 @@ void begin_round(Search& S, const SearchJob& job) {
   S.had_ticks = B.best_ticks;
   S.had_whole = B.best_whole;
   S.had_penalty = B.best_penalty;
+  S.round_expanded = S.expanded;
+  S.round_began = seconds_since(S.t0);
   if (S.fresh) B.have_best = false;
   B.clean = false;
   std::vector<uint8_t> root(PACKED_BYTES, 0);
@@ -253,6 +255,17 @@ RoundEnd go_on_round(Search& S, SearchJob& job, Clock::time_point deadline) {
 
 void finish(Search& S, SearchJob& job, int stop);
 
+// Whether a round of `states` more fits the states and the seconds left,
+// at the rate of the round just ended.
+bool fits(const Search& S, double states) {
+  const SearchLimits& limits = S.limits;
+  if (limits.expansions > 0 && states > double(limits.expansions - S.expanded)) return false;
+  double now = seconds_since(S.t0), spent = now - S.round_began;
+  if (spent <= 0) return true;
+  double rate = double(S.expanded - S.round_expanded) / spent;
+  return states <= (limits.seconds - now) * rate;
+}
+
 // After a round: keeps its run if better, and either ends the search or
 // sets the width of the next round.
 void end_round(Search& S, SearchJob& job, RoundEnd how) {
@@ -272,7 +285,7 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
     B.best_ticks = S.had_ticks;
     B.best_whole = S.had_whole;
     B.best_penalty = S.had_penalty;
-    if (S.round > 0) S.idle_rounds++;
+    if (S.round > 0 && !S.polishing) S.idle_rounds++;
   }
   B.clean = false;
   S.progress.had = B.have_best;
@@ -291,8 +304,16 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
     return finish(S, job, limits.expansions > 0 && S.expanded >= limits.expansions ? STOP_STATES : STOP_SECONDS);
   if (S.polishing) {
     // A round from a part of the best run proves nothing of the rest.
-    if (better) S.cut = B.best_penalty ? CLEAN_ROUND : 0;
-    else if (++S.cut >= POLISH_CUTS) return finish(S, job, STOP_IDLE);
+    if (better) {
+      S.cut = B.best_penalty && S.widen_to == 0 ? CLEAN_ROUND : 0;
+    } else if (++S.cut >= POLISH_CUTS) {
+      if (S.widen_to == 0) return finish(S, job, STOP_IDLE);
+      // The cycle that stood in for a wider round is through: the time left
+      // goes to that round, whose escapes count even if it is cut short.
+      S.polishing = false;
+      S.width = S.widen_to;
+      S.widen_to = 0;
+    }
     S.round++;
     S.cursor.begun = false;
     return;
@@ -319,8 +340,21 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
   // A wide round that found no way at all skips a width: the level needs a
   // wide beam, and the narrower rounds cost half the time of the next.
   int growth = B.have_best || S.width < std::clamp(limits.first_beam, 1, WIDEST_BEAM) ? 2 : 4;
-  S.width = S.fresh || !S.quick || S.round > 0 ? std::min(S.width * growth, S.last_beam)
-                                                : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
+  bool wide = S.fresh || !S.quick || S.round > 0;
+  int next = wide ? std::min(S.width * growth, S.last_beam) : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
+  // A wider round that the budget left cannot finish would end the search
+  // halfway through it: the rounds from the best run cut short, at this
+  // width, go first (each costs an eighth of this round more than the last;
+  // a round from every start, as dear as this one, is left out).
+  if (wide && B.have_best && !fits(S, double(S.expanded - S.round_expanded) * next / S.width)) {
+    S.polishing = true;
+    S.cut = 0;
+    S.widen_to = next;
+    S.round++;
+    S.cursor.begun = false;
+    return;
+  }
+  S.width = next;
   S.round++;
   S.cursor.begun = false;
 }
@@ -420,6 +454,9 @@ bool begin_search(Search& S, SearchJob& job) {
   S.expanded = 0;
   S.polishing = false;
   S.cut = 0;
+  S.widen_to = 0;
+  S.round_expanded = 0;
+  S.round_began = 0;
   S.beam.best_penalty = false;
   S.beam.clean = false;
   S.cursor = RoundCursor{};

@@ -314,6 +314,34 @@ void build_guide(Guide& guide, const Run& start) {
     distances_over(*revealed_ways, c, d.data(), true, f.get());
     guide.to_exit[c] = uint16_t(exit_units(*revealed, d.data()));
   }
+  // The other objects as walls: a way to the flashing one that passes none.
+  guide.flashing_cells.clear();
+  guide.flashing_first.clear();
+  if (start.scoring.flashing_state != 0) return;
+  for (int flashing = 0; flashing < MAP_CELLS; flashing++) {
+    if (start.field.stored_layout[flashing] != CELL_FLASHING_OBJECT || start.field.map[flashing] != CELL_OBJECT)
+      continue;
+    memcpy(map, start.field.map, MAP_CELLS);
+    for (int c = 0; c < MAP_CELLS; c++)
+      if (c != flashing && map[c] == CELL_OBJECT) map[c] = CELL_SOLID;
+    make_sketch(map, *none, plain.get());
+    make_ways(*plain, plain_ways.get());
+    size_t k = guide.flashing_cells.size();
+    guide.flashing_cells.push_back(flashing);
+    guide.flashing_first.resize((k + 1) * MAP_CELLS, 1);
+    for (int c = 0; c < MAP_CELLS; c++) {
+      if (!visible(c) || map[c] == CELL_SOLID) continue;
+      distances_over(*plain_ways, c, d.data(), true, f.get());
+      guide.flashing_first[k * MAP_CELLS + size_t(c)] = d[size_t(flashing)] != UNREACHED;
+    }
+  }
+}
+
+bool Guide::flashing_reachable(int flashing, int from) const {
+  if (from < 0 || from >= MAP_CELLS) return true;
+  for (size_t k = 0; k < flashing_cells.size(); k++)
+    if (flashing_cells[k] == flashing) return flashing_first[k * MAP_CELLS + size_t(from)] != 0;
+  return true;
 }
 
 Worth judge(Worker& w) {
@@ -326,11 +354,15 @@ Worth judge(Worker& w) {
   bool prize_on_map = field_targets(run.field, &targets);
   prize_targets(run, prize_on_map, &targets);
   bool flashing_open = s.flashing_state == 0 && s.flashing.cell >= 0;
+  // A flashing object that no way reaches before another object is lost
+  // to the bound; the ranking still hopes for it.
+  bool flashing_possible = flashing_open && w.guide->flashing_reachable(s.flashing.cell, here);
   bool upper_prize = targets.stage > 0;
   int togo = tour_units(w, targets, here, flashing_open) * UNIT_TICKS + targets.extra_ticks;
 
   double upper = s.score + OBJECT_POINTS * double(s.objects_left) + (flashing_open ? FLASHING_EXTRA : 0) +
                  (upper_prize ? PRIZE_POINTS : 0);
+  double possible = upper - (flashing_open && !flashing_possible ? FLASHING_EXTRA : 0);
   int elapsed = std::min(s.game_ticks, TIMED_TICKS);
   int end = std::min(s.game_ticks + togo, TIMED_TICKS);
   double eval = upper - TICK_POINTS * (end - elapsed) - 0.01 * togo;
@@ -342,7 +374,7 @@ Worth judge(Worker& w) {
   // the clock must take off the score meanwhile.
   int least = fewest_ticks_to_escape(run, targets.cell, targets.on_field);
   int clock = run.tick_state.awaiting_first_move ? std::max(0, least - 1) : least;
-  double bound = upper - 100.0 * std::min(s.time_bonus, (s.second_ticks + clock) / 60);
+  double bound = possible - 100.0 * std::min(s.time_bonus, (s.second_ticks + clock) / 60);
   return {float(bound), float(eval), kind, togo, s.game_ticks + least};
 }
 

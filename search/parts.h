@@ -135,6 +135,11 @@ struct Guide {
   std::vector<uint16_t> to_cell;   // to_cell[from * MAP_CELLS + to], in units
   std::vector<uint16_t> to_exit;   // from a cell to the escape once the ladders stand
   uint64_t generation = 0;         // a new one for every level set up (0: none); the tours kept go with it
+  // For each cell that may flash: from which cells the hero can reach it
+  // without passing another object (taking it would end the flashing).
+  std::vector<int> flashing_cells;
+  std::vector<uint8_t> flashing_first;   // [k * MAP_CELLS + from]: 1 when he can
+  bool flashing_reachable(int flashing, int from) const;
 };
 void build_guide(Guide& guide, const Run& start);
 
@@ -424,6 +429,12 @@ struct Search {
   bool polishing = false;
   int cut = 0;                 // the round of the cycle
   size_t kept_moves = 0;       // of the best run, the prefix the round starts from
+  // Where the round began, to tell whether the next, wider one fits the
+  // budget left; polishing rounds that stand in for one go on with widen_to
+  // (0: none) when their cycle ends.
+  long round_expanded = 0;
+  double round_began = 0;
+  int widen_to = 0;
 };
 
 double seconds_since(Clock::time_point t0);

@@ -231,6 +231,17 @@ TEST_F(Solver, StopsWhenTheBoundProvesTheBest) {
   ToolRun quiet = tool({"solve", "1", "--beam", "1", "--quiet", "--store", "s.bkl"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
+
+  // A flashing bonus no way can still take bounds nothing: the first run
+  // found is proven best, not searched on until nothing is left.
+  path = burk_test::source_dir() + "/tests/fixtures/flashing_behind.txt";
+  ASSERT_EQ(tool({"import", "2", path, "--store", "s.bkl"}).status, 0);
+  ToolRun s = tool({"solve", "2", "--seconds", "60", "--quiet", "--store", "s.bkl"});
+  std::string line = first_line(s.out);
+  ASSERT_EQ(s.status, 0) << line << s.err;
+  EXPECT_EQ(value_of(line, "stop"), "bound") << line;
+  EXPECT_EQ(value_of(line, "flashing"), "0") << line;
+  EXPECT_EQ(value_of(line, "ticks"), "61") << line;
 }
 
 // Threads step runs side by side but file what they find in one order: a
