@@ -487,8 +487,12 @@ async function savingHandedOver(browser, url, problems) {
   await press(second, 'F6');
   await waitFor(second, () => Module.savedTimes > 0, 'the second tab to save');
   const thirdRefused = /another tab/.test(await said(third));
+  // The frame that takes Alt+x is the game's last: no frame follows to wait for.
   await second.keyboard.down('Alt');
-  await press(second, 'x');
+  await tick(second);
+  await second.keyboard.press('x');
+  await second.evaluate(() => Module._burk_tick());
+  await waitFor(second, () => /ended/.test(document.getElementById('status').textContent), 'the second game to end');
   await second.keyboard.up('Alt');
   await waitFor(third, () => /this tab read what it stored/.test(document.getElementById('saves').textContent),
                 'the third tab to take over');
