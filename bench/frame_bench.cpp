@@ -51,7 +51,7 @@ void remove_work_dir() {
        FTW_DEPTH | FTW_PHYS);
 }
 
-bool start_game() {
+bool start_game(Game& game) {
   static int started = 0;
   if (started) return started > 0;
   started = -1;
@@ -62,19 +62,20 @@ bool start_game() {
   if (symlink(data_dir().c_str(), "data") != 0) return false;
   char name[] = "burrowkin", window[] = "-w", quiet[] = "-q";
   char* argv[] = {name, window, quiet, nullptr};
-  if (start_up(3, argv) != -1) return false;
+  if (start_up(game, 3, argv) != -1) return false;
   // frame_step still calls SDL_Delay(0); without this the kernel's default
   // 50 us timer slack on that sleep would be counted as frame work.
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   frame_wait_ms = 0;
   for (int k = 0; k < 51; ++k) push_tick();
-  if (frame_step()) return false;
+  if (frame_step(game)) return false;
   started = 1;
   return true;
 }
 
 void BM_DemoFrame(benchmark::State& state) {
-  if (!start_game()) {
+  Game game{};
+  if (!start_game(game)) {
     state.SkipWithError("the game did not start (is the game data built?)");
     return;
   }
@@ -88,7 +89,7 @@ void BM_DemoFrame(benchmark::State& state) {
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     push_tick();
-    bool quit = frame_step();
+    bool quit = frame_step(game);
     auto t1 = std::chrono::steady_clock::now();
     if (quit) {
       state.SkipWithError("the game ended");

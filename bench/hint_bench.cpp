@@ -25,13 +25,13 @@ namespace {
 enum Answer { FOUND, NO_WAY, OUT_OF_TIME, SKIPPED };
 
 // The master's run as a player's at tick `at`, or false when it ends first.
-bool master_state(int level, int at, Run* out, MovieTail* tail) {
-  if (!headless_begin(level, true, 0)) return false;
+bool master_state(Game& game, int level, int at, Run* out, MovieTail* tail) {
+  if (!headless_begin(game, level, true, 0)) return false;
   for (int t = 0; t < at; t++) {
-    headless_frame(0);
-    if (game_run.hero_state.escaped || game_run.hero_state.caught) return false;
+    headless_frame(game, 0);
+    if (game.run.hero_state.escaped || game.run.hero_state.caught) return false;
   }
-  *out = game_run;
+  *out = game.run;
   out->in_control = true;
   *tail = movie_tail();
   if (tail->cursor < MOVIE_HEADER) *tail = MovieTail{MOVIE_HEADER, 0, 0};
@@ -74,6 +74,7 @@ bool wander(Run* run, MovieTail* tail, int level) {
 }
 
 void BM_HintFromMasterStates(benchmark::State& state) {
+  Game game{};
   int threads = int(state.range(0)), every = int(state.range(1));
   if (!use_store(BURK_BUILD_DIR "/data/masters.bkl")) {
     state.SkipWithError("no masters in " BURK_BUILD_DIR "/data/masters.bkl");
@@ -83,13 +84,13 @@ void BM_HintFromMasterStates(benchmark::State& state) {
   for (auto _ : state) {
     for (int level = 1; level <= LEVEL_COUNT / 2; level += every) {
       ReplayResult whole;
-      if (!replay_level(level, &whole) || whole.outcome != OUTCOME_ESCAPED) continue;
+      if (!replay_level(game, level, &whole) || whole.outcome != OUTCOME_ESCAPED) continue;
       char line[128];
       int n = snprintf(line, sizeof line, "level %3d:", level);
       for (int quarter = 1; quarter <= 3; quarter++) {
         Run run;
         MovieTail tail;
-        Answer a = master_state(level, whole.ticks * quarter / 4, &run, &tail) ? hint_from(run, tail, threads) : SKIPPED;
+        Answer a = master_state(game, level, whole.ticks * quarter / 4, &run, &tail) ? hint_from(run, tail, threads) : SKIPPED;
         on_way[a]++;
         n += snprintf(line + n, sizeof line - size_t(n), " %c", "fno-"[a]);
         if (quarter != 2) continue;

@@ -13,24 +13,25 @@
 #include <benchmark/benchmark.h>
 
 static void BM_BuiltinMovieTicks(benchmark::State& state) {
-  if (!headless_begin(0, true, 0)) {
+  Game game{};
+  if (!headless_begin(game, 0, true, 0)) {
     state.SkipWithError("level 0 did not begin");
     return;
   }
-  static RunSnapshot start;
+  static Run start;
   static MovieState start_movie;
-  save_run(&start);
+  start = game.run;
   start_movie = movie;
   int64_t ticks = 0;
   for (auto _ : state) {
-    restore_run(&start);
+    game.run = start;
     movie = start_movie;
-    while (!game_run.hero_state.escaped && !game_run.hero_state.caught && game_run.scoring.game_ticks < 10000)
-      step(game_run, next_movie_action());
-    ticks += game_run.scoring.game_ticks;
-    benchmark::DoNotOptimize(game_run.scoring.score);
+    while (!game.run.hero_state.escaped && !game.run.hero_state.caught && game.run.scoring.game_ticks < 10000)
+      step(game.run, next_movie_action());
+    ticks += game.run.scoring.game_ticks;
+    benchmark::DoNotOptimize(game.run.scoring.score);
   }
-  if (!game_run.hero_state.escaped || game_run.scoring.game_ticks != 4392) state.SkipWithError("the movie did not reach the exit");
+  if (!game.run.hero_state.escaped || game.run.scoring.game_ticks != 4392) state.SkipWithError("the movie did not reach the exit");
   state.SetItemsProcessed(ticks);
   state.counters["ticks_per_s"] = benchmark::Counter(double(ticks), benchmark::Counter::kIsRate);
 }
@@ -90,11 +91,12 @@ BENCHMARK(BM_EachMasterOnce)->Unit(benchmark::kMillisecond);
 
 // Saving and restoring a whole run, the solver's basic step.
 static void BM_SnapshotRoundTrip(benchmark::State& state) {
-  headless_begin(0, true, 0);
-  static RunSnapshot snap;
+  Game game{};
+  headless_begin(game, 0, true, 0);
+  static Run snap;
   for (auto _ : state) {
-    save_run(&snap);
-    restore_run(&snap);
+    snap = game.run;
+    game.run = snap;
     benchmark::ClobberMemory();
   }
 }

@@ -17,21 +17,22 @@
 namespace {
 
 // Level 0 a few moves in, the enemies on their way.
-MovieTail start_level0() {
-  headless_begin(0, false, 1);
+MovieTail start_level0(Game& game) {
+  headless_begin(game, 0, false, 1);
   int ticks = 0;
   MovieTail tail = movie_tail();
-  for (int m : {MACRO_LEFT, MACRO_LEFT, MACRO_LEFT}) run_macro(game_run, tail, m, &ticks);
+  for (int m : {MACRO_LEFT, MACRO_LEFT, MACRO_LEFT}) run_macro(game.run, tail, m, &ticks);
   return tail;
 }
 
 void BM_CopyAndRestoreRun(benchmark::State& state) {
-  start_level0();
+  Game game{};
+  start_level0(game);
   static Run a, b;
   for (auto _ : state) {
-    a = game_run;
-    game_run = b;
-    game_run = a;
+    a = game.run;
+    game.run = b;
+    game.run = a;
     benchmark::ClobberMemory();
   }
   state.counters["bytes"] = double(sizeof(Run));
@@ -39,16 +40,17 @@ void BM_CopyAndRestoreRun(benchmark::State& state) {
 BENCHMARK(BM_CopyAndRestoreRun);
 
 void BM_ExpandState(benchmark::State& state) {
-  MovieTail node_tail = start_level0();
+  Game game{};
+  MovieTail node_tail = start_level0(game);
   static Run node;
-  node = game_run;
+  node = game.run;
   long ticks_run = 0;
   for (auto _ : state) {
     for (int m = 0; m < MACRO_COUNT; m++) {
-      game_run = node;
+      game.run = node;
       MovieTail tail = node_tail;
       int ticks = 0;
-      benchmark::DoNotOptimize(run_macro(game_run, tail, m, &ticks));
+      benchmark::DoNotOptimize(run_macro(game.run, tail, m, &ticks));
       ticks_run += ticks;
     }
   }
@@ -61,9 +63,10 @@ BENCHMARK(BM_ExpandState);
 // searched on the field as it stands, with the distance tables made afresh
 // (arg 1) or found in the caches (arg 0).
 void BM_JudgeState(benchmark::State& state) {
-  start_level0();
+  Game game{};
+  start_level0(game);
   static Run s;
-  s = game_run;
+  s = game.run;
   SearchPtr search = make_search();
   estimate_setup(*search, s);
   for (auto _ : state) benchmark::DoNotOptimize(estimate_worth(*search, state.range(0) != 0));
@@ -74,6 +77,7 @@ BENCHMARK(BM_JudgeState)->Arg(0)->Arg(1);
 // The search before it was reworked, run side by side with this one on the
 // same machine: 17,300 to 17,600 states/s (this one: 67,600 to 70,800).
 void BM_SearchLevel0(benchmark::State& state) {
+  Game game{};
   SearchLimits limits;
   limits.beam = 250;
   limits.expansions = state.range(0);
@@ -81,7 +85,7 @@ void BM_SearchLevel0(benchmark::State& state) {
   long expanded = 0;
   for (auto _ : state) {
     SolveResult r;
-    solve_level(0, limits, &r);
+    solve_level(game, 0, limits, &r);
     expanded += r.search.expanded;
   }
   state.counters["states/s"] = benchmark::Counter(double(expanded), benchmark::Counter::kIsRate);
@@ -95,6 +99,7 @@ BENCHMARK(BM_SearchLevel0)->Arg(20000)->Unit(benchmark::kMillisecond);
 // the states a second each thread expanded. Before: 33000 after 60 s on one
 // core.
 void BM_SolveLevel0(benchmark::State& state) {
+  Game game{};
   int seconds = int(state.range(0)), threads = int(state.range(1)), cpus = int(state.range(2));
   cpu_set_t saved;
   bool pinned = false;
@@ -113,7 +118,7 @@ void BM_SolveLevel0(benchmark::State& state) {
     SearchLimits limits;
     limits.seconds = seconds;
     limits.threads = threads;
-    solve_level(0, limits, &r);
+    solve_level(game, 0, limits, &r);
   }
   if (pinned) sched_setaffinity(0, sizeof saved, &saved);
   state.counters["score"] = r.solved ? r.result.score : 0;
@@ -132,6 +137,7 @@ BENCHMARK(BM_SolveLevel0)->Args({15, 2, 2})->Args({5, 8, 0})->Iterations(1)->Uni
 // --states 2000000 --threads T` is the same search, for a side by side
 // measure with an older build.
 void BM_StatesPerThread(benchmark::State& state) {
+  Game game{};
   static double one_thread = 0;
   int threads = int(state.range(0));
   SearchLimits limits;
@@ -139,7 +145,7 @@ void BM_StatesPerThread(benchmark::State& state) {
   limits.expansions = 2000000;
   limits.threads = threads;
   SolveResult r;
-  for (auto _ : state) solve_level(0, limits, &r);
+  for (auto _ : state) solve_level(game, 0, limits, &r);
   double per_thread = r.search.seconds > 0 ? double(r.search.expanded) / r.search.seconds / threads : 0;
   if (threads == 1) one_thread = per_thread;
   state.counters["states/s/thread"] = per_thread;
@@ -148,10 +154,10 @@ void BM_StatesPerThread(benchmark::State& state) {
 BENCHMARK(BM_StatesPerThread)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A search of level 0 from its start, as the game's run begins it.
-SearchJob level0_job(double seconds, int threads) {
+SearchJob level0_job(Game& game, double seconds, int threads) {
   SearchJob job;
-  headless_begin(0, false, 0);
-  job.starts.assign(1, game_run);
+  headless_begin(game, 0, false, 0);
+  job.starts.assign(1, game.run);
   job.tails.assign(1, movie_tail());
   job.limits.seconds = seconds;
   job.limits.threads = threads;
@@ -162,10 +168,11 @@ SearchJob level0_job(double seconds, int threads) {
 // has run for a while (the hint asks it when the player leaves the run):
 // the longest of `rounds` stops, in milliseconds.
 void BM_StopLatency(benchmark::State& state) {
+  Game game{};
   int threads = int(state.range(0));
   double longest = 0;
   for (auto _ : state) {
-    SearchJob job = level0_job(100, threads);
+    SearchJob job = level0_job(game, 100, threads);
     SearchPtr search = make_search();
     std::thread t([&] { search_step(*search, job, 0); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -181,10 +188,11 @@ BENCHMARK(BM_StopLatency)->Arg(1)->Arg(2)->Arg(8)->Iterations(5)->Unit(benchmark
 // The search stepped in slices of 10 ms, as the browser's frames step it:
 // how far the longest step overran its slice, in milliseconds.
 void BM_SliceOverrun(benchmark::State& state) {
+  Game game{};
   double longest = 0;
   long steps = 0;
   for (auto _ : state) {
-    SearchJob job = level0_job(3, 1);
+    SearchJob job = level0_job(game, 3, 1);
     job.limits.last_beam = job.limits.first_beam;
     SearchPtr search = make_search();
     for (;;) {

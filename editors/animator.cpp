@@ -350,7 +350,7 @@ int animator_hit_test() {
 
 int button_at() { return (pointer_x - 592) / 12 + 2 * ((pointer_y - 32) / 12); }
 
-void animator_init() {
+void animator_init(Game&) {
   saving_forget_kept();   // the sets as loaded next are the saved ones
   current_set = 0;
   an.current_tile = 0;
@@ -398,7 +398,7 @@ void animator_draw_screen() {
   draw_colour_box();
 }
 
-void animator_enter() {
+void animator_enter(Game&) {
   saving_enter();
   an.previous_region = 0;
   an.press_region = 0;
@@ -412,7 +412,7 @@ void animator_enter() {
   SDL_ShowCursor(1);
 }
 
-void animator_step() {
+void animator_step(Game&) {
   const int region = animator_hit_test();
   const bool in_grid = region == ANIM_REGION_GRID;
   int col = 0, row = 0;
@@ -528,10 +528,10 @@ void animator_step() {
   an.previous_region = region;
 }
 
-void animator_mode() {
+void animator_mode(Game& game) {
   if (key_pressed(SDLK_ESCAPE)) saving_ask_before_leaving(ANIMATOR_LEAVE_WARNING);
   if (const char* words = saving_take_words()) {
-    notice_show(words, NOTICE_FRAMES);
+    notice_show(game, words, NOTICE_FRAMES);
     return;
   }
   if (key_pressed(SDLK_ESCAPE)) {
@@ -541,10 +541,10 @@ void animator_mode() {
     for (int k = 0; k < GFX_SET_COUNT; ++k) merge_set_colours(k);
     apply_screen_palette();
     build_tile_cache();
-    change_mode(Mode::DEMO);
+    change_mode(game, Mode::DEMO);
     return;
   }
-  if (key_pressed(SDLK_s) && shift_held()) saving_save_set();
+  if (key_pressed(SDLK_s) && shift_held()) saving_save_set(game);
   if (alt_held()) {
     for (int k = 0; k < GFX_SET_COUNT; ++k) {
       if (!key_pressed(SDLK_1 + k)) continue;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct Game;
+
 extern int current_set;   // the set being edited, 0..3
 
 // Tools, numbered like their buttons.
@@ -48,12 +50,12 @@ constexpr const char* ANIMATOR_QUIT_WARNING = "UNSAVED WORK: ALT+X AGAIN QUITS";
 constexpr const char* ANIMATOR_CLOSE_WARNING = "UNSAVED WORK: CLOSE AGAIN QUITS";
 // Alt+x or the window closed in the animator with unsaved work: said, and
 // held back once.
-bool animator_holds_quit(QuitBy how);
+bool animator_holds_quit(Game& game, QuitBy how);
 
-void animator_init();
-void animator_enter();
-void animator_step();
-void animator_mode();
+void animator_init(Game& game);
+void animator_enter(Game& game);
+void animator_step(Game& game);
+void animator_mode(Game& game);
 
 void animator_draw_screen();
 void animator_draw_help();

@@ -74,14 +74,14 @@ const char* saving_take_words() {
   return words;
 }
 
-bool animator_holds_quit(QuitBy how) {
+bool animator_holds_quit(Game&, QuitBy how) {
   return mode_now() == Mode::ANIMATOR &&
          saving_ask_before_leaving(how == QuitBy::WINDOW ? ANIMATOR_CLOSE_WARNING : ANIMATOR_QUIT_WARNING);
 }
 
 // What was written is said on the bottom line (as a screen capture is); a
 // failure too, with its reason in the log.
-void saving_save_set() {
+void saving_save_set(Game& game) {
   const IlbmWrite result = save_gfx_set(current_set);
   if (result == IlbmWrite::OK) {
     saving_keep_set(current_set);
@@ -89,7 +89,7 @@ void saving_save_set() {
     char words[NOTICE_WIDTH + 1], shown[NOTICE_WIDTH + 1];
     snprintf(words, sizeof words, "SAVED %.*s", NOTICE_WIDTH - 6, set_file_names[current_set]);
     font_text(shown, sizeof shown, words);
-    notice_show(shown, NOTICE_FRAMES);
+    notice_show(game, shown, NOTICE_FRAMES);
     return;
   }
   const char* name = set_file_names[current_set];
@@ -100,5 +100,5 @@ void saving_save_set() {
   else
     snprintf(words, sizeof words, "SET NOT SAVED");   // a long name would cut the words off
   font_text(shown, sizeof shown, words);
-  notice_show(shown, NOTICE_FRAMES);
+  notice_show(game, shown, NOTICE_FRAMES);
 }

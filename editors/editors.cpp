@@ -8,7 +8,9 @@
 #include "shell/modes.h"
 
 // Either editor holding unsaved work holds back the program's end once.
-static bool editors_hold_quit(QuitBy how) { return animator_holds_quit(how) || level_editor_holds_quit(how); }
+static bool editors_hold_quit(Game& game, QuitBy how) {
+  return animator_holds_quit(game, how) || level_editor_holds_quit(game, how);
+}
 
 void register_editors() {
   register_mode(Mode::ANIMATOR,

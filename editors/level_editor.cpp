@@ -52,7 +52,7 @@ static_assert(FIELD_LEFT + 24 * FIELD_COLUMNS - 1 == 607 && FIELD_TOP + 24 * FIE
 LevelEditorState& ed = level_editor;
 
 using LevelMap = std::array<uint8_t, MAP_CELLS>;
-static_assert(sizeof(LevelMap) == sizeof game_run.field.map);
+static_assert(sizeof(LevelMap) == sizeof(FieldState::map));
 // Undo and redo: the field before each stroke or fill, the oldest dropped
 // when full.
 std::array<LevelMap, LEVEL_EDITOR_UNDO_STEPS> undo_maps, redo_maps;
@@ -63,23 +63,23 @@ LevelMap saved_map;
 
 bool ctrl_held() { return key_held(SDLK_LCTRL) || key_held(SDLK_RCTRL); }
 
-void push_map(std::array<LevelMap, LEVEL_EDITOR_UNDO_STEPS>& maps, int& steps) {
+void push_map(Game& game, std::array<LevelMap, LEVEL_EDITOR_UNDO_STEPS>& maps, int& steps) {
   if (steps == LEVEL_EDITOR_UNDO_STEPS) {
     std::memmove(&maps[0], &maps[1], sizeof(LevelMap) * (LEVEL_EDITOR_UNDO_STEPS - 1));
     --steps;
   }
-  std::memcpy(maps[size_t(steps++)].data(), game_run.field.map, sizeof game_run.field.map);
+  std::memcpy(maps[size_t(steps++)].data(), game.run.field.map, sizeof(FieldState::map));
 }
 
 // Before a change: the field as it is goes on the undo list, redo is gone.
-void keep_undo_step() {
-  push_map(undo_maps, ed.undo_steps);
+void keep_undo_step(Game& game) {
+  push_map(game, undo_maps, ed.undo_steps);
   ed.redo_steps = 0;
 }
 
-void forget_history() {
+void forget_history(Game& game) {
   ed.undo_steps = ed.redo_steps = 0;
-  std::memcpy(saved_map.data(), game_run.field.map, sizeof game_run.field.map);
+  std::memcpy(saved_map.data(), game.run.field.map, sizeof(FieldState::map));
 }
 
 
@@ -96,14 +96,14 @@ void select_code(int code) {
 }
 
 // The field's false bricks get their mark again after the field was drawn.
-void mark_false_bricks() {
+void mark_false_bricks(Game& game) {
   for (int r = 0; r < FIELD_ROWS; ++r)
     for (int c = 0; c < FIELD_COLUMNS; ++c)
-      if (game_run.field.map[MAP_COLUMNS * (r + 1) + c + 2] == CELL_TRAP) mark_false_brick(FIELD_LEFT + 24 * c, FIELD_TOP + 24 * r);
+      if (game.run.field.map[MAP_COLUMNS * (r + 1) + c + 2] == CELL_TRAP) mark_false_brick(FIELD_LEFT + 24 * c, FIELD_TOP + 24 * r);
 }
 
-void mark_if_false(int cell) {
-  if (game_run.field.map[cell] != CELL_TRAP) return;
+void mark_if_false(Game& game, int cell) {
+  if (game.run.field.map[cell] != CELL_TRAP) return;
   mark_false_brick(FIELD_LEFT + 24 * (cell % MAP_COLUMNS - 2), FIELD_TOP + 24 * (cell / MAP_COLUMNS - 1));
 }
 
@@ -114,81 +114,81 @@ void draw_help_line() {
 
 // A level that cannot be loaded is edited as an empty one. Its name and
 // hint come with it.
-void load_or_empty() {
+void load_or_empty(Game& game) {
   ed.name[0] = ed.hint[0] = 0;
   ed.name_cleared = false;
   ed.save_asked = false;
-  if (load_level(game_run.level) != LevelLoad::OK) {
-    fill_level_map(game_run.field.map, CELL_EMPTY);
+  if (load_level(game, game.run.level) != LevelLoad::OK) {
+    fill_level_map(game.run.field.map, CELL_EMPTY);
   } else {
     uint8_t packed[PACKED_LEVEL_SIZE];
-    pack_level(game_run.field.map, packed);
-    if (const char* name = level_name(game_run.level, packed)) copy_level_text(ed.name, sizeof ed.name, name);
-    if (const char* hint = level_hint(game_run.level, packed)) copy_level_text(ed.hint, sizeof ed.hint, hint);
+    pack_level(game.run.field.map, packed);
+    if (const char* name = level_name(game.run.level, packed)) copy_level_text(ed.name, sizeof ed.name, name);
+    if (const char* hint = level_hint(game.run.level, packed)) copy_level_text(ed.hint, sizeof ed.hint, hint);
   }
-  forget_history();
+  forget_history(game);
 }
 
 void redraw_whole_field() { ed.field_redraw_count = 2; }
 
-void set_modified() { ed.level_modified = std::memcmp(game_run.field.map, saved_map.data(), sizeof game_run.field.map) != 0; }
+void set_modified(Game& game) { ed.level_modified = std::memcmp(game.run.field.map, saved_map.data(), sizeof(FieldState::map)) != 0; }
 
-void undo_or_redo(bool undo) {
+void undo_or_redo(Game& game, bool undo) {
   ed.number_entry = false;
   int& from = undo ? ed.undo_steps : ed.redo_steps;
   if (from == 0) {
-    level_editor_message(undo ? "nothing to undo" : "nothing to redo");
+    level_editor_message(game, undo ? "nothing to undo" : "nothing to redo");
     return;
   }
   auto& source = undo ? undo_maps : redo_maps;
   auto& target = undo ? redo_maps : undo_maps;
-  push_map(target, undo ? ed.redo_steps : ed.undo_steps);
-  std::memcpy(game_run.field.map, source[size_t(--from)].data(), sizeof game_run.field.map);
-  set_modified();
+  push_map(game, target, undo ? ed.redo_steps : ed.undo_steps);
+  std::memcpy(game.run.field.map, source[size_t(--from)].data(), sizeof(FieldState::map));
+  set_modified(game);
   ed.leave_asked = ed.save_asked = false;
   redraw_whole_field();
 }
 
-void change_level(int delta, bool allowed) {
+void change_level(Game& game, int delta, bool allowed) {
   ed.number_entry = false;
   if (!allowed) return;
-  game_run.level += delta;
+  game.run.level += delta;
   ed.status_countdown = 1;
 }
 
-void step_and_load(int delta) {
+void step_and_load(Game& game, int delta) {
   ed.status_countdown = 1;
-  game_run.level += delta;
-  load_or_empty();
+  game.run.level += delta;
+  load_or_empty(game);
   ed.level_modified = false;
   ed.leave_asked = false;
   ed.field_redraw_count = 2;
 }
 
-void leave_editor() {
+void leave_editor(Game& game) {
   ed.number_entry = false;
-  if (game_run.level == 0) game_run.level = 1;
-  if (load_level(game_run.level) != LevelLoad::OK) {
-    game_run.level = 1;
-    load_level(1);
+  if (game.run.level == 0) game.run.level = 1;
+  if (load_level(game, game.run.level) != LevelLoad::OK) {
+    game.run.level = 1;
+    load_level(game, 1);
   }
   clear_screen();
-  change_mode(Mode::PLAY, game_run.level);
+  change_mode(game, Mode::PLAY, game.run.level);
 }
 
-void number_keys() {
+void number_keys(Game& game) {
   if (ed.level_modified) return;
   for (int d = 0; d <= 9; ++d) {
     if (!key_pressed(SDLK_KP0 + d) && !key_pressed(SDLK_0 + d)) continue;
     if (d == 0 && !ed.number_entry) return;
     if (!ed.number_entry) {
-      game_run.level = d;
+      game.run.level = d;
       ed.number_entry = true;
     } else {
-      game_run.level = game_run.level * 10 + d;
+      game.run.level = game.run.level * 10 + d;
     }
-    if (game_run.level > LEVEL_COUNT) {
-      game_run.level = 1;
+    if (game.run.level > LEVEL_COUNT) {
+      game.run.level = 1;
       ed.number_entry = false;
     }
     ed.status_countdown = 1;
@@ -202,33 +202,33 @@ void number_keys() {
 // Floor division: a point left of or above the field gives a negative cell.
 int cell_of(int pixel, int origin) { return (pixel - origin) >= 0 ? (pixel - origin) / 24 : -((origin - pixel + 23) / 24); }
 
-void paint_cell(int column, int row, int value) {
+void paint_cell(Game& game, int column, int row, int value) {
   if (column < 0 || column >= FIELD_COLUMNS || row < 0 || row >= FIELD_ROWS) return;
   const int cell = MAP_COLUMNS * (row + 1) + column + 2;
-  if (game_run.field.map[cell] == value) return;
+  if (game.run.field.map[cell] == value) return;
   if (!ed.stroke_changed) {
-    keep_undo_step();
+    keep_undo_step(game);
     ed.stroke_changed = true;
   }
-  game_run.field.map[cell] = static_cast<uint8_t>(value);
+  game.run.field.map[cell] = static_cast<uint8_t>(value);
   // The neighbours' shading depends on this cell.
-  redraw_cell(game_run, cell);
-  redraw_cell(game_run, cell + 1);
-  redraw_cell(game_run, cell + MAP_COLUMNS);
-  redraw_cell(game_run, cell + MAP_COLUMNS + 1);
-  for (int c : {cell, cell + 1, cell + MAP_COLUMNS, cell + MAP_COLUMNS + 1}) mark_if_false(c);
+  redraw_cell(game.run, cell);
+  redraw_cell(game.run, cell + 1);
+  redraw_cell(game.run, cell + MAP_COLUMNS);
+  redraw_cell(game.run, cell + MAP_COLUMNS + 1);
+  for (int c : {cell, cell + 1, cell + MAP_COLUMNS, cell + MAP_COLUMNS + 1}) mark_if_false(game, c);
   ed.level_modified = true;
   ed.leave_asked = false;
   ed.save_asked = false;
 }
 
 // Every cell on the way from one to the other.
-void paint_line(int c0, int r0, int c1, int r1, int value) {
+void paint_line(Game& game, int c0, int r0, int c1, int r1, int value) {
   const int dc = std::abs(c1 - c0), dr = -std::abs(r1 - r0);
   const int sc = c0 < c1 ? 1 : -1, sr = r0 < r1 ? 1 : -1;
   int err = dc + dr;
   for (;;) {
-    paint_cell(c0, r0, value);
+    paint_cell(game, c0, r0, value);
     if (c0 == c1 && r0 == r1) return;
     const int e2 = 2 * err;
     if (e2 >= dr) {
@@ -244,7 +244,7 @@ void paint_line(int c0, int r0, int c1, int r1, int value) {
 
 // The frame's pointer events in order: a click paints however short, a
 // drag paints every cell between the points it passed.
-void follow_pointer() {
+void follow_pointer(Game& game) {
   for (int i = 0; i < pointer_trail_count(); ++i) {
     const PointerPoint p = pointer_trail(i);
     if (p.pressed && !ed.stroke_active) {
@@ -265,9 +265,9 @@ void follow_pointer() {
       if (level_editor_region_at(p.x, p.y) == LEVEL_REGION_FIELD) {
         const int column = cell_of(p.x, FIELD_LEFT), row = cell_of(p.y, FIELD_TOP);
         if (ed.have_last)
-          paint_line(ed.last_column, ed.last_row, column, row, value);
+          paint_line(game, ed.last_column, ed.last_row, column, row, value);
         else
-          paint_cell(column, row, value);
+          paint_cell(game, column, row, value);
         ed.have_last = true;
         ed.last_column = column;
         ed.last_row = row;
@@ -292,7 +292,7 @@ void level_editor_draw_top_line() {
   view.top_line_changed = true;
 }
 
-void level_editor_saved() { std::memcpy(saved_map.data(), game_run.field.map, sizeof game_run.field.map); }
+void level_editor_saved(Game& game) { std::memcpy(saved_map.data(), game.run.field.map, sizeof(FieldState::map)); }
 
 bool level_rules_relaxed() { return key_held(SDLK_RALT) != 0; }
 
@@ -304,21 +304,21 @@ void fill_level_map(uint8_t* map, int code) {
   }
 }
 
-void level_editor_status_text(char* out) {
+void level_editor_status_text(Game& game, char* out) {
   int n = std::snprintf(out, EDITOR_LINE_WIDTH + 1,
-                        "LEVEL %04d  L=LOAD W=WRITE ESC=EXIT 0-9 CHANGE LEVEL KP +- UP/DN LEVEL", game_run.level);
+                        "LEVEL %04d  L=LOAD W=WRITE ESC=EXIT 0-9 CHANGE LEVEL KP +- UP/DN LEVEL", game.run.level);
   if (n < 0) n = 0;
   for (int i = n; i < EDITOR_LINE_WIDTH; ++i) out[i] = ' ';
   out[EDITOR_LINE_WIDTH] = 0;
 }
 
-void level_editor_show_status() {
-  level_editor_status_text(ed.message_line);
+void level_editor_show_status(Game& game) {
+  level_editor_status_text(game, ed.message_line);
   level_editor_draw_top_line();
   draw_text(CAPTION, 30, 457, white_index);
 }
 
-void level_editor_message(const char* text) {
+void level_editor_message(Game&, const char* text) {
   size_t length = std::strlen(text);
   if (length > EDITOR_LINE_WIDTH) length = EDITOR_LINE_WIDTH;
   const size_t left = (EDITOR_LINE_WIDTH - length) / 2;
@@ -339,7 +339,7 @@ int level_editor_region_at(int x, int y) {
   return LEVEL_REGION_NONE;
 }
 
-void level_editor_init() {
+void level_editor_init(Game&) {
   ed.selected_cell_code = CELL_BRICK;
   ed.level_modified = false;
   ed.leave_asked = false;
@@ -365,58 +365,58 @@ void mark_false_brick(int x, int y) {
   }
 }
 
-void level_editor_draw_screen() {
+void level_editor_draw_screen(Game& game) {
   clear_screen();
-  draw_field(game_run);
-  mark_false_bricks();
+  draw_field(game.run);
+  mark_false_bricks(game);
   draw_help_line();
   draw_text(LEVEL_EDITOR_KEYS, 320 - 4 * int(std::strlen(LEVEL_EDITOR_KEYS)), LEVEL_EDITOR_KEYS_Y, white_index);
-  level_editor_show_status();
+  level_editor_show_status(game);
   for (int i = 0; i < LEVEL_PALETTE_CODES; ++i) draw_tile(129 + PALETTE_STEP * i, 451, i);
   mark_false_brick(129 + PALETTE_STEP * CELL_TRAP, 451);
   frame_palette_code(ed.selected_cell_code, COLOUR_WHITE);
   update_screen();
 }
 
-void level_editor_enter() {
-  if (game_run.level == 0) game_run.level = 1;
-  load_or_empty();
+void level_editor_enter(Game& game) {
+  if (game.run.level == 0) game.run.level = 1;
+  load_or_empty(game);
   ed.level_modified = false;
   ed.leave_asked = false;
   // A stroke or typing left unfinished on an earlier visit is over.
   ed.stroke_active = ed.have_last = false;
   ed.entry = ENTRY_NONE;
-  level_editor_draw_screen();
+  level_editor_draw_screen(game);
   SDL_ShowCursor(1);
   ed.status_countdown = 0;
   ed.field_redraw_count = 2;
 }
 
-void level_editor_step() {
+void level_editor_step(Game& game) {
   if (ed.message_pending) {
     level_editor_draw_top_line();
     ed.message_pending = false;
     ed.status_countdown = MESSAGE_FRAMES - 1;
-    if (ed.status_countdown == 0) level_editor_show_status();
+    if (ed.status_countdown == 0) level_editor_show_status(game);
   } else if (ed.status_countdown != 0) {
-    if (--ed.status_countdown == 0) level_editor_show_status();
+    if (--ed.status_countdown == 0) level_editor_show_status(game);
   }
 
   if (alt_held() && key_pressed(SDLK_f)) {
     ed.number_entry = false;
-    keep_undo_step();
-    fill_level_map(game_run.field.map, ed.selected_cell_code);
+    keep_undo_step(game);
+    fill_level_map(game.run.field.map, ed.selected_cell_code);
     ed.field_redraw_count = 2;
   }
 
   if (ed.field_redraw_count != 0) {
     --ed.field_redraw_count;
-    draw_field(game_run);
-    mark_false_bricks();
+    draw_field(game.run);
+    mark_false_bricks(game);
     update_screen();
   }
 
-  follow_pointer();
+  follow_pointer(game);
 
   if (ed.entry != ENTRY_NONE) return;   // F-keys are not typed text, but no code is picked meanwhile
   for (int i = 0; i < LEVEL_PALETTE_CODES; ++i) {
@@ -430,7 +430,7 @@ constexpr bool fits_line(const char* words) { return std::char_traits<char>::len
 static_assert(fits_line(LEVEL_EDITOR_LEAVE_WARNING) && fits_line(LEVEL_EDITOR_QUIT_WARNING) &&
               fits_line(LEVEL_EDITOR_CLOSE_WARNING), "the words fit the editor's line");
 
-bool level_editor_holds_quit(QuitBy how) {
+bool level_editor_holds_quit(Game& game, QuitBy how) {
   const bool testing = mode_now() == Mode::LEVEL_TEST;
   if ((mode_now() != Mode::LEVEL_EDITOR && !testing) || !ed.level_modified || ed.leave_asked) return false;
   ed.leave_asked = true;
@@ -440,17 +440,17 @@ bool level_editor_holds_quit(QuitBy how) {
   if (testing)
     level_test_end_saying(words);
   else
-    level_editor_message(words);
+    level_editor_message(game, words);
   return true;
 }
 
-void level_editor_mode() {
+void level_editor_mode(Game& game) {
   if (ed.entry != ENTRY_NONE) {
-    level_name_entry_keys();
+    level_name_entry_keys(game);
     return;
   }
   if (ctrl_held() && (key_pressed(SDLK_z) || key_pressed(SDLK_y))) {
-    undo_or_redo(key_pressed(SDLK_z) && !level_editor_shift_held());
+    undo_or_redo(game, key_pressed(SDLK_z) && !level_editor_shift_held());
     return;
   }
   if (key_pressed(SDLK_ESCAPE) || key_pressed(SDLK_SPACE)) {
@@ -458,59 +458,59 @@ void level_editor_mode() {
     if (ed.level_modified && !ed.leave_asked) {
       ed.leave_asked = true;
       ed.number_entry = false;
-      level_editor_message(LEVEL_EDITOR_LEAVE_WARNING);
+      level_editor_message(game, LEVEL_EDITOR_LEAVE_WARNING);
       return;
     }
-    leave_editor();
+    leave_editor(game);
     return;   // the rest belongs to the editor, which is no longer current
   } else if (key_pressed(SDLK_LEFT)) {
-    change_level(-1, game_run.level > 1);
+    change_level(game, -1, game.run.level > 1);
   } else if (key_pressed(SDLK_RIGHT)) {
-    change_level(1, game_run.level < LEVEL_COUNT);
+    change_level(game, 1, game.run.level < LEVEL_COUNT);
   } else if (key_pressed(SDLK_UP)) {
-    change_level(10, game_run.level < 391);
+    change_level(game, 10, game.run.level < 391);
   } else if (key_pressed(SDLK_DOWN)) {
-    change_level(-10, game_run.level > 10);
+    change_level(game, -10, game.run.level > 10);
   }
-  if (key_pressed(SDLK_PAGEUP)) change_level(100, game_run.level < 301);
-  if (key_pressed(SDLK_PAGEDOWN)) change_level(-100, game_run.level > 100);
+  if (key_pressed(SDLK_PAGEUP)) change_level(game, 100, game.run.level < 301);
+  if (key_pressed(SDLK_PAGEDOWN)) change_level(game, -100, game.run.level > 100);
 
-  number_keys();
+  number_keys(game);
 
   if (key_pressed(SDLK_KP_PLUS) || key_pressed(SDLK_EQUALS)) {
     if (ed.level_modified) {
-      level_editor_message("Save or load before changing levels");
-    } else if (game_run.level < LEVEL_COUNT) {
-      step_and_load(1);
+      level_editor_message(game, "Save or load before changing levels");
+    } else if (game.run.level < LEVEL_COUNT) {
+      step_and_load(game, 1);
     }
   } else if (key_pressed(SDLK_KP_MINUS) || key_pressed(SDLK_MINUS)) {
     if (ed.level_modified) {
-      level_editor_message("Save or load before changing levels");
+      level_editor_message(game, "Save or load before changing levels");
     } else {
       ed.number_entry = false;
-      if (game_run.level > 1) step_and_load(-1);
+      if (game.run.level > 1) step_and_load(game, -1);
     }
   } else if (key_pressed(SDLK_l) || key_pressed(SDLK_KP_ENTER) || key_pressed(SDLK_RETURN)) {
     ed.number_entry = false;
-    if (game_run.level == 0) game_run.level = 1;
+    if (game.run.level == 0) game.run.level = 1;
     if (ed.level_modified && !alt_held()) {
-      level_editor_message("use alt-l to load over modified level");
+      level_editor_message(game, "use alt-l to load over modified level");
     } else {
-      load_or_empty();
-      level_editor_show_status();
+      load_or_empty(game);
+      level_editor_show_status(game);
       ed.level_modified = false;
       ed.leave_asked = false;
       ed.field_redraw_count = 2;
     }
   }
 
-  if (key_pressed(SDLK_w)) level_editor_write();
+  if (key_pressed(SDLK_w)) level_editor_write(game);
   if (key_pressed(SDLK_n) && !alt_held()) {
     ed.number_entry = false;
     ed.entry_paused = paused;
     level_name_entry_begin(ENTRY_NAME);
   } else if (key_pressed(SDLK_t)) {
-    level_test_start();
+    level_test_start(game);
   }
 }
 

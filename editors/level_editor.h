@@ -6,6 +6,8 @@
 #include "shell/frame_loop.h"
 #include "shell/level_names.h"
 
+struct Game;
+
 constexpr int EDITOR_LINE_WIDTH = 72;
 constexpr int LEVEL_PALETTE_CODES = 12;
 
@@ -48,18 +50,18 @@ constexpr int ENTRY_HINT = 2;
 constexpr int LEVEL_EDITOR_UNDO_STEPS = 64;
 extern LevelEditorState level_editor;
 
-void level_editor_init();
-void level_editor_enter();
-void level_editor_step();
-void level_editor_mode();
+void level_editor_init(Game& game);
+void level_editor_enter(Game& game);
+void level_editor_step(Game& game);
+void level_editor_mode(Game& game);
 
-void level_editor_draw_screen();
-void level_editor_show_status();
-void level_editor_message(const char* text);
+void level_editor_draw_screen(Game& game);
+void level_editor_show_status(Game& game);
+void level_editor_message(Game& game, const char* text);
 // For the editor's own parts: the top line drawn as it now reads, the
 // field kept as the one written, and either Shift held.
 void level_editor_draw_top_line();
-void level_editor_saved();
+void level_editor_saved(Game& game);
 bool level_editor_shift_held();
 // The editor's help line above the top line, and the mark that tells false
 // brick from brick while editing (play keeps it disguised).
@@ -69,16 +71,16 @@ constexpr int LEVEL_EDITOR_HELP_Y = 8;
 constexpr const char* LEVEL_EDITOR_KEYS = "CTRL-Z UNDO  CTRL-Y REDO  N NAME AND HINT  T TEST PLAY";
 constexpr int LEVEL_EDITOR_KEYS_Y = 429;
 // The frame mode of a test play: the edited layout played, nothing stored.
-void level_test_mode();
+void level_test_mode(Game& game);
 constexpr const char* LEVEL_EDITOR_LEAVE_WARNING = "unsaved changes: w writes, esc or space again leaves";
 constexpr const char* LEVEL_EDITOR_QUIT_WARNING = "unsaved changes: w writes, alt+x again quits";
 constexpr const char* LEVEL_EDITOR_CLOSE_WARNING = "unsaved changes: w writes, closing again quits";
 // Alt+x or the window closed in the editor, or in its test play, with
 // unsaved work: said, and held back once, as leaving is.
-bool level_editor_holds_quit(QuitBy how);
+bool level_editor_holds_quit(Game& game, QuitBy how);
 void mark_false_brick(int x, int y);
 // The 72-character status text for the current level (out: 73 bytes).
-void level_editor_status_text(char* out);
+void level_editor_status_text(Game& game, char* out);
 int level_editor_hit_test();
 int level_editor_region_at(int x, int y);
 void fill_level_map(uint8_t* map, int code);

@@ -43,7 +43,7 @@ void level_name_entry_begin(int which) {
   show_entry();
 }
 
-void level_name_entry_keys() {
+void level_name_entry_keys(Game& game) {
   static char typed_name[LEVEL_NAME_MAX + 1];
   paused = ed.entry_paused;   // a 'p' typed is a letter, not the pause
   const size_t max = ed.entry == ENTRY_NAME ? LEVEL_NAME_MAX : LEVEL_HINT_MAX;
@@ -52,7 +52,7 @@ void level_name_entry_keys() {
     size_t n = std::strlen(ed.entry_text);
     if (key == SDLK_ESCAPE) {
       ed.entry = ENTRY_NONE;
-      level_editor_message("name and hint left as they were");
+      level_editor_message(game, "name and hint left as they were");
       return;
     }
     if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
@@ -70,7 +70,7 @@ void level_name_entry_keys() {
         ed.level_modified = true;
         ed.leave_asked = false;
       }
-      level_editor_message(ed.name[0] ? "name and hint kept with the level: alt-w writes them"
+      level_editor_message(game, ed.name[0] ? "name and hint kept with the level: alt-w writes them"
                                       : "no name: the level is written without one");
       return;
     }

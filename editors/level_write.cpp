@@ -29,24 +29,24 @@ const char* store_file_name() {
 
 // The words beside the store for the layout written, in the file and in
 // the names the game shows: an edit keeps the level's name and hint.
-bool write_words(const uint8_t* packed) {
+bool write_words(Game& game, const uint8_t* packed) {
   char path[PATH_SIZE];
   if (!ed.name[0]) {
     if (!ed.name_cleared) return true;
     // The level loses the words it had.
-    if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game_run.level, packed, ""))
+    if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game.run.level, packed, ""))
       return false;
-    forget_level_name(game_run.level);
+    forget_level_name(game.run.level);
     ed.name_cleared = false;
     return true;
   }
   char words[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 8];
   std::snprintf(words, sizeof words, "%.*s:%s%.*s", LEVEL_NAME_MAX, ed.name, ed.hint[0] ? " " : "", LEVEL_HINT_MAX,
                 ed.hint);
-  if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game_run.level, packed, words))
+  if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game.run.level, packed, words))
     return false;
   char line[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 32];
-  std::snprintf(line, sizeof line, "%03d %08x %s", game_run.level, unsigned(layout_fingerprint(packed)), words);
+  std::snprintf(line, sizeof line, "%03d %08x %s", game.run.level, unsigned(layout_fingerprint(packed)), words);
   add_level_name_line(line);
   ed.name_cleared = false;
   return true;
@@ -54,20 +54,20 @@ bool write_words(const uint8_t* packed) {
 
 }  // namespace
 
-void level_editor_write() {
+void level_editor_write(Game& game) {
   ed.number_entry = false;
-  if (const char* broken = validate_level(game_run.field.map, level_rules_relaxed())) {
-    level_editor_message(broken);
+  if (const char* broken = validate_level(game.run.field.map, level_rules_relaxed())) {
+    level_editor_message(game, broken);
     return;
   }
-  if (game_run.level == 0) {
-    level_editor_message("cannot write level 0");
+  if (game.run.level == 0) {
+    level_editor_message(game, "cannot write level 0");
     return;
   }
-  const int record = layout_record(game_run.level);
-  auto not_saved = [](int result) {
-    log_message("LEVEL %04d NOT SAVED: %s\n", game_run.level, store_error_text(result));
-    level_editor_message(result == STORE_READ_ONLY    ? "could not write level: store is read-only"
+  const int record = layout_record(game.run.level);
+  auto not_saved = [&game](int result) {
+    log_message("LEVEL %04d NOT SAVED: %s\n", game.run.level, store_error_text(result));
+    level_editor_message(game, result == STORE_READ_ONLY    ? "could not write level: store is read-only"
                          : result == STORE_DAMAGED    ? "could not write level: store is damaged"
                          : result == STORE_TEMP_IN_WAY ? "could not write level: levels.new in the way"
                          : result == STORE_BUSY       ? "store busy: another program writes it; try again"
@@ -84,27 +84,27 @@ void level_editor_write() {
   const int old_length = read_record(record, old_layout, sizeof old_layout);
   if (!alt_held() && old_length > 0) {
     unlock_store();
-    level_editor_message("use alt-w to overwrite existing level");
+    level_editor_message(game, "use alt-w to overwrite existing level");
     return;
   }
   uint8_t packed[PACKED_LEVEL_SIZE];
-  pack_level(game_run.field.map, packed);
+  pack_level(game.run.field.map, packed);
   const bool same_layout = old_length == PACKED_LEVEL_SIZE && std::memcmp(old_layout, packed, PACKED_LEVEL_SIZE) == 0;
   char said[160];   // cut to the line by level_editor_message
   if (same_layout) {
     // Only the words changed: the layout and its best run stay as they are.
     unlock_store();
     const bool clearing = !ed.name[0] && ed.name_cleared;
-    if (!write_words(packed)) {
-      level_editor_message("could not write the name to levelnames.txt");
+    if (!write_words(game, packed)) {
+      level_editor_message(game, "could not write the name to levelnames.txt");
       return;
     }
     std::snprintf(said, sizeof said, clearing ? "took the name of level %d out of levelnames.txt"
                                               : "saved the name of level %d in levelnames.txt",
-                  game_run.level);
+                  game.run.level);
   } else {
     uint8_t movie_bytes[MOVIE_HEADER];
-    if (!ed.save_asked && read_record(movie_record(game_run.level), movie_bytes, MOVIE_HEADER) == MOVIE_HEADER) {
+    if (!ed.save_asked && read_record(movie_record(game.run.level), movie_bytes, MOVIE_HEADER) == MOVIE_HEADER) {
       // The best run was played on the old layout: say what goes before it goes.
       unlock_store();
       const MovieHeader h = read_movie_header(movie_bytes);
@@ -112,25 +112,25 @@ void level_editor_write() {
       std::snprintf(warning, sizeof warning, "w again deletes the best run of %s (%d points) and saves", h.name,
                     int(h.score));
       ed.save_asked = true;
-      level_editor_message(warning);
+      level_editor_message(game, warning);
       return;
     }
     // The old movie was played on the old layout: it goes in the same
     // rewrite, so the store never holds the new layout with the old movie.
-    result = write_level_layout(game_run.level, packed);
+    result = write_level_layout(game.run.level, packed);
     unlock_store();
     if (result < 0) {
       not_saved(result);
       return;
     }
     const bool words = ed.name[0] != 0;
-    const bool words_written = write_words(packed);
-    std::snprintf(said, sizeof said, "saved level %d%s in %.24s%s", game_run.level,
+    const bool words_written = write_words(game, packed);
+    std::snprintf(said, sizeof said, "saved level %d%s in %.24s%s", game.run.level,
                   !words ? "" : words_written ? " and its name" : " (not its name)", store_file_name(),
                   result == LAYOUT_STORED_MOVIE_DELETED ? ", best run deleted" : "");
   }
-  level_editor_message(said);
-  level_editor_saved();
+  level_editor_message(game, said);
+  level_editor_saved(game);
   ed.level_modified = false;
   ed.leave_asked = false;
   ed.save_asked = false;

@@ -36,15 +36,26 @@ static SDL_AudioCVT converted[EFFECT_COUNT];
 static Channel channels[EFFECT_COUNT];
 static bool audio_open;
 
-static int fail_closed() {
+static SoundStatus fail_closed(SoundStatus why) {
   SDL_CloseAudio();
   audio_open = false;
-  return 1;
+  return why;
 }
 
-// Loads effect i from path and converts it to the output format. Returns
-// false with the message printed.
-static bool load_effect(int i, const char* path) {
+const char* sound_status_text(SoundStatus status) {
+  switch (status) {
+    case SoundStatus::OPEN: return "the sound is open";
+    case SoundStatus::NO_DEVICE: return "the audio device cannot be opened";
+    case SoundStatus::EFFECT_MISSING: return "an effect's file was not found";
+    case SoundStatus::EFFECT_UNREADABLE: return "an effect's file cannot be read as a sound";
+    case SoundStatus::NO_MEMORY: return "there is no memory for an effect";
+  }
+  return "unknown";
+}
+
+// Loads effect i from path and converts it to the output format; the
+// message printed when it fails.
+static SoundStatus load_effect(int i, const char* path) {
   SDL_AudioSpec file_format;
   Uint8* wav_data = nullptr;
   Uint32 wav_length = 0;
@@ -54,11 +65,11 @@ static bool load_effect(int i, const char* path) {
   if (!source) {
     if (f) fclose(f);
     fprintf(stderr, "Couldn't load %s: not a readable regular file\n", path);
-    return false;
+    return SoundStatus::EFFECT_UNREADABLE;
   }
   if (!SDL_LoadWAV_RW(source, 1, &file_format, &wav_data, &wav_length)) {
     fprintf(stderr, "Couldn't load %s: %s\n", path, SDL_GetError());
-    return false;
+    return SoundStatus::EFFECT_UNREADABLE;
   }
   SDL_AudioCVT& cvt = converted[i];
   SDL_BuildAudioCVT(&cvt, file_format.format, file_format.channels, int(file_format.freq), AUDIO_U8, 1,
@@ -70,18 +81,18 @@ static bool load_effect(int i, const char* path) {
     SDL_FreeWAV(wav_data);
     SDL_OutOfMemory();
     fprintf(stderr, "Couldn't load %s: %s\n", path, SDL_GetError());
-    return false;
+    return SoundStatus::NO_MEMORY;
   }
   memcpy(buffer, wav_data, wav_length);
   cvt.buf = buffer;
   cvt.len = int(wav_length);
   SDL_ConvertAudio(&cvt);
   SDL_FreeWAV(wav_data);
-  return true;
+  return SoundStatus::OPEN;
 }
 
-int sound_init() {
-  if (audio_open) return 0;
+SoundStatus sound_init() {
+  if (audio_open) return SoundStatus::OPEN;
   // Every channel idle before the callback can run (it starts paused).
   for (Channel& c : channels) c = Channel{nullptr, 0, 0};
   SDL_AudioSpec wanted;
@@ -97,7 +108,7 @@ int sound_init() {
     const char* why = SDL_GetError();
     fprintf(stderr, "Unable to open audio: %s; the game plays silently\n",
             why && why[0] ? why : "no sound device was found");
-    return 1;
+    return SoundStatus::NO_DEVICE;
   }
   for (int i = 0; i < EFFECT_COUNT; i++) {
     char path[PATH_SIZE] = "";
@@ -113,17 +124,18 @@ int sound_init() {
     }
     if (!found) {
       fprintf(stderr, "Paths exhausted for file %s\n", tried);
-      return fail_closed();
+      return fail_closed(SoundStatus::EFFECT_MISSING);
     }
     // A second start (tests) replaces what the first one loaded; no
     // channel points into it while the device is closed or paused.
     free(converted[i].buf);
     converted[i].buf = nullptr;
-    if (!load_effect(i, path)) return fail_closed();
+    const SoundStatus loaded = load_effect(i, path);
+    if (loaded != SoundStatus::OPEN) return fail_closed(loaded);
   }
   audio_open = true;
   SDL_PauseAudio(0);
-  return 0;
+  return SoundStatus::OPEN;
 }
 
 void sound_close() {

@@ -3,6 +3,8 @@
 #pragma once
 #include <SDL/SDL.h>
 
+#include <cstdint>
+
 enum SoundEffect {
   EFFECT_FALL = 0,
   EFFECT_DIG = 1,
@@ -13,7 +15,18 @@ enum SoundEffect {
 constexpr int EFFECT_COUNT = 5;
 extern bool sound_enabled;   // false: every effect call does nothing
 
-int sound_init();                   // 0 when open, 1 otherwise
+// What came of opening the sound; on a failure the message is on standard
+// error and the game plays silently.
+enum class SoundStatus : uint8_t {
+  OPEN,
+  NO_DEVICE,           // the audio device cannot be opened
+  EFFECT_MISSING,      // an effect's file is on none of the paths
+  EFFECT_UNREADABLE,   // an effect's file is no regular file or no WAV
+  NO_MEMORY,           // no room for an effect converted
+};
+// The result in words ("an effect's file was not found").
+const char* sound_status_text(SoundStatus status);
+SoundStatus sound_init();
 void sound_close();
 int play_effect(int effect);
 void stop_effect(int effect);

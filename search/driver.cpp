@@ -172,7 +172,8 @@ void begin_cursor(Search& S) {
   r.kept = 0;
   r.list.clear();
   r.at = 0;
-  r.batch_size = 0;
+  r.handed = 0;
+  r.limited = false;
 }
 
 // The next list of the slice being worked through, or the slice after it;
@@ -186,8 +187,8 @@ bool next_list(Search& S) {
     if (!B.buckets[b].empty() && r.kept < size_t(B.beam)) {
       r.list.clear();
       r.list.swap(B.buckets[b]);
-      B.select(&r.list, size_t(B.beam) - r.kept);
-      r.at = 0;
+      B.select(&r.list, size_t(B.beam) - r.kept, true);
+      r.at = r.handed = 0;
       if (S.trace_every > 0 && !r.list.empty() && r.kept == 0 && b % size_t(S.trace_every) == 0)
         trace_state(S, r.list[0], r.list.size());
       return true;
@@ -204,50 +205,41 @@ bool next_list(Search& S) {
 RoundEnd go_on_round(Search& S, SearchJob& job, Clock::time_point deadline) {
   Beam& B = S.beam;
   RoundCursor& r = S.cursor;
+  Crew& crew = S.crew;
   const SearchLimits& limits = S.limits;
   for (;;) {
     if (S.stop_asked.load()) return ROUND_ASKED;
-    if (r.batch_size > 0 && !r.expanded) {
-      if (!S.crew.go_on_batch()) return S.stop_asked.load() ? ROUND_ASKED : ROUND_PAUSED;
-      r.expanded = true;
-    }
-    if (r.batch_size > 0) {
-      // The helpers expand the next batch of the list while this one is
-      // filed (not in steps of a slice of time: they could not be left).
-      Crew& crew = S.crew;
-      int filed = crew.expanding;
-      size_t next_at = r.at + r.batch_size, next_size = 0;
-      long room = limits.expansions > 0 ? limits.expansions - S.expanded - long(r.batch_size) : long(BATCH);
-      if (deadline == Clock::time_point::max() && crew.workers.size() > 1 && next_at < r.list.size() && room > 0 &&
-          seconds_since(S.t0) <= limits.seconds) {
-        show_progress(S, job, seconds_since(S.t0), false);
-        next_size = std::min({BATCH, r.list.size() - next_at, size_t(room)});
-        crew.begin_batch(B, r.list, next_at, next_at + next_size);
-        crew.start_helpers();
+    // Two batches of the list in hand: the helpers expand the one while
+    // this thread files the other.
+    while (crew.in_hand < 2 && r.handed < r.list.size() && !r.limited) {
+      long room = limits.expansions > 0 ? limits.expansions - S.expanded - long(r.handed - r.at) : long(BATCH);
+      double now = seconds_since(S.t0);
+      if (now > limits.seconds || room <= 0) {
+        r.limited = true;
+        break;
       }
-      file_batch(crew, filed, B, r.list, seconds_since(S.t0));
-      r.at = next_at;
-      r.kept += r.batch_size;
-      S.expanded += long(r.batch_size);
-      r.batch_size = next_size;
-      r.expanded = false;
-      if (next_size > 0) r.expanded = crew.finish_batch();
+      show_progress(S, job, now, false);
+      size_t size = std::min({BATCH, r.list.size() - r.handed, size_t(room)});
+      crew.begin_batch(B, r.list, r.handed, r.handed + size);
+      r.handed += size;
+    }
+    if (crew.in_hand > 0) {
+      size_t lo = 0, hi = 0;
+      int e = crew.pump(B, deadline, S.t0, &lo, &hi);
+      if (e == PUMP_PAUSED) return ROUND_PAUSED;
+      if (e == PUMP_ASKED) return ROUND_ASKED;
+      r.at = hi;
+      r.kept += hi - lo;
+      S.expanded += long(hi - lo);
       continue;
     }
     if (r.at < r.list.size()) {
-      double now = seconds_since(S.t0);
-      long room = limits.expansions > 0 ? limits.expansions - S.expanded : long(BATCH);
-      if (now > limits.seconds || room <= 0) {
-        for (size_t k = r.at; k < r.list.size(); k++) B.release(r.list[k]);
-        r.list.clear();
-        return ROUND_LIMIT;
-      }
-      show_progress(S, job, now, false);
-      r.batch_size = std::min({BATCH, r.list.size() - r.at, size_t(room)});
-      r.expanded = false;
-      S.crew.begin_batch(B, r.list, r.at, r.at + r.batch_size);
-      if (Clock::now() >= deadline) return ROUND_PAUSED;
-      continue;
+      B.let_leave();
+      for (size_t k = r.at; k < r.list.size(); k++) B.release(r.list[k]);
+      r.list.clear();
+      r.at = r.handed = 0;
+      r.limited = false;
+      return ROUND_LIMIT;
     }
     if (!next_list(S)) return ROUND_COMPLETE;
   }
@@ -471,7 +463,6 @@ int search_step(Search& S, SearchJob& job, double slice_seconds) {
   Clock::time_point deadline = Clock::time_point::max();
   if (slice_seconds > 0)
     deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(slice_seconds));
-  S.crew.deadline = deadline;
   while (job.phase == SEARCH_RUNNING) {
     if (!S.cursor.begun) begin_round(S, job);
     RoundEnd how = go_on_round(S, job, deadline);

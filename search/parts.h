@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -217,6 +218,20 @@ struct SeenEntry {
   int32_t ticks;
 };
 inline uint32_t seen_tag(uint64_t hash) { return uint32_t(hash >> 32) | 1; }
+inline size_t seen_slot(uint64_t hash) { return size_t(hash >> 7) & (SEEN_SLOTS - 1); }
+
+// The entries of the seen table as a batch's filing began, for those it has
+// changed since: its states are judged against the table as it was then.
+struct SeenLog {
+  static constexpr size_t SLOTS = size_t(1) << 15;
+  std::vector<uint32_t> slot;   // the seen slot + 1; 0: a free place
+  std::vector<SeenEntry> old;
+  std::vector<uint32_t> used;
+  bool on = false;
+  void begin();
+  void note(size_t seen, const SeenEntry& e);
+  const SeenEntry* find(size_t seen) const;
+};
 
 constexpr int SLICE_TICKS = 12;   // one cell's walk
 
@@ -232,6 +247,23 @@ static_assert(WIDEST_BEAM == SEARCH_WIDEST_BEAM, "the widest beam as the search'
 constexpr size_t BATCH = 1024;     // states expanded between two fillings of the beam
 constexpr size_t BATCH_CHILDREN = BATCH * MACRO_COUNT;
 constexpr int32_t STORE_SLOTS = STATE_POOL + 2 * int32_t(BATCH_CHILDREN);
+static_assert(2 * BATCH_CHILDREN <= SeenLog::SLOTS, "the log holds every state a batch files");
+
+// Counts by key for one selection: open addressing, emptied by the keys it took.
+struct Tally {
+  std::vector<int64_t> keys;
+  std::vector<uint32_t> counts;   // 0: a free place
+  std::vector<uint32_t> taken;    // the places in use
+  int shift = 64;
+  void clear(size_t room);
+  uint32_t& operator[](int64_t key);
+};
+
+// A state's place in a selection, sorted by its worth alone.
+struct Ranked {
+  float eval;
+  uint32_t at;
+};
 
 // A state a move led to, judged by a worker and waiting to be filed; or an
 // escape, which is filed as a candidate for the best run.
@@ -258,6 +290,7 @@ struct Beam {
   std::vector<Step> steps;
   int32_t free_step = -1;   // the first of the free steps, chained by their parent
   std::vector<SeenEntry> seen;
+  SeenLog seen_log;
   int beam = 0;
   size_t slice = 0;   // the slice being expanded
   bool cut = false;   // the beam dropped a state that might still beat the best
@@ -275,6 +308,13 @@ struct Beam {
   bool clean = false;          // this round files no state that trapped or killed
   int fewest_left = INT32_MAX;   // objects left by the state that took most
   int32_t live = 0;   // states filed and not yet given back
+  // Scratch of select, kept from one to the next.
+  std::vector<Meta> sound, chosen;
+  std::vector<Ranked> ranked;
+  std::vector<char> taken;
+  Tally kinds, cells;
+  std::vector<Meta> leaving;   // left out by a selection, to be given back
+  std::vector<char> leaving_cut;   // dropped, not merely stale or hopeless
 
   void reset(int width, int max_ticks);
   void free_all();
@@ -285,8 +325,17 @@ struct Beam {
   void let_go(int32_t id);
   void release(const Meta& m);
   void drop(const Meta& m);
+  void leave(const Meta& m, bool dropped) {
+    leaving.push_back(m);
+    leaving_cut.push_back(dropped);
+  }
   void note_cut(float upper, int ticks);
-  SeenEntry& seen_at(uint64_t hash) { return seen[size_t(hash >> 7) & (SEEN_SLOTS - 1)]; }
+  SeenEntry& seen_at(uint64_t hash) { return seen[seen_slot(hash)]; }
+  // The entry as the filing of the batch began.
+  const SeenEntry& seen_before(uint64_t hash) const {
+    const SeenEntry* e = seen_log.find(seen_slot(hash));
+    return e ? *e : seen[seen_slot(hash)];
+  }
   bool stale(const Meta& m);
   bool hopeless(float upper, int ticks) const {
     if (!have_best) return false;
@@ -294,7 +343,10 @@ struct Beam {
   }
   // Nothing cut could beat the best: a wider beam finds no better run.
   bool bound_proves_best() const { return have_best && (!cut || hopeless(cut_upper, cut_ticks)); }
-  void select(std::vector<Meta>* list, size_t keep);
+  // later: the states left out are given back by let_leave, while the
+  // helpers begin on the states kept.
+  void select(std::vector<Meta>* list, size_t keep, bool later = false);
+  void let_leave();
   void make_room();
   // The bound a batch's workers judge by, taken when it began: filing may
   // raise it meanwhile, never lower it, and filing checks again.
@@ -318,17 +370,20 @@ struct Beam {
 
 using Clock = std::chrono::steady_clock;
 
-// The workers of a search: the calling thread's and one per helper thread,
-// which waits between batches. A batch is cut into chunks of parents that
-// the workers take in turn; each chunk's children are filed in chunk
-// order, so the order never depends on who expanded what. A batch may be
-// left at a deadline or a stop and taken up again where it was left.
-// Every parent has room for the children of all its moves, so the memory
-// does not grow with the threads or the time.
+// The workers of a search: the calling thread's and one per helper thread.
+// A batch is cut into chunks of parents that the workers take in turn; the
+// calling thread files the chunks' children in chunk order as they come, so
+// the order never depends on who expanded what, and while it files one
+// batch the helpers go on to the next. Each batch is filed against the seen
+// table as its filing began, and its workers judge by the bound as it
+// began: the filing checks again. Every parent has room for the children of
+// all its moves, so the memory does not grow with the threads or the time.
 constexpr size_t CHUNK = 8;
 constexpr int MAX_THREADS = 64;
 constexpr size_t CHUNK_CHILDREN = CHUNK * MACRO_COUNT;
+constexpr size_t BATCH_CHUNKS = BATCH / CHUNK;
 static_assert(BATCH % CHUNK == 0, "a batch is whole chunks");
+enum PumpEnd { PUMP_FILED, PUMP_PAUSED, PUMP_ASKED };
 struct Crew {
   std::vector<Worker*> workers;   // workers[0] is the calling thread's, the search's own
   struct Batch {
@@ -337,45 +392,48 @@ struct Crew {
     std::vector<Child> children;
     std::vector<int32_t> child_slot;
     std::vector<uint32_t> chunk_children;   // of each chunk
+    std::unique_ptr<std::atomic<bool>[]> expanded;   // each chunk's children are ready
     size_t chunks = 0;
     size_t lo = 0, hi = 0;   // its parents in the list
+    size_t handed = 0;       // chunks handed out (under m)
+    size_t filed = 0;        // chunks filed
+    bool filing = false;     // its parents' places are given back
     Beam::Bound bound;
   };
-  // While the calling thread files one batch the helpers expand the next.
+  // Two batches in hand at most: one being filed, the next expanded.
   Batch batches[2];
-  int expanding = 0;      // the batch the workers take chunks of
-  uint8_t* store = nullptr;
-  std::vector<uint8_t> met;   // of the batch being filed: met already when its filing began
+  int oldest = 0;       // the batch filed next
+  int in_hand = 0;      // batches begun, not yet filed whole (changed under m)
   std::vector<std::thread> threads;
   std::mutex m;
-  std::condition_variable go, finished;
-  uint64_t batch = 0;   // counts the hand-outs
+  std::condition_variable go, idle;
+  bool open = false;    // chunks are handed out: the calling thread is in the search
   bool quit = false;
-  int busy = 0;
+  int busy = 0;         // helpers expanding a chunk
+  std::atomic<uint64_t> offers{0};   // counts the batches begun and the openings
+  std::atomic<bool> quitting{false};
   const std::atomic<bool>* stop = nullptr;
-  Clock::time_point deadline = Clock::time_point::max();
-  // The batch being expanded.
+  // Of the batches in hand.
   const Beam* beam = nullptr;
   const std::vector<Meta>* list = nullptr;
-  std::atomic<size_t> next{0};
+  uint8_t* store = nullptr;
+  bool met[CHUNK_CHILDREN];
 
   void start(Worker* main, int count);
   void stop_helpers();
-  void serve(size_t i, uint64_t done_batch);
-  void work(size_t i);
-  // Sets places of the pool aside for the children of list[from, to), in
-  // the other batch.
+  void serve(size_t i);
+  bool take(int* batch, size_t* chunk);   // under m
+  void expand_chunk(size_t i, int batch, size_t chunk);
+  // Sets places of the pool aside for the children of list[from, to) and
+  // hands its chunks out; at most two batches are in hand.
   void begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, size_t to);
-  // Expands what is left of the batch until the deadline; true when all is done.
-  bool go_on_batch();
-  // The helpers alone begin on the batch, for the caller to file the other;
-  // finish_batch then works with them to its end (true when all is done).
-  void start_helpers();
-  bool finish_batch();
-  void run_all();
+  // Expands and files until the oldest batch is filed whole (PUMP_FILED,
+  // its parents in *lo, *hi), the deadline passes or a stop is asked; the
+  // helpers are left idle unless a batch is still in hand after PUMP_FILED.
+  int pump(Beam& b, Clock::time_point deadline, Clock::time_point t0, size_t* lo, size_t* hi);
+  void close();
+  void file_chunk(Batch& t, size_t chunk, Beam& b, double at);
 };
-// Files the children of the expanded batch `which` in the order one worker alone would have.
-void file_batch(Crew& crew, int which, Beam& beam, const std::vector<Meta>& list, double at);
 
 // --- The driver (driver.cpp) -----------------------------------------------------------
 
@@ -395,9 +453,9 @@ struct RoundCursor {
   size_t bucket = 0;        // the slice being worked through
   size_t kept = 0;          // of its states expanded
   std::vector<Meta> list;   // chosen from it, being expanded
-  size_t at = 0;            // of list
-  size_t batch_size = 0;    // of the batch being expanded (0: none)
-  bool expanded = false;    // that batch is expanded, waiting to be filed
+  size_t at = 0;            // of list, filed up to
+  size_t handed = 0;        // of list, handed to batches up to
+  bool limited = false;     // time or states ran out: no more batches
 };
 
 struct Search {

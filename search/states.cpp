@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 static_assert(offsetof(Run, field) == 0 && offsetof(FieldState, map) == 0 &&
                   offsetof(FieldState, occupancy) == MAP_CELLS,
@@ -82,6 +81,35 @@ void unpack_state(Worker& w, const uint8_t* in) {
   memcpy(&w.tail, in + FIELD_SPAN + REST_SPAN, sizeof(MovieTail));
 }
 
+void SeenLog::begin() {
+  if (slot.empty()) {
+    slot.assign(SLOTS, 0);
+    old.resize(SLOTS);
+  }
+  for (uint32_t i : used) slot[i] = 0;
+  used.clear();
+  on = true;
+}
+
+void SeenLog::note(size_t seen, const SeenEntry& e) {
+  size_t i = (seen * 0x9E3779B1u) & (SLOTS - 1);
+  while (slot[i] != 0) {
+    if (slot[i] == seen + 1) return;   // the first change keeps the entry as it was
+    i = (i + 1) & (SLOTS - 1);
+  }
+  slot[i] = uint32_t(seen + 1);
+  old[i] = e;
+  used.push_back(uint32_t(i));
+}
+
+const SeenEntry* SeenLog::find(size_t seen) const {
+  if (!on || used.empty()) return nullptr;
+  size_t i = (seen * 0x9E3779B1u) & (SLOTS - 1);
+  for (; slot[i] != 0; i = (i + 1) & (SLOTS - 1))
+    if (slot[i] == seen + 1) return &old[i];
+  return nullptr;
+}
+
 void Beam::reset(int width, int max_ticks) {
   beam = width;
   slice = 0;
@@ -97,6 +125,9 @@ void Beam::reset(int width, int max_ticks) {
   steps.reserve(size_t(STEP_POOL));
   free_step = -1;
   seen.assign(SEEN_SLOTS, SeenEntry{0, 0});
+  seen_log.on = false;
+  leaving.clear();
+  leaving_cut.clear();
   cut = false;
   cut_upper = -1e30f;
   cut_ticks = 0;
@@ -106,6 +137,7 @@ void Beam::reset(int width, int max_ticks) {
 void Beam::free_all() {
   reset(1, 1);
   std::vector<SeenEntry>().swap(seen);
+  seen_log = SeenLog{};
   std::vector<uint8_t>().swap(store);
   std::vector<Step>().swap(steps);
 }
@@ -169,68 +201,131 @@ bool Beam::stale(const Meta& m) {
   return e.tag == seen_tag(m.hash) && e.ticks < m.ticks;
 }
 
+void Tally::clear(size_t room) {
+  for (uint32_t i : taken) counts[i] = 0;
+  taken.clear();
+  size_t size = 64;
+  int bits = 6;
+  while (size < 2 * room) size <<= 1, bits++;
+  if (size > keys.size()) {
+    keys.assign(size, 0);
+    counts.assign(size, 0);
+  }
+  shift = 64 - bits;
+}
+
+uint32_t& Tally::operator[](int64_t key) {
+  size_t mask = (size_t(1) << (64 - shift)) - 1;
+  size_t i = size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> shift);
+  while (counts[i] != 0 && keys[i] != key) i = (i + 1) & mask;
+  if (counts[i] == 0) {
+    keys[i] = key;
+    counts[i] = 1;   // one more than the count, so that 0 marks a free place
+    taken.push_back(uint32_t(i));
+  }
+  return counts[i];
+}
+
 namespace {
+
+// Sorts the states by worth, best first, in the order std::sort gives them:
+// it moves keys alone, and the order of equals depends only on the
+// comparisons, which are the same.
+void sort_by_worth(std::vector<Meta>* states, std::vector<Ranked>* ranked, std::vector<Meta>* out) {
+  ranked->resize(states->size());
+  for (size_t i = 0; i < states->size(); i++) (*ranked)[i] = {(*states)[i].eval, uint32_t(i)};
+  std::sort(ranked->begin(), ranked->end(), [](const Ranked& a, const Ranked& b) { return a.eval > b.eval; });
+  out->resize(states->size());
+  for (size_t i = 0; i < ranked->size(); i++) (*out)[i] = (*states)[(*ranked)[i].at];
+  states->swap(*out);
+}
 
 // The best of `sound` (sorted best first) up to keep: first the best few of
 // every kind, then the best by worth with at most cell_share of one kind on
-// one cell, then the rest by worth; taken[i] marks the chosen.
-void choose(const std::vector<Meta>& sound, size_t keep, std::vector<char>* taken, std::vector<Meta>* chosen) {
-  size_t reserve = std::max<size_t>(2, keep / 32);
-  size_t cell_share = std::max<size_t>(2, keep / 24);
-  std::unordered_map<int32_t, size_t> kinds;
-  std::unordered_map<int64_t, size_t> cells;
-  auto cell_of = [&](size_t i) -> size_t& {
-    return cells[int64_t(sound[i].cell) * (int64_t(1) << 32) + sound[i].kind];
-  };
-  for (size_t i = 0; i < sound.size() && chosen->size() < keep; i++) {
-    size_t& k = kinds[sound[i].kind];
-    size_t& c = cell_of(i);
+// one cell, then the rest by worth, into chosen; taken[i] marks them.
+void choose(Beam& b, size_t keep) {
+  const std::vector<Meta>& sound = b.sound;
+  std::vector<char>& taken = b.taken;
+  std::vector<Meta>& chosen = b.chosen;
+  // A tally holds one more than its count.
+  uint32_t reserve = uint32_t(std::max<size_t>(2, keep / 32)) + 1;
+  uint32_t cell_share = uint32_t(std::max<size_t>(2, keep / 24)) + 1;
+  b.kinds.clear(sound.size());
+  b.cells.clear(sound.size());
+  auto cell_of = [&](size_t i) -> uint32_t& { return b.cells[int64_t(sound[i].cell) * (int64_t(1) << 32) + sound[i].kind]; };
+  for (size_t i = 0; i < sound.size() && chosen.size() < keep; i++) {
+    uint32_t& k = b.kinds[sound[i].kind];
+    uint32_t& c = cell_of(i);
     if (k < reserve && c < cell_share) {
       k++;
       c++;
-      (*taken)[i] = 1;
-      chosen->push_back(sound[i]);
+      taken[i] = 1;
+      chosen.push_back(sound[i]);
     }
   }
-  for (size_t i = 0; i < sound.size() && chosen->size() < keep; i++) {
-    if ((*taken)[i]) continue;
-    size_t& c = cell_of(i);
+  for (size_t i = 0; i < sound.size() && chosen.size() < keep; i++) {
+    if (taken[i]) continue;
+    uint32_t& c = cell_of(i);
     if (c < cell_share) {
       c++;
-      (*taken)[i] = 1;
-      chosen->push_back(sound[i]);
+      taken[i] = 1;
+      chosen.push_back(sound[i]);
     }
   }
-  for (size_t i = 0; i < sound.size() && chosen->size() < keep; i++)
-    if (!(*taken)[i]) {
-      (*taken)[i] = 1;
-      chosen->push_back(sound[i]);
+  for (size_t i = 0; i < sound.size() && chosen.size() < keep; i++)
+    if (!taken[i]) {
+      taken[i] = 1;
+      chosen.push_back(sound[i]);
     }
 }
 
 }  // namespace
 
 // Keeps at most keep of the sound states, best first.
-void Beam::select(std::vector<Meta>* list, size_t keep) {
-  std::vector<Meta> sound;
+void Beam::select(std::vector<Meta>* list, size_t keep, bool later) {
+  sound.clear();
   sound.reserve(list->size());
-  for (const Meta& m : *list) {
-    if (stale(m) || hopeless(m.upper, m.least)) release(m);
-    else sound.push_back(m);
+  const size_t n = list->size();
+  // The seen table is far bigger than the caches: ask for the entries early.
+  constexpr size_t AHEAD = 32;
+  for (size_t i = 0; i < n && i < AHEAD; i++) __builtin_prefetch(&seen_at((*list)[i].hash));
+  for (size_t i = 0; i < n; i++) {
+    if (i + AHEAD < n) __builtin_prefetch(&seen_at((*list)[i + AHEAD].hash));
+    const Meta& m = (*list)[i];
+    if (!stale(m) && !hopeless(m.upper, m.least)) sound.push_back(m);
+    else if (later) leave(m, false);
+    else release(m);
   }
-  auto better = [](const Meta& a, const Meta& b) { return a.eval > b.eval; };
-  std::sort(sound.begin(), sound.end(), better);
+  sort_by_worth(&sound, &ranked, &chosen);
   if (sound.size() > keep) {
-    std::vector<char> taken(sound.size(), 0);
-    std::vector<Meta> chosen;
+    taken.assign(sound.size(), 0);
+    chosen.clear();
     chosen.reserve(keep);
-    choose(sound, keep, &taken, &chosen);
-    for (size_t i = 0; i < sound.size(); i++)
-      if (!taken[i]) drop(sound[i]);
-    std::sort(chosen.begin(), chosen.end(), better);
+    choose(*this, keep);
+    for (size_t i = 0; i < sound.size(); i++) {
+      if (taken[i]) continue;
+      if (later) {
+        leave(sound[i], true);
+        continue;
+      }
+      if (i + AHEAD < sound.size() && !taken[i + AHEAD]) __builtin_prefetch(&steps[size_t(sound[i + AHEAD].trail)]);
+      drop(sound[i]);
+    }
     sound.swap(chosen);
+    sort_by_worth(&sound, &ranked, &chosen);
   }
   list->swap(sound);
+}
+
+void Beam::let_leave() {
+  constexpr size_t AHEAD = 16;
+  for (size_t i = 0; i < leaving.size(); i++) {
+    if (i + AHEAD < leaving.size()) __builtin_prefetch(&steps[size_t(leaving[i + AHEAD].trail)]);
+    if (leaving_cut[i]) drop(leaving[i]);
+    else release(leaving[i]);
+  }
+  leaving.clear();
+  leaving_cut.clear();
 }
 
 // With the pool full, every slice ahead keeps only what its beam would
@@ -272,6 +367,7 @@ bool Beam::add(const Child& c, const uint8_t* packed, int32_t parent, int32_t pa
     note_cut(w.upper, w.least);
     return false;
   }
+  if (seen_log.on) seen_log.note(seen_slot(c.hash), e);
   e.tag = seen_tag(c.hash);
   e.ticks = ticks;
   fewest_left = std::min(fewest_left, int(c.objects_left));

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The workers: the states of a slice are expanded in batches, each worker
-// stepping runs of its own over a share of the batch and judging what the
-// moves lead to; then the calling thread files the children in the order of
-// their parents, so a budget of states gives the same run on any number of
-// threads. While it files one batch the helpers expand the next: they read
-// neither the seen table nor the best run as the filing changes them, only
-// the bound the batch began with, and the filing decides.
+// stepping runs of its own over chunks of the batch and judging what the
+// moves lead to; the calling thread files the children in the order of
+// their parents as the chunks come, so a budget of states gives the same run
+// on any number of threads. The helpers go on to the next batch meanwhile:
+// they read neither the seen table nor the best run as the filing changes
+// them, only the bound the batch began with, and the filing decides.
 #include "search/parts.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ bool hidden_brick_beside(const Run& s, int dir) {
 // Expands the parents list[lo, hi) by every move on the worker; the
 // children go to children[0..] and their states to the places slots[0..]
 // of the store; gives their count.
-uint32_t expand(Worker& w, const Beam& beam, const Crew::Batch& batch, const std::vector<Meta>& list, size_t lo,
+uint32_t expand(Worker& w, const Beam& beam, const Beam::Bound& bound, const std::vector<Meta>& list, size_t lo,
                 size_t hi, Child* children, uint8_t* store, const int32_t* slots) {
   Run& run = w.run;
   uint32_t n = 0;
@@ -52,13 +52,23 @@ uint32_t expand(Worker& w, const Beam& beam, const Crew::Batch& batch, const std
         c.whole = sc.flashing_state != 0 && sc.hidden_state != 0 && sc.penalties == 0;
         c.penalty = sc.penalties != 0;
         children[n++] = c;
-      } else if (e == MACRO_DECISION && beam.judge_child(w, &c, store + size_t(slots[n]) * PACKED_BYTES, batch.bound)) {
+      } else if (e == MACRO_DECISION && beam.judge_child(w, &c, store + size_t(slots[n]) * PACKED_BYTES, bound)) {
         children[n++] = c;
       }
     }
   }
   return n;
 }
+
+// Waits a little for what another thread is about to do, without the
+// scheduler's slow wake-up.
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+constexpr int SPINS = 20000;   // about 0.1 ms of waiting before a helper sleeps
 
 }  // namespace
 
@@ -72,16 +82,22 @@ void Crew::start(Worker* main, int count) {
     w->guide = main->guide;
     workers.push_back(w);
   }
-  met.resize(BATCH_CHILDREN);
   for (Batch& b : batches) {
     b.children.resize(BATCH_CHILDREN);
     b.child_slot.resize(BATCH_CHILDREN);
-    b.chunk_children.assign(BATCH / CHUNK, 0);
+    b.chunk_children.assign(BATCH_CHUNKS, 0);
+    b.expanded.reset(new std::atomic<bool>[BATCH_CHUNKS]);
+    for (size_t c = 0; c < BATCH_CHUNKS; c++) b.expanded[c].store(false);
+    b.chunks = b.handed = b.filed = 0;
+    b.filing = false;
   }
+  oldest = 0;
+  in_hand = 0;
+  open = false;
   quit = false;
-  // A helper waits for the first hand-out after the ones made so far.
-  uint64_t handed = batch;
-  for (size_t i = 1; i < workers.size(); i++) threads.emplace_back([this, i, handed] { serve(i, handed); });
+  quitting = false;
+  busy = 0;
+  for (size_t i = 1; i < workers.size(); i++) threads.emplace_back([this, i] { serve(i); });
 }
 
 // The helpers go with their caches; the calling thread's worker stays.
@@ -89,138 +105,187 @@ void Crew::stop_helpers() {
   {
     std::lock_guard<std::mutex> l(m);
     quit = true;
+    quitting = true;
+    offers++;
   }
   go.notify_all();
   for (std::thread& t : threads) t.join();
   threads.clear();
   for (size_t i = 1; i < workers.size(); i++) delete workers[i];
   if (!workers.empty()) workers.resize(1);
-  for (Batch& b : batches) std::vector<Child>().swap(b.children);
-}
-
-void Crew::serve(size_t i, uint64_t done_batch) {
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> l(m);
-      go.wait(l, [&] { return quit || batch != done_batch; });
-      if (quit) return;
-      done_batch = batch;
-    }
-    work(i);
-    std::lock_guard<std::mutex> l(m);
-    if (--busy == 0) finished.notify_one();
+  for (Batch& b : batches) {
+    std::vector<Child>().swap(b.children);
+    std::vector<int32_t>().swap(b.child_slot);
   }
+  in_hand = 0;
+  open = false;
 }
 
-// Takes chunks until none is left, the deadline has passed or a stop is asked.
-void Crew::work(size_t i) {
+bool Crew::take(int* batch, size_t* chunk) {
+  if (!open || stop->load(std::memory_order_relaxed)) return false;
+  for (int k = 0; k < in_hand; k++) {
+    int b = (oldest + k) & 1;
+    Batch& t = batches[b];
+    if (t.handed < t.chunks) {
+      *batch = b;
+      *chunk = t.handed++;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Crew::expand_chunk(size_t i, int batch, size_t chunk) {
+  Batch& t = batches[batch];
+  size_t a = t.lo + chunk * CHUNK, b = std::min(t.hi, a + CHUNK);
+  size_t first = chunk * CHUNK_CHILDREN;
+  t.chunk_children[chunk] =
+      expand(*workers[i], *beam, t.bound, *list, a, b, &t.children[first], store, &t.child_slot[first]);
+  t.expanded[chunk].store(true, std::memory_order_release);
+}
+
+void Crew::serve(size_t i) {
+  std::unique_lock<std::mutex> l(m);
   for (;;) {
-    if (stop->load(std::memory_order_relaxed)) return;
-    if (deadline != Clock::time_point::max() && Clock::now() >= deadline) return;
-    Batch& t = batches[expanding];
-    size_t c = next.fetch_add(1);
-    if (c >= t.chunks) return;
-    size_t a = t.lo + c * CHUNK, b = std::min(t.hi, a + CHUNK);
-    size_t first = c * CHUNK_CHILDREN;
-    t.chunk_children[c] = expand(*workers[i], *beam, t, *list, a, b, &t.children[first], store, &t.child_slot[first]);
+    if (quit) return;
+    int batch;
+    size_t chunk;
+    if (take(&batch, &chunk)) {
+      busy++;
+      l.unlock();
+      expand_chunk(i, batch, chunk);
+      l.lock();
+      if (--busy == 0) idle.notify_all();
+      continue;
+    }
+    // Nothing to take: the next batch is often begun within moments.
+    uint64_t offered = offers.load();
+    l.unlock();
+    for (int k = 0; k < SPINS && offers.load(std::memory_order_relaxed) == offered; k++) relax();
+    l.lock();
+    go.wait(l, [&] { return quit || offers.load() != offered; });
   }
 }
 
 void Crew::begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, size_t to) {
-  beam = &b;
-  list = &parents;
-  expanding ^= 1;
-  Batch& t = batches[expanding];
+  if (in_hand == 0) {
+    // The same for every batch of a list; set while no helper reads them.
+    beam = &b;
+    list = &parents;
+    store = b.store.data();
+  }
+  Batch& t = batches[(oldest + in_hand) & 1];
   t.lo = from;
   t.hi = to;
   t.chunks = (to - from + CHUNK - 1) / CHUNK;
+  t.handed = t.filed = 0;
+  t.filing = false;
   t.bound = b.bound();
   // The parents keep their places until filed; the children take free ones.
   for (size_t k = 0; k < (to - from) * MACRO_COUNT; k++) {
-    size_t chunk = k / (CHUNK * MACRO_COUNT), in = k % (CHUNK * MACRO_COUNT);
+    size_t chunk = k / CHUNK_CHILDREN, in = k % CHUNK_CHILDREN;
     t.child_slot[chunk * CHUNK_CHILDREN + in] = b.take();
   }
-  store = b.store.data();
-  next = 0;
-}
-
-bool Crew::go_on_batch() {
-  run_all();
-  // A chunk handed out is always finished: the count tells what is left.
-  return next.load() >= batches[expanding].chunks && !stop->load();
-}
-
-void Crew::start_helpers() {
-  if (threads.empty()) return;
+  for (size_t c = 0; c < t.chunks; c++) t.expanded[c].store(false, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> l(m);
-    busy = int(threads.size());
-    batch++;
+    in_hand++;
+    open = true;
+    offers++;
   }
   go.notify_all();
+  // What the list's selection left out goes back while the helpers expand.
+  b.let_leave();
 }
 
-bool Crew::finish_batch() {
-  work(0);
-  if (!threads.empty()) {
-    std::unique_lock<std::mutex> l(m);
-    finished.wait(l, [&] { return busy == 0; });
-  }
-  return next.load() >= batches[expanding].chunks && !stop->load();
+// No more chunks are handed out, and no helper is left expanding one.
+void Crew::close() {
+  std::unique_lock<std::mutex> l(m);
+  open = false;
+  idle.wait(l, [&] { return busy == 0; });
 }
 
-void Crew::run_all() {
-  if (!threads.empty()) {
+int Crew::pump(Beam& b, Clock::time_point deadline, Clock::time_point t0, size_t* lo, size_t* hi) {
+  if (!open) {
     {
       std::lock_guard<std::mutex> l(m);
-      busy = int(threads.size());
-      batch++;
+      open = true;
+      offers++;
     }
     go.notify_all();
   }
-  work(0);
-  if (!threads.empty()) {
-    std::unique_lock<std::mutex> l(m);
-    finished.wait(l, [&] { return busy == 0; });
+  for (;;) {
+    if (stop->load()) {
+      close();
+      return PUMP_ASKED;
+    }
+    Batch& t = batches[oldest];
+    while (t.filed < t.chunks && t.expanded[t.filed].load(std::memory_order_acquire)) {
+      file_chunk(t, t.filed, b, seconds_since(t0));
+      t.filed++;
+    }
+    if (t.filed == t.chunks) {
+      // The moves of the parents stay held while their children are filed.
+      for (size_t k = t.lo; k < t.hi; k++) b.let_go((*list)[k].trail);
+      b.seen_log.on = false;
+      *lo = t.lo;
+      *hi = t.hi;
+      std::lock_guard<std::mutex> l(m);
+      oldest ^= 1;
+      in_hand--;
+      if (in_hand == 0) open = false;   // the helpers find nothing to take
+      return PUMP_FILED;
+    }
+    if (deadline != Clock::time_point::max() && Clock::now() >= deadline) {
+      close();
+      return PUMP_PAUSED;
+    }
+    int batch;
+    size_t chunk;
+    bool got;
+    {
+      std::lock_guard<std::mutex> l(m);
+      got = take(&batch, &chunk);
+    }
+    if (got) expand_chunk(0, batch, chunk);
+    else relax();   // a helper is finishing the chunk to file next
   }
 }
 
-void file_batch(Crew& crew, int which, Beam& S, const std::vector<Meta>& list, double at) {
-  const Crew::Batch& batch = crew.batches[which];
-  size_t lo = batch.lo, hi = batch.hi;
-  // The parents' places are given back first; their moves stay held.
-  for (size_t k = lo; k < hi; k++) {
-    S.free_slots.push_back(list[k].slot);
-    S.live--;
-  }
-  size_t chunks = batch.chunks, parents = hi - lo;
-  // The states met already as the batch begins to be filed are left out
-  // first, as if the workers had looked them up: the filing of the batch
-  // before has ended, whatever ran beside it.
-  std::vector<uint8_t>& met = crew.met;
-  for (size_t chunk = 0; chunk < chunks; chunk++) {
-    size_t first = chunk * CHUNK_CHILDREN, last = first + batch.chunk_children[chunk];
-    for (size_t j = first; j < last; j++) {
-      const Child& c = batch.children[j];
-      // The seen table is far bigger than the caches: ask for the next entries early.
-      if (j + 4 < last) __builtin_prefetch(&S.seen_at(batch.children[j + 4].hash));
-      const SeenEntry& e = S.seen_at(c.hash);
-      met[j] = !c.escape && e.tag == seen_tag(c.hash) && e.ticks <= c.ticks;
+// Files a chunk's children in the order one worker alone would have: the
+// batch's parents' places are given back as its filing begins, and the
+// states met already then are left out first, as if the workers had looked
+// them up.
+void Crew::file_chunk(Batch& t, size_t chunk, Beam& S, double at) {
+  const std::vector<Meta>& parents = *list;
+  if (!t.filing) {
+    for (size_t k = t.lo; k < t.hi; k++) {
+      S.free_slots.push_back(parents[k].slot);
+      S.live--;
     }
+    S.seen_log.begin();
+    t.filing = true;
   }
-  for (size_t chunk = 0; chunk < chunks; chunk++) {
-    size_t first = chunk * CHUNK_CHILDREN, last = first + batch.chunk_children[chunk];
-    size_t room = std::min(CHUNK_CHILDREN, (parents - chunk * CHUNK) * MACRO_COUNT);
-    for (size_t j = first; j < last; j++) {
-      const Child& c = batch.children[j];
-      int32_t trail = list[size_t(c.parent)].trail;
-      int32_t place = batch.child_slot[j];
-      bool kept = false;
-      if (c.escape) S.take_escape(c, trail, at);
-      else if (!met[j]) kept = S.add(c, nullptr, trail, place);
-      if (!kept) S.free_slots.push_back(place);
-    }
-    for (size_t j = last; j < first + room; j++) S.free_slots.push_back(batch.child_slot[j]);
+  size_t first = chunk * CHUNK_CHILDREN, count = t.chunk_children[chunk];
+  const Child* children = &t.children[first];
+  // The seen table is far bigger than the caches: ask for the entries early.
+  constexpr size_t AHEAD = 8;
+  for (size_t j = 0; j < count && j < AHEAD; j++) __builtin_prefetch(&S.seen_at(children[j].hash));
+  for (size_t j = 0; j < count; j++) {
+    if (j + AHEAD < count) __builtin_prefetch(&S.seen_at(children[j + AHEAD].hash));
+    const Child& c = children[j];
+    const SeenEntry& e = S.seen_before(c.hash);
+    met[j] = !c.escape && e.tag == seen_tag(c.hash) && e.ticks <= c.ticks;
   }
-  for (size_t k = lo; k < hi; k++) S.let_go(list[k].trail);
+  size_t room = std::min(CHUNK_CHILDREN, (t.hi - t.lo - chunk * CHUNK) * MACRO_COUNT);
+  for (size_t j = 0; j < count; j++) {
+    const Child& c = children[j];
+    int32_t trail = parents[size_t(c.parent)].trail;
+    int32_t place = t.child_slot[first + j];
+    bool kept = false;
+    if (c.escape) S.take_escape(c, trail, at);
+    else if (!met[j]) kept = S.add(c, nullptr, trail, place);
+    if (!kept) S.free_slots.push_back(place);
+  }
+  for (size_t j = count; j < room; j++) S.free_slots.push_back(t.child_slot[first + j]);
 }

@@ -156,14 +156,14 @@ const Slot* selected_slot() {
   return nullptr;
 }
 
-void finish(Chosen how, int level) {
+void finish(Game& game, Chosen how, int level) {
   close_modal();
   SDL_ShowCursor(SDL_DISABLE);
-  if (chooser.done) chooser.done(how, level);
+  if (chooser.done) chooser.done(game, how, level);
 }
 
 // Plays or demonstrates the selected level, or says why not.
-void choose(bool demonstrate) {
+void choose(Game& game, bool demonstrate) {
   const Slot* s = selected_slot();
   if (!s) return;
   if (!s->has_layout) {
@@ -174,7 +174,7 @@ void choose(bool demonstrate) {
     snprintf(chooser.said, sizeof chooser.said, "LEVEL %03d HAS NO DEMONSTRATION YET", s->level);
     return draw_page();
   }
-  finish(demonstrate ? Chosen::DEMONSTRATE : Chosen::PLAY, s->level);
+  finish(game, demonstrate ? Chosen::DEMONSTRATE : Chosen::PLAY, s->level);
 }
 
 // The slot under the game pixel x, y, or -1.
@@ -188,8 +188,8 @@ int slot_at(int x, int y) {
 
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
-void chooser_screen() {
-  if (window_closing) return finish(Chosen::CANCEL, 0);
+void chooser_screen(Game& game) {
+  if (window_closing) return finish(game, Chosen::CANCEL, 0);
   bool changed = false;
   for (int k = 0; k < pressed_count(); ++k) {
     const int key = pressed_key(k);
@@ -197,14 +197,14 @@ void chooser_screen() {
       quit_requested = true;
       return;
     }
-    if (key == SDLK_ESCAPE) return finish(Chosen::CANCEL, 0);
+    if (key == SDLK_ESCAPE) return finish(game, Chosen::CANCEL, 0);
     if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) {
       chooser.typed[0] = 0;
-      return choose(false);
+      return choose(game, false);
     }
     if (key == SDLK_d) {
       chooser.typed[0] = 0;
-      return choose(true);
+      return choose(game, true);
     }
     if (key == SDLK_TAB && !source_set) {
       // The next level set: the shipped levels, then each pack opened before.
@@ -265,7 +265,7 @@ void chooser_screen() {
     chooser.typed[0] = 0;
     chooser.said[0] = 0;
     select_level(chooser.slots[slot].level);
-    return choose(button == 3);
+    return choose(game, button == 3);
   }
   if (changed) draw_page();
 }

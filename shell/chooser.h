@@ -5,6 +5,8 @@
 #pragma once
 #include "base/paths.h"
 
+struct Game;
+
 constexpr int CHOOSER_COLUMNS = 4;
 constexpr int CHOOSER_ROWS = 3;
 constexpr int CHOOSER_PAGE = CHOOSER_COLUMNS * CHOOSER_ROWS;
@@ -27,7 +29,7 @@ const ChooserSource& chooser_source();
 
 // What the player did: a level to play, its demonstration, or nothing.
 enum class Chosen { PLAY, DEMONSTRATE, CANCEL };
-using ChooserDone = void (*)(Chosen how, int level);
+using ChooserDone = void (*)(Game& game, Chosen how, int level);
 // Opens the chooser on the page of level `at` as a modal screen; done runs
 // once it closes (not when Alt+x ends the program).
 void open_chooser(int at, ChooserDone done);

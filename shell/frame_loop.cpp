@@ -23,23 +23,23 @@ int pointer_x, pointer_y, pointer_buttons, pointer_clicks;
 int frame_wait_ms = 10;
 
 // The picture is taken first, so the words that name it are not in it.
-static void capture_and_tell() {
+static void capture_and_tell(Game& game) {
   char name[32];
   bool written = capture_screen(name, sizeof name) == IlbmWrite::OK;
   char text[64];
-  if (void (*message)(const char*) = mode_entry(mode_now()).message) {
+  if (void (*message)(Game&, const char*) = mode_entry(mode_now()).message) {
     // The editor's words are on its top line; the bottom is its palette.
     snprintf(text, sizeof text, "screen saved as %s", name);
-    message(written ? text : "could not save the screen");
+    message(game, written ? text : "could not save the screen");
   } else {
     snprintf(text, sizeof text, "SCREEN SAVED: %s", name);
-    notice_show(written ? text : "SCREEN NOT SAVED", NOTICE_FRAMES);
+    notice_show(game, written ? text : "SCREEN NOT SAVED", NOTICE_FRAMES);
   }
 }
 
 static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-void frame_begin() {
+void frame_begin(Game&) {
   // A modal screen stands in for a frame that has not ended yet: the run's
   // phase counter stays where the game left it.
   if (!modal_screen) frame_counter++;
@@ -48,46 +48,46 @@ void frame_begin() {
   clear_presses();
 }
 
-static bool never_held_back(QuitBy) { return false; }
-bool (*quit_held_back)(QuitBy) = never_held_back;
+static bool never_held_back(Game&, QuitBy) { return false; }
+bool (*quit_held_back)(Game&, QuitBy) = never_held_back;
 
-FramePoll frame_poll() {
+FramePoll frame_poll(Game& game) {
   if (modal_screen && !modal_reads_input) {
     // Waiting for the effects: the keys stay queued for what comes after.
     take_tick_events();
   } else if (pump_events()) {
     if (modal_screen) {
       window_closing = true;   // the screen ends as if cancelled
-      modal_screen();
+      modal_screen(game);
       window_closing = false;
-    } else if (quit_held_back(QuitBy::WINDOW)) {
+    } else if (quit_held_back(game, QuitBy::WINDOW)) {
       clear_presses();
       return pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
     }
     return FramePoll::QUIT;
   } else if (!modal_screen && alt_held() &&
              (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
-    if (quit_held_back(QuitBy::KEYS)) {
+    if (quit_held_back(game, QuitBy::KEYS)) {
       clear_presses();
     } else {
       stop_all_effects();
       return FramePoll::QUIT;
     }
   }
-  if (!modal_screen) notice_pause(paused);
+  if (!modal_screen) notice_pause(game, paused);
   // Pause holds the game, not a screen that is asking for keys.
   return (paused && !modal_screen) || pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
 }
 
 static bool capture_key() { return key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT); }
 
-bool frame_run() {
+bool frame_run(Game& game) {
   if (modal_screen) {
     ScreenStep shown = modal_screen;
-    modal_screen();
+    modal_screen(game);
     // The tally or the name entry can be captured too, while it shows.
-    if (modal_screen == shown && capture_key()) capture_and_tell();
-    notice_step();
+    if (modal_screen == shown && capture_key()) capture_and_tell(game);
+    notice_step(game);
     return quit_requested;
   }
   pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
@@ -95,21 +95,21 @@ bool frame_run() {
   pointer_x = clamp(mouse_x(), 12, 628);
   pointer_y = clamp(mouse_y(), 12, 468);
 
-  defer_erase_sprites(game_run);
-  mode_before_tick();
-  game_tick();
-  if (game_run.active && game_run.scoring.status_dirty) status_text(game_run);
-  status_refresh(game_run);
-  update_sprites(game_run);
-  save_under_sprites(game_run);
-  draw_sprites(game_run);
+  defer_erase_sprites(game.run);
+  mode_before_tick(game);
+  game_tick(game);
+  if (game.run.active && game.run.scoring.status_dirty) status_text(game.run);
+  status_refresh(game.run);
+  update_sprites(game.run);
+  save_under_sprites(game.run);
+  draw_sprites(game.run);
 
   view_present();
 
-  mode_step();
+  mode_step(game);
   // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
-  if (capture_key()) capture_and_tell();
-  notice_step();
+  if (capture_key()) capture_and_tell(game);
+  notice_step(game);
   return quit_requested;
 }
 
@@ -129,15 +129,15 @@ static void wait_for_tick() {
   if (frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us())) add_tick();
 }
 
-bool frame_step() {
-  frame_begin();
+bool frame_step(Game& game) {
+  frame_begin(game);
   for (;;) {
     wait_for_tick();
-    FramePoll got = frame_poll();
+    FramePoll got = frame_poll(game);
     if (got == FramePoll::QUIT) return true;
     if (got == FramePoll::READY) break;
   }
-  return frame_run();
+  return frame_run(game);
 }
 
 void start_frame_timer() {

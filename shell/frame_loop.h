@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct Game;
+
 extern bool timer_running;
 // The pointer in game pixels (kept inside the field) and its buttons: held
 // (1 left, 2 right) and clicked this frame.
@@ -17,16 +19,16 @@ extern int frame_wait_ms;
 // One frame in three parts, so a host that cannot sleep (the browser) can
 // call it piecewise: frame_begin once, frame_poll until READY, frame_run.
 enum class FramePoll { WAIT, READY, QUIT };
-void frame_begin();
-FramePoll frame_poll();
+void frame_begin(Game& game);
+FramePoll frame_poll(Game& game);
 // Asked when Alt+x or closing the window would end the program: true keeps
 // it going (an editor holding unsaved work says so, once); the frame's keys
 // are then dropped.
 enum class QuitBy { KEYS, WINDOW };
-extern bool (*quit_held_back)(QuitBy how);
-bool frame_run();   // true: the program ends
+extern bool (*quit_held_back)(Game& game, QuitBy how);
+bool frame_run(Game& game);   // true: the program ends
 // The desktop's frame: the three parts with sleeps between the polls.
-bool frame_step();
+bool frame_step(Game& game);
 void start_frame_timer();
 void stop_frame_timer();
 // The display could not start or lost its window: says why and ends the

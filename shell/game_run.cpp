@@ -45,19 +45,19 @@ static LevelLoad read_layout(int n, uint8_t* packed) {
   return LevelLoad::OK;
 }
 
-LevelLoad load_level(int n) {
+LevelLoad load_level(Game& game, int n) {
   clear_indicators();
-  memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
+  memset(game.run.field.map, CELL_BORDER, sizeof game.run.field.map);
   uint8_t packed[PACKED_LEVEL_SIZE];
   const LevelLoad result = read_layout(n, packed);
-  if (result == LevelLoad::OK) set_layout(game_run.field, packed);
+  if (result == LevelLoad::OK) set_layout(game.run.field, packed);
   return result;
 }
 
-static void begin_with_movie_taken() {
+static void begin_with_movie_taken(Game& game) {
   clear_status_lines();
-  begin_run(game_run);
-  play_events(game_run.events);
+  begin_run(game.run);
+  play_events(game, game.run.events);
 }
 
 bool level_loadable(int n) {
@@ -65,17 +65,17 @@ bool level_loadable(int n) {
   return read_layout(n, packed) == LevelLoad::OK;
 }
 
-void begin_game_run() {
+void begin_game_run(Game& game) {
   hint_reset();
-  if (game_run.in_control) game_run.tick_state.phase = uint8_t(frame_counter % PHASES);
-  fill_movie_buffer();   // also takes the movie's phase in a demonstration
-  begin_with_movie_taken();
+  if (game.run.in_control) game.run.tick_state.phase = uint8_t(frame_counter % PHASES);
+  fill_movie_buffer(game);   // also takes the movie's phase in a demonstration
+  begin_with_movie_taken(game);
 }
 
-void begin_game_run_on_movie(int length) {
+void begin_game_run_on_movie(Game& game, int length) {
   hint_reset();
-  take_movie(movie, game_run, length);
-  begin_with_movie_taken();
+  take_movie(movie, game.run, length);
+  begin_with_movie_taken(game);
 }
 
 int player_action() {
@@ -88,7 +88,7 @@ int player_action() {
   return ACTION_NONE;
 }
 
-void play_events(const TickEvents& events) {
+void play_events(Game& game, const TickEvents& events) {
   static constexpr int EFFECT_OF[] = {EFFECT_FALL, EFFECT_DIG, EFFECT_POP};
   static_assert(RUN_SOUND_FALL == 0 && RUN_SOUND_DIG == 1 && RUN_SOUND_POP == 2, "one effect each");
   for (int k = 0; k < events.count && k < TICK_EVENT_CAPACITY; ++k) {
@@ -97,25 +97,25 @@ void play_events(const TickEvents& events) {
     if (e.kind == EVENT_SOUND_START) play_effect(EFFECT_OF[e.value]);
     else if (e.kind == EVENT_SOUND_STOP) stop_effect(EFFECT_OF[e.value]);
   }
-  draw_tick_events(game_run, events);
+  draw_tick_events(game.run, events);
   // What a penalty costs is said under the field when it is charged (once
   // a run each), beside the short word on the status line.
   if (events.penalties && !hint_showing()) {
     char words[NOTICE_WIDTH + 1];
     snprintf(words, sizeof words, "%s COSTS %d POINTS", (events.penalties & PENALTY_KILLING) ? "KILLING" : "TRAPPING",
              SCORE_PENALTY);
-    notice_show(words, NOTICE_FRAMES);
+    notice_show(game, words, NOTICE_FRAMES);
   }
 }
 
-void game_tick() {
-  if (!game_run.active || hint_thinking()) return;   // a hint being sought holds the run like pause
-  bool shown = game_run.in_control && hint_showing();   // a hint's stretch, taken back after it
-  int action = !game_run.in_control ? next_movie_action() : shown ? hint_next_action() : player_action();
-  const TickEvents& events = step(game_run, action);
+void game_tick(Game& game) {
+  if (!game.run.active || hint_thinking()) return;   // a hint being sought holds the run like pause
+  bool shown = game.run.in_control && hint_showing();   // a hint's stretch, taken back after it
+  int action = !game.run.in_control ? next_movie_action() : shown ? hint_next_action() : player_action();
+  const TickEvents& events = step(game.run, action);
   // Exactly the ticks the hero acted on go into the recording.
-  if (events.acted && game_run.in_control && !shown) record_action(action);
-  play_events(events);
+  if (events.acted && game.run.in_control && !shown) record_action(action);
+  play_events(game, events);
 }
 
 // The top status line of the run, with the level's best from its movie.

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The run the game shows: the one the frame loop steps, draws and records.
+// The game's run: loading its level, beginning it, its tick and its events.
 #pragma once
 #include "play/run.h"
+#include "shell/game.h"
 
 #include <cstdint>
-
-// Level 1 until the command line says otherwise.
-inline Run game_run = {{}, {}, {}, {}, {}, {}, {}, {}, 1, false, false};
-
 
 // Counts the frames (a modal screen's do not count): a player's run takes
 // its phase from it.
@@ -26,26 +23,21 @@ const char* level_load_text(LevelLoad result);
 
 // Puts level n of the store in use (0: the built-in level) into the game's
 // LevelMap; on failure the map is all border cells.
-LevelLoad load_level(int n);
+LevelLoad load_level(Game& game, int n);
 // Whether load_level(n) would succeed (nothing is loaded).
 bool level_loadable(int n);
 // Begins the game's run on the level in the LevelMap: the phase from the
 // frame counter in a player's run, the movie's in a demonstration.
-void begin_game_run();
+void begin_game_run(Game& game);
 // The same on the movie already in the movie buffer, length bytes of it (a
 // run shared from elsewhere, on the layout in the LevelMap).
-void begin_game_run_on_movie(int length);
+void begin_game_run_on_movie(Game& game, int length);
 // The game-play tick of one frame (the hero, the enemies, the holes, the clock): the held keys in a player's run (recorded
 // when the hero acts), the movie's next action in a demonstration.
-void game_tick();
+void game_tick(Game& game);
 // Plays what a tick of the game's run reported: sounds, then the drawing.
-void play_events(const TickEvents& events);
+void play_events(Game& game, const TickEvents& events);
 // Fills the top status line (view/draw.h) from the run and its level's best.
 void status_text(Run& run);
 int player_action();   // the held movement keys as an Action
 
-// The game's run copied out and back (replays, tests, benchmarks). The movie
-// is not part of a run: a caller that needs it keeps its own copy.
-using RunSnapshot = Run;
-inline void save_run(Run* out) { *out = game_run; }
-inline void restore_run(const Run* in) { game_run = *in; }

@@ -92,12 +92,12 @@ void keys_text(const KeyRow& row, char* out, size_t out_size) {
 }
 
 
-void (*after_page)();
+void (*after_page)(Game& game);
 
-void help_screen() {
+void help_screen(Game& game) {
   if (window_closing) {
     close_modal();
-    if (after_page) after_page();
+    if (after_page) after_page(game);
     return;
   }
   for (int i = 0; i < pressed_count(); ++i) {
@@ -108,7 +108,7 @@ void help_screen() {
     }
     if (key == SDLK_LALT || key == SDLK_RALT || key == SDLK_LSHIFT || key == SDLK_RSHIFT) continue;
     close_modal();
-    if (after_page) after_page();
+    if (after_page) after_page(game);
     return;
   }
 }
@@ -127,7 +127,7 @@ const char* fixed_key_meaning(int key) {
 
 bool keys_help_key_pressed() { return key_pressed(SDLK_SLASH) || key_pressed(SDLK_QUESTION); }
 
-void show_keys_help(void (*then)()) {
+void show_keys_help(void (*then)(Game& game)) {
   after_page = then;
   clear_screen();
   text_y = TOP_Y;

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 
+struct Game;
+
 // What a key does in play (or anywhere), as the page says it, e.g.
 // "GIVE UP AND RESTART THE LEVEL"; null when it is free to move or dig with.
 const char* fixed_key_meaning(int key);
@@ -12,4 +14,4 @@ const char* fixed_key_meaning(int key);
 bool keys_help_key_pressed();
 // Draws the page and opens it as a modal screen; any key closes it, then
 // `then` runs (not when Alt+x ends the program).
-void show_keys_help(void (*then)());
+void show_keys_help(void (*then)(Game& game));

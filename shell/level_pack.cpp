@@ -182,7 +182,7 @@ int open_pack(const char* pack_path, char* why, size_t why_size) {
     char temp[PATH_SIZE + 8];
     snprintf(temp, sizeof temp, "%s.new", store);
     unlink(temp);   // our own leftover: copies are made only here
-    if (copy_file(pack_path, temp) != 0 || rename(temp, store) != 0) {
+    if (copy_file(pack_path, temp) != FileCopy::OK || rename(temp, store) != 0) {
       unlink(temp);
       return say(why, why_size, "cannot copy it into ", dir);
     }

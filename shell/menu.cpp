@@ -61,8 +61,8 @@ char key_character(int key, bool shift) {
   }
 }
 
-void draw_menu() {
-  erase_sprites(game_run);
+void draw_menu(Game& game) {
+  erase_sprites(game.run);
   clear_screen();
   text_y = 130;
   char name_line[40];
@@ -114,8 +114,8 @@ void keys_menu_line(char* out, size_t out_size) {
   snprintf(out, out_size, "%.*s", MENU_LINE_MAX, shown);
 }
 
-void show_menu() {
-  draw_menu();
+void show_menu(Game& game) {
+  draw_menu(game);
   // The first menu names the configuration lines that were replaced.
   char repaired[MENU_LINE_MAX + 1];
   take_config_repair_words(repaired, sizeof repaired);
@@ -150,13 +150,13 @@ void draw_entry() {
   update_screen();
 }
 
-void end_screen(ScreenDone then) {
+void end_screen(Game& game, ScreenDone then) {
   close_modal();
-  if (then) then();
+  if (then) then(game);
 }
 
-void text_entry_screen() {
-  if (window_closing) return end_screen(entry.then);
+void text_entry_screen(Game& game) {
+  if (window_closing) return end_screen(game, entry.then);
   bool changed = false;
   // Every key of the frame in order: fast typing loses nothing.
   for (int i = 0; i < pressed_count(); ++i) {
@@ -165,7 +165,7 @@ void text_entry_screen() {
       quit_requested = true;
       return;
     }
-    if (key == SDLK_ESCAPE) return end_screen(entry.then);
+    if (key == SDLK_ESCAPE) return end_screen(game, entry.then);
     if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
       // Zero-padded to the full length: the name file holds exactly those bytes.
       memcpy(entry.target, entry.edited, entry.length);
@@ -174,7 +174,7 @@ void text_entry_screen() {
       char blank[80];
       snprintf(blank, sizeof blank, "%-72s", "");
       draw_text(blank, 0, EDIT_Y, white_index);
-      return end_screen(entry.then);
+      return end_screen(game, entry.then);
     }
     if (key == SDLK_BACKSPACE) {
       if (entry.length > 0) {
@@ -238,20 +238,20 @@ void say_about_key(const char* words) {
   draw_text(line, 320 - 8 * (static_cast<int>(strlen(line)) / 2), REMAP_SAID_Y, white_index);
 }
 
-void cancel_remapping() {
+void cancel_remapping(Game& game) {
   for (int k = 0; k < REMAP_COUNT; ++k) *remap_steps[k].binding = remapping.saved[k];
-  end_screen(remapping.then);
+  end_screen(game, remapping.then);
 }
 
 // One key per frame, the first that went down: Alt+x binds Alt. Return
 // keeps the key shown. A key that means something in play, or that an
 // earlier step took, is refused and said; one a later step has is swapped
 // with this step's old key.
-void remap_screen() {
-  if (window_closing) return cancel_remapping();
+void remap_screen(Game& game) {
+  if (window_closing) return cancel_remapping(game);
   if (pressed_count() == 0) return;
   int key = first_pressed();
-  if (key == SDLK_ESCAPE) return cancel_remapping();
+  if (key == SDLK_ESCAPE) return cancel_remapping(game);
   const int step = remapping.step;
   int* binding = remap_steps[step].binding;
   const int old = *binding;
@@ -291,16 +291,16 @@ void remap_screen() {
   config_path(path, sizeof path);
   int status = FILE_OK;
   bool written = write_config(path, &status);
-  end_screen(remapping.then);
+  end_screen(game, remapping.then);
   // The new keys act all the same, for this run of the game.
   if (!written) menu_not_saved("KEYS NOT SAVED:", path, status);
 }
 
 }  // namespace
 
-void edit_text(char* text, int max_length, const char* prompt, ScreenDone then) {
+void edit_text(Game& game, char* text, int max_length, const char* prompt, ScreenDone then) {
   if (!text || max_length < 0) {
-    if (then) then();
+    if (then) then(game);
     return;
   }
   if (max_length > EDIT_MAX) max_length = EDIT_MAX;
@@ -315,7 +315,7 @@ void edit_text(char* text, int max_length, const char* prompt, ScreenDone then) 
   open_modal(text_entry_screen, true);
 }
 
-void enter_player_name(ScreenDone then) { edit_text(player_name, PLAYER_NAME_LEN, "Enter name:", then); }
+void enter_player_name(Game& game, ScreenDone then) { edit_text(game, player_name, PLAYER_NAME_LEN, "Enter name:", then); }
 
 void remap_keys(ScreenDone then) {
   remapping.step = 0;

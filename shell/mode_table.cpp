@@ -14,8 +14,8 @@ bool modal_reads_input;
 bool window_closing;
 bool quit_requested;
 
-static void call_hook(void (*hook)()) {
-  if (hook) hook();
+static void call_hook(void (*hook)(Game&), Game& game) {
+  if (hook) hook(game);
 }
 
 void register_mode(Mode mode, const ModeEntry& entry) { entries[int(mode)] = entry; }
@@ -24,25 +24,25 @@ const ModeEntry& mode_entry(Mode mode) { return entries[int(mode)]; }
 
 Mode mode_now() { return current; }
 
-void change_mode(Mode to, int level) {
-  call_hook(entries[int(current)].leave);
+void change_mode(Game& game, Mode to, int level) {
+  call_hook(entries[int(current)].leave, game);
   current = to;
-  if (level != SAME_LEVEL) game_run.level = level;
-  call_hook(entries[int(to)].enter);
+  if (level != SAME_LEVEL) game.run.level = level;
+  call_hook(entries[int(to)].enter, game);
 }
 
 void take_mode(Mode to) { current = to; }
 
-void init_modes() {
-  for (const ModeEntry& e : entries) call_hook(e.init);
+void init_modes(Game& game) {
+  for (const ModeEntry& e : entries) call_hook(e.init, game);
 }
 
-void mode_before_tick() {
-  call_hook(entries[int(current)].before_tick);
+void mode_before_tick(Game& game) {
+  call_hook(entries[int(current)].before_tick, game);
 }
 
-void mode_step() {
-  call_hook(entries[int(current)].step);
+void mode_step(Game& game) {
+  call_hook(entries[int(current)].step, game);
 }
 
 void open_modal(ScreenStep step, bool reads_input) {

@@ -68,33 +68,33 @@ void hide_pointer() {
 
 
 // Shared by demo and play: a fresh run of the level now in the LevelMap.
-void start_run() {
-  erase_sprites(game_run);
-  begin_game_run();
-  show_run_start();
+void start_run(Game& game) {
+  erase_sprites(game.run);
+  begin_game_run(game);
+  show_run_start(game);
 }
 
-void restore_layout() { memcpy(game_run.field.map, game_run.field.stored_layout, sizeof game_run.field.map); }
+void restore_layout(Game& game) { memcpy(game.run.field.map, game.run.field.stored_layout, sizeof game.run.field.map); }
 
 // Both editors are entered from a run or the menu, which end_run leaves.
-void to_animator() { change_mode(Mode::ANIMATOR); }
-void to_level_editor() { change_mode(Mode::LEVEL_EDITOR); }
+void to_animator(Game& game) { change_mode(game, Mode::ANIMATOR); }
+void to_level_editor(Game& game) { change_mode(game, Mode::LEVEL_EDITOR); }
 
 // The victory and death effects are heard to their end before the game goes
 // on; frames keep coming meanwhile, the keys wait in the queue.
-void (*after_effect)();
+void (*after_effect)(Game& game);
 Uint32 effect_started;
 
-void effect_wait_screen() {
+void effect_wait_screen(Game& game) {
   if (!effects_done(effect_started)) return;
   close_modal();
-  after_effect();
+  after_effect(game);
 }
 
-void play_then(int effect, void (*next)()) {
+void play_then(Game& game, int effect, void (*next)(Game& game)) {
   play_effect(effect);
   if (!sound_enabled) {
-    next();
+    next(game);
     return;
   }
   after_effect = next;
@@ -102,39 +102,39 @@ void play_then(int effect, void (*next)()) {
   open_modal(effect_wait_screen, false);
 }
 
-void next_demonstration() { change_mode(Mode::DEMO, game_run.level + 1); }
+void next_demonstration(Game& game) { change_mode(game, Mode::DEMO, game.run.level + 1); }
 
 // A missing start level plays on border cells only.
-void play_start_level() { change_mode(Mode::PLAY, start_level); }
+void play_start_level(Game& game) { change_mode(game, Mode::PLAY, start_level); }
 
 // A player's run begins on the level now set, read anew from the store.
-void begin_play() {
-  load_level(game_run.level);
-  enter_play_mode();
+void begin_play(Game& game) {
+  load_level(game, game.run.level);
+  enter_play_mode(game);
 }
 
 // The chooser, from the menu, the demonstration or play: the level chosen is
 // played or demonstrated; nothing chosen goes back where it came from.
 Mode chooser_from;
 
-void after_chooser(Chosen how, int level) {
+void after_chooser(Game& game, Chosen how, int level) {
   clear_screen();   // the chooser's lines above the field too
   if (how == Chosen::PLAY) {
-    change_mode(Mode::PLAY, level);
+    change_mode(game, Mode::PLAY, level);
   } else if (how == Chosen::DEMONSTRATE) {
-    change_mode(Mode::DEMO, level);
+    change_mode(game, Mode::DEMO, level);
   } else if (chooser_from == Mode::MENU) {
-    show_menu();
+    show_menu(game);
   } else {
-    change_mode(chooser_from);
+    change_mode(game, chooser_from);
   }
 }
 
 // A run ends first: the chooser is the menu's screen.
-void open_level_chooser() {
+void open_level_chooser(Game& game) {
   chooser_from = mode_now();
-  if (chooser_from != Mode::MENU) change_mode(Mode::MENU);
-  open_chooser(game_run.level, after_chooser);
+  if (chooser_from != Mode::MENU) change_mode(game, Mode::MENU);
+  open_chooser(game.run.level, after_chooser);
 }
 
 bool chooser_key() { return key_pressed(SDLK_F9); }
@@ -142,46 +142,46 @@ bool chooser_key() { return key_pressed(SDLK_F9); }
 
 }  // namespace
 
-void enter_demo_mode() {
-  game_run.active = true;
-  game_run.in_control = false;
-  if (load_level(game_run.level) != LevelLoad::OK) {
-    game_run.level = 0;
-  } else if (game_run.level != 0 && !has_movie(game_run.level)) {
-    game_run.level = 0;
+void enter_demo_mode(Game& game) {
+  game.run.active = true;
+  game.run.in_control = false;
+  if (load_level(game, game.run.level) != LevelLoad::OK) {
+    game.run.level = 0;
+  } else if (game.run.level != 0 && !has_movie(game.run.level)) {
+    game.run.level = 0;
   }
-  load_level(game_run.level);
-  start_run();
+  load_level(game, game.run.level);
+  start_run(game);
   hide_pointer();
 }
 
-void enter_play_mode() {
-  game_run.active = true;
-  game_run.in_control = true;
-  start_run();
+void enter_play_mode(Game& game) {
+  game.run.active = true;
+  game.run.in_control = true;
+  start_run(game);
   hide_pointer();
 }
 
-void end_run() {
+void end_run(Game& game) {
   hint_reset();
   notice_cancel();
   stop_all_effects();
-  release_sprites(game_run);
-  game_run.active = false;
-  restore_layout();
+  release_sprites(game.run);
+  game.run.active = false;
+  restore_layout(game);
 }
 
-void restart_run() {
+void restart_run(Game& game) {
   clear_indicators();
-  release_sprites(game_run);
-  restore_layout();
-  begin_game_run();
-  draw_field(game_run);
-  update_sprites(game_run);
-  save_under_sprites(game_run);
-  draw_sprites(game_run);
+  release_sprites(game.run);
+  restore_layout(game);
+  begin_game_run(game);
+  draw_field(game.run);
+  update_sprites(game.run);
+  save_under_sprites(game.run);
+  draw_sprites(game.run);
   update_screen();
-  notice_level();
+  notice_level(game);
 }
 
 int first_unsolved_level() {
@@ -190,7 +190,7 @@ int first_unsolved_level() {
   return level_loadable(level) ? level : 1;
 }
 
-void take_over() {
+void take_over(Game& game) {
   uint8_t* buffer = movie.movie_buffer;
   int cursor = movie.movie_cursor;
   if (cursor < MOVIE_HEADER || cursor > MOVIE_CAPACITY - 2) return;
@@ -198,7 +198,7 @@ void take_over() {
   int left = buffer[cursor];   // ticks of this pair still to be played
 
   // Playback counted the pairs down; the stored movie gives them back.
-  int length = read_record(movie_record(game_run.level), buffer, MOVIE_CAPACITY);
+  int length = read_record(movie_record(game.run.level), buffer, MOVIE_CAPACITY);
   if (length < MOVIE_HEADER) return;   // the store changed under us: keep demonstrating
   // Playback ends at the last whole pair; a damaged record's odd byte after
   // it was never played and must not shift the recording off its pairs.
@@ -208,7 +208,7 @@ void take_over() {
     // The movie had run out and the hero has stood still since; those ticks
     // are recorded too, or the stored run would not replay the same.
     cursor = whole < MOVIE_CAPACITY - 3 ? whole : MOVIE_CAPACITY - 3;
-    int idle = game_run.scoring.game_ticks - movie_steps(buffer, whole);
+    int idle = game.run.scoring.game_ticks - movie_steps(buffer, whole);
     while (idle > 0 && cursor + 3 < MOVIE_CAPACITY) {
       int n = idle < 255 ? idle : 255;
       buffer[cursor] = static_cast<uint8_t>(n);
@@ -225,25 +225,25 @@ void take_over() {
   movie.movie_cursor = cursor;
   movie.movie_length = 0;   // recording from here on
 
-  game_run.tick_state.awaiting_first_move = 1;
-  game_run.in_control = true;
+  game.run.tick_state.awaiting_first_move = 1;
+  game.run.in_control = true;
   take_mode(Mode::PLAY);
-  notice_show("YOU HAVE CONTROL NOW", NOTICE_FRAMES);
+  notice_show(game, "YOU HAVE CONTROL NOW", NOTICE_FRAMES);
 }
 
-void menu_mode() {
+void menu_mode(Game& game) {
   if (key_pressed(SDLK_F1) || key_pressed(SDLK_SPACE)) {
-    change_mode(Mode::PLAY, first_unsolved_level());
+    change_mode(game, Mode::PLAY, first_unsolved_level());
   } else if (key_pressed(SDLK_F4)) {
-    play_start_level();
+    play_start_level(game);
   } else if (key_pressed(SDLK_ESCAPE)) {
-    change_mode(Mode::DEMO);
+    change_mode(game, Mode::DEMO);
   } else if (key_pressed(SDLK_F2)) {
-    to_animator();
+    to_animator(game);
   } else if (key_pressed(SDLK_F5)) {
-    enter_player_name([] {
+    enter_player_name(game, [](Game& g) {
       int status = save_player_name();
-      show_menu();
+      show_menu(g);
       if (status == FILE_OK) return;
       char path[PATH_SIZE];
       if (!build_path(path, sizeof path, "player.nam", 0)) snprintf(path, sizeof path, "player.nam");
@@ -254,9 +254,9 @@ void menu_mode() {
   } else if (keys_help_key_pressed()) {
     show_keys_help(show_menu);
   } else if (chooser_key()) {
-    open_level_chooser();
+    open_level_chooser(game);
   } else if (key_pressed(SDLK_F3)) {
-    to_level_editor();
+    to_level_editor(game);
   } else if (key_pressed(SDLK_F6)) {
     // The next speed, kept at once, as the remapped keys are.
     set_game_speed(next_speed(game_speed));
@@ -264,79 +264,79 @@ void menu_mode() {
     config_path(path, sizeof path);
     int status = FILE_OK;
     bool written = write_config(path, &status);
-    show_menu();
+    show_menu(game);
     if (!written) menu_not_saved("SPEED NOT SAVED:", path, status);
   }
   if (key_pressed(SDLK_f) && screen && toggle_full_screen() == DisplayStatus::NO_MODE)
     end_on_display_failure(DisplayStatus::NO_MODE);
 }
 
-void demo_mode() {
-  if (key_pressed(SDLK_F12) && game_run.level != 0) {
-    take_over();
+void demo_mode(Game& game) {
+  if (key_pressed(SDLK_F12) && game.run.level != 0) {
+    take_over(game);
   } else if (key_pressed(SDLK_ESCAPE)) {
-    change_mode(Mode::PLAY, game_run.level);
+    change_mode(game, Mode::PLAY, game.run.level);
   } else if (key_pressed(SDLK_SPACE)) {
-    change_mode(Mode::MENU);
-    show_menu();
+    change_mode(game, Mode::MENU);
+    show_menu(game);
   } else if (key_pressed(SDLK_F1)) {
-    change_mode(Mode::PLAY, first_unsolved_level());
+    change_mode(game, Mode::PLAY, first_unsolved_level());
   } else if (key_pressed(SDLK_F2)) {
-    to_animator();
+    to_animator(game);
   } else if (key_pressed(SDLK_F3)) {
-    to_level_editor();
+    to_level_editor(game);
   } else if (key_pressed(SDLK_F4)) {
-    play_start_level();
+    play_start_level(game);
   } else if (keys_help_key_pressed()) {
-    change_mode(Mode::MENU);
+    change_mode(game, Mode::MENU);
     show_keys_help(show_menu);
   } else if (chooser_key()) {
-    open_level_chooser();
-  } else if (game_run.level > 0 && previous_level_key()) {
+    open_level_chooser(game);
+  } else if (game.run.level > 0 && previous_level_key()) {
     stop_all_effects();
-    change_mode(Mode::DEMO, game_run.level - 1);
-  } else if (game_run.hero_state.escaped || next_level_key()) {
+    change_mode(game, Mode::DEMO, game.run.level - 1);
+  } else if (game.run.hero_state.escaped || next_level_key()) {
     stop_all_effects();
-    if (game_run.hero_state.escaped)
-      play_then(EFFECT_VICTORY, next_demonstration);
+    if (game.run.hero_state.escaped)
+      play_then(game, EFFECT_VICTORY, next_demonstration);
     else
-      next_demonstration();
+      next_demonstration(game);
   }
 }
 
-void play_mode() {
-  hint_step();
+void play_mode(Game& game) {
+  hint_step(game);
   if (key_pressed(SDLK_q) || key_pressed(SDLK_ESCAPE)) {
-    change_mode(Mode::DEMO);
+    change_mode(game, Mode::DEMO);
   } else if (key_pressed(SDLK_F2)) {
-    to_animator();
+    to_animator(game);
   } else if (key_pressed(SDLK_F3)) {
-    to_level_editor();
+    to_level_editor(game);
   } else if (key_pressed(SDLK_F1)) {
-    change_mode(Mode::PLAY, first_unsolved_level());
+    change_mode(game, Mode::PLAY, first_unsolved_level());
   } else if (key_pressed(SDLK_F4)) {
-    play_start_level();
+    play_start_level(game);
   } else if (chooser_key()) {
-    open_level_chooser();
-  } else if (game_run.level > 0 && previous_level_key()) {
+    open_level_chooser(game);
+  } else if (game.run.level > 0 && previous_level_key()) {
     stop_all_effects();
-    advance_level(game_run.hero_state.escaped != 0, -1);
-  } else if (game_run.hero_state.escaped || next_level_key()) {
+    advance_level(game, game.run.hero_state.escaped != 0, -1);
+  } else if (game.run.hero_state.escaped || next_level_key()) {
     stop_all_effects();
-    if (game_run.hero_state.escaped)
-      play_then(EFFECT_VICTORY, [] { advance_level(true, +1); });
+    if (game.run.hero_state.escaped)
+      play_then(game, EFFECT_VICTORY, [](Game& g) { advance_level(g, true, +1); });
     else
-      advance_level(false, +1);
-  } else if (game_run.hero_state.caught || key_pressed(SDLK_k) || key_pressed(SDLK_LSHIFT)) {
+      advance_level(game, false, +1);
+  } else if (game.run.hero_state.caught || key_pressed(SDLK_k) || key_pressed(SDLK_LSHIFT)) {
     stop_all_effects();
-    if (game_run.hero_state.caught)
-      play_then(EFFECT_DEATH, restart_run);
+    if (game.run.hero_state.caught)
+      play_then(game, EFFECT_DEATH, restart_run);
     else
-      restart_run();
+      restart_run(game);
   } else if (key_pressed(SDLK_h) && !movement_key(SDLK_h)) {
-    hint_request();
+    hint_request(game);
   } else if (key_pressed(SDLK_TAB)) {
-    notice_level();
+    notice_level(game);
   }
 }
 

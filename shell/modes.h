@@ -10,13 +10,13 @@ extern int start_level;
 
 // Puts the menu, the demonstration and play in the mode table.
 void register_game_modes();
-void menu_mode();
-void demo_mode();
-void play_mode();
-void enter_demo_mode();
-void enter_play_mode();
-void end_run();
-void restart_run();
+void menu_mode(Game& game);
+void demo_mode(Game& game);
+void play_mode(Game& game);
+void enter_demo_mode(Game& game);
+void enter_play_mode(Game& game);
+void end_run(Game& game);
+void restart_run(Game& game);
 // The first level without a movie that can be played; 1 when it cannot.
 int first_unsolved_level();
-void take_over();
+void take_over(Game& game);

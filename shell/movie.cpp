@@ -53,10 +53,10 @@ int movie_ticks(const uint8_t* data, int length) {
   return sum;
 }
 
-bool fill_movie_buffer() {
+bool fill_movie_buffer(Game& game) {
   MovieState& m = movie;
   uint8_t* buf = m.movie_buffer;
-  int n = game_run.level;
+  int n = game.run.level;
   int length = 0;
   if (n == 0) {
     memcpy(buf, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
@@ -66,7 +66,7 @@ bool fill_movie_buffer() {
     if (length < 0) length = 0;
     if (length > MOVIE_CAPACITY) length = MOVIE_CAPACITY;
   }
-  return take_movie(m, game_run, length);
+  return take_movie(m, game.run, length);
 }
 
 bool take_movie(MovieState& m, Run& run, int length) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct Game;
+
 struct Run;
 
 constexpr int BUILTIN_MOVIE_LENGTH = 297;
@@ -33,7 +35,7 @@ extern MovieState movie;
 
 // The movie steps of begin_run: fills the buffer for current_level and sets
 // the best values; returns true when a movie was obtained.
-bool fill_movie_buffer();
+bool fill_movie_buffer(Game& game);
 // The same for a movie whose buffer already holds length bytes of its record,
 // beginning the given run: the best values, and the phase (a demonstration
 // takes the movie's, a player's run writes its own into the header).

@@ -24,6 +24,7 @@ static uint32_t hash_bytes(const uint8_t* data, int length) {
 namespace {
 
 struct Recording {
+  const Game* game;
   RunTrack* track;
   int tick;
   RunHash last;
@@ -31,7 +32,7 @@ struct Recording {
 
 void watch_tick(void* context) {
   Recording& r = *static_cast<Recording*>(context);
-  r.last = hash_run(game_run);
+  r.last = hash_run(r.game->run);
   if (r.tick > 0) {
     // One of the high 16 bits of each part, another every tick, so a part
     // that stays different shows within a few ticks.
@@ -51,15 +52,15 @@ void watch_tick(void* context) {
 
 }  // namespace
 
-bool record_track(int level, RunTrack* out, ReplayResult* result) {
+bool record_track(Game& game, int level, RunTrack* out, ReplayResult* result) {
   *out = RunTrack{};
   static uint8_t bytes[MOVIE_CAPACITY];
   int length = level == 0 ? BUILTIN_MOVIE_LENGTH : read_record(movie_record(level), bytes, MOVIE_CAPACITY);
   if (level == 0) memcpy(bytes, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
   if (length <= 0) return false;
   out->movie_hash = hash_bytes(bytes, length);
-  Recording r{out, 0, {}};
-  if (!replay_level(level, result, watch_tick, &r)) return false;
+  Recording r{&game, out, 0, {}};
+  if (!replay_level(game, level, result, watch_tick, &r)) return false;
   out->end_tick = r.tick - 1;
   char line[200];
   format_replay(*result, line, sizeof line);

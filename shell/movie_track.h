@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+struct Game;
+
 constexpr int TRACK_POINT_TICKS = 60;
 constexpr int TRACK_CHECKS_PER_TICK = 2;
 
@@ -42,7 +44,7 @@ struct RunTrack {
 
 // Replays the level's movie from the current level store (level 0: the
 // built-in one) and records its track. False when there is no movie to play.
-bool record_track(int level, RunTrack* out, ReplayResult* result);
+bool record_track(Game& game, int level, RunTrack* out, ReplayResult* result);
 std::string format_track(int level, const RunTrack& track);
 // False with a message for text that is not a track.
 bool parse_track(const std::string& text, RunTrack* out, std::string* error);

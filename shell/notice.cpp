@@ -88,13 +88,13 @@ struct PauseUnder {
 PauseUnder pause_under;
 bool pause_shown;
 
-void wipe_hint_line() {
+void wipe_hint_line(Game& game) {
   char blank[SCREEN_WIDTH / 8 + 1];
   memset(blank, ' ', sizeof blank - 1);
   blank[sizeof blank - 1] = 0;
   for (int k = 0; k < HINT_LINES; ++k) draw_text(blank, 0, HINT_Y + 12 * k, white_index);
   // The icons of the bottom line reach into the first line.
-  if (game_run.active && !modal_screen) redraw_icons();
+  if (game.run.active && !modal_screen) redraw_icons();
   update_rect(0, NOTICE_Y - 4, SCREEN_WIDTH, SCREEN_HEIGHT - (NOTICE_Y - 4));
 }
 
@@ -133,28 +133,28 @@ void draw_hint_lines(const char* hint, int at, int end) {
   update_rect(0, HINT_Y, SCREEN_WIDTH, 12 * HINT_LINES);
 }
 
-void draw_hint_page() {
-  wipe_hint_line();
+void draw_hint_page(Game& game) {
+  wipe_hint_line(game);
   draw_hint_lines(notice.hint, notice.page_at, notice.page_end);
 }
 
 // The level's name and hint as the font shows them; false without a name.
-bool level_words(char* name, size_t name_size, char* hint, size_t hint_size) {
+bool level_words(Game& game, char* name, size_t name_size, char* hint, size_t hint_size) {
   uint8_t packed[PACKED_LEVEL_SIZE];
-  pack_level(game_run.field.stored_layout, packed);
-  const char* words = level_name(game_run.level, packed);
+  pack_level(game.run.field.stored_layout, packed);
+  const char* words = level_name(game.run.level, packed);
   if (!words) return false;
   font_text(name, name_size, words);
-  font_text(hint, hint_size, level_hint(game_run.level, packed));
+  font_text(hint, hint_size, level_hint(game.run.level, packed));
   return true;
 }
 
-void begin(int frames) {
+void begin(Game& game, int frames) {
   // A notice shown over another one outside a run keeps the first one's
   // picture of what lies under them both.
   bool keep_under = notice.frames_left > 0 && !notice.in_run && notice.mode == mode_now() &&
                     notice.modal == modal_screen;
-  if (notice.frames_left > 0 && notice.hint[0] && notice.in_run) wipe_hint_line();
+  if (notice.frames_left > 0 && notice.hint[0] && notice.in_run) wipe_hint_line(game);
   Under under = notice.under;
   notice = Notice{};
   if (keep_under) notice.under = under;
@@ -162,25 +162,25 @@ void begin(int frames) {
   notice.mode = mode_now();
   notice.modal = modal_screen;
   // Over a modal screen the words cover that screen, not the run's line.
-  notice.in_run = game_run.active && !modal_screen;
+  notice.in_run = game.run.active && !modal_screen;
   if (!notice.in_run && !notice.under.saved) save_under_words(notice.under);
 }
 
 }  // namespace
 
-void notice_show(const char* text, int frames) {
+void notice_show(Game& game, const char* text, int frames) {
   if (frames <= 0 || !text) return;
-  begin(frames);
+  begin(game, frames);
   draw_words(text);
 }
 
-void notice_level() {
+void notice_level(Game& game) {
   refresh_level_names();   // words imported while the game runs show at once
   // Whatever the last run showed ends with it.
-  if (notice.frames_left > 0 && notice.in_run && notice.hint[0]) wipe_hint_line();
+  if (notice.frames_left > 0 && notice.in_run && notice.hint[0]) wipe_hint_line(game);
   notice = Notice{};
   char shown[LEVEL_NAME_MAX + 1], hint[LEVEL_HINT_MAX + 1];
-  if (!level_words(shown, sizeof shown, hint, sizeof hint)) return;
+  if (!level_words(game, shown, sizeof shown, hint, sizeof hint)) return;
   int frames = NOTICE_FRAMES;
   if (hint[0]) {
     frames = 0;
@@ -190,20 +190,20 @@ void notice_level() {
       at = end;
     }
   }
-  begin(frames);
+  begin(game, frames);
   draw_words(shown);
   if (!hint[0] || !notice.in_run) return;
   memcpy(notice.hint, hint, sizeof hint);
   notice.page_at = 0;
   notice.page_end = page_end_at(notice.hint, 0);
   notice.page_frames_left = page_frames(notice.page_end);
-  draw_hint_page();
+  draw_hint_page(game);
 }
 
-void notice_step() {
+void notice_step(Game& game) {
   if (notice.frames_left <= 0) return;
   if (notice.mode != mode_now() || notice.modal != modal_screen ||
-      notice.in_run != (game_run.active && !modal_screen)) {
+      notice.in_run != (game.run.active && !modal_screen)) {
     notice = Notice{};   // its screen is gone
     return;
   }
@@ -211,14 +211,14 @@ void notice_step() {
     notice.page_at = notice.page_end;
     notice.page_end = page_end_at(notice.hint, notice.page_at);
     notice.page_frames_left = page_frames(notice.page_end - notice.page_at);
-    if (notice.page_end > notice.page_at) draw_hint_page();
+    if (notice.page_end > notice.page_at) draw_hint_page(game);
   }
   if (--notice.frames_left > 0) return;
   if (notice.in_run) {
     draw_words("");
-    draw_bottom_line(game_run, nullptr);
+    draw_bottom_line(game.run, nullptr);
     update_rect(WORDS_X, NOTICE_Y, WORDS_W, TEXT_H);
-    if (notice.hint[0]) wipe_hint_line();
+    if (notice.hint[0]) wipe_hint_line(game);
   } else {
     restore_under_words(notice.under);
   }
@@ -231,7 +231,7 @@ void notice_cancel() {
   pause_under.saved = false;
 }
 
-void notice_pause(bool now_paused) {
+void notice_pause(Game& game, bool now_paused) {
   if (now_paused == pause_shown) return;
   pause_shown = now_paused;
   if (!now_paused) {
@@ -256,7 +256,7 @@ void notice_pause(bool now_paused) {
   }
   // A paused run shows what its level asks of the player.
   char name[LEVEL_NAME_MAX + 1], hint[LEVEL_HINT_MAX + 1];
-  if (!game_run.active || !level_words(name, sizeof name, hint, sizeof hint)) {
+  if (!game.run.active || !level_words(game, name, sizeof name, hint, sizeof hint)) {
     draw_words(PAUSE_WORDS);
     return;
   }

@@ -2,6 +2,7 @@
 // Headless runs: the game's own rule code driven without a display, for
 // replays, tests, the tool and the solver.
 #include "shell/replay.h"
+#include "shell/game.h"
 #include "view/draw.h"
 #include "shell/game_run.h"
 #include "shell/movie.h"
@@ -12,35 +13,35 @@
 // Game time a replay runs on after its movie is played out (5 s).
 constexpr int AFTER_MOVIE_TICKS = 300;
 
-static bool begin(int level, bool demo, int phase) {
-  game_run.active = false;
-  game_run.level = level;
-  if (load_level(level) != LevelLoad::OK) return false;
-  clear_sprites(game_run);
-  game_run.in_control = !demo;
+static bool begin(Game& game, int level, bool demo, int phase) {
+  game.run.active = false;
+  game.run.level = level;
+  if (load_level(game, level) != LevelLoad::OK) return false;
+  clear_sprites(game.run);
+  game.run.in_control = !demo;
   frame_counter = uint8_t(phase < 0 ? 0 : phase);
-  game_run.active = true;
-  begin_game_run();
+  game.run.active = true;
+  begin_game_run(game);
   if (demo && movie.movie_length <= 0) {
-    game_run.active = false;
+    game.run.active = false;
     return false;
   }
   return true;
 }
 
-bool headless_begin(int level, bool demo, int phase) {
-  if (!begin(level, demo, phase)) return false;
-  if (!game_run.hero_state.present) {
-    game_run.active = false;
+bool headless_begin(Game& game, int level, bool demo, int phase) {
+  if (!begin(game, level, demo, phase)) return false;
+  if (!game.run.hero_state.present) {
+    game.run.active = false;
     return false;
   }
   return true;
 }
 
-void headless_frame(int action) {
-  if (!game_run.active) return;
-  if (!game_run.in_control) action = next_movie_action();
-  if (step(game_run, action).acted && game_run.in_control) record_action(action);
+void headless_frame(Game& game, int action) {
+  if (!game.run.active) return;
+  if (!game.run.in_control) action = next_movie_action();
+  if (step(game.run, action).acted && game.run.in_control) record_action(action);
 }
 
 ReplayResult run_result(const Run& run, int level, int outcome, int stored_score) {
@@ -104,11 +105,11 @@ bool begin_replay(Run& run, MovieState& m, int level, const uint8_t* layout, con
   return true;
 }
 
-bool replay_level(int level, ReplayResult* out, ReplayWatch watch, void* context) {
+bool replay_level(Game& game, int level, ReplayResult* out, ReplayWatch watch, void* context) {
   begin_result(level, out);
   // A level without a hero start replays as a frozen run: unfinished.
-  if (!begin(level, true, 0)) return false;
-  play_out(game_run, movie, out, watch, context);
+  if (!begin(game, level, true, 0)) return false;
+  play_out(game.run, movie, out, watch, context);
   return true;
 }
 
@@ -129,3 +130,34 @@ void format_replay(const ReplayResult& r, char* out, size_t out_size) {
            "level=%d outcome=%s ticks=%d score=%d stored_score=%d flashing=%d hidden=%d penalties=%d",
            r.level, outcome, r.ticks, r.score, r.stored_score, r.flashing, r.hidden, r.penalties);
 }
+
+int game_open_store(Game& game, const char* path) {
+  game_close_store(game);
+  const int opened = open_store_reader(&game.store, path);
+  game.store_open = opened == 0;
+  return opened;
+}
+
+void game_close_store(Game& game) {
+  if (game.store_open) close_store_reader(&game.store);
+  game.store_open = false;
+}
+
+bool game_begin_demonstration(Game& game, int level) {
+  // Read into the game's own buffer first: begin_replay copies from it.
+  static_assert(sizeof game.movie.movie_buffer == MOVIE_CAPACITY, "a whole movie record");
+  uint8_t layout[PACKED_LEVEL_SIZE + 1];
+  uint8_t* bytes = game.movie.movie_buffer;
+  int length = BUILTIN_MOVIE_LENGTH;
+  if (level == 0) {
+    memcpy(layout, BUILTIN_LEVEL, PACKED_LEVEL_SIZE);
+    memcpy(bytes, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
+  } else {
+    if (!game.store_open || level < 1 || level > LEVEL_COUNT) return false;
+    if (reader_record(game.store, layout_record(level), layout, sizeof layout) != PACKED_LEVEL_SIZE) return false;
+    length = reader_record(game.store, movie_record(level), bytes, MOVIE_CAPACITY);
+  }
+  return begin_replay(game.run, game.movie, level, layout, bytes, length, &game.progress);
+}
+
+bool game_step(Game& game) { return replay_tick(game.run, game.movie, &game.progress); }

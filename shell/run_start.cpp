@@ -7,13 +7,13 @@
 #include "shell/notice.h"
 #include "view/draw.h"
 
-void show_run_start() {
-  draw_field(game_run);
-  status_text(game_run);
-  status_refresh(game_run);
-  update_sprites(game_run);
-  save_under_sprites(game_run);
-  draw_sprites(game_run);
+void show_run_start(Game& game) {
+  draw_field(game.run);
+  status_text(game.run);
+  status_refresh(game.run);
+  update_sprites(game.run);
+  save_under_sprites(game.run);
+  draw_sprites(game.run);
   update_screen();
-  notice_level();
+  notice_level(game);
 }

@@ -10,43 +10,43 @@
 
 #include <cstring>
 
-int store_movie() {
+int store_movie(Game& game) {
   uint8_t* buf = movie.movie_buffer;
-  uint32_t s = uint32_t(game_run.scoring.score);
+  uint32_t s = uint32_t(game.run.scoring.score);
   for (int k = 0; k < 4; k++) buf[k] = uint8_t(s >> (8 * k));
   size_t n = strnlen(player_name, 16);
   memset(buf + 4, 0, 16);
   memcpy(buf + 4, player_name, n);
-  if (game_run.level < 1 || game_run.level > LEVEL_COUNT) return 0;
+  if (game.run.level < 1 || game.run.level > LEVEL_COUNT) return 0;
   int c = movie.movie_cursor;
   if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return 0;
-  return write_record(movie_record(game_run.level), buf, c + 2);
+  return write_record(movie_record(game.run.level), buf, c + 2);
 }
 
 // True when the movie stored for the current level now escapes with a score
 // and time the run does not beat.
-static bool stored_best_stands() {
+static bool stored_best_stands(Game& game) {
   static uint8_t stored[MOVIE_CAPACITY];
-  int length = read_record(movie_record(game_run.level), stored, MOVIE_CAPACITY);
+  int length = read_record(movie_record(game.run.level), stored, MOVIE_CAPACITY);
   if (length < MOVIE_HEADER + 2) return false;   // none: any run is the best
   uint8_t layout[PACKED_LEVEL_SIZE + 1];
-  if (read_record(layout_record(game_run.level), layout, sizeof layout) != PACKED_LEVEL_SIZE) return false;
+  if (read_record(layout_record(game.run.level), layout, sizeof layout) != PACKED_LEVEL_SIZE) return false;
   // Replayed on a run of its own: the game's run and movie stay as they are.
   static Run run;
   static MovieState played;
   ReplayResult r;
-  if (!replay_movie(run, played, game_run.level, layout, stored, length, &r) || r.outcome != OUTCOME_ESCAPED)
+  if (!replay_movie(run, played, game.run.level, layout, stored, length, &r) || r.outcome != OUTCOME_ESCAPED)
     return false;
   int best_score = read_movie_header(stored).score;
   int best_ticks = movie_ticks(stored, length);
-  return !(game_run.scoring.score > best_score || (game_run.scoring.score == best_score && game_run.scoring.game_ticks < best_ticks));
+  return !(game.run.scoring.score > best_score || (game.run.scoring.score == best_score && game.run.scoring.game_ticks < best_ticks));
 }
 
-int store_best_run() {
-  if (game_run.level < 1 || game_run.level > LEVEL_COUNT) return RUN_STORED;   // level 0 is never written
+int store_best_run(Game& game) {
+  if (game.run.level < 1 || game.run.level > LEVEL_COUNT) return RUN_STORED;   // level 0 is never written
   int locked = lock_store();
   if (locked < 0) return locked;
-  int result = stored_best_stands() ? RUN_NOT_BETTER : store_movie();
+  int result = stored_best_stands(game) ? RUN_NOT_BETTER : store_movie(game);
   unlock_store();
   return result;
 }

@@ -8,19 +8,19 @@
 
 #include <algorithm>
 
-ReplayResult result_now(int level, int outcome) { return run_result(game_run, level, outcome, game_run.scoring.score); }
+ReplayResult result_now(Game& game, int level, int outcome) { return run_result(game.run, level, outcome, game.run.scoring.score); }
 
 namespace {
 
 // The way found, played from its start as a player's run and recorded.
-bool record_way(int level, const SearchResult& found, SolveResult* result) {
-  if (!headless_begin(level, false, result->phase)) return false;
+bool record_way(Game& game, int level, const SearchResult& found, SolveResult* result) {
+  if (!headless_begin(game, level, false, result->phase)) return false;
   for (uint8_t action : found.actions) {
-    headless_frame(action);
-    if (game_run.hero_state.escaped || game_run.hero_state.caught) break;
+    headless_frame(game, action);
+    if (game.run.hero_state.escaped || game.run.hero_state.caught) break;
   }
-  if (!game_run.hero_state.escaped || game_run.scoring.score != found.score || game_run.scoring.game_ticks != found.ticks) return false;
-  result->result = result_now(level, OUTCOME_ESCAPED);
+  if (!game.run.hero_state.escaped || game.run.scoring.score != found.score || game.run.scoring.game_ticks != found.ticks) return false;
+  result->result = result_now(game, level, OUTCOME_ESCAPED);
   int length = movie.movie_cursor + 2;
   result->movie.assign(movie.movie_buffer, movie.movie_buffer + length);
   return true;
@@ -28,14 +28,14 @@ bool record_way(int level, const SearchResult& found, SolveResult* result) {
 
 }  // namespace
 
-bool solve_level(int level, const SearchLimits& limits, SolveResult* result, int first_phase, int last_phase) {
+bool solve_level(Game& game, int level, const SearchLimits& limits, SolveResult* result, int first_phase, int last_phase) {
   *result = SolveResult{};
   int first = std::clamp(first_phase, 0, 23), last = std::clamp(last_phase, first, 23);
   SearchJob job;
   job.limits = limits;
   for (int phase = first; phase <= last; phase++) {
-    if (!headless_begin(level, false, phase)) return false;
-    job.starts.push_back(game_run);
+    if (!headless_begin(game, level, false, phase)) return false;
+    job.starts.push_back(game.run);
     job.tails.push_back(movie_tail());
   }
   SearchPtr search = make_search();
@@ -45,6 +45,6 @@ bool solve_level(int level, const SearchLimits& limits, SolveResult* result, int
   result->search.actions.clear();
   if (!job.result.solved) return false;
   result->phase = first + job.result.start;
-  result->solved = record_way(level, job.result, result);
+  result->solved = record_way(game, level, job.result, result);
   return result->solved;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+struct Game;
+
 struct SolveResult {
   bool solved = false;
   ReplayResult result{};      // of the best run found
@@ -18,9 +20,9 @@ struct SolveResult {
 };
 
 // The result of the game's run as it stands, as a replay would give it.
-ReplayResult result_now(int level, int outcome);
+ReplayResult result_now(Game& game, int level, int outcome);
 
 // Searches the level from each starting phase in [first_phase, last_phase];
 // returns result->solved.
-bool solve_level(int level, const SearchLimits& limits, SolveResult* result, int first_phase = 0,
+bool solve_level(Game& game, int level, const SearchLimits& limits, SolveResult* result, int first_phase = 0,
                  int last_phase = 23);

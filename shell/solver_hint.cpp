@@ -94,22 +94,22 @@ SearchLimits hint_limits(int step) {
   return limits;
 }
 
-void say_in_notice(const char* words) {
+void say_in_notice(Game& game, const char* words) {
   const char* cut = strstr(words, ": ");
   if (!cut || strlen(words) <= size_t(NOTICE_WIDTH)) {
     second_in = 0;
-    notice_show(words, NOTICE_FRAMES);
+    notice_show(game, words, NOTICE_FRAMES);
     return;
   }
   char first[NOTICE_WIDTH + 1];
   snprintf(first, sizeof first, "%.*s", int(cut - words), words);
   snprintf(second_part, sizeof second_part, "%s", cut + 2);
   second_in = FIRST_PART_FRAMES;
-  notice_show(first, FIRST_PART_FRAMES + 1);
+  notice_show(game, first, FIRST_PART_FRAMES + 1);
 }
 
-void say_second_part() {
-  if (second_in > 0 && --second_in == 0) notice_show(second_part, NOTICE_FRAMES);
+void say_second_part(Game& game) {
+  if (second_in > 0 && --second_in == 0) notice_show(game, second_part, NOTICE_FRAMES);
 }
 
 void upper(char* text) {
@@ -133,18 +133,18 @@ void hint_out_of_time_words(int step, char* out, size_t out_size) {
     snprintf(out, out_size, "NONE FOUND IN %.0f S", HINT_BUDGETS[s]);
 }
 
-void hint_request() {
-  if (state != HINT_IDLE || !game_run.active || !game_run.in_control) return;
-  if (game_run.hero_state.caught || game_run.hero_state.escaped || !game_run.hero_state.present) return;
+void hint_request(Game& game) {
+  if (state != HINT_IDLE || !game.run.active || !game.run.in_control) return;
+  if (game.run.hero_state.caught || game.run.hero_state.escaped || !game.run.hero_state.present) return;
   reap_leaving();
   second_in = 0;
   current.reset(new HintSearch);
   HintSearch& h = *current;
-  h.job.starts.assign(1, game_run);
+  h.job.starts.assign(1, game.run);
   h.job.tails.assign(1, movie_tail());
   h.job.limits = hint_limits(budget);
   if (SLICED) h.job.limits.threads = 1;
-  start_copy = game_run;
+  start_copy = game.run;
   resume_movie = movie;
   resume_icons = icons_shown();
   state = HINT_THINKING;
@@ -157,28 +157,28 @@ void hint_request() {
   } else {
     h.done.store(true);   // nothing runs between the frames' slices
   }
-  notice_show(HINT_THINKING_WORDS, 1 << 30);
+  notice_show(game, HINT_THINKING_WORDS, 1 << 30);
 }
 
 namespace {
 
 // The run as it was asked from, drawn afresh; its figures are drawn by
 // the next frame, as at the start of a run.
-void give_back() {
+void give_back(Game& game) {
   stop_all_effects();
-  release_sprites(game_run);
-  game_run = start_copy;
+  release_sprites(game.run);
+  game.run = start_copy;
   movie = resume_movie;
-  for (Sprite& sprite : game_run.sprites.sprite) sprite.flags &= ~SPRITE_DRAWN;
+  for (Sprite& sprite : game.run.sprites.sprite) sprite.flags &= ~SPRITE_DRAWN;
   // The icons first: clearing them reaches into the frame, which the field redraws.
   show_icons(resume_icons);
-  draw_field(game_run);
-  game_run.scoring.status_dirty = 1;
+  draw_field(game.run);
+  game.run.scoring.status_dirty = 1;
   view_reset();
 }
 
 // The answer is in: a way to show, a proof there is none, or more time to offer.
-void take_answer() {
+void take_answer(Game& game) {
   std::unique_ptr<HintSearch> h = std::move(current);
   if (h->thread.joinable()) h->thread.join();
   const SearchResult& found = h->job.result;
@@ -190,7 +190,7 @@ void take_answer() {
     shown = 0;
     budget = 0;
     stretch = int(std::min<size_t>(way.size(), HINT_STRETCH_TICKS));
-    notice_show(HINT_SHOWING_WORDS, stretch + 1);
+    notice_show(game, HINT_SHOWING_WORDS, stretch + 1);
     return;
   }
   state = HINT_IDLE;
@@ -201,23 +201,23 @@ void take_answer() {
     hint_out_of_time_words(budget, words, sizeof words);
     budget = std::min(budget + 1, HINT_BUDGET_COUNT - 1);
   }
-  say_in_notice(words);
+  say_in_notice(game, words);
 }
 
 }  // namespace
 
-void hint_step() {
+void hint_step(Game& game) {
   reap_leaving();
-  say_second_part();
+  say_second_part(game);
   if (state == HINT_SHOWING && shown >= stretch) {
     state = HINT_IDLE;
-    give_back();
-    notice_show(HINT_BACK_WORDS, NOTICE_FRAMES);
+    give_back(game);
+    notice_show(game, HINT_BACK_WORDS, NOTICE_FRAMES);
   }
   if (state != HINT_THINKING || !current) return;
   if (SLICED) search_step(*current->search, current->job, HINT_SLICE_SECONDS);
   bool in = SLICED ? current->job.phase == SEARCH_DONE : current->done.load();
-  if (in) take_answer();
+  if (in) take_answer(game);
 }
 
 bool hint_thinking() { return state == HINT_THINKING; }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+struct Game;
+
 // The search's budgets: a press after one that found nothing in time
 // searches with the next.
 constexpr double HINT_BUDGETS[] = {3, 10, 30};
@@ -24,10 +26,10 @@ constexpr const char* HINT_USED_WORDS = "HINT USED: NOT STORED";
 
 // The hint key in a player's run: starts the search unless one is going on,
 // the hero is caught or out, or the run is not the player's.
-void hint_request();
+void hint_request(Game& game);
 // Once a frame: takes the search's answer when it is in, ends a stretch
 // that has been played out.
-void hint_step();
+void hint_step(Game& game);
 bool hint_thinking();   // the run waits: its ticks do not pass
 bool hint_showing();    // the run takes its actions from the stretch, which are not recorded
 int hint_next_action();

@@ -149,7 +149,7 @@ static void shorten_long_options(int argc, char** argv) {
   }
 }
 
-int parse_options(int argc, char** argv) {
+int parse_options(Game& game, int argc, char** argv) {
   opterr = 0;
   optind = 0;   // glibc: start over, also after an earlier parse
   shorten_long_options(argc, argv);
@@ -186,7 +186,7 @@ int parse_options(int argc, char** argv) {
       case 'L': {
         int level = parse_level(optarg);
         if (level < 0) return print_and_return(LEVEL_TEXT, 1);
-        game_run.level = start_level = level;
+        game.run.level = start_level = level;
         break;
       }
       default:
@@ -198,7 +198,7 @@ int parse_options(int argc, char** argv) {
 
 // The option-driven state back at its initial values, so a second start in
 // the same process (tests, the tool) begins like the first.
-static void reset_start_state() {
+static void reset_start_state(Game& game) {
   snprintf(config_file_name, sizeof config_file_name, "burkrc");
   levels_file_name = "levels.bkl";
   video_flags = SDL_FULLSCREEN;
@@ -206,7 +206,7 @@ static void reset_start_state() {
   pack_option[0] = 0;
   open_shipped_levels();
   sound_enabled = true;
-  game_run.level = start_level = 1;
+  game.run.level = start_level = 1;
   pending_ticks = -50;
   paused = false;
   frame_counter = 0;
@@ -230,14 +230,15 @@ void choose_player_name() {
   player_name[PLAYER_NAME_LEN] = 0;
 }
 
-int start_up(int argc, char** argv) {
+int start_up(Game& game, int argc, char** argv) {
   memset(gfx_sets, 0, sizeof gfx_sets);
-  reset_start_state();
-  int status = parse_options(argc, argv);
+  reset_start_state(game);
+  int status = parse_options(game, argc, argv);
   if (status >= 0) return status;
   // The frame path never waits for another writer: a save asks again later.
   store_wait_ms = 0;
-  set_up_user_files();
+  // What failed is said already; the start cannot go on without the files.
+  if (set_up_user_files() != UserFilesSetUp::READY) fatal_exit(1);
   if (pack_option[0]) {
     char why[PATH_SIZE + 200];
     if (open_pack(pack_option, why, sizeof why) != 0) {
@@ -249,14 +250,14 @@ int start_up(int argc, char** argv) {
   const DisplayStatus shown = display_init(exit_handler);
   if (shown != DisplayStatus::OK) end_on_display_failure(shown);
   open_joysticks();
-  if (sound_enabled && sound_init() != 0) sound_enabled = false;
+  if (sound_enabled && sound_init() != SoundStatus::OPEN) sound_enabled = false;
   read_config();
   register_game_modes();
-  init_modes();
+  init_modes(game);
   build_glyph_table();
   choose_player_name();
   read_level_names();
-  clear_sprites(game_run);
+  clear_sprites(game.run);
   clear_dirty();
   reset_screen_palette();
   int k = 0;
@@ -276,15 +277,15 @@ int start_up(int argc, char** argv) {
   }
   apply_screen_palette();
   build_tile_cache();
-  change_mode(Mode::DEMO);
+  change_mode(game, Mode::DEMO);
   return -1;
 }
 
-int burrowkin_main(int argc, char** argv) {
-  int status = start_up(argc, argv);
+int burrowkin_main(Game& game, int argc, char** argv) {
+  int status = start_up(game, argc, argv);
   if (status >= 0) return status;
   start_frame_timer();
-  while (!frame_step()) {
+  while (!frame_step(game)) {
   }
   stop_frame_timer();
   hint_shutdown();

@@ -16,14 +16,14 @@
 // after printing help, version or the level message. A -c name longer than
 // CONFIG_NAME_MAX is refused with a message and status 1. Safe to call more
 // than once in a process.
-int parse_options(int argc, char** argv);
+int parse_options(Game& game, int argc, char** argv);
 
 // The whole program, as main() runs it.
-int burrowkin_main(int argc, char** argv);
+int burrowkin_main(Game& game, int argc, char** argv);
 
 // Start-up steps 1 to 15 (everything before the timer starts). Returns -1
 // to go on, or the status main() should return with (help and version give 0).
-int start_up(int argc, char** argv);
+int start_up(Game& game, int argc, char** argv);
 
 // Start-up step 10: the name from "USER" (first 16 characters) or
 // "anonymous", then the player-name file over it.

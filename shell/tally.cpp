@@ -59,113 +59,113 @@ void say_at_save_line(const char* words) {
   update_rect(0, NOT_SAVED_Y, SCREEN_WIDTH, 16);
 }
 
-void tell_refused(int result) {
+void tell_refused(Game& game, int result) {
   char what[40];
-  snprintf(what, sizeof what, "RUN ON LEVEL %04d NOT SAVED:", game_run.level);
+  snprintf(what, sizeof what, "RUN ON LEVEL %04d NOT SAVED:", game.run.level);
   say_at_save_line("");
   tell_not_saved(NOT_SAVED_Y, what, "%s", store_error_text(result));
 }
 
 // Stores the run even when it is not better (F12); a failure is said on the
 // tally, which then stays. True when stored (or nothing was to be stored).
-bool stored() {
+bool stored(Game& game) {
   if (hint_used()) return true;   // a run the solver helped is no one's best
   save_tries_left = 0;
   int saved_wait = store_wait_ms;
   store_wait_ms = 0;
-  int result = store_movie();
+  int result = store_movie(game);
   store_wait_ms = saved_wait;
   if (result == 0) return true;
-  tell_refused(result);
+  tell_refused(game, result);
   return false;
 }
 
 // One try of the better run's save, a frame after it was asked for: judged
 // against the store's best as it is now. A busy store is asked again next
 // frame, for SAVE_TRIES frames, unless this is the last.
-void try_save(int wait_ms, bool last) {
+void try_save(Game& game, int wait_ms, bool last) {
   int saved_wait = store_wait_ms;
   store_wait_ms = wait_ms;
-  int result = store_best_run();
+  int result = store_best_run(game);
   store_wait_ms = saved_wait;
   if (result == STORE_BUSY && --save_tries_left > 0 && !last) return;
   save_tries_left = 0;
   if (result == RUN_STORED) {
     say_at_save_line("");
   } else if (result == RUN_NOT_BETTER) {
-    log_message("RUN ON LEVEL %04d NOT SAVED: a better run was stored meanwhile\n", game_run.level);
+    log_message("RUN ON LEVEL %04d NOT SAVED: a better run was stored meanwhile\n", game.run.level);
     say_at_save_line("A BETTER RUN WAS STORED MEANWHILE");
   } else {
-    tell_refused(result);
+    tell_refused(game, result);
   }
 }
 
 // The next run, on the level the step leads to (level 1 when that one
 // cannot be played), begun as every change of level is.
-void finish_advance() {
-  const int next = game_run.level + level_step;
-  change_mode(Mode::PLAY, level_loadable(next) ? next : 1);
+void finish_advance(Game& game) {
+  const int next = game.run.level + level_step;
+  change_mode(game, Mode::PLAY, level_loadable(next) ? next : 1);
 }
 
 // One frame of the tally: it waits for a key to go on.
-void tally_screen() {
+void tally_screen(Game& game) {
   if (save_tries_left > 0) {
     // When the program ends after this frame, the run is stored before it does.
     bool ending = window_closing || (alt_held() && key_pressed(SDLK_x));
-    try_save(ending ? SAVE_WAIT_AT_CLOSE_MS : 0, ending);
+    try_save(game, ending ? SAVE_WAIT_AT_CLOSE_MS : 0, ending);
     if (save_tries_left > 0) return;   // the keys wait for the answer
   }
   if (window_closing) {
     // the program ends after this frame; the level still moves on
   } else if (key_pressed(SDLK_F12)) {
-    if (!stored()) return;   // the player reads why, then goes on
+    if (!stored(game)) return;   // the player reads why, then goes on
   } else if (!key_pressed(SDLK_SPACE) && !key_pressed(SDLK_ESCAPE)) {
     if (alt_held() && key_pressed(SDLK_x)) quit_requested = true;
     return;
   }
   close_modal();
   clear_screen();
-  finish_advance();
+  finish_advance(game);
 }
 
-void show_tally() {
+void show_tally(Game& game) {
   save_tries_left = 0;   // nothing of an earlier tally is left to store
   clear_screen();
   text_y = 130;
   line("YOU PASSED THE LEVEL!");
-  line("HIDDEN MONSTER - %s", achieved(game_run.scoring.hidden_state));
-  line("FLASHING FIRST - %s", achieved(game_run.scoring.flashing_state));
+  line("HIDDEN MONSTER - %s", achieved(game.run.scoring.hidden_state));
+  line("FLASHING FIRST - %s", achieved(game.run.scoring.flashing_state));
   line("-----------");
-  line("TIME BONUS     %03d00", game_run.scoring.time_bonus);
+  line("TIME BONUS     %03d00", game.run.scoring.time_bonus);
   int32_t kept = 0;   // of what trapping and killing can cost
-  if (!(game_run.scoring.penalties & PENALTY_TRAPPING)) {
+  if (!(game.run.scoring.penalties & PENALTY_TRAPPING)) {
     kept = 2 * SCORE_PENALTY;
     line("NO TRAPPING    20000\n");
-  } else if (!(game_run.scoring.penalties & PENALTY_KILLING)) {
+  } else if (!(game.run.scoring.penalties & PENALTY_KILLING)) {
     kept = SCORE_PENALTY;
     line("NO KILLING     10000\n");
   }
   // The rest of the score came from what was taken (the flashing object's
   // and the hidden monster's prizes with it): the lines add up to the score.
-  line("OBJECTS        %05d", game_run.scoring.score - 100 * game_run.scoring.time_bonus - kept);
+  line("OBJECTS        %05d", game.run.scoring.score - 100 * game.run.scoring.time_bonus - kept);
   line("-----------");
-  line("YOUR SCORE     %05d", game_run.scoring.score);
+  line("YOUR SCORE     %05d", game.run.scoring.score);
   line("BEST SCORE     %05d", movie.best_score);
   line("-----------");
-  line("YOUR TIME %04d.%02d SECS.", game_run.scoring.game_seconds, game_run.scoring.game_ticks % 60);
+  line("YOUR TIME %04d.%02d SECS.", game.run.scoring.game_seconds, game.run.scoring.game_ticks % 60);
   line("BEST TIME %04d.%02d SECS.", movie.best_seconds, movie.best_ticks % 60);
 
-  bool tied = game_run.scoring.score == movie.best_score;
-  bool better = game_run.scoring.score > movie.best_score || (tied && game_run.scoring.game_ticks < movie.best_ticks);
+  bool tied = game.run.scoring.score == movie.best_score;
+  bool better = game.run.scoring.score > movie.best_score || (tied && game.run.scoring.game_ticks < movie.best_ticks);
   if (hint_used()) {
     line("%s", "");
     line("%s", HINT_USED_WORDS);
   } else if (better) {
     line("%s", "");
     if (tied)
-      line("SCORE TIED WITH A BETTER TIME ON LEVEL %04d!", game_run.level);
+      line("SCORE TIED WITH A BETTER TIME ON LEVEL %04d!", game.run.level);
     else
-      line("YOU JUST GOT THE HIGH SCORE FOR LEVEL %04d!!!", game_run.level);
+      line("YOU JUST GOT THE HIGH SCORE FOR LEVEL %04d!!!", game.run.level);
     // Stored on the next frame, judged then against the store's best.
     save_tries_left = SAVE_TRIES;
     text_y = NOT_SAVED_Y;
@@ -178,13 +178,13 @@ void show_tally() {
 
 }  // namespace
 
-void advance_level(bool passed, int step) {
-  release_sprites(game_run);
+void advance_level(Game& game, bool passed, int step) {
+  release_sprites(game.run);
   level_step = step;
   if (passed) {
-    show_tally();
+    show_tally(game);
     open_modal(tally_screen, true);
   } else {
-    finish_advance();
+    finish_advance(game);
   }
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // User directory, data search path, configuration file, player name and log.
 #include "shell/user_files.h"
-#include "base/fatal.h"
 #include "base/safe_files.h"
 #include "shell/level_store.h"
 #include "shell/speed.h"
@@ -36,60 +35,71 @@ void config_path(char* out, size_t out_size) { user_path(out, out_size, config_f
 
 // --- Copy ----------------------------------------------------------------------
 
-// Copies in to out; 0, -3 (short write) or COPY_READ_ERROR.
-static int copy_fd(int in, int out) {
+const char* file_copy_text(FileCopy result) {
+  switch (result) {
+    case FileCopy::OK: return "copied";
+    case FileCopy::SOURCE_NOT_OPENED: return "the file to copy cannot be opened";
+    case FileCopy::DESTINATION_NOT_CREATED: return "the copy cannot be created";
+    case FileCopy::WRITE_FAILED: return "the copy could not be written whole";
+    case FileCopy::READ_FAILED: return "the file to copy could not be read whole";
+  }
+  return "unknown";
+}
+
+// Copies in to out.
+static FileCopy copy_fd(int in, int out) {
   uint8_t chunk[COPY_CHUNK];
   for (;;) {
     ssize_t got = read(in, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return COPY_READ_ERROR;
-    if (got == 0) return 0;
-    if (!write_all(out, chunk, size_t(got))) return -3;
+    if (got < 0) return FileCopy::READ_FAILED;
+    if (got == 0) return FileCopy::OK;
+    if (!write_all(out, chunk, size_t(got))) return FileCopy::WRITE_FAILED;
   }
 }
 
-int copy_file(const char* source, const char* destination) {
+FileCopy copy_file(const char* source, const char* destination) {
   int status = FILE_OK;
   int in = open_regular(source, &status);
-  if (in < 0) return -1;
+  if (in < 0) return FileCopy::SOURCE_NOT_OPENED;
   // The destination is new: nothing already there, a link least of all, is
   // written through.
   int out = create_new_file(destination, 0600, &status);
   if (out < 0) {
     close(in);
-    return -2;
+    return FileCopy::DESTINATION_NOT_CREATED;
   }
-  int result = copy_fd(in, out);
+  FileCopy result = copy_fd(in, out);
   close(in);
-  if (close(out) != 0 && result == 0) result = -3;
+  if (close(out) != 0 && result == FileCopy::OK) result = FileCopy::WRITE_FAILED;
   return result;
 }
 
 // The first start's copy of the store goes through levels.new, so a crash
 // half-way never leaves half a store that would pass for a whole one.
-// copy_file's results; -2 also when anything at all is at the store's name.
-static int copy_store(const char* source) {
+// DESTINATION_NOT_CREATED also when anything at all is at the store's name.
+static FileCopy copy_store(const char* source) {
   int status = FILE_OK;
   int in = open_regular(source, &status);
-  if (in < 0) return -1;
+  if (in < 0) return FileCopy::SOURCE_NOT_OPENED;
   struct stat old;
   if (check_replaceable(levels_path, &old) != FILE_OK || old.st_mode != 0) {
     close(in);
     errno = EEXIST;
-    return -2;
+    return FileCopy::DESTINATION_NOT_CREATED;
   }
   Replacement r;
   if (begin_replace(&r, levels_path, levels_temp_path, nullptr, 0600) != FILE_OK) {
     close(in);
-    return -2;
+    return FileCopy::DESTINATION_NOT_CREATED;
   }
-  int result = copy_fd(in, r.fd);
+  FileCopy result = copy_fd(in, r.fd);
   close(in);
-  if (result != 0) {
+  if (result != FileCopy::OK) {
     abandon_replace(&r);
     return result;
   }
-  return finish_replace(&r) == FILE_OK ? 0 : -3;
+  return finish_replace(&r) == FILE_OK ? FileCopy::OK : FileCopy::WRITE_FAILED;
 }
 
 // --- Configuration ---------------------------------------------------------------
@@ -456,7 +466,20 @@ static bool wait_for_store_copied_beside() {
   return false;
 }
 
-void set_up_user_files() {
+const char* user_files_set_up_text(UserFilesSetUp result) {
+  switch (result) {
+    case UserFilesSetUp::READY: return "the user files are ready";
+    case UserFilesSetUp::NO_USER_DIR: return "the user directory cannot be made";
+    case UserFilesSetUp::STORE_PATH_TOO_LONG: return "the path of the level store is too long";
+    case UserFilesSetUp::STORE_NOT_A_FILE: return "the level store is not a regular file";
+    case UserFilesSetUp::STORE_NOT_COPIED: return "the level store cannot be copied in";
+    case UserFilesSetUp::CONFIG_NOT_A_FILE: return "the configuration file is not a regular file";
+    case UserFilesSetUp::CONFIG_NOT_CREATED: return "the configuration file cannot be created";
+  }
+  return "unknown";
+}
+
+UserFilesSetUp set_up_user_files() {
   char user_dir[PATH_SIZE];
   user_dir_path(user_dir, sizeof user_dir);
   char here[PATH_SIZE];
@@ -470,7 +493,7 @@ void set_up_user_files() {
       fprintf(stderr, "burrowkin: cannot create the user directory %s in %s: %s\n", user_dir,
               working_dir(here, sizeof here), strerror(e));
       log_message("Failed to create directory %s, exiting\n", user_dir);
-      fatal_exit(1);
+      return UserFilesSetUp::NO_USER_DIR;
     }
   }
 
@@ -478,7 +501,7 @@ void set_up_user_files() {
       !build_path(levels_temp_path, sizeof levels_temp_path, "levels.new", 0)) {
     fprintf(stderr, "burrowkin: the path of the level store in %s is too long\n", user_dir);
     log_message("failed to copy\n");
-    fatal_exit(1);
+    return UserFilesSetUp::STORE_PATH_TOO_LONG;
   }
 
   int status = FILE_OK;
@@ -488,7 +511,7 @@ void set_up_user_files() {
     fprintf(stderr, "burrowkin: the level store %s is not a regular file (a FIFO, a device or a directory)\n",
             levels_path);
     log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", levels_path);
-    fatal_exit(1);
+    return UserFilesSetUp::STORE_NOT_A_FILE;
   }
   if (fd < 0) {
     log_message("No %s, setting one up...\n", levels_path);
@@ -509,16 +532,16 @@ void set_up_user_files() {
           fprintf(stderr, "burrowkin: no level store %s to copy into %s; looked for %s (in %s)\n",
                   levels_file_name, user_dir, tried, working_dir(here, sizeof here));
         log_message("failed to copy\n");
-        fatal_exit(1);
+        return UserFilesSetUp::STORE_NOT_COPIED;
       }
       errno = 0;
-      int result = copy_store(source);
-      if (result == 0) break;
+      const FileCopy result = copy_store(source);
+      if (result == FileCopy::OK) break;
       // Another start of the game copied it at the same moment: theirs will do.
-      if (result == -2 && wait_for_store_copied_beside()) break;
-      if (result == -2) create_errno = errno;
+      if (result == FileCopy::DESTINATION_NOT_CREATED && wait_for_store_copied_beside()) break;
+      if (result == FileCopy::DESTINATION_NOT_CREATED) create_errno = errno;
       // A full disk: the copy was there and could not be written.
-      if (result == -3 && !write_errno) write_errno = errno ? errno : EIO;
+      if (result == FileCopy::WRITE_FAILED && !write_errno) write_errno = errno ? errno : EIO;
     }
     log_message("...copied.\n");
     note_file_written();
@@ -541,7 +564,7 @@ void set_up_user_files() {
     fprintf(stderr, "burrowkin: the configuration file %s is not a regular file (a FIFO, a device or a directory)\n",
             path);
     log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", path);
-    fatal_exit(1);
+    return UserFilesSetUp::CONFIG_NOT_A_FILE;
   }
   if (fd < 0) {
     log_message("No %s, setting one up...\n", path);
@@ -551,9 +574,10 @@ void set_up_user_files() {
       fprintf(stderr, "burrowkin: cannot create the configuration file %s in %s: %s\n", path,
               working_dir(here, sizeof here), strerror(e));
       log_message("Couldn't create %s\n", path);
-      fatal_exit(1);
+      return UserFilesSetUp::CONFIG_NOT_CREATED;
     }
   } else {
     close(fd);
   }
+  return UserFilesSetUp::READY;
 }

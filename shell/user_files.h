@@ -10,7 +10,20 @@
 #include "shell/level_store.h"
 
 void config_path(char* out, size_t out_size);
-void set_up_user_files();
+// What came of setting up the user directory, its store and configuration;
+// unless READY, standard error and the log say why, and the start ends.
+enum class UserFilesSetUp : uint8_t {
+  READY,
+  NO_USER_DIR,           // the user directory cannot be made
+  STORE_PATH_TOO_LONG,   // the store's path does not fit
+  STORE_NOT_A_FILE,      // the store is a FIFO, a device or a directory
+  STORE_NOT_COPIED,      // no store to copy, or the copy failed
+  CONFIG_NOT_A_FILE,     // the configuration is a FIFO, a device or a directory
+  CONFIG_NOT_CREATED,    // no configuration, and none could be written
+};
+// The result in words ("the level store cannot be copied in").
+const char* user_files_set_up_text(UserFilesSetUp result);
+UserFilesSetUp set_up_user_files();
 // Sets the defaults, then every usable line of the file over them; a line
 // that is missing or cannot be used (a key no key has, a speed that is no
 // step, a set name that is not a plain file name, a value too long) keeps
@@ -47,7 +60,15 @@ extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
 void load_player_name();
 // FILE_OK, or why player.nam could not be written.
 int save_player_name();
-// 0 copied; -1 source not opened; -2 destination not created; -3 short
-// write; -4 a read failed part-way (the copy ends there).
-int copy_file(const char* source, const char* destination);
-constexpr int COPY_READ_ERROR = -4;
+// What came of copying a file.
+enum class FileCopy : uint8_t {
+  OK,
+  SOURCE_NOT_OPENED,         // missing, or no regular file
+  DESTINATION_NOT_CREATED,   // anything already there, a link least of all
+  WRITE_FAILED,              // a short write, or the copy could not be closed
+  READ_FAILED,               // a read failed part-way: the copy ends there
+};
+// The result in words ("the copy could not be written whole").
+const char* file_copy_text(FileCopy result);
+// Copies source into the new file destination.
+FileCopy copy_file(const char* source, const char* destination);

@@ -69,26 +69,26 @@ void made_up_rows(int y, uint8_t* out) {
 
 using namespace editor_input;
 
-void chord(int modifier, int key) {
+void chord(Game& game, int modifier, int key) {
   screen_test::push_key(modifier, true);
   screen_test::tap_key(key);
-  frame();
+  frame(game);
   screen_test::push_key(modifier, false);
 }
 
 // A press, a drag through the points (one frame each), a release.
-void stroke(int button, const std::vector<std::pair<int, int>>& points) {
+void stroke(Game& game, int button, const std::vector<std::pair<int, int>>& points) {
   mouse_button(button, true, points[0].first, points[0].second);
-  frame();
+  frame(game);
   for (size_t i = 1; i < points.size(); ++i) {
     mouse_move(points[i].first, points[i].second);
-    frame();
+    frame(game);
   }
   mouse_button(button, false, points.back().first, points.back().second);
-  frame();
+  frame(game);
 }
 
-void click(int button, int x, int y) { stroke(button, {{x, y}}); }
+void click(Game& game, int button, int x, int y) { stroke(game, button, {{x, y}}); }
 
 // Screen places.
 int gx(int c) { return 381 + 8 * c + 4; }
@@ -107,6 +107,8 @@ uint8_t picture(int k, int n, int c, int r) {
 }
 
 class Animator : public ::testing::Test {
+ protected:
+  Game game{};
  protected:
   void SetUp() override {
     dir = burk_test::enter_temp_dir("anim");
@@ -131,10 +133,10 @@ class Animator : public ::testing::Test {
     frame_wait_ms = 0;
     pending_ticks = 0;
     paused = false;
-    game_run.active = false;
-    animator_init();
-    change_mode(Mode::ANIMATOR);
-    frame();
+    game.run.active = false;
+    animator_init(game);
+    change_mode(game, Mode::ANIMATOR);
+    frame(game);
   }
   void TearDown() override {
     reset_input();
@@ -178,14 +180,14 @@ TEST_F(Animator, ScreenLayout) {
 }
 
 TEST_F(Animator, DrawingChangesTheTileSheetAndSet) {
-  click(1, gx(3), gy(4));
+  click(game, 1, gx(3), gy(4));
   EXPECT_EQ(work(3, 4), 1);
   EXPECT_EQ(picture(0, 0, 3, 4), 1);
   EXPECT_EQ(pixel(gx(3), gy(4)), 1);
   EXPECT_EQ(pixel(sheet_px(0, 3), sheet_py(0, 4)), 1);
   // A right-button drag paints the right colour, one stamp per frame.
   paint.right_colour = 9;
-  stroke(3, {grid(0, 0), grid(5, 0)});
+  stroke(game, 3, {grid(0, 0), grid(5, 0)});
   EXPECT_EQ(work(0, 0), 9);
   EXPECT_EQ(work(5, 0), 9);
   EXPECT_NE(work(2, 0), 9);
@@ -196,26 +198,26 @@ TEST_F(Animator, DrawingChangesTheTileSheetAndSet) {
 
 TEST_F(Animator, ReadoutShowsCellOrDragSize) {
   mouse_move(gx(5), gy(12));
-  frame();
+  frame(game);
   EXPECT_EQ(screen_test::read_text(460, 16, 2), "05");
   EXPECT_EQ(screen_test::read_text(484, 16, 2), "12");
-  tap(SDLK_r);   // rectangles do not stamp a cursor over the readout's cells
+  tap(game, SDLK_r);   // rectangles do not stamp a cursor over the readout's cells
   mouse_button(1, true, gx(2), gy(2));
-  frame();
+  frame(game);
   mouse_move(gx(5), gy(3));
-  frame();
+  frame(game);
   EXPECT_EQ(screen_test::read_text(460, 16, 2), "04");
   EXPECT_EQ(screen_test::read_text(484, 16, 2), "02");
   mouse_button(1, false, gx(5), gy(3));
-  frame();
+  frame(game);
   mouse_move(20, 20);
-  frame();
+  frame(game);
   EXPECT_EQ(screen_test::read_text(460, 16, 4), "    ");
 }
 
 TEST_F(Animator, PaletteClicksAndColourKeys) {
   // Right click: only the right colour, shown in the ring.
-  click(3, swatch_x(40), swatch_y(40));
+  click(game, 3, swatch_x(40), swatch_y(40));
   EXPECT_EQ(paint.right_colour, 40);
   EXPECT_EQ(paint.left_colour, 1);
   EXPECT_EQ(pixel(593 + 2, 185 + 2), 40);
@@ -223,7 +225,7 @@ TEST_F(Animator, PaletteClicksAndColourKeys) {
   EXPECT_EQ(pixel(396 + 12 * 1, 256 + 5), white_index);
   // Left click: the frame and the slider markers follow.
   const uint8_t* rgb = gfx_sets[0].cmap + 3 * 77;
-  click(1, swatch_x(77), swatch_y(77));
+  click(game, 1, swatch_x(77), swatch_y(77));
   EXPECT_EQ(paint.left_colour, 77);
   EXPECT_EQ(pixel(396 + 12 * (77 % 16), 256 + 12 * (77 / 16) + 5), white_index);
   EXPECT_EQ(pixel(396 + 12 * 1, 256 + 5), black_index);   // removed from colour 1
@@ -231,35 +233,35 @@ TEST_F(Animator, PaletteClicksAndColourKeys) {
   EXPECT_EQ(pixel(320, 426 - rgb[1] / 2), white_index);
   EXPECT_EQ(pixel(593 + 20, 185 + 20), 77);
   // Dragging across the palette keeps choosing.
-  stroke(1, {{swatch_x(3), swatch_y(3)}, {swatch_x(4), swatch_y(4)}});
+  stroke(game, 1, {{swatch_x(3), swatch_y(3)}, {swatch_x(4), swatch_y(4)}});
   EXPECT_EQ(paint.left_colour, 4);
   // Brackets step the left colour around the ring of 256.
-  click(1, swatch_x(0), swatch_y(0));
-  tap(SDLK_LEFTBRACKET);
+  click(game, 1, swatch_x(0), swatch_y(0));
+  tap(game, SDLK_LEFTBRACKET);
   EXPECT_EQ(paint.left_colour, 255);
-  tap(SDLK_RIGHTBRACKET);
+  tap(game, SDLK_RIGHTBRACKET);
   EXPECT_EQ(paint.left_colour, 0);
 }
 
 TEST_F(Animator, ColourPicks) {
   const uint8_t under = work(6, 18);
   // Comma, then a click outside the grid: no colour changes, nothing is drawn.
-  tap(SDLK_COMMA);
-  click(1, 20, 300);
+  tap(game, SDLK_COMMA);
+  click(game, 1, 20, 300);
   EXPECT_EQ(paint.left_colour, 1);
   EXPECT_EQ(paint.right_colour, 0);
-  click(1, gx(6), gy(18));   // an ordinary click again: draws
+  click(game, 1, gx(6), gy(18));   // an ordinary click again: draws
   EXPECT_EQ(work(6, 18), 1);
-  tap(SDLK_u);
+  tap(game, SDLK_u);
   EXPECT_EQ(work(6, 18), under);
   // Comma, then a grid click: the left colour is the cell's, nothing drawn.
-  tap(SDLK_COMMA);
-  click(1, gx(6), gy(18));
+  tap(game, SDLK_COMMA);
+  click(game, 1, gx(6), gy(18));
   EXPECT_EQ(paint.left_colour, under);
   EXPECT_EQ(work(6, 18), under);
   // Right click on the colour box, then a grid cell: the right colour.
-  click(3, 610, 200);
-  click(1, gx(0), gy(23));
+  click(game, 3, 610, 200);
+  click(game, 1, gx(0), gy(23));
   EXPECT_EQ(paint.right_colour, work(0, 23));
   EXPECT_EQ(pixel(593 + 2, 185 + 2), work(0, 23));
 }
@@ -267,35 +269,35 @@ TEST_F(Animator, ColourPicks) {
 TEST_F(Animator, SlidersSetTheLeftColour) {
   uint8_t* red = &gfx_sets[0].cmap[3 * 1];
   mouse_button(1, true, 305, 300);
-  frame();
+  frame(game);
   EXPECT_EQ(*red, 254);
   EXPECT_EQ(current_palette[3], 254);   // the screen shows it at once
   mouse_move(305, 250);
-  frame();
+  frame(game);
   EXPECT_EQ(*red, 255);
   mouse_move(100, 420);   // sideways out of the slider still adjusts red
-  frame();
+  frame(game);
   EXPECT_EQ(*red, 14);
   mouse_move(305, 460);
-  frame();
+  frame(game);
   EXPECT_EQ(*red, 0);
   mouse_button(1, false, 305, 460);
-  frame();
+  frame(game);
   // The blue slider.
-  click(1, 340, 400);
+  click(game, 1, 340, 400);
   EXPECT_EQ(gfx_sets[0].cmap[3 * 1 + 2], 54);
   EXPECT_EQ(screen_test::read_text(60, 250, 22), "ESCAPE   EXIT ANIMATOR");   // help redrawn
 }
 
 TEST_F(Animator, TileChoiceAndCopy) {
-  click(1, sheet_px(5, 3), sheet_py(5, 3));
+  click(game, 1, sheet_px(5, 3), sheet_py(5, 3));
   EXPECT_EQ(animator.current_tile, 5);
   EXPECT_EQ(screen_test::read_text(60, 460, 39), "TILE 05 FALSE BRICK, VARIANT 1 OF 4    ");
-  click(1, sheet_px(25, 3), sheet_py(25, 3));
+  click(game, 1, sheet_px(25, 3), sheet_py(25, 3));
   EXPECT_EQ(screen_test::read_text(60, 460, 39), "TILE 25 BRICK, VARIANT 3 OF 4          ");
-  click(1, sheet_px(60, 3), sheet_py(60, 3));
+  click(game, 1, sheet_px(60, 3), sheet_py(60, 3));
   EXPECT_EQ(screen_test::read_text(60, 460, 39), "TILE 60                                ");
-  click(1, sheet_px(5, 3), sheet_py(5, 3));
+  click(game, 1, sheet_px(5, 3), sheet_py(5, 3));
   EXPECT_EQ(work(0, 0), picture(0, 5, 0, 0));
   EXPECT_EQ(pixel(gx(0), gy(0)), picture(0, 5, 0, 0));
   EXPECT_EQ(pixel(64 + 25 * 5, 32 + 10), black_index);
@@ -306,80 +308,80 @@ TEST_F(Animator, TileChoiceAndCopy) {
     three[i] = picture(0, 3, i % 24, i / 24);
     seventeen[i] = picture(0, 17, i % 24, i / 24);
   }
-  stroke(3, {{sheet_px(3, 5), sheet_py(3, 5)}, {sheet_px(17, 5), sheet_py(17, 5)}});
+  stroke(game, 3, {{sheet_px(3, 5), sheet_py(3, 5)}, {sheet_px(17, 5), sheet_py(17, 5)}});
   EXPECT_EQ(animator.current_tile, 17);
   for (int i = 0; i < 576; ++i) ASSERT_EQ(picture(0, 17, i % 24, i / 24), three[i]) << i;
   EXPECT_EQ(pixel(sheet_px(17, 1), sheet_py(17, 1)), three[24 + 1]);
   // U brings tile 17's old pixels back.
-  tap(SDLK_u);
+  tap(game, SDLK_u);
   for (int i = 0; i < 576; ++i) ASSERT_EQ(picture(0, 17, i % 24, i / 24), seventeen[i]) << i;
   EXPECT_EQ(picture(0, 3, 0, 0), three[0]);
 }
 
 TEST_F(Animator, ButtonsSelectToolsBrushesUndoAndClear) {
-  click(1, button_x(3), button_y(3));
+  click(game, 1, button_x(3), button_y(3));
   EXPECT_EQ(animator.current_tool, TOOL_RECT);
   EXPECT_EQ(pixel(button_x(6), 32 + 36 + 1), 255);   // the old highlight is gone
   EXPECT_EQ(pixel(button_x(3), 32 + 12 + 1), 0);
   // A brush button goes back to drawing unless a line is being drawn.
-  click(1, button_x(11), button_y(11));
+  click(game, 1, button_x(11), button_y(11));
   EXPECT_EQ(paint.current_brush, 4);
   EXPECT_EQ(animator.current_tool, TOOL_DRAW);
-  click(1, button_x(1), button_y(1));
-  click(1, button_x(13), button_y(13));
+  click(game, 1, button_x(1), button_y(1));
+  click(game, 1, button_x(13), button_y(13));
   EXPECT_EQ(paint.current_brush, 6);
   EXPECT_EQ(animator.current_tool, TOOL_LINE);
   // Buttons 14 and 15 are drawn but do nothing.
-  click(1, 595, 120);
-  click(1, 610, 125);
+  click(game, 1, 595, 120);
+  click(game, 1, 610, 125);
   EXPECT_EQ(paint.current_brush, 6);
   EXPECT_EQ(animator.current_tool, TOOL_LINE);
   // Clear fills with the right colour; undo swaps back, twice redoes.
   std::vector<uint8_t> before(paint.work_tile, paint.work_tile + 576);
   paint.right_colour = 33;
-  click(1, button_x(7), button_y(7));
+  click(game, 1, button_x(7), button_y(7));
   for (int i = 0; i < 576; ++i) ASSERT_EQ(paint.work_tile[i], 33);
   EXPECT_EQ(picture(0, 0, 23, 23), 33);
-  click(1, button_x(0), button_y(0));
+  click(game, 1, button_x(0), button_y(0));
   EXPECT_EQ(std::vector<uint8_t>(paint.work_tile, paint.work_tile + 576), before);
-  tap(SDLK_u);
+  tap(game, SDLK_u);
   EXPECT_EQ(work(0, 0), 33);
   // Brush keys: plus and minus stop at 1 and 6; the period picks the dot.
-  tap(SDLK_KP_PLUS);
+  tap(game, SDLK_KP_PLUS);
   EXPECT_EQ(paint.current_brush, 6);
-  tap(SDLK_MINUS);
+  tap(game, SDLK_MINUS);
   EXPECT_EQ(paint.current_brush, 5);
-  tap(SDLK_PERIOD);
+  tap(game, SDLK_PERIOD);
   EXPECT_EQ(paint.current_brush, 1);
-  tap(SDLK_KP_MINUS);
+  tap(game, SDLK_KP_MINUS);
   EXPECT_EQ(paint.current_brush, 1);
-  tap(SDLK_f);
-  tap(SDLK_PERIOD);
+  tap(game, SDLK_f);
+  tap(game, SDLK_PERIOD);
   EXPECT_EQ(animator.current_tool, TOOL_DRAW);
 }
 
 TEST_F(Animator, LineRectAndFillThroughTheGrid) {
-  click(1, button_x(7), button_y(7));   // a clean tile of colour 0
+  click(game, 1, button_x(7), button_y(7));   // a clean tile of colour 0
   paint.left_colour = 5;
   // A line follows the pointer like a rubber band.
-  tap(SDLK_l);
-  stroke(1, {grid(0, 0), grid(10, 10), grid(5, 2)});
+  tap(game, SDLK_l);
+  stroke(game, 1, {grid(0, 0), grid(10, 10), grid(5, 2)});
   EXPECT_EQ(work(10, 10), 0);
   EXPECT_EQ(work(3, 1), 5);
   EXPECT_EQ(work(5, 2), 5);
   EXPECT_EQ(pixel(gx(3), gy(1)), 5);
   // A rectangle dragged back and forth leaves only the last one.
-  tap(SDLK_r);
-  stroke(1, {grid(12, 12), grid(20, 20), grid(13, 14)});
+  tap(game, SDLK_r);
+  stroke(game, 1, {grid(12, 12), grid(20, 20), grid(13, 14)});
   int count = 0;
   for (int i = 0; i < 576; ++i) count += paint.work_tile[i] == 5;
   EXPECT_EQ(count, 6 + 6);   // the line and a 2 x 3 rectangle
-  stroke(1, {grid(3, 20)});
+  stroke(game, 1, {grid(3, 20)});
   EXPECT_EQ(work(3, 20), 5);
   // Fill from the press with the button's colour.
-  tap(SDLK_f);
+  tap(game, SDLK_f);
   paint.right_colour = 7;
-  click(3, gx(23), gy(0));
+  click(game, 3, gx(23), gy(0));
   count = 0;
   for (int i = 0; i < 576; ++i) count += paint.work_tile[i] == 7;
   EXPECT_EQ(count, 576 - 13);
@@ -389,11 +391,11 @@ TEST_F(Animator, LineRectAndFillThroughTheGrid) {
 TEST_F(Animator, BoxGrabsACustomBrush) {
   for (int i = 0; i < 576; ++i) paint.work_tile[i] = uint8_t(i % 24 + 30);
   paint.work_tile[24 * 3 + 3] = 0;   // the right colour: transparent in the brush
-  tap(SDLK_u);                       // commit the pattern (undo of nothing)
-  tap(SDLK_u);
-  tap(SDLK_b);
+  tap(game, SDLK_u);                       // commit the pattern (undo of nothing)
+  tap(game, SDLK_u);
+  tap(game, SDLK_b);
   EXPECT_EQ(animator.current_tool, TOOL_BOX);
-  stroke(1, {grid(2, 3), grid(5, 4)});
+  stroke(game, 1, {grid(2, 3), grid(5, 4)});
   EXPECT_EQ(paint.current_brush, CUSTOM_BRUSH);
   EXPECT_EQ(paint.custom_brush.width, 4);
   EXPECT_EQ(paint.custom_brush.height, 2);
@@ -404,35 +406,35 @@ TEST_F(Animator, BoxGrabsACustomBrush) {
   // No brush button stays highlighted.
   EXPECT_EQ(pixel(button_x(8), 32 + 48 + 1), 255);
   // Stamping at (10, 10) paints columns 8 to 11 of rows 9 and 10.
-  click(1, gx(10), gy(10));
+  click(game, 1, gx(10), gy(10));
   EXPECT_EQ(work(8, 9), 32);
   EXPECT_EQ(work(11, 10), 35);
   EXPECT_EQ(work(9, 9), 9 + 30);   // cell (3, 3) of the grab was transparent
   // Mirror keys now turn the brush, not the tile.
   const uint8_t corner = work(0, 0);
-  tap(SDLK_x);
+  tap(game, SDLK_x);
   EXPECT_EQ(work(0, 0), corner);
   EXPECT_EQ(paint.custom_brush.pixels[0], 35);
-  tap(SDLK_z);
+  tap(game, SDLK_z);
   EXPECT_EQ(paint.custom_brush.width, 2);
   // A right-button box cuts the area out with the right colour.
   paint.right_colour = 3;
-  tap(SDLK_b);
-  stroke(3, {grid(20, 20), grid(22, 21)});
+  tap(game, SDLK_b);
+  stroke(game, 3, {grid(20, 20), grid(22, 21)});
   EXPECT_EQ(paint.custom_brush.width, 3);
   EXPECT_EQ(paint.custom_brush.transparent, 3);
   EXPECT_EQ(work(21, 21), 3);
   EXPECT_EQ(picture(0, 0, 22, 20), 3);
   // A box let go outside the grid grabs nothing and stays a box.
-  tap(SDLK_b);
-  stroke(1, {grid(1, 1), {20, 300}});
+  tap(game, SDLK_b);
+  stroke(game, 1, {grid(1, 1), {20, 300}});
   EXPECT_EQ(animator.current_tool, TOOL_BOX);
   EXPECT_EQ(paint.custom_brush.width, 3);
   // Shift+B picks the custom brush; with a built-in brush mirror keys act on the tile.
-  tap(SDLK_PERIOD);
-  tap(SDLK_x);
+  tap(game, SDLK_PERIOD);
+  tap(game, SDLK_x);
   EXPECT_EQ(work(0, 0), 53);
-  chord(SDLK_LSHIFT, SDLK_b);
+  chord(game, SDLK_LSHIFT, SDLK_b);
   EXPECT_EQ(paint.current_brush, CUSTOM_BRUSH);
 }
 
@@ -440,20 +442,20 @@ TEST_F(Animator, CursorPreviewReachesOnlyTheScreen) {
   paint.current_brush = 3;
   paint.left_colour = 200;
   mouse_move(gx(10), gy(10));
-  frame();
+  frame(game);
   EXPECT_EQ(pixel(gx(11), gy(11)), 200);
   EXPECT_EQ(pixel(sheet_px(0, 11), sheet_py(0, 11)), 200);   // the sheet shows it too
   EXPECT_NE(work(11, 11), 200);
   EXPECT_NE(picture(0, 0, 11, 11), 200);
   // Leaving the grid takes the cursor away.
   mouse_move(20, 300);
-  frame();
+  frame(game);
   EXPECT_EQ(pixel(gx(11), gy(11)), work(11, 11));
   EXPECT_EQ(pixel(sheet_px(0, 11), sheet_py(0, 11)), work(11, 11));
   // The box cursor is a crosshair of complemented cells.
-  tap(SDLK_b);
+  tap(game, SDLK_b);
   mouse_move(gx(4), gy(7));
-  frame();
+  frame(game);
   EXPECT_EQ(pixel(gx(20), gy(7)), uint8_t(~work(20, 7)));
   EXPECT_EQ(pixel(gx(4), gy(0)), uint8_t(~work(4, 0)));
   EXPECT_EQ(pixel(gx(5), gy(8)), work(5, 8));
@@ -465,22 +467,22 @@ TEST_F(Animator, CursorPreviewReachesOnlyTheScreen) {
 
 TEST_F(Animator, TileMirrorAndRotateKeys) {
   std::vector<uint8_t> before(paint.work_tile, paint.work_tile + 576);
-  tap(SDLK_z);
+  tap(game, SDLK_z);
   EXPECT_EQ(work(23, 0), before[0]);
   EXPECT_EQ(picture(0, 0, 23, 0), before[0]);
-  tap(SDLK_z);
-  tap(SDLK_z);
-  tap(SDLK_z);
+  tap(game, SDLK_z);
+  tap(game, SDLK_z);
+  tap(game, SDLK_z);
   EXPECT_EQ(std::vector<uint8_t>(paint.work_tile, paint.work_tile + 576), before);
-  tap(SDLK_y);
+  tap(game, SDLK_y);
   EXPECT_EQ(work(0, 0), before[24 * 23]);
-  tap(SDLK_y);
+  tap(game, SDLK_y);
   EXPECT_EQ(std::vector<uint8_t>(paint.work_tile, paint.work_tile + 576), before);
 }
 
 TEST_F(Animator, SetChangesKeepToolsAndShowTheSetsColours) {
-  tap(SDLK_r);
-  chord(SDLK_LALT, SDLK_2);
+  tap(game, SDLK_r);
+  chord(game, SDLK_LALT, SDLK_2);
   EXPECT_EQ(current_set, 1);
   EXPECT_EQ(std::memcmp(current_palette, gfx_sets[1].cmap, 768), 0);
   EXPECT_EQ(pixel(sheet_px(7, 2), sheet_py(7, 2)), picture(1, 7, 2, 2));
@@ -488,12 +490,12 @@ TEST_F(Animator, SetChangesKeepToolsAndShowTheSetsColours) {
   EXPECT_EQ(animator.current_tool, TOOL_RECT);
   EXPECT_EQ(pixel(button_x(2), 32 + 12 + 1), 255);   // icons still from the fixtures
   // An undo right after a set change brings the old set's tile in.
-  tap(SDLK_u);
+  tap(game, SDLK_u);
   EXPECT_EQ(picture(1, 0, 0, 0), set_pixel(0, 0, 0));
-  chord(SDLK_RALT, SDLK_4);
+  chord(game, SDLK_RALT, SDLK_4);
   EXPECT_EQ(current_set, 3);
   EXPECT_EQ(std::memcmp(current_palette, gfx_sets[3].cmap, 768), 0);
-  tap(SDLK_4);   // without Alt nothing happens
+  tap(game, SDLK_4);   // without Alt nothing happens
   EXPECT_EQ(current_set, 3);
 }
 
@@ -512,17 +514,17 @@ bool read_ppm(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb
 }
 
 TEST_F(Animator, SaveAndReloadTheEditedSet) {
-  chord(SDLK_LALT, SDLK_3);
-  click(1, sheet_px(14, 1), sheet_py(14, 1));
-  click(1, swatch_x(250), swatch_y(250));
-  click(1, gx(7), gy(9));
+  chord(game, SDLK_LALT, SDLK_3);
+  click(game, 1, sheet_px(14, 1), sheet_py(14, 1));
+  click(game, 1, swatch_x(250), swatch_y(250));
+  click(game, 1, gx(7), gy(9));
   mouse_button(1, true, 333, 300);   // the blue of colour 250 to 254
-  frame();
+  frame(game);
   mouse_button(1, false, 333, 300);
-  frame();
+  frame(game);
   const uint8_t want[3] = {gfx_sets[2].cmap[750], gfx_sets[2].cmap[751], 254};
   EXPECT_EQ(gfx_sets[2].cmap[752], 254);
-  chord(SDLK_RSHIFT, SDLK_s);
+  chord(game, SDLK_RSHIFT, SDLK_s);
   const std::string path = "burk/set2.lbm";
 
   // Read back by the game's reader...
@@ -544,17 +546,17 @@ TEST_F(Animator, SaveAndReloadTheEditedSet) {
 
   // Edit more, then Shift+L brings the saved state back; undo still holds
   // the tile from before the last edit.
-  click(1, gx(0), gy(0));
+  click(game, 1, gx(0), gy(0));
   EXPECT_EQ(picture(2, 14, 0, 0), 250);
-  chord(SDLK_LSHIFT, SDLK_l);
+  chord(game, SDLK_LSHIFT, SDLK_l);
   EXPECT_EQ(picture(2, 14, 0, 0), set_pixel(2, 48, 24));
   EXPECT_EQ(picture(2, 14, 7, 9), 250);
   EXPECT_EQ(work(7, 9), 250);
   EXPECT_EQ(animator.current_tool, TOOL_DRAW);   // Shift+L is not the line key
   // A reload that fails leaves the set as it was.
   ASSERT_EQ(std::remove(path.c_str()), 0);
-  click(1, gx(1), gy(1));
-  chord(SDLK_LSHIFT, SDLK_l);
+  click(game, 1, gx(1), gy(1));
+  chord(game, SDLK_LSHIFT, SDLK_l);
   EXPECT_EQ(picture(2, 14, 1, 1), 250);
 }
 
@@ -563,11 +565,11 @@ TEST_F(Animator, SaveAndReloadTheEditedSet) {
 TEST_F(Animator, ASetThatCannotBeSavedIsSaidNotSaved) {
   close_log();
   unlink("BURKINFO.LOG");
-  chord(SDLK_LALT, SDLK_3);
+  chord(game, SDLK_LALT, SDLK_3);
   const std::string path = "burk/set2.lbm", before = burk_test::read_file(path);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  click(1, gx(7), gy(9));
-  chord(SDLK_RSHIFT, SDLK_s);
+  click(game, 1, gx(7), gy(9));
+  chord(game, SDLK_RSHIFT, SDLK_s);
   chmod(path.c_str(), 0600);
   EXPECT_EQ(screen_test::trim(screen_test::read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)), "SET2.LBM NOT SAVED");
   EXPECT_EQ(burk_test::read_file(path), before);
@@ -575,15 +577,15 @@ TEST_F(Animator, ASetThatCannotBeSavedIsSaidNotSaved) {
 }
 
 TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {
-  click(1, swatch_x(201), swatch_y(201));
+  click(game, 1, swatch_x(201), swatch_y(201));
   mouse_button(1, true, 305, 300);   // colour 201 red 254: a colour no set had
-  frame();
+  frame(game);
   mouse_button(1, false, 305, 300);
-  frame();
-  click(1, gx(4), gy(4));   // tile 0 of the fixtures, cell (4, 4)
-  tap(SDLK_ESCAPE);
+  frame(game);
+  click(game, 1, gx(4), gy(4));   // tile 0 of the fixtures, cell (4, 4)
+  tap(game, SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::ANIMATOR) << "unsaved work: asked first";
-  tap(SDLK_ESCAPE);
+  tap(game, SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::DEMO);
   const uint8_t* rgb = gfx_sets[0].cmap + 3 * 201;
   const uint8_t screen_colour = tile_cache[0 * TILE_BYTES + 24 * 4 + 4];
@@ -592,7 +594,7 @@ TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {
   // The file was not touched.
   ASSERT_EQ(read_ilbm_path("burk/set0.lbm"), IlbmRead::OK) << ilbm_read_message();
   EXPECT_EQ(picture_buffer[24 * 0 + 4 + 320 * 4], set_pixel(0, 4, 4));
-  end_run();
+  end_run(game);
 }
 
 // Leaving with work not saved asks once, on Escape, on Alt+x and on closing
@@ -600,10 +602,10 @@ TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {
 // nothing changed too.
 TEST_F(Animator, UnsavedWorkIsAskedAboutAndASaveSaysWhatItWrote) {
   auto bottom_words = [] { return screen_test::trim(screen_test::read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)); };
-  chord(SDLK_LALT, SDLK_3);
+  chord(game, SDLK_LALT, SDLK_3);
   struct Way {
     const char* what;
-    bool (*quit)();
+    bool (*quit)(Game& game);
     const char* words;
     int row;   // a cell of its own to paint, so each way starts from a change
   } ways[] = {{"Alt+x", alt_x_quits, ANIMATOR_QUIT_WARNING, 3},
@@ -611,42 +613,42 @@ TEST_F(Animator, UnsavedWorkIsAskedAboutAndASaveSaysWhatItWrote) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.what);
     // Held back once with the words, and x does not mirror the tile.
-    click(1, gx(3), gy(way.row));
+    click(game, 1, gx(3), gy(way.row));
     const uint8_t painted = picture(2, 0, 3, way.row), other = picture(2, 0, 20, way.row);
-    EXPECT_FALSE(way.quit());
+    EXPECT_FALSE(way.quit(game));
     EXPECT_EQ(mode_now(), Mode::ANIMATOR);
     EXPECT_EQ(bottom_words(), way.words);
     EXPECT_EQ(picture(2, 0, 3, way.row), painted);
     EXPECT_EQ(picture(2, 0, 20, way.row), other);
-    EXPECT_TRUE(way.quit()) << "again, it quits";
-    frame();
-    chord(SDLK_RSHIFT, SDLK_s);
+    EXPECT_TRUE(way.quit(game)) << "again, it quits";
+    frame(game);
+    chord(game, SDLK_RSHIFT, SDLK_s);
     EXPECT_EQ(bottom_words(), "SAVED SET2.LBM");
-    EXPECT_TRUE(way.quit()) << "saved: it quits at once";
-    frame();
+    EXPECT_TRUE(way.quit(game)) << "saved: it quits at once";
+    frame(game);
   }
   // Escape after a change asks first; again, it leaves.
-  click(1, gx(7), gy(9));
-  tap(SDLK_ESCAPE);
+  click(game, 1, gx(7), gy(9));
+  tap(game, SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::ANIMATOR);
   EXPECT_EQ(bottom_words(), ANIMATOR_LEAVE_WARNING);
-  tap(SDLK_ESCAPE);
+  tap(game, SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  end_run();
+  end_run(game);
   // The change is still in memory, unsaved: asked again on the next visit.
-  change_mode(Mode::ANIMATOR);
-  frame();
-  tap(SDLK_ESCAPE);
+  change_mode(game, Mode::ANIMATOR);
+  frame(game);
+  tap(game, SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::ANIMATOR);
   // Nothing changed since the last save: Escape leaves, Alt+x quits, at once.
-  chord(SDLK_LSHIFT, SDLK_l);
-  tap(SDLK_ESCAPE);
+  chord(game, SDLK_LSHIFT, SDLK_l);
+  tap(game, SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  end_run();
-  change_mode(Mode::ANIMATOR);
-  frame();
-  EXPECT_TRUE(alt_x_quits());
-  frame();
+  end_run(game);
+  change_mode(game, Mode::ANIMATOR);
+  frame(game);
+  EXPECT_TRUE(alt_x_quits(game));
+  frame(game);
 }
 
 TEST_F(Animator, HitTestRegionsInOrder) {

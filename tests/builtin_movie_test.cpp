@@ -8,8 +8,9 @@
 #include <gtest/gtest.h>
 
 TEST(BuiltinMovie, ReachesTheExitOnItsLastTick) {
+  Game game{};
   ReplayResult r;
-  ASSERT_TRUE(replay_level(0, &r));
+  ASSERT_TRUE(replay_level(game, 0, &r));
   EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
   EXPECT_EQ(r.ticks, 4392);
   EXPECT_EQ(r.score, 43450);
@@ -17,7 +18,7 @@ TEST(BuiltinMovie, ReachesTheExitOnItsLastTick) {
   EXPECT_EQ(r.flashing, 1);
   EXPECT_EQ(r.hidden, 1);
   EXPECT_EQ(r.penalties, 0);
-  EXPECT_EQ(game_run.scoring.objects_left, 0);
+  EXPECT_EQ(game.run.scoring.objects_left, 0);
   EXPECT_TRUE(movie_exhausted());
 
   char line[160];

@@ -155,6 +155,7 @@ TEST(CommandLine, OutputAndStatus) {
 
 // Each long word sets exactly what its short form sets.
 TEST(CommandLine, LongWordsActLikeTheirLetters) {
+  Game game{};
   struct State {
     uint32_t video;
     std::string store, config;
@@ -166,18 +167,18 @@ TEST(CommandLine, LongWordsActLikeTheirLetters) {
              start == o.start && sound == o.sound && result == o.result;
     }
   };
-  auto parse = [](std::vector<std::string> words) {
+  auto parse = [&](std::vector<std::string> words) {
     video_flags = SDL_FULLSCREEN;
     levels_file_name = "levels.bkl";
     snprintf(config_file_name, sizeof config_file_name, "burkrc");
-    game_run.level = start_level = 1;
+    game.run.level = start_level = 1;
     sound_enabled = true;
     words.insert(words.begin(), "burrowkin");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(&w[0]);
     argv.push_back(nullptr);
-    int result = parse_options(static_cast<int>(words.size()), argv.data());
-    return State{video_flags, levels_file_name, config_file_name, game_run.level, start_level, sound_enabled, result};
+    int result = parse_options(game, static_cast<int>(words.size()), argv.data());
+    return State{video_flags, levels_file_name, config_file_name, game.run.level, start_level, sound_enabled, result};
   };
   const std::vector<std::string> pairs[][2] = {
       {{"--window"}, {"-w"}},

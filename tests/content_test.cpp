@@ -238,6 +238,7 @@ TEST(ContentTest, SoundsAndIconLoad) {
 }
 
 TEST(ContentTest, EveryLevelPassesTheRulesAndRoundTrips) {
+  Game game{};
   std::vector<int> numbers = level_numbers();
   ASSERT_GE(numbers.size(), 10u);
   for (size_t i = 0; i < numbers.size(); i++) {
@@ -247,9 +248,9 @@ TEST(ContentTest, EveryLevelPassesTheRulesAndRoundTrips) {
     uint8_t packed[PACKED_LEVEL_SIZE];
     char error[128];
     ASSERT_EQ(parse_level_text(text.c_str(), packed, error, sizeof error), 0) << "level " << n << ": " << error;
-    memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
-    unpack_level(packed, game_run.field.map);
-    const char* rule = validate_level(game_run.field.map, false);
+    memset(game.run.field.map, CELL_BORDER, sizeof game.run.field.map);
+    unpack_level(packed, game.run.field.map);
+    const char* rule = validate_level(game.run.field.map, false);
     EXPECT_EQ(rule, nullptr) << "level " << n << ": " << rule;
     char formatted[400];
     ASSERT_GT(format_level_text(packed, formatted, sizeof formatted), 0);
@@ -269,8 +270,8 @@ TEST(ContentTest, StoresHoldTheLayouts) {
       EXPECT_EQ(memcmp(want, got, PACKED_LEVEL_SIZE), 0) << store << " level " << n;
       if (strcmp(store, "levels.bkl") == 0) {
         // A new player starts with every level unsolved.
-        uint8_t movie[8];
-        EXPECT_EQ(read_record(2 * n - 1, movie, sizeof movie), 0) << "level " << n;
+        uint8_t movie_bytes[8];
+        EXPECT_EQ(read_record(2 * n - 1, movie_bytes, sizeof movie_bytes), 0) << "level " << n;
       }
     }
     uint8_t extra[PACKED_LEVEL_SIZE];

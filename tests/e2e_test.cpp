@@ -65,31 +65,31 @@ std::string level_two() { return std::string(14, '\n') + "HP  $\n"; }
 std::string level_three() { return std::string(14, '\n') + "P      E\n"; }
 
 // The way through level one: both objects to the right, back to the ladder, up.
-int script_action() {
-  if (game_run.scoring.objects_left > 0) return ACTION_RIGHT;
-  if (game_run.hero_state.hero.x > 32) return ACTION_LEFT;
+int script_action(Game& game) {
+  if (game.run.scoring.objects_left > 0) return ACTION_RIGHT;
+  if (game.run.hero_state.hero.x > 32) return ACTION_LEFT;
   return ACTION_UP;
 }
 
 // A movie of level one made by the game's own rules, headless: one step
 // right, `idle` ticks of nothing, then the script.
-std::string made_movie(int idle, int phase, const char* name) {
+std::string made_movie(Game& game, int idle, int phase, const char* name) {
   uint8_t packed[PACKED_LEVEL_SIZE];
   memcpy(packed, packed_level(level_one()).data(), PACKED_LEVEL_SIZE);
-  memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
-  unpack_level(packed, game_run.field.map);
-  clear_sprites(game_run);
-  game_run.level = 0;
-  game_run.active = true;
-  game_run.in_control = true;
+  memset(game.run.field.map, CELL_BORDER, sizeof game.run.field.map);
+  unpack_level(packed, game.run.field.map);
+  clear_sprites(game.run);
+  game.run.level = 0;
+  game.run.active = true;
+  game.run.in_control = true;
   frame_counter = static_cast<uint8_t>(phase);
-  begin_game_run();
-  for (int t = 0; t < 3000 && !game_run.hero_state.escaped; ++t)
-    headless_frame(t == 0 ? ACTION_RIGHT : t <= idle ? ACTION_NONE : script_action());
-  game_run.active = false;
-  if (!game_run.hero_state.escaped) return "";
+  begin_game_run(game);
+  for (int t = 0; t < 3000 && !game.run.hero_state.escaped; ++t)
+    headless_frame(game, t == 0 ? ACTION_RIGHT : t <= idle ? ACTION_NONE : script_action(game));
+  game.run.active = false;
+  if (!game.run.hero_state.escaped) return "";
   std::string m(reinterpret_cast<char*>(movie.movie_buffer), movie.movie_cursor + 2);
-  for (int k = 0; k < 4; ++k) m[k] = static_cast<char>((static_cast<uint32_t>(game_run.scoring.score) >> (8 * k)) & 0xFF);
+  for (int k = 0; k < 4; ++k) m[k] = static_cast<char>((static_cast<uint32_t>(game.run.scoring.score) >> (8 * k)) & 0xFF);
   std::string n(name);
   n.resize(16, '\0');
   m.replace(4, 16, n);
@@ -149,6 +149,7 @@ struct EffectWatch {
 };
 
 struct Game : ::testing::Test {
+  ::Game game{};   // the test's own game (the fixture is named Game too)
   std::string dir;
 
   // A fresh working directory whose data directory holds the built game data
@@ -187,11 +188,11 @@ struct Game : ::testing::Test {
     for (std::string& w : words) argv.push_back(&w[0]);
     argv.push_back(nullptr);
     reset_input();
-    ASSERT_EQ(start_up(static_cast<int>(words.size()), argv.data()), -1);
+    ASSERT_EQ(start_up(game, static_cast<int>(words.size()), argv.data()), -1);
     started = true;
     // The first frame waits for 51 ticks, about a second of the timer.
     for (int k = 0; k < 51; ++k) push_tick();
-    ASSERT_FALSE(frame_step());
+    ASSERT_FALSE(frame_step(game));
   }
 
   // One frame: a timer tick, then the program's own frame step. While the
@@ -199,7 +200,7 @@ struct Game : ::testing::Test {
   void frame() {
     if (modal_screen && !modal_reads_input) SDL_Delay(20);
     push_tick();
-    ASSERT_FALSE(frame_step());
+    ASSERT_FALSE(frame_step(game));
   }
   // A key that opens a modal screen, then that screen's keys, a frame each.
   void modal_frame(int trigger, const std::vector<int>& taps) {
@@ -232,7 +233,7 @@ struct Game : ::testing::Test {
   // given, runs each frame of play instead of frame().
   Picture solve_level_one(Keys& keys, const std::function<void()>& next_frame = {}) {
     Picture picture;
-    for (int f = 0; f < 2000 && game_run.level == 1; ++f) {
+    for (int f = 0; f < 2000 && game.run.level == 1; ++f) {
       if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
         keys.hold(0);
         if (read_centred("SAVING...", 380) == "SAVING...") {
@@ -243,7 +244,7 @@ struct Game : ::testing::Test {
         press(SDLK_SPACE);
         continue;
       }
-      keys.hold(key_for(script_action()));
+      keys.hold(key_for(script_action(game)));
       if (next_frame)
         next_frame();
       else
@@ -278,7 +279,7 @@ int tally_ticks(const std::string& line) {
 TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   start(store_of(""));
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_EQ(game_run.level, 0) << "level 1 has no movie";
+  EXPECT_EQ(game.run.level, 0) << "level 1 has no movie";
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
   EXPECT_EQ(bottom_line().substr(0, 20), "PRESS SPACE FOR MENU");
   EXPECT_TRUE(burk_test::read_file("burk/levels.bkl") == store_of("")) << "the store was copied on first start";
@@ -288,19 +289,19 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   // The movie's ticks, then up to a minute of frames for the victory effect.
   for (int f = 0; f < 4392 + 3000; ++f) {
     if (!modal_screen) {   // not while the victory effect is waited for
-      last_ticks = game_run.scoring.game_ticks;
-      last_score = game_run.scoring.score;
+      last_ticks = game.run.scoring.game_ticks;
+      last_score = game.run.scoring.score;
     }
     frame();
-    if (game_run.scoring.game_ticks < last_ticks) break;   // a new demonstration began
+    if (game.run.scoring.game_ticks < last_ticks) break;   // a new demonstration began
   }
   EXPECT_EQ(last_ticks + 1, 4392) << "the built-in movie escapes on its last tick";
   EXPECT_EQ(last_score, 43450);
   EXPECT_TRUE(victory.seen) << "the victory effect played";
   EXPECT_FALSE(effect_playing(EFFECT_VICTORY)) << "and was waited for";
-  EXPECT_EQ(game_run.level, 0) << "level 1 has no movie: back to level 0";
+  EXPECT_EQ(game.run.level, 0) << "level 1 has no movie: back to level 0";
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
+  EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
 }
 
@@ -314,11 +315,11 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
 
   press(SDLK_F1);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(game_run.level, 1) << "the first unsolved level";
+  EXPECT_EQ(game.run.level, 1) << "the first unsolved level";
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001                    ");
   EXPECT_EQ(bottom_line().substr(0, 13), "PLAYER:TESTER");
   EXPECT_EQ(read_text(480, 444, 14), "-100 EACH SEC.");
-  const int phase = game_run.tick_state.phase;
+  const int phase = game.run.tick_state.phase;
 
   Keys keys;
   Picture tally = solve_level_one(keys);
@@ -353,7 +354,7 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   EXPECT_EQ(m.substr(4, 16), std::string("tester") + std::string(10, '\0'));
   EXPECT_EQ(static_cast<uint8_t>(m[20]), phase);
   EXPECT_EQ(movie_ticks(reinterpret_cast<const uint8_t*>(m.data()), static_cast<int>(m.size())), ticks);
-  EXPECT_EQ(game_run.level, 2);
+  EXPECT_EQ(game.run.level, 2);
   EXPECT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0002");
 
@@ -361,24 +362,24 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   // which now has one, and the demonstration plays the run back.
   press(SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_EQ(game_run.level, 0);
+  EXPECT_EQ(game.run.level, 0);
   press(SDLK_F8);
-  EXPECT_EQ(game_run.level, 1);
-  EXPECT_EQ(game_run.tick_state.phase, phase);
+  EXPECT_EQ(game.run.level, 1);
+  EXPECT_EQ(game.run.tick_state.phase, phase);
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001 TESTER             ");
   int last_ticks = 0, last_score = 0;
-  for (int f = 0; f < 2000 && game_run.level == 1; ++f) {
-    last_ticks = game_run.scoring.game_ticks;
-    last_score = game_run.scoring.score;
+  for (int f = 0; f < 2000 && game.run.level == 1; ++f) {
+    last_ticks = game.run.scoring.game_ticks;
+    last_score = game.run.scoring.score;
     frame();
   }
   EXPECT_EQ(last_ticks + 1, ticks) << "the demonstration escapes on the same tick";
   EXPECT_EQ(last_score, score);
-  EXPECT_EQ(game_run.level, 0) << "level 2 has no movie";
+  EXPECT_EQ(game.run.level, 0) << "level 2 has no movie";
 
   // The rules replayed headless give the same.
   ReplayResult r;
-  ASSERT_TRUE(replay_level(1, &r));
+  ASSERT_TRUE(replay_level(game, 1, &r));
   EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
   EXPECT_EQ(r.ticks, ticks);
   EXPECT_EQ(r.score, score);
@@ -387,24 +388,24 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
 
 TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
   // The master dawdles for two seconds after his first step.
-  const std::string master = made_movie(120, 4, "master");
+  const std::string master = made_movie(game, 120, 4, "master");
   ASSERT_FALSE(master.empty());
   const int master_score = movie_score(master);
   start(store_of(master), {"-q", "-l", "1"});
-  ASSERT_EQ(game_run.level, 1);
+  ASSERT_EQ(game.run.level, 1);
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001 MASTER             ");
 
   frames(8);          // with the first frame, 9 ticks of the movie
   press(SDLK_F12);   // and its 10th: 1 right, 9 idle
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_TRUE(game_run.in_control);
-  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
-  const Actor before = game_run.hero_state.hero;
-  const int ticks_before = game_run.scoring.game_ticks;
+  EXPECT_TRUE(game.run.in_control);
+  EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
+  const Actor before = game.run.hero_state.hero;
+  const int ticks_before = game.run.scoring.game_ticks;
   EXPECT_EQ(ticks_before, 10);
   frames(20);
-  EXPECT_EQ(game_run.hero_state.hero.x, before.x) << "nothing moves before the first command";
-  EXPECT_EQ(game_run.scoring.game_ticks, ticks_before);
+  EXPECT_EQ(game.run.hero_state.hero.x, before.x) << "nothing moves before the first command";
+  EXPECT_EQ(game.run.scoring.game_ticks, ticks_before);
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001 MASTER             ") << "the name stays";
   EXPECT_EQ(bottom_words(), "YOU HAVE CONTROL NOW") << "the bottom line says who steers now";
   frames(NOTICE_FRAMES);
@@ -433,7 +434,7 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
   EXPECT_EQ(m[20], master[20]) << "the demonstration's phase";
   EXPECT_EQ(m.substr(21, 4), std::string("\x01\x04\x09\x00", 4));
   ReplayResult r;
-  ASSERT_TRUE(replay_level(1, &r));
+  ASSERT_TRUE(replay_level(game, 1, &r));
   EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
   EXPECT_EQ(r.score, score);
 }
@@ -441,16 +442,16 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
 // A movie that ends before the exit: the hero stands still once it has run
 // out, and a take-over after that must keep those ticks in the recording.
 TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
-  const std::string master = made_movie(120, 4, "master");
+  const std::string master = made_movie(game, 120, 4, "master");
   ASSERT_GT(master.size(), 25u);
   std::string cut = master.substr(0, 25);   // 1 right, 120 idle
   cut.replace(0, 4, 4, '\0');                // any finished run beats it
   start(store_of(cut), {"-q", "-l", "1"});
-  ASSERT_EQ(game_run.level, 1);
+  ASSERT_EQ(game.run.level, 1);
   frames(150);
   press(SDLK_F12);
   ASSERT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(game_run.scoring.game_ticks, 152) << "30 ticks after the movie ran out";
+  EXPECT_EQ(game.run.scoring.game_ticks, 152) << "30 ticks after the movie ran out";
 
   Keys keys;
   Picture tally = solve_level_one(keys);
@@ -461,7 +462,7 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
     ticks = tally_ticks(read_line(0, 306));
   }
   ReplayResult r;
-  ASSERT_TRUE(replay_level(1, &r));
+  ASSERT_TRUE(replay_level(game, 1, &r));
   EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
   EXPECT_EQ(r.ticks, ticks);
   EXPECT_EQ(r.score, r.stored_score);
@@ -470,9 +471,9 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
 TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   start(store_of(""), {"-l", "3"});
   press(SDLK_F4);
-  ASSERT_EQ(game_run.level, 3);
+  ASSERT_EQ(game.run.level, 3);
   ASSERT_EQ(mode_now(), Mode::PLAY);
-  const int start_x = game_run.hero_state.hero.x;
+  const int start_x = game.run.hero_state.hero.x;
   {
     EffectWatch death(EFFECT_DEATH);
     for (int key : {SDLK_k, SDLK_LSHIFT}) {
@@ -480,11 +481,11 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
       keys.hold(right_key);
       frames(8);
       keys.hold(0);
-      ASSERT_GT(game_run.hero_state.hero.x, start_x);
+      ASSERT_GT(game.run.hero_state.hero.x, start_x);
       press(key);
-      EXPECT_EQ(game_run.hero_state.hero.x, start_x) << "restarted";
-      EXPECT_EQ(game_run.scoring.game_ticks, 0);
-      EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
+      EXPECT_EQ(game.run.hero_state.hero.x, start_x) << "restarted";
+      EXPECT_EQ(game.run.scoring.game_ticks, 0);
+      EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
     }
     EXPECT_FALSE(death.seen) << "giving up plays no death";
   }
@@ -497,15 +498,15 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   EXPECT_TRUE(death.seen) << "caught within " << f << " frames";
   effect_wait_ends();
   EXPECT_FALSE(effect_playing(EFFECT_DEATH)) << "the game waited for the effect to end";
-  EXPECT_EQ(game_run.hero_state.hero.x, start_x);
-  EXPECT_EQ(game_run.hero_state.caught, 0);
-  EXPECT_EQ(game_run.level, 3);
+  EXPECT_EQ(game.run.hero_state.hero.x, start_x);
+  EXPECT_EQ(game.run.hero_state.caught, 0);
+  EXPECT_EQ(game.run.level, 3);
   EXPECT_EQ(mode_now(), Mode::PLAY);
 }
 
 TEST_F(Game, LevelKeysAndTheMouse) {
-  start(store_of(made_movie(0, 0, "master")), {"-q"});
-  ASSERT_EQ(game_run.level, 1);
+  start(store_of(made_movie(game, 0, 0, "master")), {"-q"});
+  ASSERT_EQ(game.run.level, 1);
   struct Step {
     int key;
     Mode mode;
@@ -522,7 +523,7 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   for (const Step& s : steps) {
     press(s.key);
     EXPECT_EQ(mode_now(), s.mode) << "key " << s.key;
-    EXPECT_EQ(game_run.level, s.level) << "key " << s.key;
+    EXPECT_EQ(game.run.level, s.level) << "key " << s.key;
     EXPECT_EQ(top_line().substr(0, 10), "LEVEL 000" + std::to_string(s.level));
   }
 
@@ -551,7 +552,7 @@ TEST_F(Game, LevelKeysAndTheMouse) {
 // typed number or a click picks a level and its run starts; D shows its
 // demonstration; a free level is said free; Escape goes back.
 TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
-  start(store_of(made_movie(0, 0, "master")), {"-q"});
+  start(store_of(made_movie(game, 0, 0, "master")), {"-q"});
   press(SDLK_SPACE);
   ASSERT_EQ(mode_now(), Mode::MENU);
   press(SDLK_F9);
@@ -581,7 +582,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_RETURN);
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(game_run.level, 3);
+  EXPECT_EQ(game.run.level, 3);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0003");
 
   // From play: Escape gives the level back from its start; a click plays.
@@ -589,7 +590,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   ASSERT_NE(modal_screen, nullptr);
   press(SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(game_run.level, 3);
+  EXPECT_EQ(game.run.level, 3);
   press(SDLK_F9);
   EXPECT_EQ(chooser_selected(), 3) << "opens on the level played";
   EXPECT_EQ(screen_row(chooser_picture_y(2) - 3)[chooser_picture_x(2) + 10], white_index) << "framed";
@@ -598,7 +599,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   frame();
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(game_run.level, 2);
+  EXPECT_EQ(game.run.level, 2);
 
   // From the demonstration, D demonstrates a passed level.
   press(SDLK_ESCAPE);
@@ -608,7 +609,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_d);
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_EQ(game_run.level, 1);
+  EXPECT_EQ(game.run.level, 1);
 }
 
 // ? shows every key on a page, with the player's own bindings; any key goes
@@ -658,17 +659,17 @@ TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
 
   press(SDLK_F1);
   EXPECT_EQ(bottom_line().substr(0, 11), "PLAYER:MOLE");
-  const int x = game_run.hero_state.hero.x;
+  const int x = game.run.hero_state.hero.x;
   Keys keys;
   keys.hold(SDLK_d);
   frames(10);
   keys.hold(0);
-  EXPECT_EQ(game_run.hero_state.hero.x, x + 20) << "the new right key steers";
+  EXPECT_EQ(game.run.hero_state.hero.x, x + 20) << "the new right key steers";
 
   push_key(SDLK_LALT, true);
   tap_key(SDLK_x);
   push_tick();
-  EXPECT_TRUE(frame_step()) << "Alt+x ends the frame loop";
+  EXPECT_TRUE(frame_step(game)) << "Alt+x ends the frame loop";
 }
 
 // A store the game may not write: the tally of a run that beats the best
@@ -687,7 +688,7 @@ TEST_F(Game, ARunTheStoreRefusesIsSaidNotSavedOnTheTally) {
     EXPECT_EQ(read_line(0, 396), "THE LEVEL STORE IS READ-ONLY");
     EXPECT_EQ(read_line(0, 444), "PRESS SPACE FOR NEXT LEVEL");
   }
-  EXPECT_EQ(game_run.level, 2) << "Space went on";
+  EXPECT_EQ(game.run.level, 2) << "Space went on";
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_of(""));
   EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("RUN ON LEVEL 0001 NOT SAVED: the level store is read-only\n"),
             std::string::npos);
@@ -743,7 +744,7 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   press(SDLK_SPACE);
   ASSERT_EQ(mode_now(), Mode::MENU);
   const std::string config = burk_test::read_file("burk/burkrc");
-  const int level = game_run.level;
+  const int level = game.run.level;
   const bool full = display_full_screen();
   std::vector<int> keys(6, SDLK_BACKSPACE);
   // One 'p' and one Pause typed, one 'p' held: three would-be toggles.
@@ -764,7 +765,7 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   EXPECT_EQ(read_line(140, 162), "PLAYER:PAM FQK-P");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), "PAM FQK-P" + std::string(7, '\0'));
   EXPECT_EQ(mode_now(), Mode::MENU);
-  EXPECT_EQ(game_run.level, level);
+  EXPECT_EQ(game.run.level, level);
   EXPECT_EQ(game_speed, NORMAL_SPEED);
   EXPECT_EQ(burk_test::read_file("burk/burkrc"), config);
   EXPECT_EQ(display_full_screen(), full) << "no full-screen toggle";
@@ -775,7 +776,7 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   held.hold(right_key);
   frames(10);
   held.hold(0);
-  EXPECT_EQ(game_run.scoring.game_ticks, 10) << "the clock runs";
+  EXPECT_EQ(game.run.scoring.game_ticks, 10) << "the clock runs";
   EXPECT_EQ(bottom_words(), "PLAYER:PAM FQK-P");
 }
 
@@ -788,23 +789,23 @@ TEST_F(Game, PauseShowsOnTheBottomLine) {
   keys.hold(right_key);
   frames(5);
   for (int key : {SDLK_p, SDLK_PAUSE}) {
-    const int ticks = game_run.scoring.game_ticks;
+    const int ticks = game.run.scoring.game_ticks;
     tap_key(key);
     push_tick();
     // The frame's parts one by one: the poll that reads the key holds the
     // frame and says so at once; a fault here fails, it does not hang.
-    frame_begin();
-    ASSERT_EQ(frame_poll(), FramePoll::WAIT) << "the pause holds the frame";
+    frame_begin(game);
+    ASSERT_EQ(frame_poll(game), FramePoll::WAIT) << "the pause holds the frame";
     EXPECT_EQ(bottom_words(), PAUSE_WORDS);
-    EXPECT_EQ(frame_poll(), FramePoll::WAIT) << "with the tick waiting";
-    EXPECT_EQ(game_run.scoring.game_ticks, ticks) << "no tick while paused";
+    EXPECT_EQ(frame_poll(game), FramePoll::WAIT) << "with the tick waiting";
+    EXPECT_EQ(game.run.scoring.game_ticks, ticks) << "no tick while paused";
     tap_key(key);
-    ASSERT_EQ(frame_poll(), FramePoll::READY);
-    ASSERT_FALSE(frame_run());
+    ASSERT_EQ(frame_poll(game), FramePoll::READY);
+    ASSERT_FALSE(frame_run(game));
     EXPECT_FALSE(paused);
     EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "the line is put back";
     frames(3);
-    EXPECT_EQ(game_run.scoring.game_ticks, ticks + 4) << "and the clock runs again";
+    EXPECT_EQ(game.run.scoring.game_ticks, ticks + 4) << "and the clock runs again";
   }
 }
 
@@ -849,7 +850,7 @@ TEST_F(Game, CaptureOfTheTally) {
   press(SDLK_F1);
   Keys keys;
   for (int f = 0; f < 2000 && !modal_screen; ++f) {
-    keys.hold(key_for(script_action()));
+    keys.hold(key_for(script_action(game)));
     frame();
   }
   keys.hold(0);
@@ -862,7 +863,7 @@ TEST_F(Game, CaptureOfTheTally) {
   EXPECT_EQ(bottom_words(), "PRESS SPACE FOR NEXT LEVEL");
   press(SDLK_SPACE);
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(game_run.level, 2);
+  EXPECT_EQ(game.run.level, 2);
 }
 
 // The shipped levels have their names and hints: on the bottom line and the
@@ -872,7 +873,7 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
   ASSERT_EQ(mode_now(), Mode::DEMO);
-  ASSERT_EQ(game_run.level, 1);
+  ASSERT_EQ(game.run.level, 1);
   EXPECT_EQ(bottom_words(), "FIRST STEPS") << "the demonstration names its level";
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
   EXPECT_EQ(read_text(480, 444, 14), "-100 EACH SEC.") << "the score's words keep their place";
@@ -885,10 +886,10 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   frames(shown);
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
   EXPECT_EQ(hint_line(), "");
-  EXPECT_EQ(game_run.scoring.game_ticks, 0) << "words only: the run still waits for its first move";
+  EXPECT_EQ(game.run.scoring.game_ticks, 0) << "words only: the run still waits for its first move";
   // Level 3's hint has a semicolon, which the font shows as a comma.
   press(SDLK_F8);
-  EXPECT_EQ(game_run.level, 2);
+  EXPECT_EQ(game.run.level, 2);
   press(SDLK_F8);
   EXPECT_EQ(bottom_words(), "HAND OVER HAND");
   EXPECT_EQ(hint_line(), "HANG ON A BAR AND TRAVEL ALONG IT, PRESS DOWN TO LET GO.");
@@ -934,7 +935,7 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
     return words;
   };
   for (int level = 1; level <= 200; ++level) {
-    ASSERT_EQ(game_run.level, level);
+    ASSERT_EQ(game.run.level, level);
     const std::string shown = under_field();
     for (const std::string& w : words_of(level))
       EXPECT_NE(shown.find(w + " "), std::string::npos) << "level " << level << ": " << w << " not in " << shown;
@@ -952,7 +953,7 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
         paused_words = under_field();
         tap_key(SDLK_p);
       });
-      ASSERT_FALSE(frame_step());
+      ASSERT_FALSE(frame_step(game));
       helper.join();
       for (const std::string& w : words_of(level))
         EXPECT_NE(paused_words.find(w + " "), std::string::npos) << "paused " << level << ": " << w;
@@ -969,18 +970,18 @@ TEST_F(Game, TrappingSaysWhatItCosts) {
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q", "-l", "6"});
   press(SDLK_F4);
-  ASSERT_EQ(game_run.level, 6);
+  ASSERT_EQ(game.run.level, 6);
   EXPECT_NE((read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12)).find("TRAPPING AN ENEMY COSTS 10000 POINTS"),
             std::string::npos);
   press(SDLK_ESCAPE);   // the demonstration of level 6
   ASSERT_EQ(mode_now(), Mode::DEMO);
-  ASSERT_EQ(game_run.level, 6);
+  ASSERT_EQ(game.run.level, 6);
   int f = 0;
-  while (f < 5000 && !(game_run.scoring.penalties & 0x01)) {
+  while (f < 5000 && !(game.run.scoring.penalties & 0x01)) {
     frame();
     ++f;
   }
-  ASSERT_TRUE(game_run.scoring.penalties & 0x01) << "the master traps an enemy";
+  ASSERT_TRUE(game.run.scoring.penalties & 0x01) << "the master traps an enemy";
   EXPECT_EQ(bottom_words(), "TRAPPING COSTS 10000 POINTS");
   EXPECT_EQ(read_text(480, 444, 15), "-10000 TRAPPING");
 }
@@ -1000,7 +1001,7 @@ TEST_F(Game, DesignersNamesAndLongHintsInPages) {
                                                                 hint + "\n" + line2 + "003 " + "zz not a line\n"));
   start(store_of(""), {"-q"});
   press(SDLK_F1);
-  ASSERT_EQ(game_run.level, 1);
+  ASSERT_EQ(game.run.level, 1);
   EXPECT_EQ(trim(read_text(320 - 4 * NOTICE_WIDTH, 444, NOTICE_WIDTH)), "A NAME OF THIRTY-ONE CHARACTERS") << "whole";
   const std::string first = "FIRST PAGE OF WORDS THAT GOES ON AND ON PAST THE WIDTH OF ONE LINE OF THE";
   EXPECT_EQ(hint_line(), first);
@@ -1017,7 +1018,7 @@ TEST_F(Game, DesignersNamesAndLongHintsInPages) {
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
   EXPECT_EQ(trim(read_text(0, 444, 58)), "PLAYER:TESTER") << "nothing of the long name is left";
   press(SDLK_F8);
-  ASSERT_EQ(game_run.level, 2);
+  ASSERT_EQ(game.run.level, 2);
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER") << "written for another layout";
   EXPECT_EQ(hint_line(), "");
 }
@@ -1074,7 +1075,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
   };
   for (int f = 0; f < 50; ++f) clocked_frame();
   EXPECT_EQ(clock.elapsed_ms, 2000u);
-  EXPECT_EQ(game_run.scoring.game_ticks, 51) << "one tick a frame, with the first frame";
+  EXPECT_EQ(game.run.scoring.game_ticks, 51) << "one tick a frame, with the first frame";
 
   // A run played at that speed.
   press(SDLK_F1);
@@ -1091,7 +1092,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
   }
   EXPECT_GE(clock.elapsed_ms, 40u * uint64_t(ticks)) << "the run took twice its game time";
   ReplayResult r;
-  ASSERT_TRUE(replay_level(1, &r));
+  ASSERT_TRUE(replay_level(game, 1, &r));
   EXPECT_EQ(r.ticks, ticks);
   EXPECT_EQ(r.score, score);
   if (access(tool.c_str(), X_OK) != 0) return;
@@ -1143,18 +1144,18 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   ASSERT_STREQ(current_pack(), "mine");
   EXPECT_EQ(std::string(levels_path), "./burk/packs/mine/levels.bkl");
   ASSERT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_EQ(game_run.level, 1);
+  EXPECT_EQ(game.run.level, 1);
   EXPECT_EQ(bottom_words(), "GREY HALL");
   // Level 2's master, demonstrated to its escape.
   press(SDLK_F8);
-  ASSERT_EQ(game_run.level, 2);
+  ASSERT_EQ(game.run.level, 2);
   EXPECT_EQ(bottom_words(), "STRAIGHT OUT");
   int ticks = 0;
-  for (int f = 0; f < 200 && game_run.level == 2; ++f) {
-    ticks = game_run.scoring.game_ticks;
+  for (int f = 0; f < 200 && game.run.level == 2; ++f) {
+    ticks = game.run.scoring.game_ticks;
     frame();
   }
-  EXPECT_EQ(game_run.level, 0) << "the master passed its level; level 3 has none to show";
+  EXPECT_EQ(game.run.level, 0) << "the master passed its level; level 3 has none to show";
   EXPECT_EQ(ticks, 24) << "at the tick the master escapes";
   // Level 3 has no master: the player's run is the best.
   start_level = 3;
@@ -1162,7 +1163,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   ASSERT_EQ(mode_now(), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "WALL RUN");
   Keys keys;
-  for (int f = 0; f < 2000 && game_run.level == 3; ++f) {
+  for (int f = 0; f < 2000 && game.run.level == 3; ++f) {
     if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
       keys.hold(0);
       if (read_centred("SAVING...", 380) != "SAVING...") press(SDLK_SPACE);
@@ -1174,7 +1175,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
     frame();
   }
   keys.hold(0);
-  ASSERT_NE(game_run.level, 3);
+  ASSERT_NE(game.run.level, 3);
   uint8_t header[MOVIE_HEADER];
   ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "kept in " << levels_path;
   EXPECT_STREQ(read_movie_header(header).name, "tester");
@@ -1184,8 +1185,8 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   // pack opened before or put into burk/packs/, passing over one that is none.
   ASSERT_EQ(burk_test::run_tool({"pack", "burk/packs/extra.bkl", fixtures + "two.txt"}).status, 0);
   ASSERT_TRUE(burk_test::write_file("burk/packs/junk.bkl", "not a store"));
-  change_mode(Mode::MENU);
-  show_menu();
+  change_mode(game, Mode::MENU);
+  show_menu(game);
   press(SDLK_F9);
   EXPECT_EQ(read_line(8, 8), "PACK MINE - PAGE 01 OF 34 - LEVEL: ~");
   EXPECT_EQ(read_text(chooser_picture_x(2) - 4, chooser_picture_y(2) + 90 + 6, 12), "003 WALL RUN");
@@ -1249,8 +1250,8 @@ TEST_F(Game, NamesImportedWhileTheGameRunsShowAtOnce) {
   ASSERT_TRUE(burk_test::write_file("two.txt", "; Fresh Paint: imported a moment ago\n" + level_two()));
   burk_test::ToolRun r = burk_test::run_tool({"import", "2", "two.txt", "--force", "--store", "burk/levels.bkl"});
   ASSERT_EQ(r.status, 0) << r.err;
-  for (int k = 0; k < 3 && game_run.level < 2; ++k) press(SDLK_F8);   // from the built-in level's run
-  ASSERT_EQ(game_run.level, 2);
+  for (int k = 0; k < 3 && game.run.level < 2; ++k) press(SDLK_F8);   // from the built-in level's run
+  ASSERT_EQ(game.run.level, 2);
   EXPECT_EQ(bottom_words(), "FRESH PAINT");
   EXPECT_EQ(hint_line(), "IMPORTED A MOMENT AGO");
 }
@@ -1296,13 +1297,13 @@ struct Hint : Game {
   // must not move meanwhile); at most about 60 s of them.
   void ask_and_wait() {
     press(SDLK_h);   // the frame's tick runs before its keys are read
-    const int ticks = game_run.scoring.game_ticks;
+    const int ticks = game.run.scoring.game_ticks;
     ASSERT_TRUE(hint_thinking());
     EXPECT_EQ(bottom_words(), HINT_THINKING_WORDS);
     for (int f = 0; f < 6000 && hint_thinking(); ++f) {
       SDL_Delay(10);
       frame();
-      ASSERT_EQ(game_run.scoring.game_ticks, ticks) << "the run waits for the hint";
+      ASSERT_EQ(game.run.scoring.game_ticks, ticks) << "the run waits for the hint";
     }
     ASSERT_FALSE(hint_thinking());
   }
@@ -1317,7 +1318,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   start(store, {"-q"});
   hint_set_seconds(100);  // a guard only: the search ends by itself, slower under sanitizers
   press(SDLK_F1);
-  ASSERT_EQ(game_run.level, 1);
+  ASSERT_EQ(game.run.level, 1);
   Keys keys;
   keys.hold(right_key);
   frames(10);
@@ -1326,7 +1327,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
 
   ask_and_wait();
   static ::Run asked;
-  asked = game_run;
+  asked = game.run;
   const int recorded = movie.movie_cursor;
   ASSERT_TRUE(hint_showing()) << bottom_words();
   EXPECT_EQ(bottom_words(), HINT_SHOWING_WORDS);
@@ -1334,7 +1335,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   int longest = 0;
   for (int f = 0; f <= HINT_STRETCH_TICKS + 1 && hint_showing(); ++f) {
     frame();
-    longest = std::max(longest, game_run.scoring.game_ticks - asked.scoring.game_ticks);
+    longest = std::max(longest, game.run.scoring.game_ticks - asked.scoring.game_ticks);
   }
   keys.hold(0);
   // The stretch's last tick is taken back within its own frame.
@@ -1343,16 +1344,16 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   ASSERT_GT(hint_way().size(), size_t(HINT_STRETCH_TICKS)) << "the way out takes longer than one stretch";
 
   // Given back as it was: the field, the hero, the enemies, the clock, the recording.
-  EXPECT_EQ(memcmp(&game_run.field, &asked.field, sizeof asked.field), 0);
-  EXPECT_EQ(memcmp(&game_run.hero_state, &asked.hero_state, sizeof asked.hero_state), 0);
-  EXPECT_EQ(memcmp(&game_run.enemies, &asked.enemies, sizeof asked.enemies), 0);
-  EXPECT_EQ(game_run.scoring.game_ticks, asked.scoring.game_ticks);
+  EXPECT_EQ(memcmp(&game.run.field, &asked.field, sizeof asked.field), 0);
+  EXPECT_EQ(memcmp(&game.run.hero_state, &asked.hero_state, sizeof asked.hero_state), 0);
+  EXPECT_EQ(memcmp(&game.run.enemies, &asked.enemies, sizeof asked.enemies), 0);
+  EXPECT_EQ(game.run.scoring.game_ticks, asked.scoring.game_ticks);
   EXPECT_EQ(movie.movie_cursor, recorded);
   EXPECT_EQ(bottom_words(), HINT_BACK_WORDS);
 
   // The player follows the way shown, a tick a frame, and gets out.
   for (uint8_t action : hint_way()) {
-    if (game_run.hero_state.escaped || modal_screen) break;
+    if (game.run.hero_state.escaped || modal_screen) break;
     keys.hold(action == ACTION_UP           ? up_key
               : action == ACTION_DOWN       ? down_key
               : action == ACTION_LEFT       ? left_key
@@ -1376,13 +1377,13 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
     ASSERT_TRUE(replay_movie(run, m, 1, reinterpret_cast<const uint8_t*>(layout.data()), movie.movie_buffer,
                              movie.movie_cursor + 2, &r));
     EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
-    EXPECT_EQ(r.score, game_run.scoring.score);
-    EXPECT_EQ(r.ticks, game_run.scoring.game_ticks);
+    EXPECT_EQ(r.score, game.run.scoring.score);
+    EXPECT_EQ(r.ticks, game.run.scoring.game_ticks);
   }
   press(SDLK_F12);
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store) << "neither the tally nor F12 stored it";
   if (modal_screen) press(SDLK_SPACE);
-  EXPECT_EQ(game_run.level, 2);
+  EXPECT_EQ(game.run.level, 2);
   EXPECT_FALSE(hint_used()) << "the next run starts unmarked";
 }
 
@@ -1401,9 +1402,9 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   EXPECT_STREQ(words, "NO WAY ON FROM HERE: LEFT SHIFT RESTARTS");
   // Too long for the bottom line: said in two parts.
   EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
-  const int ticks = game_run.scoring.game_ticks;
+  const int ticks = game.run.scoring.game_ticks;
   frames(3);
-  EXPECT_EQ(game_run.scoring.game_ticks, ticks + 3);
+  EXPECT_EQ(game.run.scoring.game_ticks, ticks + 3);
   frames(NOTICE_FRAMES / 2);
   EXPECT_EQ(bottom_words(), "LEFT SHIFT RESTARTS");
   keys.hold(0);
@@ -1426,8 +1427,8 @@ TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
   frames(14);
   keys.hold(0);
   frames(60);
-  ASSERT_GE(cell_at(game_run.hero_state.hero.x, game_run.hero_state.hero.y) / MAP_COLUMNS, 5) << "under the top floor";
-  ASSERT_FALSE(game_run.hero_state.caught);
+  ASSERT_GE(cell_at(game.run.hero_state.hero.x, game.run.hero_state.hero.y) / MAP_COLUMNS, 5) << "under the top floor";
+  ASSERT_FALSE(game.run.hero_state.caught);
   ask_and_wait();
   EXPECT_FALSE(hint_showing());
   EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
@@ -1437,7 +1438,7 @@ TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
 // not the player's.
 TEST_F(Hint, NoSearchForAHeroNotInPlay) {
   start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
-  hint_request();
+  hint_request(game);
   EXPECT_FALSE(hint_thinking()) << "a demonstration";
   press(SDLK_F1);
   frames(2);
@@ -1446,13 +1447,13 @@ TEST_F(Hint, NoSearchForAHeroNotInPlay) {
     uint8_t HeroState::*flag;
   } cases[] = {{"caught", &HeroState::caught}, {"escaped", &HeroState::escaped}};
   for (const Case& c : cases) {
-    game_run.hero_state.*c.flag = 1;
-    hint_request();
+    game.run.hero_state.*c.flag = 1;
+    hint_request(game);
     EXPECT_FALSE(hint_thinking()) << c.what;
-    game_run.hero_state.*c.flag = 0;
+    game.run.hero_state.*c.flag = 0;
   }
   EXPECT_EQ(hint_searches_running(), 0);
-  hint_request();
+  hint_request(game);
   EXPECT_TRUE(hint_thinking()) << "the player's run, the hero in play";
 }
 
@@ -1481,8 +1482,8 @@ TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
   for (const Case& c : cases) {
     double fastest = 1e9;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!game_run.in_control || game_run.level != 1) press(SDLK_F1);
-      ASSERT_TRUE(game_run.in_control && game_run.level == 1) << c.what;
+      if (!game.run.in_control || game.run.level != 1) press(SDLK_F1);
+      ASSERT_TRUE(game.run.in_control && game.run.level == 1) << c.what;
       frames(2);
       press(SDLK_h);
       ASSERT_TRUE(hint_thinking()) << c.what;
@@ -1517,7 +1518,7 @@ TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
   SDL_PushEvent(&quit);
   push_tick();
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_TRUE(frame_step());
+  EXPECT_TRUE(frame_step(game));
   EXPECT_LT(ms_since(t0), FRAME_LIMIT_MS);
   t0 = std::chrono::steady_clock::now();
   hint_shutdown();
@@ -1574,6 +1575,8 @@ const char* const SETS = "background=redbrick.lbm\nhero=regularguy.lbm\nenemy=ba
 const char* const KEYS = "upkey=77\ndownkey=73\nleftkey=61\nrightkey=64\ndigleftkey=71\ndigrightkey=65\n";
 
 }  // namespace
+
+namespace {
 
 // Each start goes on with the defaults for what is missing or unusable,
 // says which lines were replaced (standard error, the log, the first menu's
@@ -1638,12 +1641,12 @@ TEST_F(Game, AConfigurationMissingLinesOrWithBadOnesRepairsItself) {
     EXPECT_EQ(bottom_line(), c.menu_words);
     press(SDLK_F1);
     ASSERT_EQ(mode_now(), Mode::PLAY);
-    const int x = game_run.hero_state.hero.x;
+    const int x = game.run.hero_state.hero.x;
     Keys keys;
     keys.hold(right_key);
     frames(20);
     keys.hold(0);
-    EXPECT_GT(game_run.hero_state.hero.x, x) << "the hero moves";
+    EXPECT_GT(game.run.hero_state.hero.x, x) << "the hero moves";
     EXPECT_EQ(burk_test::read_file("x.lbm"), "not a picture");
   }
   // Nothing was made outside burk/ but the log.
@@ -1656,3 +1659,4 @@ TEST_F(Game, AConfigurationMissingLinesOrWithBadOnesRepairsItself) {
   std::sort(here.begin(), here.end());
   EXPECT_EQ(here, (std::vector<std::string>{"BURKINFO.LOG", "burk", "data", "x.lbm"}));
 }
+}  // namespace

@@ -4,10 +4,12 @@
 #include "media/canvas.h"
 #include "media/gfx_sets.h"
 #include "media/ilbm_read.h"
+#include "media/sound.h"
 #include "media/ilbm_write.h"
 #include "media/window.h"
 #include "shell/game_run.h"
 #include "shell/level_file.h"
+#include "shell/user_files.h"
 
 #include <gtest/gtest.h>
 
@@ -47,5 +49,13 @@ TEST(FailureTexts, EachResultHasWordsOfItsOwn) {
                                          IlbmRead::REFUSED});
   expect_distinct_texts(set_load_text, {SetLoad::OK, SetLoad::PICTURE_UNREAD, SetLoad::WRONG_SIZE, SetLoad::NO_CMAP,
                                         SetLoad::COLOUR_PAST_CMAP, SetLoad::COLOUR_0_NOT_BLACK, SetLoad::NO_MEMORY});
+  expect_distinct_texts(sound_status_text, {SoundStatus::OPEN, SoundStatus::NO_DEVICE, SoundStatus::EFFECT_MISSING,
+                                            SoundStatus::EFFECT_UNREADABLE, SoundStatus::NO_MEMORY});
+  expect_distinct_texts(file_copy_text, {FileCopy::OK, FileCopy::SOURCE_NOT_OPENED, FileCopy::DESTINATION_NOT_CREATED,
+                                         FileCopy::WRITE_FAILED, FileCopy::READ_FAILED});
+  expect_distinct_texts(user_files_set_up_text,
+                        {UserFilesSetUp::READY, UserFilesSetUp::NO_USER_DIR, UserFilesSetUp::STORE_PATH_TOO_LONG,
+                         UserFilesSetUp::STORE_NOT_A_FILE, UserFilesSetUp::STORE_NOT_COPIED,
+                         UserFilesSetUp::CONFIG_NOT_A_FILE, UserFilesSetUp::CONFIG_NOT_CREATED});
   expect_distinct_texts(canvas_status_text, {CanvasStatus::OK, CanvasStatus::NO_MEMORY});
 }

@@ -48,31 +48,31 @@ bool make_data() {
   return burk_test::write_file("data/levels.bkl", store_test::store_bytes({{store_test::level_record(1), level}}));
 }
 
-bool frame() {
+bool frame(Game& game) {
   push_tick();
-  return frame_step();
+  return frame_step(game);
 }
 
 // The child: a player's run, the hint key, and a quit while it thinks.
 // Returns only when something went wrong; the status says what.
-[[noreturn]] void play_hint_and_quit(bool shut_down_first) {
+[[noreturn]] void play_hint_and_quit(Game& game, bool shut_down_first) {
   std::vector<std::string> words = {"burrowkin", "-w", "-q"};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
   reset_input();
-  if (start_up(int(words.size()), argv.data()) != -1) _exit(10);
+  if (start_up(game, int(words.size()), argv.data()) != -1) _exit(10);
   for (int k = 0; k < 51; ++k) push_tick();
-  if (frame_step()) _exit(11);
+  if (frame_step(game)) _exit(11);
   tap_key(SDLK_F1);
-  if (frame() || frame() || frame()) _exit(12);
+  if (frame(game) || frame(game) || frame(game)) _exit(12);
   tap_key(SDLK_h);
-  if (frame()) _exit(13);
+  if (frame(game)) _exit(13);
   if (!hint_thinking()) _exit(14);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  if (!frame()) _exit(15);
+  if (!frame(game)) _exit(15);
   // As the program's main() ends, or with the search left to the exit.
   if (shut_down_first) hint_shutdown();
   exit(0);
@@ -81,6 +81,7 @@ bool frame() {
 }  // namespace
 
 TEST(HintQuit, QuittingAtOnceAfterTheHintKeyEndsCleanly) {
+  Game game{};
   if (access((burk_test::binary_dir() + "/data/redbrick.lbm").c_str(), R_OK) != 0) GTEST_SKIP() << "no game data";
   ASSERT_FALSE(burk_test::enter_temp_dir("hint-quit").empty());
   ASSERT_TRUE(make_data());
@@ -89,7 +90,7 @@ TEST(HintQuit, QuittingAtOnceAfterTheHintKeyEndsCleanly) {
     fflush(nullptr);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) play_hint_and_quit(attempt % 2 == 0);
+    if (pid == 0) play_hint_and_quit(game, attempt % 2 == 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

@@ -8,11 +8,12 @@ using namespace rules_test;
 static const char* const FLOOR = "  P\n###\n";
 
 TEST(Holes, LifeOfAHole) {
-  start(FLOOR);
-  frame(ACTION_DIG_LEFT);
-  const Hole& h = game_run.holes.hole[0];
+  Game game{};
+  start(game, FLOOR);
+  frame(game, ACTION_DIG_LEFT);
+  const Hole& h = game.run.holes.hole[0];
   EXPECT_EQ(h.timer, 1);   // the hole's first step is in the same frame
-  EXPECT_EQ(code(1, 1), CELL_SOLID);
+  EXPECT_EQ(code(game, 1, 1), CELL_SOLID);
   EXPECT_NE(h.sprite, NO_SPRITE);
   struct Stage { int timer; uint8_t code; bool sprite; bool digging; };
   const Stage stages[] = {
@@ -23,104 +24,109 @@ TEST(Holes, LifeOfAHole) {
   int timer = 1;
   for (const Stage& s : stages) {
     while (timer < s.timer) {
-      frame(ACTION_NONE);
+      frame(game, ACTION_NONE);
       timer++;
     }
-    EXPECT_EQ(code(1, 1), s.code) << s.timer;
+    EXPECT_EQ(code(game, 1, 1), s.code) << s.timer;
     EXPECT_EQ(h.sprite != NO_SPRITE, s.sprite) << s.timer;
-    EXPECT_EQ(bool(hero().flags & ACTOR_DIGGING), s.digging) << s.timer;
+    EXPECT_EQ(bool(hero(game).flags & ACTOR_DIGGING), s.digging) << s.timer;
     EXPECT_EQ(h.timer, s.timer == 360 ? 0 : s.timer);
   }
   // The open hole was in the enemies' route masks while it lasted.
-  EXPECT_FALSE(game_run.enemies.open_rows[1 + 1] & (1 << 2));
+  EXPECT_FALSE(game.run.enemies.open_rows[1 + 1] & (1 << 2));
 }
 
 TEST(Holes, DigUndoneBeforeTwelveOnly) {
+  Game game{};
   struct Case { int enter_at; bool undone; };
   const Case cases[] = {{2, true}, {11, true}, {12, false}};
   for (const Case& c : cases) {
-    start(FLOOR);
-    frame(ACTION_DIG_LEFT);
-    while (game_run.holes.hole[0].timer < c.enter_at - 1) frame(ACTION_NONE);
-    game_run.field.occupancy[at(0, 1)] |= 0x40;   // an enemy steps in beside the hero
-    holes_tick(game_run);
-    EXPECT_EQ(code(1, 1), c.undone ? CELL_BRICK : CELL_SOLID) << c.enter_at;
-    EXPECT_EQ(game_run.holes.hole[0].timer, c.undone ? 0 : c.enter_at) << c.enter_at;
-    EXPECT_EQ(bool(hero().flags & ACTOR_DIGGING), !c.undone) << c.enter_at;
+    start(game, FLOOR);
+    frame(game, ACTION_DIG_LEFT);
+    while (game.run.holes.hole[0].timer < c.enter_at - 1) frame(game, ACTION_NONE);
+    game.run.field.occupancy[at(0, 1)] |= 0x40;   // an enemy steps in beside the hero
+    holes_tick(game.run);
+    EXPECT_EQ(code(game, 1, 1), c.undone ? CELL_BRICK : CELL_SOLID) << c.enter_at;
+    EXPECT_EQ(game.run.holes.hole[0].timer, c.undone ? 0 : c.enter_at) << c.enter_at;
+    EXPECT_EQ(bool(hero(game).flags & ACTOR_DIGGING), !c.undone) << c.enter_at;
   }
   // Freed at once: the next tick moves him.
-  start(FLOOR);
-  frame(ACTION_DIG_LEFT);
-  frame(ACTION_NONE);
-  game_run.field.map[at(0, 1)] = CELL_BRICK;
-  frame(ACTION_NONE);
-  frame(ACTION_RIGHT);
-  EXPECT_EQ(hero().x, px(2) + 2);
+  start(game, FLOOR);
+  frame(game, ACTION_DIG_LEFT);
+  frame(game, ACTION_NONE);
+  game.run.field.map[at(0, 1)] = CELL_BRICK;
+  frame(game, ACTION_NONE);
+  frame(game, ACTION_RIGHT);
+  EXPECT_EQ(hero(game).x, px(2) + 2);
 }
 
 TEST(Holes, OlderHoleClosingBesideUndoesTheNewDig) {
-  start("\n#P\n##\n");
-  place(hero(), px(1), py(1));
-  game_run.tick_state.awaiting_first_move = 0;
-  plant_hole(0, Hole{px(0), py(1), at(1, 0), NO_SPRITE, 355});
-  game_run.field.map[at(1, 0)] = CELL_OPEN_HOLE;
-  frame(ACTION_DIG_LEFT);
-  ASSERT_EQ(game_run.holes.hole[1].timer, 1);
-  frames(4, ACTION_NONE);   // the old hole reaches 360
-  EXPECT_EQ(code(1, 0), CELL_BRICK);
-  EXPECT_EQ(code(2, 0), CELL_BRICK);
-  EXPECT_EQ(game_run.holes.hole[1].timer, 0);
-  EXPECT_FALSE(hero().flags & ACTOR_DIGGING);
+  Game game{};
+  start(game, "\n#P\n##\n");
+  place(game, hero(game), px(1), py(1));
+  game.run.tick_state.awaiting_first_move = 0;
+  plant_hole(game, 0, Hole{px(0), py(1), at(1, 0), NO_SPRITE, 355});
+  game.run.field.map[at(1, 0)] = CELL_OPEN_HOLE;
+  frame(game, ACTION_DIG_LEFT);
+  ASSERT_EQ(game.run.holes.hole[1].timer, 1);
+  frames(game, 4, ACTION_NONE);   // the old hole reaches 360
+  EXPECT_EQ(code(game, 1, 0), CELL_BRICK);
+  EXPECT_EQ(code(game, 2, 0), CELL_BRICK);
+  EXPECT_EQ(game.run.holes.hole[1].timer, 0);
+  EXPECT_FALSE(hero(game).flags & ACTOR_DIGGING);
 }
 
 TEST(Holes, ClosingBuriesATrappedEnemyOnly) {
+  Game game{};
   for (bool inside : {true, false}) {
-    start("E    P\n######\n");
-    game_run.tick_state.awaiting_first_move = 0;
-    plant_hole(0, Hole{px(1), py(1), at(1, 1), NO_SPRITE, 350});
-    game_run.field.map[at(1, 1)] = CELL_SOLID;
+    start(game, "E    P\n######\n");
+    game.run.tick_state.awaiting_first_move = 0;
+    plant_hole(game, 0, Hole{px(1), py(1), at(1, 1), NO_SPRITE, 350});
+    game.run.field.map[at(1, 1)] = CELL_SOLID;
     if (inside) {
-      place(enemy(1), px(1), py(1));
-      enemy(1).flags |= ACTOR_TRAPPED;
-      enemy(1).hole = at(1, 1);
+      place(game, enemy(game, 1), px(1), py(1));
+      enemy(game, 1).flags |= ACTOR_TRAPPED;
+      enemy(game, 1).hole = at(1, 1);
     }
-    for (int i = 0; i < 10; i++) holes_tick(game_run);
-    EXPECT_EQ(code(1, 1), CELL_BRICK);
-    EXPECT_EQ(bool(enemy(1).flags & ACTOR_RESPAWNING), inside);
-    EXPECT_FALSE(enemy(1).flags & ACTOR_TRAPPED);
-    EXPECT_EQ(game_run.scoring.penalties, inside ? PENALTY_BITS : 0);
-    EXPECT_EQ(game_run.scoring.score, inside ? 20000 : 30000);
+    for (int i = 0; i < 10; i++) holes_tick(game.run);
+    EXPECT_EQ(code(game, 1, 1), CELL_BRICK);
+    EXPECT_EQ(bool(enemy(game, 1).flags & ACTOR_RESPAWNING), inside);
+    EXPECT_FALSE(enemy(game, 1).flags & ACTOR_TRAPPED);
+    EXPECT_EQ(game.run.scoring.penalties, inside ? PENALTY_BITS : 0);
+    EXPECT_EQ(game.run.scoring.score, inside ? 20000 : 30000);
   }
 }
 
 TEST(Holes, HiddenEnemyBricks) {
+  Game game{};
   struct Case { int phase; int released_at; };   // which dig (1..3) lets it out
   const Case cases[] = {{0, 3}, {1, 1}};
   for (const Case& c : cases) {
-    start("P\n%%%\n");
-    game_run.tick_state.phase = uint8_t(c.phase);
-    ASSERT_EQ(game_run.scoring.hidden_brick_count, 3);
+    start(game, "P\n%%%\n");
+    game.run.tick_state.phase = uint8_t(c.phase);
+    ASSERT_EQ(game.run.scoring.hidden_brick_count, 3);
     for (int dig = 1; dig <= 3; dig++) {
-      start_hole(game_run, at(1, dig - 1));
-      bool out = game_run.enemies.enemy_count == 1;
+      start_hole(game.run, at(1, dig - 1));
+      bool out = game.run.enemies.enemy_count == 1;
       EXPECT_EQ(out, dig >= c.released_at) << "phase " << c.phase << " dig " << dig;
-      EXPECT_EQ(game_run.scoring.hidden_brick_count, out ? 0 : 3 - dig);
+      EXPECT_EQ(game.run.scoring.hidden_brick_count, out ? 0 : 3 - dig);
     }
-    EXPECT_EQ(enemy(1).hole, at(1, c.released_at - 1));
+    EXPECT_EQ(enemy(game, 1).hole, at(1, c.released_at - 1));
   }
   // Removing an entry moves the last one into its place.
-  start("P\n%%%\n");
-  game_run.tick_state.phase = 0;
-  start_hole(game_run, at(1, 0));
-  EXPECT_EQ(game_run.scoring.hidden_bricks[0], at(1, 2));
-  EXPECT_EQ(game_run.scoring.hidden_bricks[1], at(1, 1));
+  start(game, "P\n%%%\n");
+  game.run.tick_state.phase = 0;
+  start_hole(game.run, at(1, 0));
+  EXPECT_EQ(game.run.scoring.hidden_bricks[0], at(1, 2));
+  EXPECT_EQ(game.run.scoring.hidden_bricks[1], at(1, 1));
 }
 
 TEST(Holes, FullTableMakesNoHole) {
-  start(FLOOR);
-  for (int k = 0; k < HOLE_SLOTS; k++) plant_hole(k, Hole{0, 0, at(14, 23), NO_SPRITE, 100});
-  frame(ACTION_DIG_LEFT);
-  EXPECT_TRUE(hero().flags & ACTOR_DIGGING);   // he still spends the dig time
-  EXPECT_EQ(code(1, 1), CELL_BRICK);
-  for (const Hole& h : game_run.holes.hole) EXPECT_NE(h.cell, at(1, 1));
+  Game game{};
+  start(game, FLOOR);
+  for (int k = 0; k < HOLE_SLOTS; k++) plant_hole(game, k, Hole{0, 0, at(14, 23), NO_SPRITE, 100});
+  frame(game, ACTION_DIG_LEFT);
+  EXPECT_TRUE(hero(game).flags & ACTOR_DIGGING);   // he still spends the dig time
+  EXPECT_EQ(code(game, 1, 1), CELL_BRICK);
+  for (const Hole& h : game.run.holes.hole) EXPECT_NE(h.cell, at(1, 1));
 }

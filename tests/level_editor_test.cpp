@@ -56,8 +56,8 @@ std::string record(int index) {
 
 using namespace editor_input;
 
-void frames(int n) {
-  for (int i = 0; i < n; ++i) frame();
+void frames(Game& game, int n) {
+  for (int i = 0; i < n; ++i) frame(game);
 }
 
 // Every field tile is solid in colour 10 + cell code, whatever its variant;
@@ -85,6 +85,8 @@ std::string centred(const std::string& text) {
 
 class LevelEditor : public ::testing::Test {
  protected:
+  Game game{};
+ protected:
   void SetUp() override {
     dir = burk_test::enter_temp_dir("ledit");
     ASSERT_FALSE(dir.empty());
@@ -98,8 +100,8 @@ class LevelEditor : public ::testing::Test {
     frame_wait_ms = 0;
     pending_ticks = 0;
     paused = false;
-    game_run.active = false;
-    level_editor_init();
+    game.run.active = false;
+    level_editor_init(game);
   }
   void TearDown() override {
     // Let go of everything so the next test starts with nothing held.
@@ -114,22 +116,22 @@ class LevelEditor : public ::testing::Test {
   }
 
   void enter(int level) {
-    game_run.level = level;
-    change_mode(Mode::LEVEL_EDITOR);
+    game.run.level = level;
+    change_mode(game, Mode::LEVEL_EDITOR);
     ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
-    frames(2);
+    frames(game, 2);
   }
 
   // A press at (x, y), the pointer dragged through the points, a release.
   void stroke(int button, std::vector<std::pair<int, int>> points) {
     mouse_button(button, true, points[0].first, points[0].second);
-    frame();
+    frame(game);
     for (size_t i = 1; i < points.size(); ++i) {
       mouse_move(points[i].first, points[i].second);
-      frame();
+      frame(game);
     }
     mouse_button(button, false, points.back().first, points.back().second);
-    frame();
+    frame(game);
   }
 
   void click_palette(int code) { stroke(1, {{129 + 32 * code + 5, 455}}); }
@@ -140,9 +142,9 @@ class LevelEditor : public ::testing::Test {
 TEST_F(LevelEditor, EnteringShowsFieldPaletteAndStatus) {
   store({packed_text("\n\n  P\n"), ""});
   enter(0);   // level 0 becomes 1
-  EXPECT_EQ(game_run.level, 1);
+  EXPECT_EQ(game.run.level, 1);
   char status[EDITOR_LINE_WIDTH + 1];
-  level_editor_status_text(status);
+  level_editor_status_text(game, status);
   EXPECT_EQ(std::strlen(status), 72u);
   EXPECT_EQ(std::string(status),
             "LEVEL 0001  L=LOAD W=WRITE ESC=EXIT 0-9 CHANGE LEVEL KP +- UP/DN LEVEL  ");
@@ -156,8 +158,8 @@ TEST_F(LevelEditor, EnteringShowsFieldPaletteAndStatus) {
   EXPECT_EQ(pixel(128 + 32 + 25, 450 + 25), white_index);
   EXPECT_NE(pixel(128, 450), white_index);
 
-  game_run.level = 5;
-  level_editor_status_text(status);
+  game.run.level = 5;
+  level_editor_status_text(game, status);
   EXPECT_EQ(std::string(status, 11), "LEVEL 0005 ");
 }
 
@@ -180,7 +182,7 @@ TEST_F(LevelEditor, PaintedLevelIsWrittenAndItsMovieDeleted) {
   EXPECT_NE(pixel(128 + 32 * 1, 450), white_index);   // the old frame is removed
   stroke(1, {{cx(10), cy(13)}, {cx(10), cy(12)}});
   screen_test::push_key(SDLK_F10, true);
-  frame();
+  frame(game);
   screen_test::push_key(SDLK_F10, false);
   EXPECT_EQ(level_editor.selected_cell_code, CELL_HERO_START);
   stroke(1, {{cx(2), cy(13)}});
@@ -192,7 +194,7 @@ TEST_F(LevelEditor, PaintedLevelIsWrittenAndItsMovieDeleted) {
   EXPECT_EQ(pixel(cx(2), cy(13)), code_colour(CELL_HERO_START));
 
   close_log();
-  tap(SDLK_w);
+  tap(game, SDLK_w);
   // Layout and movie deletion in one rewrite: never the new layout with the old movie.
   close_log();
   const std::string log = burk_test::read_file("BURKINFO.LOG");
@@ -206,18 +208,18 @@ TEST_F(LevelEditor, PaintedLevelIsWrittenAndItsMovieDeleted) {
   EXPECT_EQ(record(5), "");
   EXPECT_EQ(record(6), level4);
   EXPECT_FALSE(level_editor.level_modified);
-  frame();
+  frame(game);
   EXPECT_TRUE(shows("saved level 3 in levels.bkl, best run deleted"));
 
   // A second write of the same level needs an Alt key.
-  tap(SDLK_w);
-  frame();
+  tap(game, SDLK_w);
+  frame(game);
   EXPECT_TRUE(shows("use alt-w to overwrite existing level"));
   screen_test::push_key(SDLK_LALT, true);
   stroke(3, {{cx(20), cy(13)}});   // right button empties the object
-  tap(SDLK_w);
+  tap(game, SDLK_w);
   screen_test::push_key(SDLK_LALT, false);
-  frame();
+  frame(game);
   EXPECT_TRUE(shows("saved level 3 in levels.bkl"));
   EXPECT_EQ(record(4)[12 * 13 + 10], 0);
 }
@@ -227,34 +229,34 @@ TEST_F(LevelEditor, StrokeValueIsDecidedAtThePress) {
   enter(1);
   click_palette(CELL_SOLID);
   // Right button: empty, whatever is selected.
-  game_run.field.map[cell(1, 1)] = CELL_BRICK;
+  game.run.field.map[cell(1, 1)] = CELL_BRICK;
   stroke(3, {{cx(1), cy(1)}, {cx(2), cy(1)}});
-  EXPECT_EQ(game_run.field.map[cell(1, 1)], CELL_EMPTY);
+  EXPECT_EQ(game.run.field.map[cell(1, 1)], CELL_EMPTY);
   // Both buttons at once paint the selected code; letting go of the left
   // button halfway does not change what the stroke writes.
   mouse_button(1, true, cx(4), cy(4));
   mouse_button(3, true, cx(4), cy(4));
-  frame();
+  frame(game);
   mouse_button(1, false, cx(4), cy(4));
   mouse_move(cx(5), cy(4));
-  frame();
+  frame(game);
   mouse_button(3, false, cx(5), cy(4));
-  frame();
-  EXPECT_EQ(game_run.field.map[cell(4, 4)], CELL_SOLID);
-  EXPECT_EQ(game_run.field.map[cell(5, 4)], CELL_SOLID);
+  frame(game);
+  EXPECT_EQ(game.run.field.map[cell(4, 4)], CELL_SOLID);
+  EXPECT_EQ(game.run.field.map[cell(5, 4)], CELL_SOLID);
   EXPECT_EQ(pixel(cx(5), cy(4)), code_colour(CELL_SOLID));
   // A press on the palette dragged into the field paints nothing.
   stroke(1, {{129 + 32 * 7 + 3, 455}, {cx(8), cy(8)}, {cx(9), cy(8)}});
   EXPECT_EQ(level_editor.selected_cell_code, CELL_OBJECT);
-  EXPECT_EQ(game_run.field.map[cell(8, 8)], CELL_EMPTY);
+  EXPECT_EQ(game.run.field.map[cell(8, 8)], CELL_EMPTY);
   // A stroke that leaves the field stops and goes on when it comes back.
   stroke(1, {{cx(0), cy(10)}, {20, cy(10)}, {cx(0), cy(11)}});
-  EXPECT_EQ(game_run.field.map[cell(0, 10)], CELL_OBJECT);
-  EXPECT_EQ(game_run.field.map[cell(0, 11)], CELL_OBJECT);
+  EXPECT_EQ(game.run.field.map[cell(0, 10)], CELL_OBJECT);
+  EXPECT_EQ(game.run.field.map[cell(0, 11)], CELL_OBJECT);
   for (int i = 0; i < MAP_CELLS; ++i) {
     const int row = i / MAP_COLUMNS, col = i % MAP_COLUMNS;
     if (row == 0 || row == 16 || col < 2 || col > 25) {
-      ASSERT_EQ(game_run.field.map[i], CELL_BORDER) << i;
+      ASSERT_EQ(game.run.field.map[i], CELL_BORDER) << i;
     }
   }
 }
@@ -280,23 +282,23 @@ TEST_F(LevelEditor, BrokenRuleWritesNothingAndShowsItsMessage) {
   const std::string before = burk_test::read_file(levels_path);
   enter(1);
   stroke(1, {{cx(3), cy(3)}});   // a brick, no hero
-  tap(SDLK_w);
+  tap(game, SDLK_w);
   EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0001 ");   // drawn in the next frame
-  frame();
+  frame(game);
   EXPECT_TRUE(shows("level must have exactly 1 player"));
   EXPECT_EQ(burk_test::read_file(levels_path), before);
   EXPECT_TRUE(level_editor.level_modified);
   // The status text returns 119 frames after the message was drawn.
-  frames(118);
+  frames(game, 118);
   EXPECT_TRUE(shows("level must have exactly 1 player"));
-  frame();
+  frame(game);
   EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0001 ");
   // A level-number change replaces a message at once.
-  tap(SDLK_w);
-  frame();
-  tap(SDLK_RIGHT);
+  tap(game, SDLK_w);
+  frame(game);
+  tap(game, SDLK_RIGHT);
   EXPECT_TRUE(shows("level must have exactly 1 player"));   // replaced in the next frame
-  frame();
+  frame(game);
   EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0002 ");
 }
 
@@ -330,21 +332,21 @@ TEST_F(LevelEditor, LevelNumberKeys) {
   store({packed_text("P\n")});
   enter(1);
   for (const KeyCase& k : cases) {
-    game_run.level = k.start;
+    game.run.level = k.start;
     level_editor.number_entry = false;
-    for (int key : k.keys) tap(key);
-    EXPECT_EQ(game_run.level, k.level) << "case starting at " << k.start << " with " << k.keys.size() << " keys";
+    for (int key : k.keys) tap(game, key);
+    EXPECT_EQ(game.run.level, k.level) << "case starting at " << k.start << " with " << k.keys.size() << " keys";
   }
-  frame();
+  frame(game);
   EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0100 ");
   // With a modified level the number keys do nothing, the arrows still work.
-  game_run.level = 5;
+  game.run.level = 5;
   stroke(1, {{cx(1), cy(1)}});
-  tap(SDLK_7);
-  EXPECT_EQ(game_run.level, 5);
-  tap(SDLK_RIGHT);
-  EXPECT_EQ(game_run.level, 6);
-  frame();
+  tap(game, SDLK_7);
+  EXPECT_EQ(game.run.level, 5);
+  tap(game, SDLK_RIGHT);
+  EXPECT_EQ(game.run.level, 6);
+  frame(game);
   EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0006 ");
 }
 
@@ -353,42 +355,42 @@ TEST_F(LevelEditor, PlusMinusAndLoadGuardAModifiedLevel) {
   store({one, "", two, ""});
   enter(1);
   stroke(1, {{cx(5), cy(5)}});
-  tap(SDLK_KP_PLUS);
-  EXPECT_EQ(game_run.level, 1);
-  frame();
+  tap(game, SDLK_KP_PLUS);
+  EXPECT_EQ(game.run.level, 1);
+  frame(game);
   EXPECT_TRUE(shows("Save or load before changing levels"));
-  tap(SDLK_MINUS);
-  EXPECT_EQ(game_run.level, 1);
-  tap(SDLK_l);
-  frame();
+  tap(game, SDLK_MINUS);
+  EXPECT_EQ(game.run.level, 1);
+  tap(game, SDLK_l);
+  frame(game);
   EXPECT_TRUE(shows("use alt-l to load over modified level"));
-  EXPECT_EQ(game_run.field.map[cell(5, 5)], CELL_BRICK);
+  EXPECT_EQ(game.run.field.map[cell(5, 5)], CELL_BRICK);
   // Alt with L loads over the change.
   screen_test::push_key(SDLK_RALT, true);
-  tap(SDLK_l);
+  tap(game, SDLK_l);
   screen_test::push_key(SDLK_RALT, false);
-  frame();
+  frame(game);
   EXPECT_FALSE(level_editor.level_modified);
-  EXPECT_EQ(game_run.field.map[cell(5, 5)], CELL_EMPTY);
+  EXPECT_EQ(game.run.field.map[cell(5, 5)], CELL_EMPTY);
   EXPECT_EQ(pixel(cx(5), cy(5)), code_colour(CELL_EMPTY));
   // Unmodified: plus loads the next level, minus at level 1 does nothing.
-  tap(SDLK_KP_MINUS);
-  EXPECT_EQ(game_run.level, 1);
-  tap(SDLK_EQUALS);
-  EXPECT_EQ(game_run.level, 2);
-  EXPECT_EQ(game_run.field.map[cell(1, 0)], CELL_HERO_START);
-  frames(2);
+  tap(game, SDLK_KP_MINUS);
+  EXPECT_EQ(game.run.level, 1);
+  tap(game, SDLK_EQUALS);
+  EXPECT_EQ(game.run.level, 2);
+  EXPECT_EQ(game.run.field.map[cell(1, 0)], CELL_HERO_START);
+  frames(game, 2);
   EXPECT_EQ(pixel(cx(1), cy(0)), code_colour(CELL_HERO_START));
   EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0002 ");
   // A level that is not stored is edited as an empty level.
-  tap(SDLK_KP_PLUS);
-  EXPECT_EQ(game_run.level, 3);
-  for (int c = 0; c < 24; ++c) EXPECT_EQ(game_run.field.map[cell(c, 0)], CELL_EMPTY);
+  tap(game, SDLK_KP_PLUS);
+  EXPECT_EQ(game.run.level, 3);
+  for (int c = 0; c < 24; ++c) EXPECT_EQ(game.run.field.map[cell(c, 0)], CELL_EMPTY);
   // Plus at 400 does nothing, not even with a modified level's message.
-  game_run.level = 400;
-  tap(SDLK_KP_PLUS);
-  EXPECT_EQ(game_run.level, 400);
-  frame();
+  game.run.level = 400;
+  tap(game, SDLK_KP_PLUS);
+  EXPECT_EQ(game.run.level, 400);
+  frame(game);
   EXPECT_EQ(level_editor.message_pending, false);
 }
 
@@ -396,19 +398,19 @@ TEST_F(LevelEditor, AltFFillsTheFieldWithoutModifyingIt) {
   store({packed_text("P  ###\n"), "", packed_text("P\n")});
   enter(1);
   screen_test::push_key(SDLK_F1, true);
-  frame();
+  frame(game);
   screen_test::push_key(SDLK_F1, false);
   screen_test::push_key(SDLK_LALT, true);
-  tap(SDLK_f);
+  tap(game, SDLK_f);
   screen_test::push_key(SDLK_LALT, false);
-  frames(2);
+  frames(game, 2);
   for (int r = 0; r < FIELD_ROWS; ++r)
-    for (int c = 0; c < FIELD_COLUMNS; ++c) ASSERT_EQ(game_run.field.map[cell(c, r)], CELL_EMPTY);
+    for (int c = 0; c < FIELD_COLUMNS; ++c) ASSERT_EQ(game.run.field.map[cell(c, r)], CELL_EMPTY);
   EXPECT_EQ(pixel(cx(0), cy(0)), code_colour(CELL_EMPTY));
   EXPECT_EQ(pixel(cx(3), cy(0)), code_colour(CELL_EMPTY));
   EXPECT_FALSE(level_editor.level_modified);
-  tap(SDLK_KP_PLUS);
-  EXPECT_EQ(game_run.level, 2);
+  tap(game, SDLK_KP_PLUS);
+  EXPECT_EQ(game.run.level, 2);
 }
 
 TEST_F(LevelEditor, FailedWritesTellWhy) {
@@ -420,8 +422,8 @@ TEST_F(LevelEditor, FailedWritesTellWhy) {
   stroke(1, {{cx(2), cy(1)}});
   // The store has gone: the probe counts as absent and the write fails.
   ASSERT_EQ(std::remove(levels_path), 0);
-  tap(SDLK_w);
-  frame();
+  tap(game, SDLK_w);
+  frame(game);
   EXPECT_TRUE(shows("could not write level"));
   EXPECT_TRUE(level_editor.level_modified);
   // A read-only store is refused, not replaced, and the message says so;
@@ -440,8 +442,8 @@ TEST_F(LevelEditor, FailedWritesTellWhy) {
     std::remove(levels_path);
     ASSERT_TRUE(burk_test::write_file(levels_path, c.bytes));
     ASSERT_EQ(chmod(levels_path, c.mode), 0);
-    tap(SDLK_w);
-    frame();
+    tap(game, SDLK_w);
+    frame(game);
     EXPECT_TRUE(shows(c.message));
     EXPECT_EQ(burk_test::read_file(levels_path), c.bytes);
   }
@@ -454,23 +456,23 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   store({packed_text("P\n"), "", "", "", three, ""});
   enter(3);
   stroke(1, {{cx(8), cy(8)}});   // not written: lost on leaving
-  tap(SDLK_ESCAPE);
+  tap(game, SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR) << "unsaved work is pointed out first";
-  frame();
+  frame(game);
   EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
-  tap(SDLK_ESCAPE);
+  tap(game, SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_TRUE(game_run.active);
-  EXPECT_EQ(game_run.level, 3);
-  EXPECT_EQ(game_run.field.stored_layout[cell(8, 8)], CELL_EMPTY);
-  EXPECT_EQ(game_run.field.stored_layout[cell(0, 4)], CELL_BRICK);
+  EXPECT_TRUE(game.run.active);
+  EXPECT_EQ(game.run.level, 3);
+  EXPECT_EQ(game.run.field.stored_layout[cell(8, 8)], CELL_EMPTY);
+  EXPECT_EQ(game.run.field.stored_layout[cell(0, 4)], CELL_BRICK);
   // Leaving on a level without a layout falls back to level 1.
-  end_run();
+  end_run(game);
   enter(2);
-  tap(SDLK_SPACE);
+  tap(game, SDLK_SPACE);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(game_run.level, 1);
-  end_run();
+  EXPECT_EQ(game.run.level, 1);
+  end_run(game);
 }
 
 // Unsaved work is pointed out once on leaving; written or reloaded work, or
@@ -495,33 +497,33 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
     stroke(1, {{cx(8), cy(8)}});
     for (int key : c.before) {
       screen_test::push_key(SDLK_LALT, true);
-      tap(key);
+      tap(game, key);
       screen_test::push_key(SDLK_LALT, false);
-      frame();
+      frame(game);
     }
     int presses = 0;
     for (; presses < 3 && mode_now() == Mode::LEVEL_EDITOR; ++presses) {
-      tap(c.leave ? c.leave : (presses == 0 ? SDLK_ESCAPE : SDLK_SPACE));
+      tap(game, c.leave ? c.leave : (presses == 0 ? SDLK_ESCAPE : SDLK_SPACE));
       if (mode_now() == Mode::LEVEL_EDITOR) {
-        frame();
+        frame(game);
         EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
       }
     }
     EXPECT_EQ(presses, c.presses);
     EXPECT_EQ(mode_now(), Mode::PLAY);
-    end_run();
+    end_run(game);
   }
   // Painting again after the warning earns a new one.
   store({packed_text("P\n")});
   enter(1);
   stroke(1, {{cx(8), cy(8)}});
-  tap(SDLK_ESCAPE);
+  tap(game, SDLK_ESCAPE);
   stroke(1, {{cx(9), cy(8)}});
-  tap(SDLK_ESCAPE);
+  tap(game, SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
-  tap(SDLK_ESCAPE);
+  tap(game, SDLK_ESCAPE);
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  end_run();
+  end_run(game);
 }
 
 // Alt+x and closing the window with unsaved work are held back once, with
@@ -530,7 +532,7 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
 TEST_F(LevelEditor, QuittingWithUnsavedWorkAsksOnce) {
   struct Way {
     const char* what;
-    bool (*quit)();
+    bool (*quit)(Game& game);
     const char* words;
     bool in_test_play;
   } ways[] = {{"Alt+x", alt_x_quits, LEVEL_EDITOR_QUIT_WARNING, false},
@@ -541,31 +543,31 @@ TEST_F(LevelEditor, QuittingWithUnsavedWorkAsksOnce) {
     SCOPED_TRACE(way.what);
     store({packed_text("P\n")});
     enter(1);
-    EXPECT_TRUE(way.quit()) << "nothing changed: it ends at once";
-    frame();
+    EXPECT_TRUE(way.quit(game)) << "nothing changed: it ends at once";
+    frame(game);
     stroke(1, {{cx(8), cy(8)}});
     if (way.in_test_play) {
-      tap(SDLK_t);
+      tap(game, SDLK_t);
       ASSERT_EQ(mode_now(), Mode::LEVEL_TEST);
     }
-    EXPECT_FALSE(way.quit());
-    frame();
+    EXPECT_FALSE(way.quit(game));
+    frame(game);
     EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
     EXPECT_TRUE(shows(way.words));
-    EXPECT_EQ(game_run.field.map[cell(8, 8)], CELL_BRICK) << "the work is still there";
-    EXPECT_TRUE(way.quit()) << "again, it ends";
-    frame();
+    EXPECT_EQ(game.run.field.map[cell(8, 8)], CELL_BRICK) << "the work is still there";
+    EXPECT_TRUE(way.quit(game)) << "again, it ends";
+    frame(game);
     // Written, the next change is asked about afresh; Escape's warning counts.
     screen_test::push_key(SDLK_LALT, true);
-    tap(SDLK_w);
+    tap(game, SDLK_w);
     screen_test::push_key(SDLK_LALT, false);
-    frame();
-    EXPECT_TRUE(way.quit()) << "written: it ends at once";
-    frame();
+    frame(game);
+    EXPECT_TRUE(way.quit(game)) << "written: it ends at once";
+    frame(game);
     stroke(1, {{cx(9), cy(8)}});
-    tap(SDLK_ESCAPE);
-    EXPECT_TRUE(way.quit()) << "pointed out on Escape already";
-    frame();
+    tap(game, SDLK_ESCAPE);
+    EXPECT_TRUE(way.quit(game)) << "pointed out on Escape already";
+    frame(game);
     take_mode(Mode::NONE);
   }
 }
@@ -592,16 +594,16 @@ TEST_F(LevelEditor, FalseBrickIsMarkedAndTheHelpLineShows) {
   EXPECT_FALSE(marked(32 + 24 * 9, 60 + 24 * 3));
   // A load redraws the field twice; the marks come back each time.
   screen_test::push_key(SDLK_LALT, true);
-  tap(SDLK_l);
+  tap(game, SDLK_l);
   screen_test::push_key(SDLK_LALT, false);
-  frames(3);
+  frames(game, 3);
   EXPECT_TRUE(marked(32 + 24 * 5, 60));
   EXPECT_FALSE(marked(32 + 24 * 10, 60 + 24 * 3));
-  tap(SDLK_ESCAPE);
+  tap(game, SDLK_ESCAPE);
   ASSERT_EQ(mode_now(), Mode::PLAY);
   EXPECT_FALSE(marked(32 + 24 * 5, 60)) << "play keeps it disguised";
   EXPECT_EQ(screen_test::read_line(0, LEVEL_EDITOR_HELP_Y), "");
-  end_run();
+  end_run(game);
 }
 
 // Each step is one stroke; undo walks back over all of them and redo forward
@@ -609,46 +611,46 @@ TEST_F(LevelEditor, FalseBrickIsMarkedAndTheHelpLineShows) {
 TEST_F(LevelEditor, UndoAndRedoOverTwentySteps) {
   store({packed_text("P\n")});
   enter(1);
-  const std::string start(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS);
+  const std::string start(reinterpret_cast<char*>(game.run.field.map), MAP_CELLS);
   std::vector<std::string> after;
   for (int k = 0; k < 20; ++k) {
     stroke(1, {{cx(k), cy(5 + k % 3)}, {cx(k), cy(6 + k % 3)}});
-    after.push_back(std::string(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS));
+    after.push_back(std::string(reinterpret_cast<char*>(game.run.field.map), MAP_CELLS));
   }
-  auto ctrl_tap = [](int key) {
+  auto ctrl_tap = [&](int key) {
     screen_test::push_key(SDLK_LCTRL, true);
-    tap(key);
+    tap(game, key);
     screen_test::push_key(SDLK_LCTRL, false);
   };
   for (int k = 19; k >= 0; --k) {
     ctrl_tap(SDLK_z);
-    ASSERT_EQ(std::string(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS), k ? after[size_t(k - 1)] : start) << k;
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(game.run.field.map), MAP_CELLS), k ? after[size_t(k - 1)] : start) << k;
   }
   EXPECT_FALSE(level_editor.level_modified) << "back where it was loaded";
-  frames(2);
+  frames(game, 2);
   EXPECT_EQ(pixel(cx(0), cy(5)), code_colour(CELL_EMPTY));
   ctrl_tap(SDLK_z);
-  frame();
+  frame(game);
   EXPECT_TRUE(shows("nothing to undo"));
   for (int k = 0; k < 20; ++k) {
     ctrl_tap(SDLK_y);
-    ASSERT_EQ(std::string(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS), after[size_t(k)]) << k;
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(game.run.field.map), MAP_CELLS), after[size_t(k)]) << k;
   }
   EXPECT_TRUE(level_editor.level_modified);
-  frames(2);
+  frames(game, 2);
   EXPECT_EQ(pixel(cx(19), cy(7)), code_colour(CELL_BRICK));
   ctrl_tap(SDLK_z);
   stroke(3, {{cx(0), cy(5)}});
   ctrl_tap(SDLK_y);
-  frame();
+  frame(game);
   EXPECT_TRUE(shows("nothing to redo"));
   // A fill is a step too.
   screen_test::push_key(SDLK_LALT, true);
-  tap(SDLK_f);
+  tap(game, SDLK_f);
   screen_test::push_key(SDLK_LALT, false);
   ctrl_tap(SDLK_z);
-  EXPECT_EQ(game_run.field.map[cell(2, 0)], CELL_EMPTY);
-  EXPECT_EQ(game_run.field.map[cell(1, 6)], CELL_BRICK);
+  EXPECT_EQ(game.run.field.map[cell(2, 0)], CELL_EMPTY);
+  EXPECT_EQ(game.run.field.map[cell(1, 6)], CELL_BRICK);
 }
 
 // Clicks shorter than a frame paint, each in its own frame or many in one;
@@ -677,13 +679,13 @@ TEST_F(LevelEditor, QuickClicksAndFastDragsPaintEveryCell) {
       mouse_button(1, true, points[0].first, points[0].second);
       for (size_t k = 1; k < points.size(); ++k) mouse_move(points[k].first, points[k].second);
       mouse_button(1, false, points.back().first, points.back().second);
-      frame();
+      frame(game);
     }
     int painted = 0;
-    for (int i = 0; i < MAP_CELLS; ++i) painted += game_run.field.map[i] == CELL_BRICK;
+    for (int i = 0; i < MAP_CELLS; ++i) painted += game.run.field.map[i] == CELL_BRICK;
     EXPECT_EQ(painted, int(c.cells.size()));
-    for (auto [col, row] : c.cells) EXPECT_EQ(game_run.field.map[cell(col, row)], CELL_BRICK) << col << "," << row;
-    frames(1);
+    for (auto [col, row] : c.cells) EXPECT_EQ(game.run.field.map[cell(col, row)], CELL_BRICK) << col << "," << row;
+    frames(game, 1);
     for (auto [col, row] : c.cells) EXPECT_EQ(pixel(cx(col), cy(row)), code_colour(CELL_BRICK)) << col << "," << row;
   }
   // Ten clicks in one frame.
@@ -693,32 +695,32 @@ TEST_F(LevelEditor, QuickClicksAndFastDragsPaintEveryCell) {
     mouse_button(1, true, cx(2 * k), cy(9));
     mouse_button(1, false, cx(2 * k), cy(9));
   }
-  frame();
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(game_run.field.map[cell(2 * k, 9)], CELL_BRICK) << k;
-  EXPECT_EQ(game_run.field.map[cell(1, 9)], CELL_EMPTY);
+  frame(game);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(game.run.field.map[cell(2 * k, 9)], CELL_BRICK) << k;
+  EXPECT_EQ(game.run.field.map[cell(1, 9)], CELL_EMPTY);
 }
 
-void type_text(const std::string& text) {
+void type_text(Game& game, const std::string& text) {
   for (char ch : text) {
     if (ch == ':') {
       screen_test::push_key(SDLK_LSHIFT, true);
-      tap(SDLK_SEMICOLON);
+      tap(game, SDLK_SEMICOLON);
       screen_test::push_key(SDLK_LSHIFT, false);
     } else {
-      tap(ch == ' ' ? SDLK_SPACE : ch >= '0' && ch <= '9' ? SDLK_0 + (ch - '0') : SDLK_a + (ch - 'a'));
+      tap(game, ch == ' ' ? SDLK_SPACE : ch >= '0' && ch <= '9' ? SDLK_0 + (ch - '0') : SDLK_a + (ch - 'a'));
     }
   }
 }
 
-void alt_tap(int key) {
+void alt_tap(Game& game, int key) {
   screen_test::push_key(SDLK_LALT, true);
-  tap(key);
+  tap(game, key);
   screen_test::push_key(SDLK_LALT, false);
 }
 
-std::string packed_of_map() {
+std::string packed_of_map(Game& game) {
   uint8_t packed[PACKED_LEVEL_SIZE];
-  pack_level(game_run.field.map, packed);
+  pack_level(game.run.field.map, packed);
   return std::string(reinterpret_cast<char*>(packed), PACKED_LEVEL_SIZE);
 }
 
@@ -736,57 +738,57 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   EXPECT_STREQ(level_editor.name, "Grey Hall");
   EXPECT_STREQ(level_editor.hint, "go up");
   stroke(1, {{cx(4), cy(4)}});
-  alt_tap(SDLK_w);
-  frame();
+  alt_tap(game, SDLK_w);
+  frame(game);
   EXPECT_TRUE(shows("saved level 1 and its name in levels.bkl"));
-  const std::string edited = packed_of_map();
+  const std::string edited = packed_of_map(game);
   EXPECT_STREQ(level_name(1, bytes(edited)), "Grey Hall");
   read_level_names_beside(levels_path);   // and in the file, as the game reads it at start
   EXPECT_STREQ(level_name(1, bytes(edited)), "Grey Hall");
   EXPECT_STREQ(level_hint(1, bytes(edited)), "go up");
 
   // Typed: the name, Return, the hint, Return; the font's capitals are kept.
-  tap(SDLK_n);
-  frame();
+  tap(game, SDLK_n);
+  frame(game);
   EXPECT_EQ(top_line().substr(0, 16), "NAME: GREY HALL<");
-  for (int k = 0; k < 9; ++k) tap(SDLK_BACKSPACE);
-  type_text("low:road");   // no colon in a name
-  tap(SDLK_RETURN);
+  for (int k = 0; k < 9; ++k) tap(game, SDLK_BACKSPACE);
+  type_text(game, "low:road");   // no colon in a name
+  tap(game, SDLK_RETURN);
   EXPECT_EQ(top_line().substr(0, 12), "HINT: GO UP<");
-  for (int k = 0; k < 5; ++k) tap(SDLK_BACKSPACE);
-  type_text("dig: then run");
-  tap(SDLK_RETURN);
+  for (int k = 0; k < 5; ++k) tap(game, SDLK_BACKSPACE);
+  type_text(game, "dig: then run");
+  tap(game, SDLK_RETURN);
   EXPECT_STREQ(level_editor.name, "LOWROAD");
   EXPECT_STREQ(level_editor.hint, "DIG: THEN RUN");
   EXPECT_TRUE(level_editor.level_modified);
   EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
   // Only the words changed: the layout and its record stay as they are.
   const std::string before = burk_test::read_file(levels_path);
-  alt_tap(SDLK_w);
-  frame();
+  alt_tap(game, SDLK_w);
+  frame(game);
   EXPECT_TRUE(shows("saved the name of level 1 in levelnames.txt"));
   EXPECT_EQ(burk_test::read_file(levels_path), before);
   read_level_names_beside(levels_path);
   EXPECT_STREQ(level_name(1, bytes(edited)), "LOWROAD");
   EXPECT_STREQ(level_hint(1, bytes(edited)), "DIG: THEN RUN");
   // Escape while typing keeps the old words.
-  tap(SDLK_n);
-  type_text("xyz");
-  tap(SDLK_ESCAPE);
+  tap(game, SDLK_n);
+  type_text(game, "xyz");
+  tap(game, SDLK_ESCAPE);
   EXPECT_STREQ(level_editor.name, "LOWROAD");
   EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
   // A name typed away goes from the file too.
-  tap(SDLK_n);
-  for (int k = 0; k < 7; ++k) tap(SDLK_BACKSPACE);
-  tap(SDLK_RETURN);
-  tap(SDLK_RETURN);
-  alt_tap(SDLK_w);
-  frame();
+  tap(game, SDLK_n);
+  for (int k = 0; k < 7; ++k) tap(game, SDLK_BACKSPACE);
+  tap(game, SDLK_RETURN);
+  tap(game, SDLK_RETURN);
+  alt_tap(game, SDLK_w);
+  frame(game);
   EXPECT_TRUE(shows("took the name of level 1 out of levelnames.txt"));
   read_level_names_beside(levels_path);
   EXPECT_EQ(level_name(1, bytes(edited)), nullptr);
   // Another level brings its own (none here).
-  tap(SDLK_KP_PLUS);
+  tap(game, SDLK_KP_PLUS);
   EXPECT_STREQ(level_editor.name, "");
   clear_level_names();
 }
@@ -802,7 +804,7 @@ TEST_F(LevelEditor, TestPlayLeavesTheStoreUntouched) {
   // A ladder beside the hero on the top row: walking onto it and up escapes.
   click_palette(CELL_LADDER);
   stroke(1, {{cx(1), cy(0)}});
-  const std::string edited(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS);
+  const std::string edited(reinterpret_cast<char*>(game.run.field.map), MAP_CELLS);
   struct Case {
     const char* what;
     std::vector<std::pair<int, int>> held;   // keys held in turn, and for how many frames
@@ -813,21 +815,21 @@ TEST_F(LevelEditor, TestPlayLeavesTheStoreUntouched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    tap(SDLK_t);
+    tap(game, SDLK_t);
     ASSERT_EQ(mode_now(), Mode::LEVEL_TEST);
-    EXPECT_TRUE(game_run.active);
-    EXPECT_EQ(game_run.field.map[cell(1, 0)], CELL_LADDER);
+    EXPECT_TRUE(game.run.active);
+    EXPECT_EQ(game.run.field.map[cell(1, 0)], CELL_LADDER);
     for (auto [key, n] : c.held) {
       screen_test::push_key(key, true);
-      frames(n);
+      frames(game, n);
       screen_test::push_key(key, false);
       if (mode_now() != Mode::LEVEL_TEST) break;
     }
-    if (c.held.empty()) tap(SDLK_ESCAPE);
+    if (c.held.empty()) tap(game, SDLK_ESCAPE);
     ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
-    frame();
+    frame(game);
     EXPECT_NE(std::string(level_editor.message_line).find(c.message), std::string::npos) << level_editor.message_line;
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(game_run.field.map), MAP_CELLS), edited);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(game.run.field.map), MAP_CELLS), edited);
     EXPECT_TRUE(level_editor.level_modified);
     EXPECT_EQ(pixel(cx(1), cy(0)), code_colour(CELL_LADDER));
     EXPECT_EQ(burk_test::read_file(levels_path), before);
@@ -843,19 +845,19 @@ TEST_F(LevelEditor, SaveWarnsBeforeItDeletesTheBestRun) {
   const std::string before = burk_test::read_file(levels_path);
   enter(1);
   stroke(1, {{cx(4), cy(4)}});
-  alt_tap(SDLK_w);
-  frame();
+  alt_tap(game, SDLK_w);
+  frame(game);
   EXPECT_TRUE(shows("w again deletes the best run of grey mole (100 points) and saves"));
   EXPECT_EQ(burk_test::read_file(levels_path), before);
   // Painting again asks again.
   stroke(1, {{cx(5), cy(4)}});
-  alt_tap(SDLK_w);
+  alt_tap(game, SDLK_w);
   EXPECT_EQ(burk_test::read_file(levels_path), before);
-  alt_tap(SDLK_w);
-  frame();
+  alt_tap(game, SDLK_w);
+  frame(game);
   EXPECT_TRUE(shows("saved level 1 in levels.bkl, best run deleted"));
   EXPECT_EQ(record(1), "");
-  EXPECT_EQ(record(0), packed_of_map());
+  EXPECT_EQ(record(0), packed_of_map(game));
 }
 
 TEST_F(LevelEditor, HitTestRegions) {

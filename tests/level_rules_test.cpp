@@ -17,24 +17,24 @@ namespace {
 
 // Fills the map from up to 15 text rows (legend of play/level_text.h); the
 // rest of the field is empty and the border holds 15.
-void set_map(std::initializer_list<const char*> rows) {
-  std::memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
+void set_map(Game& game, std::initializer_list<const char*> rows) {
+  std::memset(game.run.field.map, CELL_BORDER, sizeof game.run.field.map);
   for (int r = 0; r < FIELD_ROWS; ++r)
-    for (int c = 0; c < FIELD_COLUMNS; ++c) game_run.field.map[MAP_COLUMNS * (r + 1) + c + 2] = CELL_EMPTY;
+    for (int c = 0; c < FIELD_COLUMNS; ++c) game.run.field.map[MAP_COLUMNS * (r + 1) + c + 2] = CELL_EMPTY;
   int r = 0;
   for (const char* row : rows) {
     for (int c = 0; c < FIELD_COLUMNS && row[c]; ++c) {
       const char* hit = static_cast<const char*>(std::memchr(LEVEL_TEXT_LEGEND, row[c], 12));
       ASSERT_NE(hit, nullptr) << row;
-      game_run.field.map[MAP_COLUMNS * (r + 1) + c + 2] = static_cast<uint8_t>(hit - LEVEL_TEXT_LEGEND);
+      game.run.field.map[MAP_COLUMNS * (r + 1) + c + 2] = static_cast<uint8_t>(hit - LEVEL_TEXT_LEGEND);
     }
     ++r;
   }
 }
 
-const char* check(std::initializer_list<const char*> rows) {
-  set_map(rows);
-  return validate_level(game_run.field.map, level_rules_relaxed());
+const char* check(Game& game, std::initializer_list<const char*> rows) {
+  set_map(game, rows);
+  return validate_level(game.run.field.map, level_rules_relaxed());
 }
 
 struct RuleCase {
@@ -51,6 +51,8 @@ const char* const RULE5 = "if you have escape ladders, you must have at least 1 
 const char* const RULE6 = "there must be at least 1 empty space on the top row";
 
 class LevelRules : public ::testing::Test {
+ protected:
+  Game game{};
  protected:
   void SetUp() override { reset_input(); }
   void TearDown() override { reset_input(); }
@@ -81,7 +83,7 @@ TEST_F(LevelRules, RulesInOrderWithTheirMessages) {
       {"only the top row counts", {"########################", "P", " "}, RULE6},
   };
   for (const RuleCase& c : cases) {
-    const char* got = check(c.rows);
+    const char* got = check(game, c.rows);
     if (c.message == nullptr) {
       EXPECT_EQ(got, nullptr) << c.name << ": " << got;
     } else {
@@ -110,7 +112,7 @@ TEST_F(LevelRules, OnlyTheRightAltRelaxesRulesThreeAndFour) {
     reset_input();
     if (c.key) record_key(c.key, 1);
     ASSERT_EQ(key_held(SDLK_RALT) != 0, c.key == SDLK_RALT) << "input does not hold keys yet";
-    const char* got = check(c.rows);
+    const char* got = check(game, c.rows);
     if (c.message == nullptr) {
       EXPECT_EQ(got, nullptr) << c.name << ": " << got;
     } else {

@@ -46,7 +46,7 @@ std::string levels_dir() { return burk_test::source_dir() + "/content/levels"; }
 
 // Loads every level into the LevelMap in turn; the callback sees it there.
 template <typename F>
-std::vector<ShippedLevel> load_all(F&& each) {
+std::vector<ShippedLevel> load_all(Game& game, F&& each) {
   std::vector<ShippedLevel> out;
   for (const std::string& name : names_in(levels_dir())) {
     std::string text = burk_test::read_file(levels_dir() + "/" + name);
@@ -55,12 +55,12 @@ std::vector<ShippedLevel> load_all(F&& each) {
     int line = parse_level_text(text.c_str(), packed, error, sizeof error);
     EXPECT_EQ(line, 0) << name << ": " << error;
     if (line != 0) continue;
-    std::memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
-    unpack_level(packed, game_run.field.map);
+    std::memset(game.run.field.map, CELL_BORDER, sizeof game.run.field.map);
+    unpack_level(packed, game.run.field.map);
     ShippedLevel l{name, {}};
     for (int r = 0; r < FIELD_ROWS; r++)
       for (int c = 0; c < FIELD_COLUMNS; c++)
-        l.cells[r * FIELD_COLUMNS + c] = game_run.field.map[FIRST_FIELD_CELL + MAP_COLUMNS * r + c];
+        l.cells[r * FIELD_COLUMNS + c] = game.run.field.map[FIRST_FIELD_CELL + MAP_COLUMNS * r + c];
     each(l);
     out.push_back(l);
   }
@@ -90,8 +90,9 @@ TEST(ShippedLevels, NumberedFromOneWithoutGaps) {
 }
 
 TEST(ShippedLevels, PassTheRulesAndHaveAWayOut) {
-  load_all([](const ShippedLevel& l) {
-    const char* rule = validate_level(game_run.field.map, false);
+  Game game{};
+  load_all(game, [&](const ShippedLevel& l) {
+    const char* rule = validate_level(game.run.field.map, false);
     EXPECT_EQ(rule, nullptr) << l.name << ": " << rule;
     // The hero leaves by climbing through the top row: a ladder there, or
     // an escape ladder that appears with the last object.
@@ -117,7 +118,8 @@ TEST(ShippedLevels, EachHasAMasterMovie) {
 }
 
 TEST(ShippedLevels, NoTwoAreNearCopies) {
-  std::vector<ShippedLevel> all = load_all([](const ShippedLevel&) {});
+  Game game{};
+  std::vector<ShippedLevel> all = load_all(game, [](const ShippedLevel&) {});
   ASSERT_GE(all.size(), 2u);
   // A mirror image is a copy too.
   Cells flipped;

@@ -9,6 +9,8 @@
 // (or burrowkin-tool track LEVEL content/movies/NNN.track --store build/data/masters.bkl).
 #include <gtest/gtest.h>
 
+#include "shell/game.h"
+
 #include "shell/replay.h"
 #include "shell/level_store.h"
 #include "shell/movie_track.h"
@@ -38,7 +40,10 @@ std::vector<int> master_levels() {
   return levels;
 }
 
-class MasterMovie : public ::testing::TestWithParam<int> {};
+class MasterMovie : public ::testing::TestWithParam<int> {
+ protected:
+  Game game{};
+};
 
 TEST_P(MasterMovie, ReplaysAsRecorded) {
   const int level = GetParam();
@@ -46,7 +51,7 @@ TEST_P(MasterMovie, ReplaysAsRecorded) {
   name_store(store.c_str());
   RunTrack actual;
   ReplayResult r;
-  ASSERT_TRUE(record_track(level, &actual, &r)) << "level " << level << " has no movie in " << store;
+  ASSERT_TRUE(record_track(game, level, &actual, &r)) << "level " << level << " has no movie in " << store;
   EXPECT_TRUE(r.outcome == OUTCOME_ESCAPED && r.score == r.stored_score)
       << "level " << level << ": the master movie ends after " << actual.end_tick << " ticks with "
       << actual.end_result << ", not escaped with its stored score";

@@ -41,21 +41,22 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
 
 // Each key with the ones that follow it within its frame go into the queue,
 // then one frame runs.
-void feed(const std::vector<Key>& keys) {
+void feed(Game& game, const std::vector<Key>& keys) {
   for (size_t i = 0; i < keys.size();) {
     do {
       push_key(keys[i].sym, keys[i].down);
       ++i;
     } while (i < keys.size() && !keys[i].after_last);
     push_tick();
-    ASSERT_FALSE(frame_step());
+    ASSERT_FALSE(frame_step(game));
   }
 }
 
 int done_calls;
-void count_done() { ++done_calls; }
+void count_done(Game&) { ++done_calls; }
 
 struct MenuTest : ::testing::Test {
+  Game game{};
   void SetUp() override {
     burk_test::enter_temp_dir("menu");
     mkdir("burk", 0700);
@@ -79,7 +80,7 @@ struct MenuTest : ::testing::Test {
 
 TEST_F(MenuTest, MenuShowsItsLines) {
   snprintf(player_name, sizeof player_name, "sixteen letters!");
-  show_menu();
+  show_menu(game);
   const char* lines[] = {"SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)",
                          "",
                          "PLAYER:SIXTEEN LETTERS!",
@@ -123,7 +124,7 @@ TEST_F(MenuTest, KeysLineNamesTheBoundKeys) {
   for (const Case& c : cases) {
     int* bindings[6] = {&up_key, &down_key, &left_key, &right_key, &dig_left_key, &dig_right_key};
     for (int k = 0; k < 6; ++k) *bindings[k] = c.keys[k];
-    show_menu();
+    show_menu(game);
     EXPECT_EQ(read_line(140, 130 + 16 * 18), c.shown);
   }
 }
@@ -165,13 +166,13 @@ TEST_F(MenuTest, TextEntryMapsKeysToCharacters) {
     snprintf(text, sizeof text, "%s", c.start);
     size_t length = strlen(text);
     memset(text + length + 1, 'q', c.limit - length - 1);   // stale bytes behind the terminator
-    edit_text(text, c.limit, "Enter name:", count_done);
+    edit_text(game, text, c.limit, "Enter name:", count_done);
     EXPECT_EQ(modal_screen != nullptr, true);
     // The key that ends the entry comes with its release in the last frame.
-    feed(std::vector<Key>(c.keys.begin(), c.keys.end() - 2));
+    feed(game, std::vector<Key>(c.keys.begin(), c.keys.end() - 2));
     std::string shown = read_line(140, 468);
     EXPECT_EQ(done_calls, 0);
-    feed(std::vector<Key>(c.keys.end() - 2, c.keys.end()));
+    feed(game, std::vector<Key>(c.keys.end() - 2, c.keys.end()));
     EXPECT_EQ(modal_screen, nullptr) << c.start;
     EXPECT_EQ(done_calls, 1) << c.start;
     done_calls = 0;
@@ -187,14 +188,14 @@ TEST_F(MenuTest, TextEntryMapsKeysToCharacters) {
 
 TEST_F(MenuTest, FastTypingKeepsEveryKeyAndAWindowCloseCancels) {
   char text[17] = "ab";
-  edit_text(text, 16, "Enter name:", count_done);
-  feed({{SDLK_c, true}, {SDLK_d, true, false}, {SDLK_e, true, false}, {SDLK_c, false}});
+  edit_text(game, text, 16, "Enter name:", count_done);
+  feed(game, {{SDLK_c, true}, {SDLK_d, true, false}, {SDLK_e, true, false}, {SDLK_c, false}});
   EXPECT_EQ(read_line(140, 468), "ENTER NAME:ABCDE~") << "three keys in one frame";
   SDL_Event close{};
   close.type = SDL_QUIT;
   SDL_PushEvent(&close);
   push_tick();
-  EXPECT_TRUE(frame_step()) << "the frame loop ends";
+  EXPECT_TRUE(frame_step(game)) << "the frame loop ends";
   EXPECT_STREQ(text, "ab") << "cancelled";
   EXPECT_EQ(done_calls, 1) << "what follows still runs";
   EXPECT_EQ(modal_screen, nullptr);
@@ -202,11 +203,11 @@ TEST_F(MenuTest, FastTypingKeepsEveryKeyAndAWindowCloseCancels) {
 
 TEST_F(MenuTest, AltXDuringNameEntryEndsTheProgram) {
   snprintf(player_name, sizeof player_name, "before");
-  enter_player_name(count_done);
-  feed({{SDLK_RALT, true}});
+  enter_player_name(game, count_done);
+  feed(game, {{SDLK_RALT, true}});
   push_key(SDLK_x, true);
   push_tick();
-  EXPECT_TRUE(frame_step()) << "the frame loop ends";
+  EXPECT_TRUE(frame_step(game)) << "the frame loop ends";
   EXPECT_STREQ(player_name, "before");
   EXPECT_EQ(done_calls, 0) << "nothing follows";
 }
@@ -220,10 +221,10 @@ TEST_F(MenuTest, RemappingAllSixWritesTheConfiguration) {
   // which gets up's old key in exchange, and Return keeps it there.
   std::vector<Key> keys = {{SDLK_LALT, true}, {SDLK_x, true, false}, {SDLK_x, false, false}, {SDLK_LALT, false}};
   remap_keys(count_done);
-  feed(keys);
+  feed(game, keys);
   EXPECT_EQ(read_line(140, 192), "PRESS KEY FOR MOVING UP (NOW UP): LEFT ALT");
   EXPECT_EQ(read_line(0, 192 + 16 * 7), "SWAPPED: UP IS NOW FOR DIGGING RIGHT");
-  feed(taps({SDLK_w, SDLK_s, SDLK_a, SDLK_d, SDLK_RETURN}));
+  feed(game, taps({SDLK_w, SDLK_s, SDLK_a, SDLK_d, SDLK_RETURN}));
   EXPECT_EQ(done_calls, 1);
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(config_text(), std::string(DEFAULT_NAMES) +
@@ -250,17 +251,17 @@ TEST_F(MenuTest, RemappingRefusesATakenKeyAndSaysWhy) {
     set_default_config();
     done_calls = 0;
     remap_keys(count_done);
-    feed(c.keys);
+    feed(game, c.keys);
     EXPECT_EQ(read_line(0, 192 + 16 * 7), c.said);
     EXPECT_EQ(modal_screen != nullptr, true) << c.said;
     const int* bindings[6] = {&up_key, &down_key, &left_key, &right_key, &dig_left_key, &dig_right_key};
     EXPECT_NE(*bindings[c.step], c.keys[c.keys.size() - 2].sym) << "not bound: " << c.said;
     EXPECT_EQ(read_line(140, 192 + 16 * c.step).back(), ':') << "still asking: " << c.said;
     // Another key is taken and the words go.
-    feed(taps({SDLK_j}));
+    feed(game, taps({SDLK_j}));
     EXPECT_EQ(*bindings[c.step], SDLK_j) << c.said;
     EXPECT_EQ(read_line(0, 192 + 16 * 7), "");
-    feed(taps({SDLK_ESCAPE}));
+    feed(game, taps({SDLK_ESCAPE}));
     EXPECT_EQ(done_calls, 1);
   }
   paused = false;
@@ -268,7 +269,7 @@ TEST_F(MenuTest, RemappingRefusesATakenKeyAndSaysWhy) {
 
 TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
   remap_keys(count_done);
-  feed(taps({SDLK_a, SDLK_b, SDLK_c, SDLK_ESCAPE}));
+  feed(game, taps({SDLK_a, SDLK_b, SDLK_c, SDLK_ESCAPE}));
   EXPECT_EQ(done_calls, 1);
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(up_key, SDLK_UP);

@@ -43,6 +43,7 @@ const std::string MOVIE_ONE = movie_bytes(30500, "first", 5, {{10, 4}, {5, 0}, {
 const std::string MOVIE_THREE = movie_bytes(29000, "third", 2, {{50, 4}});
 
 struct ModesTest : ::testing::Test {
+  Game game{};
   void SetUp() override {
     burk_test::enter_temp_dir("modes");
     mkdir("burk", 0700);
@@ -53,7 +54,7 @@ struct ModesTest : ::testing::Test {
                  {level_record(3), packed_level(LEVEL)},
                  {movie_record(3), MOVIE_THREE}});
     open_test_display();
-    clear_sprites(game_run);
+    clear_sprites(game.run);
     reset_input();
     sound_enabled = false;
     start_level = 1;
@@ -61,7 +62,7 @@ struct ModesTest : ::testing::Test {
   }
   void TearDown() override {
     close_modal();
-    if (game_run.active) end_run();
+    if (game.run.active) end_run(game);
     burk_test::leave_temp_dir();
   }
   void write_store(const std::map<int, std::string>& records) {
@@ -71,39 +72,39 @@ struct ModesTest : ::testing::Test {
 
 // One frame's key presses, then the current mode's handler, or the modal
 // screen's step while one is open, as the frame loop calls them.
-void press(std::initializer_list<int> keys) {
+void press(Game& game, std::initializer_list<int> keys) {
   clear_presses();
   for (int k : keys) {
     record_key(k, 1);
     record_key(k, 0);
   }
   if (modal_screen)
-    modal_screen();
+    modal_screen(game);
   else
-    mode_step();
+    mode_step(game);
 }
 
-void demo_of(int level) {
+void demo_of(Game& game, int level) {
   take_mode(Mode::NONE);
-  change_mode(Mode::DEMO, level);
+  change_mode(game, Mode::DEMO, level);
 }
 
-void play_on(int level) {
+void play_on(Game& game, int level) {
   take_mode(Mode::NONE);
-  change_mode(Mode::PLAY, level);
+  change_mode(game, Mode::PLAY, level);
 }
 
 TEST_F(ModesTest, DemonstrationFallsBackToLevelZero) {
   const int cases[][2] = {{1, 1}, {2, 0}, {4, 0}, {0, 0}, {-3, 0}, {401, 0}};
   for (const auto& c : cases) {
-    demo_of(c[0]);
-    EXPECT_EQ(game_run.level, c[1]) << "asked for " << c[0];
+    demo_of(game, c[0]);
+    EXPECT_EQ(game.run.level, c[1]) << "asked for " << c[0];
     EXPECT_EQ(mode_now(), Mode::DEMO);
-    EXPECT_TRUE(game_run.active);
-    EXPECT_FALSE(game_run.in_control);
+    EXPECT_TRUE(game.run.active);
+    EXPECT_FALSE(game.run.in_control);
     EXPECT_EQ(movie.best_score, c[1] == 1 ? 30500 : 43450);
     EXPECT_STREQ(movie.best_name, c[1] == 1 ? "first" : "grey mole");
-    end_run();
+    end_run(game);
   }
 }
 
@@ -115,10 +116,10 @@ TEST_F(ModesTest, FirstUnsolvedLevel) {
                {level_record(2), packed_level(LEVEL)},
                {movie_record(2), MOVIE_THREE}});
   take_mode(Mode::MENU);
-  change_mode(Mode::PLAY, first_unsolved_level());
-  EXPECT_EQ(game_run.level, 1);
-  EXPECT_EQ(game_run.field.map[MAP_COLUMNS + 2], CELL_LADDER) << "and level 1 is loaded";
-  end_run();
+  change_mode(game, Mode::PLAY, first_unsolved_level());
+  EXPECT_EQ(game.run.level, 1);
+  EXPECT_EQ(game.run.field.map[MAP_COLUMNS + 2], CELL_LADDER) << "and level 1 is loaded";
+  end_run(game);
 }
 
 TEST_F(ModesTest, DemoLevelKeys) {
@@ -133,39 +134,39 @@ TEST_F(ModesTest, DemoLevelKeys) {
       {3, SDLK_F8, 0},      {3, SDLK_F7, 0},
   };
   for (const Case& c : cases) {
-    demo_of(c.from);
-    press({c.key});
-    EXPECT_EQ(game_run.level, c.to) << c.from << " key " << c.key;
+    demo_of(game, c.from);
+    press(game, {c.key});
+    EXPECT_EQ(game.run.level, c.to) << c.from << " key " << c.key;
     EXPECT_EQ(mode_now(), Mode::DEMO);
-    end_run();
+    end_run(game);
   }
   // On level 0 the previous-level keys do nothing: the same run goes on.
-  demo_of(0);
-  game_run.scoring.score = 12345;
-  press({SDLK_MINUS});
-  EXPECT_EQ(game_run.level, 0);
-  EXPECT_EQ(game_run.scoring.score, 12345);
+  demo_of(game, 0);
+  game.run.scoring.score = 12345;
+  press(game, {SDLK_MINUS});
+  EXPECT_EQ(game.run.level, 0);
+  EXPECT_EQ(game.run.scoring.score, 12345);
 }
 
 TEST_F(ModesTest, FirstMatchInTheTableActs) {
-  demo_of(1);
-  press({SDLK_SPACE, SDLK_ESCAPE});   // Escape comes first in the table
+  demo_of(game, 1);
+  press(game, {SDLK_SPACE, SDLK_ESCAPE});   // Escape comes first in the table
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_TRUE(game_run.in_control);
-  EXPECT_EQ(game_run.level, 1);
-  end_run();
+  EXPECT_TRUE(game.run.in_control);
+  EXPECT_EQ(game.run.level, 1);
+  end_run(game);
 
-  demo_of(0);
-  press({SDLK_F12, SDLK_SPACE});   // no take-over on level 0: on to the next rows
+  demo_of(game, 0);
+  press(game, {SDLK_F12, SDLK_SPACE});   // no take-over on level 0: on to the next rows
   EXPECT_EQ(mode_now(), Mode::MENU);
-  EXPECT_FALSE(game_run.active);
+  EXPECT_FALSE(game.run.active);
   EXPECT_EQ(read_line(140, 130), "SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)");
 
-  demo_of(3);
-  game_run.hero_state.escaped = 1;
-  press({SDLK_F1});   // F1 before the passed level
+  demo_of(game, 3);
+  game.run.hero_state.escaped = 1;
+  press(game, {SDLK_F1});   // F1 before the passed level
   EXPECT_EQ(mode_now(), Mode::PLAY);
-  EXPECT_EQ(game_run.level, 2);
+  EXPECT_EQ(game.run.level, 2);
 }
 
 TEST_F(ModesTest, MenuKeys) {
@@ -181,18 +182,18 @@ TEST_F(ModesTest, MenuKeys) {
       {SDLK_ESCAPE, 1, Mode::DEMO, 0},
   };
   for (const Case& c : cases) {
-    game_run.level = 0;
+    game.run.level = 0;
     start_level = c.start;
     take_mode(Mode::MENU);
-    show_menu();
-    press({c.key});
+    show_menu(game);
+    press(game, {c.key});
     EXPECT_EQ(mode_now(), c.mode) << c.key;
-    EXPECT_EQ(game_run.level, c.level) << c.key;
-    EXPECT_TRUE(game_run.active);
+    EXPECT_EQ(game.run.level, c.level) << c.key;
+    EXPECT_TRUE(game.run.active);
     if (c.start == 7) {
-      EXPECT_FALSE(game_run.hero_state.present) << "nobody on the field of a missing level";
+      EXPECT_FALSE(game.run.hero_state.present) << "nobody on the field of a missing level";
     }
-    end_run();
+    end_run(game);
   }
 }
 
@@ -210,35 +211,35 @@ TEST_F(ModesTest, PlayKeys) {
       {2, SDLK_k, Mode::PLAY, 2},  {2, SDLK_LSHIFT, Mode::PLAY, 2},
   };
   for (const Case& c : cases) {
-    play_on(c.level);
-    game_run.scoring.score = 777;
-    press({c.key});
+    play_on(game, c.level);
+    game.run.scoring.score = 777;
+    press(game, {c.key});
     EXPECT_EQ(mode_now(), c.mode) << c.level << " key " << c.key;
-    EXPECT_EQ(game_run.level, c.to) << c.level << " key " << c.key;
-    EXPECT_EQ(game_run.scoring.score, c.key == SDLK_F7 && c.level == 0 ? 777 : 30000) << "a new run, or nothing";
-    end_run();
+    EXPECT_EQ(game.run.level, c.to) << c.level << " key " << c.key;
+    EXPECT_EQ(game.run.scoring.score, c.key == SDLK_F7 && c.level == 0 ? 777 : 30000) << "a new run, or nothing";
+    end_run(game);
   }
   // Caught: the same level starts again (the death effect is waited for
   // first; with sound off that takes no time).
-  play_on(3);
-  game_run.hero_state.caught = 1;
-  game_run.scoring.score = 777;
-  press({});
-  EXPECT_EQ(game_run.level, 3);
-  EXPECT_EQ(game_run.scoring.score, 30000);
-  EXPECT_EQ(game_run.hero_state.caught, 0);
+  play_on(game, 3);
+  game.run.hero_state.caught = 1;
+  game.run.scoring.score = 777;
+  press(game, {});
+  EXPECT_EQ(game.run.level, 3);
+  EXPECT_EQ(game.run.scoring.score, 30000);
+  EXPECT_EQ(game.run.hero_state.caught, 0);
 }
 
 TEST_F(ModesTest, PreviousLevelKeyInThePassingFrameShowsTheTallyFirst) {
-  play_on(2);
-  game_run.scoring.score = 31000;
-  game_run.hero_state.escaped = 1;
+  play_on(game, 2);
+  game.run.scoring.score = 31000;
+  game.run.hero_state.escaped = 1;
   movie.movie_buffer[21] = 3;
   movie.movie_buffer[22] = 4;
-  press({SDLK_F7});
+  press(game, {SDLK_F7});
   EXPECT_EQ(read_centred("PRESS SPACE FOR NEXT LEVEL", 444), "PRESS SPACE FOR NEXT LEVEL");
-  press({SDLK_SPACE});
-  EXPECT_EQ(game_run.level, 1);
+  press(game, {SDLK_SPACE});
+  EXPECT_EQ(game.run.level, 1);
   uint8_t stored[64];
   EXPECT_EQ(read_record(movie_record(2), stored, sizeof stored), 23) << "the passed level got the run";
 }
@@ -247,16 +248,16 @@ TEST_F(ModesTest, EditorsAreEnteredFromEveryMode) {
   for (Mode from : {Mode::MENU, Mode::DEMO, Mode::PLAY}) {
     for (int key : {SDLK_F2, SDLK_F3}) {
       if (from == Mode::MENU) {
-        demo_of(1);
-        press({SDLK_SPACE});
+        demo_of(game, 1);
+        press(game, {SDLK_SPACE});
       } else if (from == Mode::DEMO) {
-        demo_of(1);
+        demo_of(game, 1);
       } else {
-        play_on(1);
+        play_on(game, 1);
       }
-      press({key});
+      press(game, {key});
       EXPECT_EQ(mode_now(), key == SDLK_F2 ? Mode::ANIMATOR : Mode::LEVEL_EDITOR);
-      EXPECT_FALSE(game_run.active);
+      EXPECT_FALSE(game.run.active);
     }
   }
 }
@@ -278,17 +279,17 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
       {335, {10, 4, 5, 0, 20, 3, 255, 0, 45, 0}},
   };
   for (const Case& c : cases) {
-    demo_of(1);
+    demo_of(game, 1);
     for (int k = 0; k < c.played; ++k) next_movie_action();
-    game_run.scoring.score = 29500;
-    game_run.scoring.game_ticks = c.played;
-    press({SDLK_F12});
+    game.run.scoring.score = 29500;
+    game.run.scoring.game_ticks = c.played;
+    press(game, {SDLK_F12});
     EXPECT_EQ(mode_now(), Mode::PLAY) << c.played;
-    EXPECT_TRUE(game_run.in_control);
-    EXPECT_TRUE(game_run.active);
-    EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
-    EXPECT_EQ(game_run.scoring.score, 29500) << "nothing is reset";
-    EXPECT_EQ(game_run.scoring.game_ticks, c.played);
+    EXPECT_TRUE(game.run.in_control);
+    EXPECT_TRUE(game.run.active);
+    EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
+    EXPECT_EQ(game.run.scoring.score, 29500) << "nothing is reset";
+    EXPECT_EQ(game.run.scoring.game_ticks, c.played);
     EXPECT_STREQ(movie.best_name, "first");
     const int cursor = movie.movie_cursor;
     EXPECT_EQ(cursor, 21 + static_cast<int>(c.kept.size())) << c.played;
@@ -299,29 +300,29 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
     record_action(ACTION_UP);
     EXPECT_EQ(movie.movie_buffer[cursor], 1);
     EXPECT_EQ(movie.movie_buffer[cursor + 1], ACTION_UP);
-    end_run();
+    end_run(game);
   }
   // A damaged record of even length: its odd last byte was never played and
   // the recording goes on at a pair boundary behind the whole pairs.
   for (int played : {0, 3, 35, 40, 300}) {
     write_store({{level_record(1), packed_level(LEVEL)}, {movie_record(1), MOVIE_ONE + char(7)}});
-    demo_of(1);
+    demo_of(game, 1);
     for (int k = 0; k < played; ++k) next_movie_action();
-    game_run.scoring.game_ticks = played;
-    press({SDLK_F12});
+    game.run.scoring.game_ticks = played;
+    press(game, {SDLK_F12});
     const int cursor = movie.movie_cursor;
     EXPECT_EQ(cursor % 2, 1) << played;
     EXPECT_GE(cursor, 21) << played;
     EXPECT_EQ(movie_ticks(movie.movie_buffer, cursor), played) << "every tick played is kept, once";
     EXPECT_EQ(movie.movie_buffer[cursor], 0);
-    end_run();
+    end_run(game);
   }
   // With its movie gone from the store, the demonstration just goes on.
-  demo_of(1);
+  demo_of(game, 1);
   write_store({{level_record(1), packed_level(LEVEL)}});
-  press({SDLK_F12});
+  press(game, {SDLK_F12});
   EXPECT_EQ(mode_now(), Mode::DEMO);
-  EXPECT_FALSE(game_run.in_control);
+  EXPECT_FALSE(game.run.in_control);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ std::vector<uint8_t> header(int score, const char* name, int phase) {
 }  // namespace
 
 TEST(BuiltinMovie, FormatAndBestValues) {
+  Game game{};
   EXPECT_EQ(BUILTIN_MOVIE[0] | BUILTIN_MOVIE[1] << 8 | BUILTIN_MOVIE[2] << 16 | BUILTIN_MOVIE[3] << 24, 43450);
   EXPECT_EQ(memcmp(BUILTIN_MOVIE + 4, "grey mole\0\0\0\0\0\0\0", 16), 0);
   EXPECT_EQ(BUILTIN_MOVIE[20], 1);
@@ -51,21 +52,21 @@ TEST(BuiltinMovie, FormatAndBestValues) {
   for (int i = 22; i < BUILTIN_MOVIE_LENGTH; i += 2) ASSERT_LE(BUILTIN_MOVIE[i], 6) << i;
   for (int i = 21; i < BUILTIN_MOVIE_LENGTH; i += 2) ASSERT_GE(BUILTIN_MOVIE[i], 1) << i;
 
-  ASSERT_TRUE(headless_begin(0, true, 7));
+  ASSERT_TRUE(headless_begin(game, 0, true, 7));
   EXPECT_EQ(movie.best_score, 43450);
   EXPECT_EQ(movie.best_ticks, 4392);
   EXPECT_EQ(movie.best_seconds, 73);
   EXPECT_EQ(movie.best_ticks % 60, 12);
   EXPECT_STREQ(movie.best_name, "grey mole");
-  EXPECT_EQ(game_run.tick_state.phase, 1);   // the movie's phase, not the frame counter
+  EXPECT_EQ(game.run.tick_state.phase, 1);   // the movie's phase, not the frame counter
 
   // A player's run on level 0 shows the same best values, without the name,
   // and records from the start of the pairs.
-  ASSERT_TRUE(headless_begin(0, false, 7));
+  ASSERT_TRUE(headless_begin(game, 0, false, 7));
   EXPECT_EQ(movie.best_score, 43450);
   EXPECT_EQ(movie.best_ticks, 4392);
   EXPECT_STREQ(movie.best_name, "");
-  EXPECT_EQ(game_run.tick_state.phase, 7);
+  EXPECT_EQ(game.run.tick_state.phase, 7);
   EXPECT_EQ(movie.movie_buffer[20], 7);
   EXPECT_EQ(movie.movie_buffer[21], 0);
   EXPECT_EQ(movie.movie_cursor, 21);
@@ -99,6 +100,7 @@ TEST(Playback, CountsDownAndEndsWithNoCommand) {
 // Bytes from a shared store: an action out of range is no command, a phase
 // out of range is folded into 0..23, a count of 0 plays 256 ticks.
 TEST(Playback, DamagedMoviesStaySafe) {
+  Game game{};
   std::vector<uint8_t> m = header(5, "x", 30);
   for (uint8_t b : {1, 9, 0, 4}) m.push_back(b);
   set_movie(m);
@@ -112,15 +114,15 @@ TEST(Playback, DamagedMoviesStaySafe) {
   memcpy(layout, BUILTIN_LEVEL, sizeof layout);
   ASSERT_EQ(write_record(0, layout, sizeof layout), 0);
   ASSERT_EQ(write_record(1, m.data(), int(m.size())), 0);
-  ASSERT_TRUE(headless_begin(1, true, 0));
-  EXPECT_EQ(game_run.tick_state.phase, 30 % 24);
+  ASSERT_TRUE(headless_begin(game, 1, true, 0));
+  EXPECT_EQ(game.run.tick_state.phase, 30 % 24);
   ASSERT_EQ(write_record(1, m.data(), 5), 0);   // shorter than a header
-  ASSERT_TRUE(headless_begin(1, true, 0));
+  ASSERT_TRUE(headless_begin(game, 1, true, 0));
   EXPECT_EQ(movie.best_score, 5);
   EXPECT_EQ(movie.best_ticks, 0);
   EXPECT_STREQ(movie.best_name, "x");   // byte 4 came with the record, the rest is zero
   ReplayResult r;
-  ASSERT_TRUE(replay_level(1, &r));
+  ASSERT_TRUE(replay_level(game, 1, &r));
   EXPECT_EQ(r.outcome, OUTCOME_UNFINISHED);
 }
 
@@ -158,42 +160,44 @@ TEST(Recording, FullBufferStopsRecording) {
 
 // A player's run: nothing before the first command, then every tick.
 TEST(Recording, BeginsWithTheFirstCommand) {
-  ASSERT_TRUE(headless_begin(0, false, 0));
-  for (int a : {0, 0, 0, 4, 4, 0, 2}) headless_frame(a);
+  Game game{};
+  ASSERT_TRUE(headless_begin(game, 0, false, 0));
+  for (int a : {0, 0, 0, 4, 4, 0, 2}) headless_frame(game, a);
   std::vector<uint8_t> got(movie.movie_buffer + MOVIE_HEADER, movie.movie_buffer + movie.movie_cursor + 2);
   EXPECT_EQ(got, (std::vector<uint8_t>{2, 4, 1, 0, 1, 2}));
-  EXPECT_EQ(game_run.scoring.game_ticks, 4);
+  EXPECT_EQ(game.run.scoring.game_ticks, 4);
 }
 
 TEST(StoreMovie, WritesTheRecordingAndReadsBack) {
+  Game game{};
   TempStore store("movie-store");
   uint8_t layout[PACKED_LEVEL_SIZE];
   memcpy(layout, BUILTIN_LEVEL, sizeof layout);
   ASSERT_EQ(write_record(4, layout, sizeof layout), 0);   // level 3
   snprintf(player_name, sizeof player_name, "%s", "sixteen-letters!");
 
-  ASSERT_TRUE(headless_begin(3, false, 5));
+  ASSERT_TRUE(headless_begin(game, 3, false, 5));
   EXPECT_EQ(movie.best_score, 0);   // no movie yet
   EXPECT_EQ(movie.best_ticks, 0);
-  for (int i = 0; i < 3; i++) headless_frame(ACTION_LEFT);
-  game_run.scoring.score = 0x01020304;
-  store_movie();
+  for (int i = 0; i < 3; i++) headless_frame(game, ACTION_LEFT);
+  game.run.scoring.score = 0x01020304;
+  store_movie(game);
   uint8_t back[MOVIE_CAPACITY];
   ASSERT_EQ(read_record(5, back, sizeof back), MOVIE_HEADER + 2);
   const uint8_t want[] = {4, 3, 2, 1, 's', 'i', 'x', 't', 'e', 'e', 'n', '-', 'l', 'e', 't', 't', 'e', 'r', 's', '!', 5, 3, 3};
   EXPECT_EQ(memcmp(back, want, sizeof want), 0);
 
-  ASSERT_TRUE(headless_begin(3, true, 0));
+  ASSERT_TRUE(headless_begin(game, 3, true, 0));
   EXPECT_EQ(movie.best_score, 0x01020304);
   EXPECT_EQ(movie.best_ticks, 3);
   EXPECT_STREQ(movie.best_name, "sixteen-letters!");
-  EXPECT_EQ(game_run.tick_state.phase, 5);
+  EXPECT_EQ(game.run.tick_state.phase, 5);
 
   // Level 0's movie is never written.
-  ASSERT_TRUE(headless_begin(0, false, 0));
-  headless_frame(ACTION_LEFT);
+  ASSERT_TRUE(headless_begin(game, 0, false, 0));
+  headless_frame(game, ACTION_LEFT);
   std::string before = burk_test::read_file(levels_path);
-  store_movie();
+  store_movie(game);
   EXPECT_EQ(burk_test::read_file(levels_path), before);
   player_name[0] = 0;
 }

@@ -3,18 +3,19 @@
 // and the parts where a run leaves its track.
 #include <gtest/gtest.h>
 
+#include "shell/game.h"
 #include "shell/movie_track.h"
 
 #include <string>
 
 namespace {
 
-const RunTrack& builtin_track() {
+const RunTrack& builtin_track(Game& game) {
   static RunTrack track;
   static bool made = false;
   if (!made) {
     ReplayResult r;
-    made = record_track(0, &track, &r);
+    made = record_track(game, 0, &track, &r);
   }
   return track;
 }
@@ -30,7 +31,8 @@ char flip(char c, int bits) {
 }
 
 TEST(RunTrack, TextReadsBackTheSame) {
-  const RunTrack& t = builtin_track();
+  Game game{};
+  const RunTrack& t = builtin_track(game);
   ASSERT_EQ(t.end_tick, 4392);
   ASSERT_EQ(t.checks.size(), 2u * 4392);
   ASSERT_EQ(t.points.size(), 4392u / 60 + 1);
@@ -57,7 +59,8 @@ TEST(RunTrack, TextReadsBackTheSame) {
 }
 
 TEST(RunTrack, ComparisonNamesTickAndParts) {
-  const RunTrack& expected = builtin_track();
+  Game game{};
+  const RunTrack& expected = builtin_track(game);
   struct Case {
     const char* what;
     void (*change)(RunTrack&);

@@ -183,14 +183,14 @@ bool set_up_game(const char* dir_name) {
 }
 
 // A demonstration from its first frame, as the game starts one.
-void start_demonstration(int level) {
+void start_demonstration(Game& game, int level) {
   srand(1);   // the artwork variants
-  clear_sprites(game_run);
+  clear_sprites(game.run);
   clear_dirty();
   reset_input();
   snprintf(player_name, sizeof player_name, "tester");
-  game_run.level = level;
-  change_mode(Mode::DEMO);
+  game.run.level = level;
+  change_mode(game, Mode::DEMO);
   frame_wait_ms = 0;
   pending_ticks = 0;
 }
@@ -246,21 +246,21 @@ struct Played {
 
 // The demonstration of a level frame by frame until it moves on to the
 // next level (the hero escaped), at most max_frames.
-Played play_demonstration(int level, int max_frames, bool keep) {
+Played play_demonstration(Game& game, int level, int max_frames, bool keep) {
   keep_still_sprites = keep;
-  start_demonstration(level);
-  EXPECT_EQ(game_run.level, level) << "no movie for level " << level;
+  start_demonstration(game, level);
+  EXPECT_EQ(game.run.level, level) << "no movie for level " << level;
   Played p;
   const SpriteCounts before = sprite_counts();
-  for (int frame = 1; frame <= max_frames && game_run.level == level; ++frame) {
+  for (int frame = 1; frame <= max_frames && game.run.level == level; ++frame) {
     push_tick();
-    if (frame_step()) break;
+    if (frame_step(game)) break;
     p.screens.push_back(quick_hash());
     if (!p.window_behind && !window_shows_picture()) p.window_behind = frame;
   }
   const SpriteCounts after = sprite_counts();
   p.counts = SpriteCounts{after.drawn - before.drawn, after.kept - before.kept, after.restored - before.restored};
-  end_run();
+  end_run(game);
   keep_still_sprites = true;
   return p;
 }
@@ -268,20 +268,21 @@ Played play_demonstration(int level, int max_frames, bool keep) {
 }  // namespace
 
 TEST(Present, LevelZeroDemonstrationAtFixedTicks) {
+  Game game{};
   if (!set_up_game("present")) GTEST_SKIP() << "game data not built";
   alarm(120);   // a frame that never ends fails the test instead of hanging it
-  start_demonstration(0);
+  start_demonstration(game, 0);
 
   int shot = 0;
   for (int frame = 1; frame <= 3000; ++frame) {
     push_tick();
-    ASSERT_FALSE(frame_step());
+    ASSERT_FALSE(frame_step(game));
     if (frame % 250) continue;
     uint64_t h = screen_hash();
     EXPECT_EQ(h, DEMO_SCREENS[shot]) << "frame " << frame << std::hex << ": 0x" << h;
     ++shot;
   }
-  end_run();
+  end_run(game);
   alarm(0);
   burk_test::leave_temp_dir();
 }
@@ -291,14 +292,15 @@ TEST(Present, LevelZeroDemonstrationAtFixedTicks) {
 // (enemies trapped in holes) and level 200 (the flashing object, the hidden
 // enemy, many enemies and holes), each to the hero's escape.
 TEST(Present, StillSpritesLeaveEveryFrameAsDrawingThemAll) {
+  Game game{};
   if (!set_up_game("still")) GTEST_SKIP() << "game data not built";
   alarm(110);
   const std::string masters = burk_test::binary_dir() + "/data/masters.bkl";
   name_store(masters.c_str());
   sound_enabled = false;   // the victory effect is not waited for
   for (int level : {0, 7, 200}) {
-    const Played all = play_demonstration(level, 12000, false);
-    const Played still = play_demonstration(level, 12000, true);
+    const Played all = play_demonstration(game, level, 12000, false);
+    const Played still = play_demonstration(game, level, 12000, true);
     ASSERT_GT(all.screens.size(), 500u) << "level " << level;
     ASSERT_EQ(still.screens.size(), all.screens.size()) << "level " << level;
     size_t differ = 0;
@@ -324,26 +326,27 @@ TEST(Present, StillSpritesLeaveEveryFrameAsDrawingThemAll) {
 // A tick that did more than its list holds: the field is drawn afresh and
 // the window is sent the whole picture.
 TEST(Present, ATickWhoseEventsOverflowIsShownWhole) {
+  Game game{};
   if (!set_up_game("overflow")) GTEST_SKIP() << "game data not built";
-  start_demonstration(0);
+  start_demonstration(game, 0);
   for (int frame = 0; frame < 20; ++frame) {
     push_tick();
-    ASSERT_FALSE(frame_step());
+    ASSERT_FALSE(frame_step(game));
   }
   ASSERT_TRUE(window_shows_picture());
   // The rules changed a row of cells that the list had no room to tell.
   for (int c = MAP_COLUMNS + 2; c < MAP_COLUMNS + 2 + FIELD_COLUMNS; ++c)
-    game_run.field.map[c] = game_run.field.map[c] == CELL_BRICK ? CELL_EMPTY : CELL_BRICK;
+    game.run.field.map[c] = game.run.field.map[c] == CELL_BRICK ? CELL_EMPTY : CELL_BRICK;
   TickEvents events;
   clear_events(events);
   for (int k = 0; k <= TICK_EVENT_CAPACITY; ++k) add_event(events, EVENT_SOUND_STOP, RUN_SOUND_DIG);
   ASSERT_TRUE(events.overflow);
-  draw_tick_events(game_run, events);
+  draw_tick_events(game.run, events);
   const uint64_t drawn = quick_hash();
-  draw_field(game_run);
+  draw_field(game.run);
   EXPECT_EQ(quick_hash(), drawn) << "the field was drawn as it is now";
   view_present();
   EXPECT_TRUE(window_shows_picture()) << "and all of it reached the window";
-  end_run();
+  end_run(game);
   burk_test::leave_temp_dir();
 }

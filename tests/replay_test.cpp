@@ -33,6 +33,7 @@ void store_level(int n, const std::string& text, std::vector<uint8_t> pairs, int
 }  // namespace
 
 TEST(Replay, Outcomes) {
+  Game game{};
   TempStore store("replay");
   store_level(1, "P E\n###\n", {20, 4});
   store_level(2, "P\n#\n$\n", {10, 3});
@@ -49,7 +50,7 @@ TEST(Replay, Outcomes) {
   };
   for (const Case& c : cases) {
     ReplayResult r;
-    ASSERT_TRUE(replay_level(c.level, &r)) << c.level;
+    ASSERT_TRUE(replay_level(game, c.level, &r)) << c.level;
     EXPECT_EQ(r.level, c.level);
     EXPECT_EQ(r.outcome, c.outcome) << c.level;
     EXPECT_EQ(r.ticks, c.ticks) << c.level;
@@ -61,35 +62,36 @@ TEST(Replay, Outcomes) {
     }
   }
   ReplayResult r;
-  EXPECT_FALSE(replay_level(4, &r));    // a layout without a movie
-  EXPECT_FALSE(replay_level(6, &r));    // no layout
-  EXPECT_FALSE(replay_level(401, &r));
-  EXPECT_FALSE(headless_begin(3, false, 0));   // no hero: no run to play
-  EXPECT_TRUE(headless_begin(4, false, 0));    // a player's run needs no movie
-  EXPECT_FALSE(headless_begin(4, true, 0));
+  EXPECT_FALSE(replay_level(game, 4, &r));    // a layout without a movie
+  EXPECT_FALSE(replay_level(game, 6, &r));    // no layout
+  EXPECT_FALSE(replay_level(game, 401, &r));
+  EXPECT_FALSE(headless_begin(game, 3, false, 0));   // no hero: no run to play
+  EXPECT_TRUE(headless_begin(game, 4, false, 0));    // a player's run needs no movie
+  EXPECT_FALSE(headless_begin(game, 4, true, 0));
 }
 
 // A run's whole state is in the snapshot (the movie being played is the
 // demonstration's, kept beside it): restoring both mid-way replays the rest
 // exactly.
 TEST(Replay, SnapshotRestoresMidRun) {
-  ASSERT_TRUE(headless_begin(0, true, 0));
-  for (int i = 0; i < 2500; i++) headless_frame(0);
-  static RunSnapshot mid;
+  Game game{};
+  ASSERT_TRUE(headless_begin(game, 0, true, 0));
+  for (int i = 0; i < 2500; i++) headless_frame(game, 0);
+  static ::Run mid;
   static MovieState mid_movie;
-  save_run(&mid);
+  mid = game.run;
   mid_movie = movie;
-  while (!game_run.hero_state.escaped && game_run.scoring.game_ticks < 10000) headless_frame(0);
-  ASSERT_TRUE(game_run.hero_state.escaped);
-  int ticks = game_run.scoring.game_ticks, score = game_run.scoring.score;
-  restore_run(&mid);
+  while (!game.run.hero_state.escaped && game.run.scoring.game_ticks < 10000) headless_frame(game, 0);
+  ASSERT_TRUE(game.run.hero_state.escaped);
+  int ticks = game.run.scoring.game_ticks, score = game.run.scoring.score;
+  game.run = mid;
   movie = mid_movie;
   // Scribble over the live state to be sure nothing outside the copy counts.
-  for (int i = 0; i < 300; i++) headless_frame(0);
-  restore_run(&mid);
+  for (int i = 0; i < 300; i++) headless_frame(game, 0);
+  game.run = mid;
   movie = mid_movie;
-  while (!game_run.hero_state.escaped && game_run.scoring.game_ticks < 10000) headless_frame(0);
-  EXPECT_EQ(game_run.scoring.game_ticks, ticks);
-  EXPECT_EQ(game_run.scoring.score, score);
+  while (!game.run.hero_state.escaped && game.run.scoring.game_ticks < 10000) headless_frame(game, 0);
+  EXPECT_EQ(game.run.scoring.game_ticks, ticks);
+  EXPECT_EQ(game.run.scoring.score, score);
   EXPECT_EQ(ticks, 4392);
 }

@@ -44,42 +44,42 @@ inline void pack_text(const std::string& text, uint8_t* packed) {
 
 // Loads the text into the LevelMap and begins a player's run on it with the
 // given phase (current_level 0, so the built-in movie gives the best values).
-inline void start(const std::string& text, int phase = 0) {
+inline void start(Game& game, const std::string& text, int phase = 0) {
   uint8_t packed[PACKED_LEVEL_SIZE];
   pack_text(text, packed);
-  memset(game_run.field.map, CELL_BORDER, sizeof game_run.field.map);
-  unpack_level(packed, game_run.field.map);
-  clear_sprites(game_run);
-  game_run.level = 0;
-  game_run.active = true;
-  game_run.in_control = true;
+  memset(game.run.field.map, CELL_BORDER, sizeof game.run.field.map);
+  unpack_level(packed, game.run.field.map);
+  clear_sprites(game.run);
+  game.run.level = 0;
+  game.run.active = true;
+  game.run.in_control = true;
   frame_counter = uint8_t(phase);
-  begin_game_run();
+  begin_game_run(game);
 }
 
 // One frame of the game-play part, with the hero's action.
-inline void frame(int action) { headless_frame(action); }
-inline void frames(int n, int action) {
-  for (int i = 0; i < n; i++) headless_frame(action);
+inline void frame(Game& game, int action) { headless_frame(game, action); }
+inline void frames(Game& game, int n, int action) {
+  for (int i = 0; i < n; i++) headless_frame(game, action);
 }
 
-inline uint8_t code(int r, int c) { return game_run.field.map[at(r, c)]; }
+inline uint8_t code(Game& game, int r, int c) { return game.run.field.map[at(r, c)]; }
 
-inline Actor& hero() { return game_run.hero_state.hero; }
-inline Actor& enemy(int k) { return game_run.enemies.enemy[k - 1]; }
+inline Actor& hero(Game& game) { return game.run.hero_state.hero; }
+inline Actor& enemy(Game& game, int k) { return game.run.enemies.enemy[k - 1]; }
 
 // Moves an actor to a pixel position, keeping its occupancy bit in step.
-inline void place(Actor& a, int x, int y) {
-  game_run.field.occupancy[cell_at(a.x, a.y)] &= uint8_t(~a.bit);
+inline void place(Game& game, Actor& a, int x, int y) {
+  game.run.field.occupancy[cell_at(a.x, a.y)] &= uint8_t(~a.bit);
   a.x = x;
   a.y = y;
-  game_run.field.occupancy[cell_at(x, y)] |= a.bit;
+  game.run.field.occupancy[cell_at(x, y)] |= a.bit;
 }
 
 // Puts a hole straight into slot k, with the busy bit the tick goes by.
-inline void plant_hole(int k, const Hole& h) {
-  game_run.holes.hole[k] = h;
-  game_run.holes.busy = h.timer ? game_run.holes.busy | 1u << k : game_run.holes.busy & ~(1u << k);
+inline void plant_hole(Game& game, int k, const Hole& h) {
+  game.run.holes.hole[k] = h;
+  game.run.holes.busy = h.timer ? game.run.holes.busy | 1u << k : game.run.holes.busy & ~(1u << k);
 }
 
 }  // namespace rules_test

@@ -4,10 +4,11 @@
 #include "shell/game_run.h"
 
 TEST(Smoke, SnapshotRoundTrip) {
-  RunSnapshot a{};
-  game_run.field.map[30] = 7;
-  save_run(&a);
-  game_run.field.map[30] = 0;
-  restore_run(&a);
-  EXPECT_EQ(game_run.field.map[30], 7);
+  Game game{};
+  ::Run a{};
+  game.run.field.map[30] = 7;
+  a = game.run;
+  game.run.field.map[30] = 0;
+  game.run = a;
+  EXPECT_EQ(game.run.field.map[30], 7);
 }

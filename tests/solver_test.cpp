@@ -42,6 +42,8 @@ std::string value_of(const std::string& line, const std::string& key) {
 
 class Solver : public ::testing::Test {
  protected:
+  Game game{};
+ protected:
   void SetUp() override { burk_test::enter_temp_dir("solver"); }
   void TearDown() override { burk_test::leave_temp_dir(); }
 };
@@ -170,13 +172,14 @@ TEST_F(Solver, WritesUnderTheGivenName) {
 // reaching it takes a staircase of three holes. Each hole dug in the right
 // place shortens the estimate by one dig while it stays open.
 TEST(SolverEstimate, EveryHoleOfAStaircaseCounts) {
-  ASSERT_TRUE(headless_begin(0, false, 0));
-  const int flashing = game_run.scoring.flashing.cell;
+  Game game{};
+  ASSERT_TRUE(headless_begin(game, 0, false, 0));
+  const int flashing = game.run.scoring.flashing.cell;
   ASSERT_EQ(flashing, 6 * MAP_COLUMNS + 2 + 7);
-  auto from_hero = [&] { return estimate_ticks(game_run, cell_at(game_run.hero_state.hero.x, game_run.hero_state.hero.y), flashing); };
+  auto from_hero = [&] { return estimate_ticks(game.run, cell_at(game.run.hero_state.hero.x, game.run.hero_state.hero.y), flashing); };
   int ticks = 0;
   MovieTail tail = movie_tail();
-  ASSERT_EQ(run_macro(game_run, tail, MACRO_LEFT, &ticks), MACRO_DECISION);   // to row 3, column 8
+  ASSERT_EQ(run_macro(game.run, tail, MACRO_LEFT, &ticks), MACRO_DECISION);   // to row 3, column 8
   const int before = from_hero();
   ASSERT_GT(before, 0);
   struct Stage {
@@ -189,16 +192,16 @@ TEST(SolverEstimate, EveryHoleOfAStaircaseCounts) {
   };
   const int dig = DIG_UNITS * UNIT_TICKS;
   for (const Stage& st : stages) {
-    ASSERT_EQ(run_macro(game_run, tail, st.move, &ticks), MACRO_DECISION) << st.move;
-    int walk = estimate_ticks(game_run, cell_at(game_run.hero_state.hero.x, game_run.hero_state.hero.y), 3 * MAP_COLUMNS + 2 + 8);
+    ASSERT_EQ(run_macro(game.run, tail, st.move, &ticks), MACRO_DECISION) << st.move;
+    int walk = estimate_ticks(game.run, cell_at(game.run.hero_state.hero.x, game.run.hero_state.hero.y), 3 * MAP_COLUMNS + 2 + 8);
     EXPECT_LE(from_hero(), before - st.fewer_digs * dig + walk) << st.move;
   }
   // In the hole: the last dig is beside him.
-  ASSERT_EQ(run_macro(game_run, tail, MACRO_LEFT, &ticks), MACRO_DECISION);
-  EXPECT_EQ(cell_at(game_run.hero_state.hero.x, game_run.hero_state.hero.y), 4 * MAP_COLUMNS + 2 + 8);
+  ASSERT_EQ(run_macro(game.run, tail, MACRO_LEFT, &ticks), MACRO_DECISION);
+  EXPECT_EQ(cell_at(game.run.hero_state.hero.x, game.run.hero_state.hero.y), 4 * MAP_COLUMNS + 2 + 8);
   EXPECT_LT(from_hero(), before - 2 * dig);
   // Into a solid block there is no way at all.
-  EXPECT_EQ(estimate_ticks(game_run, FIRST_FIELD_CELL, 4 * MAP_COLUMNS + 2 + 11), -1);
+  EXPECT_EQ(estimate_ticks(game.run, FIRST_FIELD_CELL, 4 * MAP_COLUMNS + 2 + 11), -1);
 }
 
 // The object lies on the straight way out, so the first run found is the
@@ -275,7 +278,7 @@ TEST_F(Solver, SameRunWithAnyNumberOfThreads) {
   for (int threads : {4, 1, 8}) {
     limits.threads = threads;
     SolveResult r;
-    solve_level(1, limits, &r);
+    solve_level(game, 1, limits, &r);
     EXPECT_EQ(r.search.expanded, 20000);
     if (first.empty()) first = r.movie;
     else EXPECT_EQ(r.movie, first) << threads << " threads";
@@ -303,7 +306,7 @@ TEST_F(Solver, MoreStatesNeverGiveAWorseRun) {
   for (long states : {300L, 1000L, 3000L, 10000L, 0L}) {
     limits.expansions = states;
     SolveResult r;
-    solve_level(1, limits, &r);
+    solve_level(game, 1, limits, &r);
     EXPECT_GE(rank(r), last) << states << " states";
     last = rank(r);
     if (states == 0) {
@@ -317,7 +320,7 @@ TEST_F(Solver, MoreStatesNeverGiveAWorseRun) {
     limits.threads = threads;
     limits.expansions = widest_round;
     SolveResult r;
-    solve_level(1, limits, &r);
+    solve_level(game, 1, limits, &r);
     if (first.empty()) first = r.movie;
     else EXPECT_EQ(r.movie, first) << threads << " threads";
   }
@@ -330,11 +333,11 @@ TEST_F(Solver, AHintFromMidRunLeadsToTheEscape) {
   std::string path = burk_test::source_dir() + "/tests/fixtures/needs_dig.txt";
   ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
   ASSERT_TRUE(use_store("s.bkl"));
-  ASSERT_TRUE(headless_begin(1, false, 5));
+  ASSERT_TRUE(headless_begin(game, 1, false, 5));
   int ticks = 0;
   MovieTail tail = movie_tail();
-  for (int m : {MACRO_RIGHT, MACRO_RIGHT, MACRO_LEFT}) ASSERT_EQ(run_macro(game_run, tail, m, &ticks), MACRO_DECISION);
-  const ::Run mid = game_run;
+  for (int m : {MACRO_RIGHT, MACRO_RIGHT, MACRO_LEFT}) ASSERT_EQ(run_macro(game.run, tail, m, &ticks), MACRO_DECISION);
+  const ::Run mid = game.run;
   ASSERT_GT(mid.scoring.game_ticks, 0);
   ASSERT_EQ(mid.scoring.objects_left, 1);
 
@@ -350,8 +353,8 @@ TEST_F(Solver, AHintFromMidRunLeadsToTheEscape) {
   ASSERT_EQ(search_step(*search, job, 0), SEARCH_DONE);
   const SearchResult& r = job.result;
   ASSERT_TRUE(r.solved);
-  EXPECT_EQ(memcmp(&game_run.field, &mid.field, sizeof mid.field), 0) << "the player's run is left alone";
-  EXPECT_EQ(game_run.scoring.game_ticks, mid.scoring.game_ticks);
+  EXPECT_EQ(memcmp(&game.run.field, &mid.field, sizeof mid.field), 0) << "the player's run is left alone";
+  EXPECT_EQ(game.run.scoring.game_ticks, mid.scoring.game_ticks);
 
   ::Run run = mid;
   bool escaped = false;
@@ -366,10 +369,10 @@ TEST_F(Solver, AHintFromMidRunLeadsToTheEscape) {
 
 namespace {
 
-SearchJob level_job(int level, const SearchLimits& limits) {
+SearchJob level_job(Game& game, int level, const SearchLimits& limits) {
   SearchJob job;
-  EXPECT_TRUE(headless_begin(level, false, 0));
-  job.starts.assign(1, game_run);
+  EXPECT_TRUE(headless_begin(game, level, false, 0));
+  job.starts.assign(1, game.run);
   job.tails.assign(1, movie_tail());
   job.limits = limits;
   return job;
@@ -380,11 +383,12 @@ SearchJob level_job(int level, const SearchLimits& limits) {
 // A stop asked from another thread ends the search soon on any number of
 // threads (the benchmark measures how soon), keeping what it found.
 TEST(SearchStop, AStopFromAnotherThreadEndsTheSearch) {
+  Game game{};
   for (int threads : {1, 4}) {
     SearchLimits limits;
     limits.seconds = 100;
     limits.threads = threads;
-    SearchJob job = level_job(0, limits);
+    SearchJob job = level_job(game, 0, limits);
     SearchPtr search = make_search();
     std::atomic<bool> ended{false};
     std::thread t([&] {
@@ -413,7 +417,7 @@ TEST_F(Solver, StepsInSlicesFindTheSameRun) {
   SearchLimits limits;
   limits.expansions = 20000;
   limits.threads = 1;
-  SearchJob whole = level_job(1, limits), sliced = level_job(1, limits);
+  SearchJob whole = level_job(game, 1, limits), sliced = level_job(game, 1, limits);
   ASSERT_EQ(search_step(*make_search(), whole, 0), SEARCH_DONE);
   SearchPtr search = make_search();
   int steps = 0;

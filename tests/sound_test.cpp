@@ -89,9 +89,9 @@ class Sound : public ::testing::Test {
     return std::vector<int>(out.begin(), out.end());
   }
 
-  static int init_quietly(std::string* messages = nullptr) {
+  static SoundStatus init_quietly(std::string* messages = nullptr) {
     testing::internal::CaptureStderr();
-    int result = sound_init();
+    const SoundStatus result = sound_init();
     std::string text = testing::internal::GetCapturedStderr();
     if (messages) *messages = text;
     return result;
@@ -100,7 +100,7 @@ class Sound : public ::testing::Test {
 
 TEST_F(Sound, EffectsAreConvertedOnceToTheOutputFormat) {
   std::string messages;
-  ASSERT_EQ(init_quietly(&messages), 0);
+  ASSERT_EQ(init_quietly(&messages), SoundStatus::OPEN);
   EXPECT_EQ(messages, "");
   hold_mixer();
   sound_play(EFFECT_FALL);
@@ -112,7 +112,7 @@ TEST_F(Sound, EffectsAreConvertedOnceToTheOutputFormat) {
 }
 
 TEST_F(Sound, EffectsMixAndRestart) {
-  ASSERT_EQ(init_quietly(), 0);
+  ASSERT_EQ(init_quietly(), SoundStatus::OPEN);
   hold_mixer();
   sound_play(EFFECT_DIG);
   sound_play(EFFECT_POP);
@@ -134,7 +134,7 @@ TEST_F(Sound, EffectsMixAndRestart) {
 }
 
 TEST_F(Sound, StopsAndNumbersOutsideTheTable) {
-  ASSERT_EQ(init_quietly(), 0);
+  ASSERT_EQ(init_quietly(), SoundStatus::OPEN);
   hold_mixer();
   sound_play(-1);
   sound_play(EFFECT_COUNT);
@@ -150,7 +150,7 @@ TEST_F(Sound, StopsAndNumbersOutsideTheTable) {
 }
 
 TEST_F(Sound, TriggersFollowSoundEnabled) {
-  ASSERT_EQ(init_quietly(), 0);
+  ASSERT_EQ(init_quietly(), SoundStatus::OPEN);
   hold_mixer();
   sound_enabled = false;   // as with -q
   EXPECT_EQ(play_effect(EFFECT_POP), EFFECT_POP);
@@ -169,7 +169,7 @@ TEST_F(Sound, TriggersFollowSoundEnabled) {
 }
 
 TEST_F(Sound, WaitLastsAtLeast100msAndUntilTheEffectsEnd) {
-  ASSERT_EQ(init_quietly(), 0);
+  ASSERT_EQ(init_quietly(), SoundStatus::OPEN);
   Uint32 start = SDL_GetTicks();
   EXPECT_FALSE(effects_done(start)) << "not before 100 ms";
   EXPECT_TRUE(effects_done(start - 100));
@@ -194,7 +194,7 @@ TEST_F(Sound, WaitLastsAtLeast100msAndUntilTheEffectsEnd) {
 
 TEST_F(Sound, TheUserDirectoryComesFirst) {
   write("burk/pop.wav", wav(11025, 8, 1, SHORT_LENGTH, 128 + 40));
-  ASSERT_EQ(init_quietly(), 0);
+  ASSERT_EQ(init_quietly(), SoundStatus::OPEN);
   hold_mixer();
   sound_play(EFFECT_POP);
   EXPECT_EQ(mix(1)[0], 128 + 40);
@@ -206,7 +206,7 @@ TEST_F(Sound, AMissingEffectLeavesTheGameSilent) {
   char path[PATH_SIZE];
   for (int k = 0; build_path(path, sizeof path, "pop.wav", k); k++) snprintf(last, sizeof last, "%s", path);
   std::string messages;
-  EXPECT_EQ(init_quietly(&messages), 1);
+  EXPECT_EQ(init_quietly(&messages), SoundStatus::EFFECT_MISSING);
   EXPECT_EQ(messages, "Paths exhausted for file " + std::string(last) + "\n");
   EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_STOPPED);
   sound_play(EFFECT_FALL);
@@ -216,12 +216,12 @@ TEST_F(Sound, AMissingEffectLeavesTheGameSilent) {
 TEST_F(Sound, ABrokenEffectFileIsReported) {
   write("data/dig.wav", "RIFF\x10\0\0\0WAVEjunkjunkjunk");
   std::string messages;
-  EXPECT_EQ(init_quietly(&messages), 1);
+  EXPECT_EQ(init_quietly(&messages), SoundStatus::EFFECT_UNREADABLE);
   EXPECT_EQ(messages.rfind("Couldn't load data/dig.wav: ", 0), 0u) << messages;
   EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_STOPPED);
   // Mended files load on the next start.
   write("data/dig.wav", wav(11025, 8, 1, DIG_LENGTH, 128 + DIG_LEVEL));
-  EXPECT_EQ(init_quietly(), 0);
+  EXPECT_EQ(init_quietly(), SoundStatus::OPEN);
 }
 
 TEST_F(Sound, NoDevice) {
@@ -229,7 +229,7 @@ TEST_F(Sound, NoDevice) {
   std::string saved = driver ? driver : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   std::string messages;
-  EXPECT_EQ(init_quietly(&messages), 1);
+  EXPECT_EQ(init_quietly(&messages), SoundStatus::NO_DEVICE);
   EXPECT_EQ(messages.rfind("Unable to open audio: ", 0), 0u) << messages;
   EXPECT_NE(messages.find("; the game plays silently\n"), std::string::npos) << messages;
   EXPECT_EQ(messages.find(": ;"), std::string::npos) << "a reason is named: " << messages;

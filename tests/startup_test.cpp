@@ -48,6 +48,8 @@ int finish(Child c, std::string* out) { return burk_test::finish_program(c, out,
 
 class GameDir : public ::testing::Test {
  protected:
+  Game game{};
+ protected:
   void SetUp() override {
     if (!have_data()) GTEST_SKIP() << "no game data in " << data_dir();
     dir = burk_test::enter_temp_dir("start");
@@ -131,7 +133,7 @@ TEST_F(GameDir, FrameLoop) {
   alarm(60);   // a frame that never ends fails the test instead of hanging it
   char arg0[] = "burrowkin", arg1[] = "-wq";
   char* argv[] = {arg0, arg1, nullptr};
-  ASSERT_EQ(start_up(2, argv), -1);
+  ASSERT_EQ(start_up(game, 2, argv), -1);
   frame_wait_ms = 0;
   EXPECT_EQ(mode_now(), Mode::DEMO);
   EXPECT_EQ(pending_ticks, -50);
@@ -143,12 +145,12 @@ TEST_F(GameDir, FrameLoop) {
   EXPECT_EQ(pending_ticks, 0);
   uint8_t frames = frame_counter;
   push_ticks(1);
-  EXPECT_FALSE(frame_step());
+  EXPECT_FALSE(frame_step(game));
   EXPECT_EQ(uint8_t(frame_counter - frames), 1);
 
   // However many ticks arrive, at most one is pending: no catching up.
   push_ticks(5);
-  EXPECT_FALSE(frame_step());
+  EXPECT_FALSE(frame_step(game));
   EXPECT_EQ(pending_ticks, 1);
 
   // The pointer is clamped half a cell inside the screen.
@@ -165,7 +167,7 @@ TEST_F(GameDir, FrameLoop) {
   button.button.y = 479;
   ASSERT_EQ(SDL_PushEvent(&button), 0);
   push_ticks(1);
-  EXPECT_FALSE(frame_step());
+  EXPECT_FALSE(frame_step(game));
   EXPECT_EQ(pointer_x, 12);
   EXPECT_EQ(pointer_y, 468);
   EXPECT_EQ(pointer_buttons, 2);
@@ -180,21 +182,21 @@ TEST_F(GameDir, FrameLoop) {
   push_ticks(3);
   push_key(SDL_KEYDOWN, SDLK_LALT);
   tap(SDLK_x);
-  EXPECT_TRUE(frame_step());
+  EXPECT_TRUE(frame_step(game));
   EXPECT_TRUE(paused);
   push_key(SDL_KEYUP, SDLK_LALT);
   push(SDL_QUIT);
-  EXPECT_TRUE(frame_step());
+  EXPECT_TRUE(frame_step(game));
   EXPECT_TRUE(paused);
   tap(SDLK_PAUSE);
   push_ticks(1);
-  EXPECT_FALSE(frame_step());
+  EXPECT_FALSE(frame_step(game));
   EXPECT_FALSE(paused);
 
   // Right Alt with F4.
   push_key(SDL_KEYDOWN, SDLK_RALT);
   push_key(SDL_KEYDOWN, SDLK_F4);
-  EXPECT_TRUE(frame_step());
+  EXPECT_TRUE(frame_step(game));
   push_key(SDL_KEYUP, SDLK_RALT);
   push_key(SDL_KEYUP, SDLK_F4);
 
@@ -206,12 +208,12 @@ TEST_F(GameDir, FrameLoop) {
   start_frame_timer();
   EXPECT_TRUE(timer_running);
   frames = frame_counter;
-  EXPECT_FALSE(frame_step());
+  EXPECT_FALSE(frame_step(game));
   EXPECT_GE(SDL_GetTicks() - started, 51u * 20 - 1);
   EXPECT_EQ(pending_ticks, 1);
   // After a stall the missed ticks are not caught up: one frame, one tick left.
   SDL_Delay(200);
-  EXPECT_FALSE(frame_step());
+  EXPECT_FALSE(frame_step(game));
   EXPECT_EQ(uint8_t(frame_counter - frames), 2);
   EXPECT_EQ(pending_ticks, 1);
   stop_frame_timer();

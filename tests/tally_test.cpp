@@ -42,6 +42,7 @@ const char* const LEVEL_TWO = "P $ H\n";
 constexpr int QUIT = -1;   // a window-close request instead of a key
 
 struct TallyTest : ::testing::Test {
+  Game game{};
   std::string store_at_start;
 
   void SetUp() override {
@@ -49,7 +50,7 @@ struct TallyTest : ::testing::Test {
     mkdir("burk", 0700);
     use_store_here();
     open_test_display();
-    clear_sprites(game_run);
+    clear_sprites(game.run);
     reset_input();
     snprintf(player_name, sizeof player_name, "tester");
     pending_ticks = 0;
@@ -57,7 +58,7 @@ struct TallyTest : ::testing::Test {
   }
   void TearDown() override {
     close_modal();
-    game_run.active = false;
+    game.run.active = false;
     burk_test::leave_temp_dir();
   }
 
@@ -73,20 +74,20 @@ struct TallyTest : ::testing::Test {
   // running right recorded.
   void run_ended(int level, int score, int seconds, int ticks, int bonus, int hidden, int flashing,
                  int penalties) {
-    game_run.level = level;
+    game.run.level = level;
     take_mode(Mode::PLAY);
-    ASSERT_EQ(load_level(level), LevelLoad::OK);
-    game_run.active = true;
-    game_run.in_control = true;
+    ASSERT_EQ(load_level(game, level), LevelLoad::OK);
+    game.run.active = true;
+    game.run.in_control = true;
     frame_counter = 7;
-    begin_game_run();
-    game_run.scoring.score = score;
-    game_run.scoring.game_seconds = seconds;
-    game_run.scoring.game_ticks = ticks;
-    game_run.scoring.time_bonus = bonus;
-    game_run.scoring.hidden_state = hidden;
-    game_run.scoring.flashing_state = flashing;
-    game_run.scoring.penalties = static_cast<uint8_t>(penalties);
+    begin_game_run(game);
+    game.run.scoring.score = score;
+    game.run.scoring.game_seconds = seconds;
+    game.run.scoring.game_ticks = ticks;
+    game.run.scoring.time_bonus = bonus;
+    game.run.scoring.hidden_state = hidden;
+    game.run.scoring.flashing_state = flashing;
+    game.run.scoring.penalties = static_cast<uint8_t>(penalties);
     movie.movie_buffer[21] = 5;
     movie.movie_buffer[22] = 4;
   }
@@ -95,12 +96,12 @@ struct TallyTest : ::testing::Test {
   // the next frame; true when that frame ended the program.
   bool ended = false;
   Picture pass_with(int key) {
-    advance_level(true, +1);
+    advance_level(game, true, +1);
     Picture picture = take_picture();
     if (read_centred("PRESS SPACE FOR NEXT LEVEL", 444) != "PRESS SPACE FOR NEXT LEVEL") picture.clear();
     EXPECT_NE(modal_screen, nullptr) << "the tally waits";
     push_tick();
-    EXPECT_FALSE(frame_step()) << "no key yet: it goes on waiting";
+    EXPECT_FALSE(frame_step(game)) << "no key yet: it goes on waiting";
     EXPECT_NE(modal_screen, nullptr);
     if (key == QUIT) {
       SDL_Event e{};
@@ -110,7 +111,7 @@ struct TallyTest : ::testing::Test {
       tap_key(key);
     }
     push_tick();
-    ended = frame_step();
+    ended = frame_step(game);
     EXPECT_EQ(modal_screen, nullptr) << "the tally closed";
     return picture;
   }
@@ -151,10 +152,10 @@ TEST_F(TallyTest, HighScoreOnALevelWithoutMovie) {
                    "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!"},
                false);   // the saving words follow, at 380
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
-  EXPECT_EQ(game_run.level, 2);
+  EXPECT_EQ(game.run.level, 2);
   EXPECT_EQ(mode_now(), Mode::PLAY) << "the tally leaves the mode alone";
-  EXPECT_TRUE(game_run.active);
-  EXPECT_EQ(game_run.scoring.score, 30000) << "a new run began";
+  EXPECT_TRUE(game.run.active);
+  EXPECT_EQ(game.run.scoring.score, 30000) << "a new run began";
 }
 
 TEST_F(TallyTest, BetterTimeAtTheSameScoreIsATie) {
@@ -197,7 +198,7 @@ TEST_F(TallyTest, NoBetterRunStoresNothingUnlessF12) {
     } else {
       EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start) << "key " << c.key;
     }
-    EXPECT_EQ(game_run.level, 2);
+    EXPECT_EQ(game.run.level, 2);
     EXPECT_EQ(ended, c.key == QUIT) << "a window close ends the program after the tally";
   }
 }
@@ -214,19 +215,19 @@ TEST_F(TallyTest, LevelZeroIsNeverStoredAndTheLastLevelLeadsToLevelOne) {
     EXPECT_EQ(read_line(0, 130 + 16 * 14), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0000!!!");
   }
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start);
-  EXPECT_EQ(game_run.level, 1);
+  EXPECT_EQ(game.run.level, 1);
 
   run_ended(2, 31000, 10, 600, 90, 1, 1, 0);
   pass_with(SDLK_SPACE);
-  EXPECT_EQ(game_run.level, 1) << "past the last stored level";
+  EXPECT_EQ(game.run.level, 1) << "past the last stored level";
   EXPECT_EQ(stored_movie(2), movie_bytes(31000, "tester", 7, {{5, 4}}));
 }
 
 TEST_F(TallyTest, LevelKeysWithoutPassingShowNoTally) {
   write_store("");
   run_ended(2, 31000, 10, 600, 90, 1, 1, 0);
-  advance_level(false, -1);   // returns without waiting for a key
-  EXPECT_EQ(game_run.level, 1);
+  advance_level(game, false, -1);   // returns without waiting for a key
+  EXPECT_EQ(game.run.level, 1);
   EXPECT_EQ(stored_movie(2), "");
   EXPECT_EQ(read_line(0, 130), "") << "the field is drawn, not a tally";
 }
@@ -234,12 +235,12 @@ TEST_F(TallyTest, LevelKeysWithoutPassingShowNoTally) {
 TEST_F(TallyTest, AltXEndsTheProgram) {
   write_store("");
   run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
-  advance_level(true, +1);
+  advance_level(game, true, +1);
   push_key(SDLK_LALT, true);
   tap_key(SDLK_x);
   push_tick();
-  EXPECT_TRUE(frame_step()) << "the frame loop ends";
-  EXPECT_EQ(game_run.level, 1) << "straight out, from the tally";
+  EXPECT_TRUE(frame_step(game)) << "the frame loop ends";
+  EXPECT_EQ(game.run.level, 1) << "straight out, from the tally";
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}})) << "the better run was stored first";
 }
 
@@ -269,18 +270,18 @@ TEST_F(TallyTest, ARunTheStoreRefusesIsSaidNotSaved) {
     write_store(f12 ? movie_bytes(31000, "master", 3, {{200, 4}}) : "");
     c.spoil();
     run_ended(1, f12 ? 100 : 31000, 20, 1234, 7, -1, 1, 0);
-    advance_level(true, +1);
+    advance_level(game, true, +1);
     if (f12) {
       EXPECT_EQ(read_line(0, 380), "") << "a worse run: nothing stored, nothing said";
       tap_key(SDLK_F12);
       push_tick();
-      EXPECT_FALSE(frame_step());
+      EXPECT_FALSE(frame_step(game));
       EXPECT_NE(modal_screen, nullptr) << "the tally stays";
     } else {
       EXPECT_EQ(read_line(0, 354), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
       EXPECT_EQ(read_line(0, 380), "SAVING...") << "answered on a later frame";
       push_tick();
-      EXPECT_FALSE(frame_step());
+      EXPECT_FALSE(frame_step(game));
     }
     EXPECT_EQ(read_line(0, 380), "RUN ON LEVEL 0001 NOT SAVED:");
     for (size_t k = 0; k < c.why.size(); ++k) EXPECT_EQ(read_line(0, 396 + 16 * int(k)), c.why[k]);
@@ -290,9 +291,9 @@ TEST_F(TallyTest, ARunTheStoreRefusesIsSaidNotSaved) {
     EXPECT_NE(log.find("RUN ON LEVEL 0001 NOT SAVED: "), std::string::npos) << log;
     tap_key(SDLK_SPACE);
     push_tick();
-    EXPECT_FALSE(frame_step());
+    EXPECT_FALSE(frame_step(game));
     EXPECT_EQ(modal_screen, nullptr);
-    EXPECT_EQ(game_run.level, 2);
+    EXPECT_EQ(game.run.level, 2);
     EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start) << "the store is unchanged";
   }
   chmod("burk/levels.bkl", 0600);
@@ -322,19 +323,19 @@ TEST_F(TallyTest, TheStoresBestAtTheMomentOfStoringDecides) {
     store_at_start = store_bytes({{level_record(1), packed_level(OUT)}});
     ASSERT_TRUE(burk_test::write_file("burk/levels.bkl", store_at_start));
     run_ended(1, c.score, 10, 600, 90, -1, -1, 0);
-    advance_level(true, +1);
+    advance_level(game, true, +1);
     EXPECT_EQ(read_line(0, 130 + 16 * 14), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
     EXPECT_EQ(read_line(0, 380), "SAVING...");
     ASSERT_EQ(write_record(movie_record(1), reinterpret_cast<const uint8_t*>(c.meanwhile.data()),
                            int(c.meanwhile.size())),
               0);
     push_tick();
-    EXPECT_FALSE(frame_step());
+    EXPECT_FALSE(frame_step(game));
     EXPECT_EQ(read_line(0, 380), c.stored ? "" : "A BETTER RUN WAS STORED MEANWHILE");
     EXPECT_EQ(stored_movie(1), c.stored ? movie_bytes(c.score, "tester", 7, {{5, 4}}) : c.meanwhile);
     tap_key(SDLK_SPACE);
     push_tick();
-    EXPECT_FALSE(frame_step());
+    EXPECT_FALSE(frame_step(game));
     EXPECT_EQ(modal_screen, nullptr);
   }
 }
@@ -348,25 +349,25 @@ TEST_F(TallyTest, ABusyStoreIsAskedAgainOnLaterFrames) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX), 0);
   run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
-  advance_level(true, +1);
+  advance_level(game, true, +1);
   for (int f = 0; f < 5; ++f) {
     if (f == 2) tap_key(SDLK_SPACE);
     push_tick();
-    EXPECT_FALSE(frame_step());
+    EXPECT_FALSE(frame_step(game));
     EXPECT_EQ(read_line(0, 380), "SAVING...");
     EXPECT_NE(modal_screen, nullptr) << "the tally waits for the answer";
   }
   EXPECT_EQ(stored_movie(1), "");
   close(other);
   push_tick();
-  EXPECT_FALSE(frame_step());
+  EXPECT_FALSE(frame_step(game));
   EXPECT_EQ(read_line(0, 380), "");
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
   EXPECT_NE(modal_screen, nullptr);
   tap_key(SDLK_SPACE);
   push_tick();
-  EXPECT_FALSE(frame_step());
-  EXPECT_EQ(game_run.level, 2);
+  EXPECT_FALSE(frame_step(game));
+  EXPECT_EQ(game.run.level, 2);
 }
 
 // The game and the tool on one store: the tool stands still at its flush
@@ -382,17 +383,17 @@ TEST_F(TallyTest, TheGameAndTheToolTakeTurns) {
       {"import", "2", fixture, "--force", "--store", "burk/levels.bkl"}, "tool.out");
   ASSERT_TRUE(burk_test::appears("paused", tool)) << burk_test::read_file("tool.out");
   run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
-  advance_level(true, +1);
+  advance_level(game, true, +1);
   for (int f = 0; f < 3; ++f) {
     push_tick();
-    EXPECT_FALSE(frame_step());
+    EXPECT_FALSE(frame_step(game));
     EXPECT_EQ(read_line(0, 380), "SAVING...");
   }
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start);
   ASSERT_TRUE(burk_test::write_file("resume", ""));
   EXPECT_EQ(burk_test::finished(tool), 0) << burk_test::read_file("tool.out");
   push_tick();
-  EXPECT_FALSE(frame_step());
+  EXPECT_FALSE(frame_step(game));
   EXPECT_EQ(read_line(0, 380), "");
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
   uint8_t layout[PACKED_LEVEL_SIZE + 1];

@@ -32,68 +32,72 @@ TEST(PlayerAction, FirstHeldKeyInPriorityOrder) {
 }
 
 TEST(GameTick, NothingRunsBeforeTheFirstMove) {
-  start("E  P\n####\n", 3);
-  int ex = enemy(1).x;
+  Game game{};
+  start(game, "E  P\n####\n", 3);
+  int ex = enemy(game, 1).x;
   set_default_config();
   reset_input();
   record_key(SDLK_a, 1);   // not a movement key
   for (int i = 0; i < 30; i++) {
-    game_tick();
-    holes_tick(game_run);
-    clock_tick(game_run);
+    game_tick(game);
+    holes_tick(game.run);
+    clock_tick(game.run);
   }
-  EXPECT_EQ(game_run.tick_state.phase, 3);
-  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
-  EXPECT_EQ(game_run.scoring.game_ticks, 0);
-  EXPECT_EQ(game_run.scoring.message_timer, 120);
-  EXPECT_EQ(enemy(1).x, ex);
+  EXPECT_EQ(game.run.tick_state.phase, 3);
+  EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
+  EXPECT_EQ(game.run.scoring.game_ticks, 0);
+  EXPECT_EQ(game.run.scoring.message_timer, 120);
+  EXPECT_EQ(enemy(game, 1).x, ex);
   EXPECT_EQ(movie.movie_buffer[MOVIE_HEADER], 0);   // nothing recorded
   record_key(left_key, 1);
-  game_tick();
-  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 0);
-  EXPECT_EQ(game_run.tick_state.phase, 4);
-  EXPECT_EQ(hero().x, px(3) - 2);
+  game_tick(game);
+  EXPECT_EQ(game.run.tick_state.awaiting_first_move, 0);
+  EXPECT_EQ(game.run.tick_state.phase, 4);
+  EXPECT_EQ(hero(game).x, px(3) - 2);
   reset_input();
 
   // Nor does a run that is not active.
-  start("E  P\n####\n");
-  game_run.active = false;
-  game_tick_with(game_run, ACTION_LEFT);
-  headless_frame(ACTION_LEFT);
-  EXPECT_EQ(game_run.scoring.game_ticks, 0);
-  EXPECT_EQ(hero().x, px(3));
+  start(game, "E  P\n####\n");
+  game.run.active = false;
+  game_tick_with(game.run, ACTION_LEFT);
+  headless_frame(game, ACTION_LEFT);
+  EXPECT_EQ(game.run.scoring.game_ticks, 0);
+  EXPECT_EQ(hero(game).x, px(3));
 }
 
 // A demonstration consumes the movie's ticks even while frozen.
 TEST(GameTick, DemonstrationTakesTheMovieWhileFrozen) {
-  ASSERT_TRUE(headless_begin(0, true, 0));
+  Game game{};
+  ASSERT_TRUE(headless_begin(game, 0, true, 0));
   movie.movie_buffer[22] = 0;   // the first pair (102 ticks) becomes "no command"
-  for (int i = 0; i < 102; i++) headless_frame(0);
-  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 1);
+  for (int i = 0; i < 102; i++) headless_frame(game, 0);
+  EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
   EXPECT_EQ(movie.movie_cursor, 23);
-  headless_frame(0);
-  EXPECT_EQ(game_run.tick_state.awaiting_first_move, 0);
+  headless_frame(game, 0);
+  EXPECT_EQ(game.run.tick_state.awaiting_first_move, 0);
 }
 
 TEST(GameTick, PhaseWrapsBeforeTheHeroMoves) {
-  start("P\n#\n* * *\n#####\n", 23);
-  game_run.tick_state.awaiting_first_move = 0;
-  game_tick_with(game_run, ACTION_NONE);
-  EXPECT_EQ(game_run.tick_state.phase, 0);
-  game_tick_with(game_run, ACTION_NONE);
-  EXPECT_EQ(game_run.tick_state.phase, 1);
+  Game game{};
+  start(game, "P\n#\n* * *\n#####\n", 23);
+  game.run.tick_state.awaiting_first_move = 0;
+  game_tick_with(game.run, ACTION_NONE);
+  EXPECT_EQ(game.run.tick_state.phase, 0);
+  game_tick_with(game.run, ACTION_NONE);
+  EXPECT_EQ(game.run.tick_state.phase, 1);
   // begin_run took the frame counter: candidate 23 mod 3.
-  EXPECT_EQ(game_run.scoring.flashing.cell, at(2, 4));
+  EXPECT_EQ(game.run.scoring.flashing.cell, at(2, 4));
 }
 
 // The hero moves before the enemies: walking into an enemy's cell is seen
 // by his own step, an enemy walking into his is seen by his next one.
 TEST(GameTick, HeroStepsBeforeTheEnemies) {
-  start("P E\n###\n");
+  Game game{};
+  start(game, "P E\n###\n");
   // Enemy 1 acts on ticks 2 and 3 of three; it walks toward the hero.
-  for (int i = 0; i < 20 && !game_run.hero_state.caught; i++) frame(ACTION_RIGHT);
-  EXPECT_EQ(game_run.hero_state.caught, 1);
-  EXPECT_EQ(game_run.field.occupancy[cell_at(hero().x, hero().y)] & 0x80, 0x80);
+  for (int i = 0; i < 20 && !game.run.hero_state.caught; i++) frame(game, ACTION_RIGHT);
+  EXPECT_EQ(game.run.hero_state.caught, 1);
+  EXPECT_EQ(game.run.field.occupancy[cell_at(hero(game).x, hero(game).y)] & 0x80, 0x80);
 }
 
 // What the tick keeps to save work changes nothing, under random play that
@@ -102,6 +106,7 @@ TEST(GameTick, HeroStepsBeforeTheEnemies) {
 // what is remembered is what route_choice says now, and the busy holes are
 // the slots with a timer.
 TEST(TickCaches, ChangeNothing) {
+  Game game{};
   const std::string store = burk_test::binary_dir() + "/data/masters.bkl";
   name_store(store.c_str());
   uint32_t seed = 12345;
@@ -111,9 +116,9 @@ TEST(TickCaches, ChangeNothing) {
   };
   int checked = 0, digs = 0;
   for (int level = 1; level <= 40; level++) {
-    ASSERT_TRUE(headless_begin(level, false, level % PHASES)) << level;
+    ASSERT_TRUE(headless_begin(game, level, false, level % PHASES)) << level;
     static ::Run kept, forgot;
-    kept = forgot = game_run;
+    kept = forgot = game.run;
     int action = ACTION_LEFT, hold = 0;
     for (int t = 0; t < 3000 && !kept.hero_state.escaped && !kept.hero_state.caught; t++) {
       if (--hold <= 0) {

@@ -47,6 +47,8 @@ void make_builtin_store(const char* path) {
 
 class Tool : public ::testing::Test {
  protected:
+  Game game{};
+ protected:
   void SetUp() override { dir = burk_test::enter_temp_dir("tool"); }
   void TearDown() override { burk_test::leave_temp_dir(); }
   std::string dir;
@@ -207,7 +209,7 @@ TEST_F(Tool, TrackIsTheReplaysRunState) {
   std::string error;
   ASSERT_TRUE(parse_track(burk_test::read_file("t.track"), &written, &error)) << error;
   ReplayResult result;
-  ASSERT_TRUE(record_track(0, &builtin, &result));
+  ASSERT_TRUE(record_track(game, 0, &builtin, &result));
   EXPECT_EQ(written.checks, builtin.checks);
   EXPECT_EQ(written.end_tick, 4392);
   EXPECT_EQ(written.end_result + "\n", "level=1" + std::string(LEVEL0_LINE).substr(7));

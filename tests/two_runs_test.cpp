@@ -50,6 +50,7 @@ std::string line_of(const ReplayResult& r) {
 }
 
 TEST(TwoRuns, StepSideBySideInTwoThreadsAsOneAfterTheOther) {
+  Game game{};
   const std::string store = burk_test::binary_dir() + "/data/masters.bkl";
   name_store(store.c_str());
   // Two long masters of different levels, one with the hidden monster.
@@ -61,10 +62,10 @@ TEST(TwoRuns, StepSideBySideInTwoThreadsAsOneAfterTheOther) {
   uint32_t hash_after_other[2];
   for (int k = 0; k < 2; k++) {
     ReplayResult r;
-    ASSERT_TRUE(replay_level(recorded[k].level, &r));
+    ASSERT_TRUE(replay_level(game, recorded[k].level, &r));
     EXPECT_EQ(r.outcome, OUTCOME_ESCAPED) << line_of(r);
     one_after_other[k] = line_of(r);
-    hash_after_other[k] = hash_run(game_run).all;
+    hash_after_other[k] = hash_run(game.run).all;
   }
 
   static ::Run runs[2];
@@ -90,6 +91,7 @@ TEST(TwoRuns, StepSideBySideInTwoThreadsAsOneAfterTheOther) {
 // stepped a tick each in turn, end as each alone does, and leave the
 // program's own game as it was.
 TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
+  Game game{};
   const std::string masters = burk_test::binary_dir() + "/data/masters.bkl";
   name_store(masters.c_str());
   static Recorded seven;
@@ -102,7 +104,7 @@ TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
   ASSERT_TRUE(write_new_store(fd, level_one, 2));
   ASSERT_EQ(close(fd), 0);
   const std::string stores[2] = {masters, dir + "/seven.bkl"};
-  const uint32_t program_game = hash_run(game_run).all;
+  const uint32_t program_game = hash_run(game.run).all;
 
   static Game games[2];
   for (int k = 0; k < 2; k++) {
@@ -126,7 +128,7 @@ TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
   }
   game_close_store(alone);
   EXPECT_NE(games[0].progress.result.ticks, games[1].progress.result.ticks) << "two levels, not one";
-  EXPECT_EQ(hash_run(game_run).all, program_game) << "the program's game is untouched";
+  EXPECT_EQ(hash_run(game.run).all, program_game) << "the program's game is untouched";
   EXPECT_EQ(std::string(levels_path), masters) << "and so is its store";
   burk_test::leave_temp_dir();
 }

@@ -74,7 +74,7 @@ class UserFiles : public ::testing::Test {
 
 TEST_F(UserFiles, FirstStartSetsUpEverything) {
   make_data();
-  set_up_user_files();
+  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
   EXPECT_TRUE(is_dir("burk"));
   EXPECT_EQ(read_file("burk/levels.bkl"), "BURK-the-levels");
   EXPECT_FALSE(exists("burk/masters.bkl"));
@@ -94,7 +94,7 @@ TEST_F(UserFiles, FirstStartSetsUpEverything) {
   ASSERT_TRUE(write_file("burk/levels.bkl", mine));
   ASSERT_TRUE(write_file("burk/burkrc", "upkey=61\n"));
   ASSERT_TRUE(write_file("BURKINFO.LOG", "old"));
-  set_up_user_files();
+  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
   EXPECT_EQ(read_file("burk/levels.bkl"), mine);
   EXPECT_EQ(read_file("burk/burkrc"), "upkey=61\n");
   close_log();
@@ -103,7 +103,7 @@ TEST_F(UserFiles, FirstStartSetsUpEverything) {
   // -s uses its own store, copied on its first use; -c its own file.
   levels_file_name = "masters.bkl";
   snprintf(config_file_name, sizeof config_file_name, "other");
-  set_up_user_files();
+  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
   EXPECT_EQ(read_file("burk/masters.bkl"), "BURK-the-masters");
   EXPECT_EQ(read_file("burk/levels.bkl"), mine);
   EXPECT_EQ(read_file("burk/other"), DEFAULT_CONFIG);
@@ -116,7 +116,7 @@ TEST_F(UserFiles, DamagedStoreIsReportedAtStart) {
   ASSERT_EQ(mkdir("burk", 0700), 0);
   const std::string damaged = std::string("BURK\0\0\0\1\0\0\0\x10\0\0\0\x20", 16);
   ASSERT_TRUE(write_file("burk/levels.bkl", damaged));
-  set_up_user_files();
+  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
   close_log();
   EXPECT_NE(read_file("BURKINFO.LOG").find("./burk/levels.bkl is damaged: record 0 lies outside the data of the file\n"),
             std::string::npos)
@@ -124,10 +124,15 @@ TEST_F(UserFiles, DamagedStoreIsReportedAtStart) {
   EXPECT_EQ(read_file("burk/levels.bkl"), damaged);
 }
 
+// A set-up that fails, as a death test sees it: the process ends with the
+// result as its status (the start itself ends with 1).
+void set_up_and_exit() { exit(int(set_up_user_files())); }
+::testing::ExitedWithCode ends_with(UserFilesSetUp result) { return ::testing::ExitedWithCode(int(result)); }
+
 TEST_F(UserFiles, FatalSetUpFailures) {
   // No store anywhere: nothing half-copied is left behind, and standard
   // error names the places searched (the log may be as unwritable).
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::STORE_NOT_COPIED),
               "burrowkin: no level store levels.bkl to copy into ./burk; looked for data/levels.bkl");
   EXPECT_FALSE(exists("burk/levels.bkl"));
   close_log();
@@ -137,7 +142,7 @@ TEST_F(UserFiles, FatalSetUpFailures) {
   // A store in data/ that opens but cannot be read: the empty copy goes.
   ASSERT_EQ(mkdir("data", 0755), 0);
   ASSERT_EQ(mkdir("data/levels.bkl", 0755), 0);
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::STORE_NOT_COPIED), "");
   EXPECT_FALSE(exists("burk/levels.bkl"));
 
   // The player's store behind a link to a disk that is not mounted: it
@@ -145,7 +150,7 @@ TEST_F(UserFiles, FatalSetUpFailures) {
   ASSERT_EQ(rmdir("data/levels.bkl"), 0);
   ASSERT_TRUE(write_file("data/levels.bkl", "BURK-the-levels"));
   ASSERT_EQ(symlink("../unmounted/levels.bkl", "burk/levels.bkl"), 0);
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::STORE_NOT_COPIED), "");
   char target[64] = "";
   EXPECT_GT(readlink("burk/levels.bkl", target, sizeof target - 1), 0);
   EXPECT_STREQ(target, "../unmounted/levels.bkl");
@@ -160,30 +165,30 @@ TEST_F(UserFiles, FatalSetUpFailures) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &small);
-    set_up_user_files();
+    set_up_and_exit();
   };
-  EXPECT_EXIT(on_a_full_disk(), ::testing::ExitedWithCode(1), "burrowkin: cannot write the level store ./burk/levels.bkl in .*: File too large");
+  EXPECT_EXIT(on_a_full_disk(), ends_with(UserFilesSetUp::STORE_NOT_COPIED), "burrowkin: cannot write the level store ./burk/levels.bkl in .*: File too large");
   EXPECT_FALSE(exists("burk/levels.bkl"));
 
   // A store or configuration that is a FIFO or a link to a device: the
   // start ends, saying which file on standard error.
   ASSERT_EQ(mkfifo("burk/levels.bkl", 0600), 0);
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::STORE_NOT_A_FILE),
               "burrowkin: the level store ./burk/levels.bkl is not a regular file");
   ASSERT_EQ(unlink("burk/levels.bkl"), 0);
   ASSERT_EQ(symlink("/dev/zero", "burk/levels.bkl"), 0);
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::STORE_NOT_A_FILE),
               "burrowkin: the level store ./burk/levels.bkl is not a regular file");
   ASSERT_EQ(unlink("burk/levels.bkl"), 0);
   for (bool fifo : {true, false}) {
     ASSERT_EQ(fifo ? mkfifo("burk/burkrc", 0600) : symlink("/dev/zero", "burk/burkrc"), 0);
-    EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::CONFIG_NOT_A_FILE),
                 "burrowkin: the configuration file ./burk/burkrc is not a regular file");
     ASSERT_EQ(unlink("burk/burkrc"), 0);
   }
 
   snprintf(config_file_name, sizeof config_file_name, "no/such");
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::CONFIG_NOT_CREATED),
               "burrowkin: cannot create the configuration file ./burk/no/such in .*: No such file or directory");
   EXPECT_NE(read_file("BURKINFO.LOG").find("Couldn't create ./burk/no/such\n"), std::string::npos);
 }
@@ -193,7 +198,7 @@ TEST_F(UserFiles, UserDirectoryThatCannotBeMade) {
   char here[4096];
   ASSERT_TRUE(getcwd(here, sizeof here));
   ASSERT_EQ(rmdir(here), 0);
-  EXPECT_EXIT(set_up_user_files(), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::NO_USER_DIR),
               "burrowkin: cannot create the user directory ./burk in .*: No such file or directory");
 }
 
@@ -336,37 +341,37 @@ TEST_F(UserFiles, CopyFileResults) {
   std::string big(2500, '\0');
   for (size_t i = 0; i < big.size(); i++) big[i] = char(i * 7);
   ASSERT_TRUE(write_file("src", big));
-  EXPECT_EQ(copy_file("src", "dst"), 0);
+  EXPECT_EQ(copy_file("src", "dst"), FileCopy::OK);
   EXPECT_EQ(read_file("dst"), big);
   struct stat st;
   ASSERT_EQ(stat("dst", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  EXPECT_EQ(copy_file("missing", "dst2"), -1);
+  EXPECT_EQ(copy_file("missing", "dst2"), FileCopy::SOURCE_NOT_OPENED);
   EXPECT_FALSE(exists("dst2"));
-  EXPECT_EQ(copy_file("src", "no/such/dst"), -2);
+  EXPECT_EQ(copy_file("src", "no/such/dst"), FileCopy::DESTINATION_NOT_CREATED);
   // Only new files are made: nothing already there is written through.
-  EXPECT_EQ(copy_file("src", "dst"), -2);
-  EXPECT_EQ(copy_file("src", "/dev/full"), -2);
+  EXPECT_EQ(copy_file("src", "dst"), FileCopy::DESTINATION_NOT_CREATED);
+  EXPECT_EQ(copy_file("src", "/dev/full"), FileCopy::DESTINATION_NOT_CREATED);
   ASSERT_EQ(symlink("victim", "link"), 0);
-  EXPECT_EQ(copy_file("src", "link"), -2);
+  EXPECT_EQ(copy_file("src", "link"), FileCopy::DESTINATION_NOT_CREATED);
   EXPECT_FALSE(exists("victim"));
   // Only regular files are copied: a directory or a FIFO never blocks.
   ASSERT_EQ(mkdir("adir", 0700), 0);
-  EXPECT_EQ(copy_file("adir", "dst3"), -1);
+  EXPECT_EQ(copy_file("adir", "dst3"), FileCopy::SOURCE_NOT_OPENED);
   ASSERT_EQ(mkfifo("fifo", 0600), 0);
-  EXPECT_EQ(copy_file("fifo", "dst4"), -1);
-  // A short write (file size limit) is -3.
+  EXPECT_EQ(copy_file("fifo", "dst4"), FileCopy::SOURCE_NOT_OPENED);
+  // A short write (file size limit).
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = saved;
   small.rlim_cur = 1000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int result = copy_file("src", "dst5");
+  const FileCopy result = copy_file("src", "dst5");
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(result, -3);
+  EXPECT_EQ(result, FileCopy::WRITE_FAILED);
 }
 
 TEST_F(UserFiles, PlayerNameFile) {
@@ -413,10 +418,10 @@ TEST_F(UserFiles, LogStartsFreshAndMarksCutMessages) {
 TEST_F(UserFiles, WritesOfThePlayersFilesAreNoted) {
   make_data();
   take_file_writes();
-  set_up_user_files();
+  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
   EXPECT_TRUE(take_file_writes()) << "the first start set the directory up";
   EXPECT_FALSE(take_file_writes()) << "once per batch";
-  set_up_user_files();
+  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
   read_config();
   load_player_name();
   EXPECT_FALSE(take_file_writes()) << "a second start only reads";

@@ -57,7 +57,7 @@ void set_repaired_config_aside() {
   if (config_repair_count() == 0) return;
   char path[PATH_SIZE], kept[PATH_SIZE];
   config_path(path, sizeof path);
-  if (!aside_name(path, kept, sizeof kept) || copy_file(path, kept) != 0) return;
+  if (!aside_name(path, kept, sizeof kept) || copy_file(path, kept) != FileCopy::OK) return;
   write_config(path);
   char why[64];
   snprintf(why, sizeof why, "%d line%s replaced by the default", config_repair_count(),

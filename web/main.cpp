@@ -11,6 +11,7 @@
 #include "editors/level_editor.h"
 #include "play/field.h"
 #include "shell/chooser.h"
+#include "shell/game.h"
 #include "shell/level_file.h"
 #include "shell/level_names.h"
 #include "shell/level_pack.h"
@@ -38,6 +39,11 @@
 #include <unistd.h>
 
 namespace {
+
+// The page's one game. The page calls the entry points below (and the
+// browser the frame) without an argument to carry it, so it lives here,
+// seen by this file alone; each entry passes it down as the desktop's main does.
+Game page_game;
 
 FrameClock frame_clock;   // the desktop's clock, at the chosen game speed
 bool sound_started;
@@ -70,7 +76,7 @@ void audio_callback(void* userdata, Uint8* stream, int length) {
 void start_sound_on_first_key() {
   if (sound_started || pressed_count() == 0) return;
   sound_started = true;
-  sound_enabled = sound_init() == 0;
+  sound_enabled = sound_init() == SoundStatus::OPEN;
   if (sound_enabled)
     EM_ASM({ if (SDL.audio) SDL.audio.callback = $0; }, reinterpret_cast<intptr_t>(&audio_callback));
 }
@@ -135,22 +141,23 @@ void resume_on_key() {
   }
 }
 
-void web_frame() {
+void web_frame(void* context) {
+  Game& game = *static_cast<Game*>(context);
   double start = emscripten_get_now();
   loop_calls++;
   // Ticks at the desktop's pace, at most one waiting: no catching up.
   if (frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us()) && !manual_ticks) add_tick();
   EM_ASM(if (Module.pollGamepads) Module.pollGamepads(););
   hold_later_presses();
-  FramePoll got = frame_poll();
+  FramePoll got = frame_poll(game);
   resume_on_key();
   start_sound_on_first_key();
   bool ended = got == FramePoll::QUIT;
   if (got == FramePoll::READY) {
     frames_run++;
     stats.game_frames++;
-    ended = frame_run();
-    frame_begin();   // the next frame waits from here, as the desktop's does
+    ended = frame_run(game);
+    frame_begin(game);   // the next frame waits from here, as the desktop's does
   }
   if (take_file_writes()) save_user_files();
   double spent = emscripten_get_now() - start;
@@ -281,7 +288,7 @@ char page_words[NOTICE_WIDTH + 1];
 EMSCRIPTEN_KEEPALIVE void burk_notice(const char* text) {
   if (!text) return;
   snprintf(page_words, sizeof page_words, "%s", text);
-  notice_show(text, 2 * NOTICE_FRAMES);
+  notice_show(page_game, text, 2 * NOTICE_FRAMES);
 }
 // The page's words while a notice shows, else "" (the test).
 EMSCRIPTEN_KEEPALIVE const char* burk_page_notice() { return notice_frames_left() > 0 ? page_words : ""; }
@@ -336,6 +343,7 @@ void take_words(const char* words) {
 // player's, unsaved, and its test play starts (Escape goes back to the
 // editor, where W keeps it). 0 when the text is no level; the page is told why.
 EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
+  Game& game = page_game;
   char error[120];
   int line = 1;
   if (!text || parse_level_file(text, &shared_level, &line, error, sizeof error) != LevelFileStatus::OK) {
@@ -343,11 +351,11 @@ EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
     return 0;
   }
   stop_all_effects();
-  change_mode(Mode::LEVEL_EDITOR, free_level());
-  unpack_level(shared_level.layout, game_run.field.map);
+  change_mode(game, Mode::LEVEL_EDITOR, free_level());
+  unpack_level(shared_level.layout, game.run.field.map);
   take_words(shared_level.words);
   level_editor.level_modified = true;
-  level_editor_draw_screen();
+  level_editor_draw_screen(game);
   level_editor.field_redraw_count = 2;
   SDL_Event event{};
   event.type = SDL_KEYDOWN;
@@ -362,6 +370,7 @@ EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
 // level (whose runs are never stored) once the run proves to escape on
 // its layout; the demonstrations go on from level 1 after it.
 EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
+  Game& game = page_game;
   char error[120];
   int line = 1;
   bool shown = text && parse_level_file(text, &shared_level, &line, error, sizeof error) == LevelFileStatus::OK;
@@ -376,15 +385,15 @@ EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
     EM_ASM({ if (Module.onLinkRefused) Module.onLinkRefused(UTF8ToString($0)); }, error);
     return 0;
   }
-  change_mode(Mode::DEMO, 0);
-  end_run();
-  erase_sprites(game_run);
-  set_layout(game_run.field, shared_level.layout);
+  change_mode(game, Mode::DEMO, 0);
+  end_run(game);
+  erase_sprites(game.run);
+  set_layout(game.run.field, shared_level.layout);
   memcpy(movie.movie_buffer, shared_level.movie, size_t(shared_level.movie_length));
-  game_run.active = true;
-  game_run.in_control = false;
-  begin_game_run_on_movie(shared_level.movie_length);
-  show_run_start();
+  game.run.active = true;
+  game.run.in_control = false;
+  begin_game_run_on_movie(game, shared_level.movie_length);
+  show_run_start(game);
   return 1;
 }
 
@@ -393,22 +402,24 @@ EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
 // with the player's runs, in burk/packs/, which the browser keeps), its
 // first level played. 0 when it cannot be opened; the page is told why.
 EMSCRIPTEN_KEEPALIVE int burk_open_pack(const char* path) {
+  Game& game = page_game;
   char why[PATH_SIZE + 200] = "no file";
   if (!path || open_pack(path, why, sizeof why) != 0) {
     EM_ASM({ if (Module.onPackRefused) Module.onPackRefused(UTF8ToString($0)); }, why);
     return 0;
   }
   stop_all_effects();
-  change_mode(Mode::PLAY, 1);
+  change_mode(game, Mode::PLAY, 1);
   return 1;
 }
 
 // The level in the level editor as a level file (name, hint and layout),
 // for the page's "copy a link"; null elsewhere.
 EMSCRIPTEN_KEEPALIVE const char* burk_level_text() {
+  Game& game = page_game;
   if (mode_now() != Mode::LEVEL_EDITOR) return nullptr;   // a test play changes the field
   LevelFile file{};
-  pack_level(game_run.field.map, file.layout);
+  pack_level(game.run.field.map, file.layout);
   if (level_editor.name[0])
     snprintf(file.words, sizeof file.words, "%s: %s", level_editor.name, level_editor.hint);
   size_t length = 0;
@@ -429,18 +440,19 @@ EMSCRIPTEN_KEEPALIVE double burk_frame_stats(int which) {
 
 // For the browser test: the game's state, and ticks given one at a time.
 EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
+  Game& game = page_game;
   switch (which) {
-    case 0: return game_run.level;
+    case 0: return game.run.level;
     case 1: return mode_now() == Mode::MENU ? 1 : mode_now() == Mode::DEMO ? 2 : mode_now() == Mode::PLAY ? 3 : 0;
     case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
-    case 3: return game_run.scoring.game_ticks;
+    case 3: return game.run.scoring.game_ticks;
     case 4: return frames_run;
-    case 5: return game_run.hero_state.escaped;
+    case 5: return game.run.hero_state.escaped;
     case 6: return sound_enabled;
     case 7: return loop_calls;
     case 8: return pointer_x;
     case 9: return pointer_y;
-    case 10: return game_run.hero_state.hero.x;
+    case 10: return game.run.hero_state.hero.x;
     case 11: return paused ? 1 : 0;
     case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
     case 13: return hint_used() ? 1 : 0;
@@ -462,6 +474,7 @@ EMSCRIPTEN_KEEPALIVE void burk_tick() { add_tick(); }
 // files the page's link asked for are in place; the page's link gives the
 // options after -wq (Module.gameOptions, at most OPTIONS_MAX short words).
 EMSCRIPTEN_KEEPALIVE void burk_start() {
+  Game& game = page_game;
   if (chdir("/game") != 0) return;
   constexpr int OPTIONS_MAX = 6;
   constexpr int OPTION_SIZE = 32;
@@ -485,18 +498,18 @@ EMSCRIPTEN_KEEPALIVE void burk_start() {
   register_editors();
   bool store_aside = set_damaged_store_aside("burk/levels.bkl");
   if (set_damaged_store_aside("burk/masters.bkl")) store_aside = true;
-  if (start_up(argc, argv) >= 0) {
+  if (start_up(game, argc, argv) >= 0) {
     // What the game said on standard error names the file at fault.
     EM_ASM(if (Module.onGameFailed) Module.onGameFailed(Module.lastError || 'see the browser console'););
     return;
   }
   set_repaired_config_aside();
-  if (store_aside) notice_show("DAMAGED LEVEL STORE SET ASIDE", 4 * NOTICE_FRAMES);
+  if (store_aside) notice_show(game, "DAMAGED LEVEL STORE SET ASIDE", 4 * NOTICE_FRAMES);
   take_file_writes();
   save_user_files();   // a first start set the directory up
   frame_clock_tick(frame_clock, SDL_GetTicks(), current_frame_period_us());
-  frame_begin();
-  emscripten_set_main_loop(web_frame, 0, 0);
+  frame_begin(game);
+  emscripten_set_main_loop_arg(web_frame, &game, 0, 0);
   EM_ASM(if (Module.onGameStart) Module.onGameStart(););
 }
 

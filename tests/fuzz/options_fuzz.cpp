@@ -14,6 +14,7 @@
 
 #include "media/display.h"
 #include "shell/modes.h"
+#include "shell/game.h"
 #include "shell/startup.h"
 
 // The tool's own reader, its main() renamed so this file has the one.
@@ -54,13 +55,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
-    Words game(data, size);
-    int status = parse_options(game.argc(), game.argv.data());
+    Game game{};
+    Words words(data, size);
+    int status = parse_options(game, words.argc(), words.argv.data());
     if (status != -1 && status != 0 && status != 1) abort();
-    if (game_run.level < 1 || game_run.level > LEVEL_COUNT || start_level != game_run.level) abort();
+    if (game.run.level < 1 || game.run.level > LEVEL_COUNT || start_level != game.run.level) abort();
     if (window_scale_option < 0 || window_scale_option > 8) abort();
     if (strnlen(config_file_name, sizeof config_file_name) > size_t(CONFIG_NAME_MAX)) abort();
-    game_run.level = start_level = 1;
+    start_level = 1;
   }
   {
     Words tool(data, size);

@@ -34,10 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   {2, data, PACKED_LEVEL_SIZE},
                                   {3, fuzzed_movie, int(movie_length)}};
   if (write_records(records, 4) != 0) abort();
+  Game game{};
   for (int level = 1; level <= 2; level++) {
     ReplayResult first, second;
-    const bool a = replay_level(level, &first);
-    const bool b = replay_level(level, &second);
+    const bool a = replay_level(game, level, &first);
+    const bool b = replay_level(game, level, &second);
     if (a != b) abort();
     if (a && memcmp(&first, &second, sizeof first) != 0) abort();
     if (movie_length > 0 && level == 1 && !a) abort();

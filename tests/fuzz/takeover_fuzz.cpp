@@ -32,17 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::put_file(levels_path, reinterpret_cast<const uint8_t*>("BURK\0\0\0\0"), 8);
   const StoreChange records[2] = {{0, BUILTIN_LEVEL, PACKED_LEVEL_SIZE}, {1, data + 2, int(movie_length)}};
   if (write_records(records, 2) != 0) abort();
-  if (!headless_begin(1, true, 0)) return 0;
-  for (int t = 0; t < ticks && !game_run.hero_state.escaped && !game_run.hero_state.caught; t++) headless_frame(0);
-  take_over();
+  Game game{};
+  if (!headless_begin(game, 1, true, 0)) return 0;
+  for (int t = 0; t < ticks && !game.run.hero_state.escaped && !game.run.hero_state.caught; t++) headless_frame(game, 0);
+  take_over(game);
   const int cursor = movie.movie_cursor;
   if (cursor < MOVIE_HEADER || cursor % 2 != 1 || cursor + 1 >= MOVIE_CAPACITY) abort();
-  if (game_run.in_control) {
+  if (game.run.in_control) {
     if (movie.movie_buffer[cursor] != 0) abort();
-    for (int t = 0; t < 20; t++) headless_frame(1 + t % 6);
+    for (int t = 0; t < 20; t++) headless_frame(game, 1 + t % 6);
     if (movie.movie_cursor % 2 != 1 || movie.movie_cursor + 1 >= MOVIE_CAPACITY) abort();
   }
-  game_run.active = false;
-  game_run.in_control = false;
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct Game;
+
 bool parse_level(const std::string& text, bool allow_zero, int* level);
 
 // Sound store, or a message and false. A store that does not exist is

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The store commands: list, export, import, replay, verify and pack.
+#include "shell/game.h"
 #include "tools/tool/args.h"
 #include "tools/tool/commands.h"
 #include "shell/game_run.h"
@@ -361,13 +362,14 @@ static bool escaped_with_stored_score(const ReplayResult& r) {
 }
 
 int cmd_replay(const Args& a) {
+  Game game{};   // the command plays a game of its own
   int level = 0;
   if (a.positional.size() != 1) return usage_error("%s", "replay needs LEVEL");
   uint8_t packed[PACKED_LEVEL_SIZE];
   const int status = open_level(a, &level, packed);
   if (status >= 0) return status;
   ReplayResult r;
-  if (!replay_level(level, &r)) {
+  if (!replay_level(game, level, &r)) {
     fprintf(stderr, "burrowkin-tool: level %d has no movie\n", level);
     return EXIT_FAILED;
   }
@@ -416,7 +418,7 @@ int cmd_verify(const Args& a) {
 
 // Every movie of the store named replays to an escape with its score; the
 // result lines as verify prints them. The count of masters, or -1.
-static int replay_masters(const std::string& path, int levels) {
+static int replay_masters(Game& game, const std::string& path, int levels) {
   if (!use_store(path)) return -1;
   int masters = 0;
   for (int n = 1; n <= levels; n++) {
@@ -424,7 +426,7 @@ static int replay_masters(const std::string& path, int levels) {
     if (read_record(movie_record(n), probe, 1) <= 0) continue;
     ReplayResult r;
     char line[256];
-    if (!replay_level(n, &r)) {
+    if (!replay_level(game, n, &r)) {
       printf("level=%d outcome=unreadable\n", n);
       return -1;
     }
@@ -437,6 +439,7 @@ static int replay_masters(const std::string& path, int levels) {
 }
 
 int cmd_pack(const Args& a) {
+  Game game{};   // the command plays a game of its own
   if (a.positional.size() < 2) return usage_error("%s", "pack needs FILE LEVEL.txt...");
   if (a.store_given) return usage_error("%s", "pack makes the store FILE; it takes no --store");
   const std::string& pack = a.positional[0];
@@ -513,7 +516,7 @@ int cmd_pack(const Args& a) {
   // The pack as a player's game will read it.
   bool missing = false;
   std::string why = check_store(pack, &missing);
-  const int replayed = why.empty() ? replay_masters(pack, levels) : -1;
+  const int replayed = why.empty() ? replay_masters(game, pack, levels) : -1;
   if (replayed != masters) {
     fprintf(stderr, "burrowkin-tool: %s was written but does not check: %s\n", pack.c_str(),
             why.empty() ? "a master does not replay" : why.c_str());

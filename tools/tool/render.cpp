@@ -80,13 +80,13 @@ bool write_png(const std::string& path, std::string* why) {
 // What play hides, drawn over the run's first picture: escape ladders as
 // they will appear, false brick framed as the editor frames it, and a
 // letter in the corner of each cell that is not what it looks like.
-void mark_hidden_cells() {
+void mark_hidden_cells(Game& game) {
   for (int r = 0; r < FIELD_ROWS; ++r)
     for (int c = 0; c < FIELD_COLUMNS; ++c) {
       const int cell = MAP_COLUMNS * (r + 1) + c + 2;
       const int x = 32 + 24 * c, y = 60 + 24 * r;
       char mark = 0;
-      switch (game_run.field.stored_layout[cell]) {
+      switch (game.run.field.stored_layout[cell]) {
         case CELL_ESCAPE_LADDER:
           draw_cell_tile(cell, CELL_LADDER + 12 * tile_variant[cell]);
           mark = 'S';
@@ -117,8 +117,9 @@ void mark_hidden_cells() {
 
 }  // namespace
 
-int render_level(int level, const std::string& png_path, bool designer) {
+int render_level(Game& game, int level, const std::string& png_path, bool designer) {
 #if !BURK_HAVE_PNG
+  (void)game;
   (void)level;
   (void)designer;
   fprintf(stderr, "burrowkin-tool: built without libpng; render is not available (%s)\n", png_path.c_str());
@@ -133,7 +134,7 @@ int render_level(int level, const std::string& png_path, bool designer) {
   const DisplayStatus shown = display_init(exit_handler);
   if (shown != DisplayStatus::OK) end_on_display_failure(shown);
   build_glyph_table();
-  clear_sprites(game_run);
+  clear_sprites(game.run);
   clear_dirty();
   reset_screen_palette();
   int k = 0;
@@ -150,18 +151,18 @@ int render_level(int level, const std::string& png_path, bool designer) {
   apply_screen_palette();
   build_tile_cache();
 
-  game_run.level = level;
+  game.run.level = level;
   clear_screen();
-  if (load_level(level) != LevelLoad::OK) {
+  if (load_level(game, level) != LevelLoad::OK) {
     fprintf(stderr, "burrowkin-tool: level %d cannot be loaded\n", level);
     leave(EXIT_USAGE);
   }
-  game_run.in_control = true;
+  game.run.in_control = true;
   frame_counter = 0;
-  game_run.active = true;
-  begin_game_run();
-  show_run_start();   // the field, status line and sprites, as a run starts
-  if (designer) mark_hidden_cells();
+  game.run.active = true;
+  begin_game_run(game);
+  show_run_start(game);   // the field, status line and sprites, as a run starts
+  if (designer) mark_hidden_cells(game);
   std::string why;
   bool ok = write_png(png_path, &why);
   if (!ok) fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());

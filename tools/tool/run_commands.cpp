@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The commands that run a level: track, movie, render and solve.
+#include "shell/game.h"
 #include "tools/tool/args.h"
 #include "tools/tool/commands.h"
 #include "shell/game_run.h"
@@ -37,6 +38,7 @@
 // --- movie ---------------------------------------------------------------------------
 
 int cmd_track(const Args& a) {
+  Game game{};   // the command plays a game of its own
   int level = 0;
   if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "track needs LEVEL [FILE]");
   if (!parse_level(a.positional[0], true, &level))
@@ -44,7 +46,7 @@ int cmd_track(const Args& a) {
   if (!open_store(a, level == 0)) return EXIT_USAGE;
   RunTrack track;
   ReplayResult r;
-  if (!record_track(level, &track, &r)) {
+  if (!record_track(game, level, &track, &r)) {
     fprintf(stderr, "burrowkin-tool: level %d has no movie\n", level);
     return EXIT_FAILED;
   }
@@ -99,6 +101,7 @@ int cmd_movie(const Args& a) {
 // --- render ------------------------------------------------------------------------
 
 int cmd_render(const Args& a) {
+  Game game{};   // the command plays a game of its own
   int level = 0;
   if (a.positional.size() != 2) return usage_error("%s", "render needs LEVEL FILE.png [--designer]");
   uint8_t packed[PACKED_LEVEL_SIZE];
@@ -106,12 +109,13 @@ int cmd_render(const Args& a) {
   if (status >= 0) return status;
   // The level's name and hint, shown as the run starts.
   if (level > 0) read_level_names_beside(a.store.c_str());
-  return render_level(level, a.positional[1], a.designer);
+  return render_level(game, level, a.positional[1], a.designer);
 }
 
 // --- solve -------------------------------------------------------------------------
 
 int cmd_solve(const Args& a) {
+  Game game{};   // the command plays a game of its own
   int level = 0;
   if (a.name_given && !a.write && a.save.empty())
     return usage_error("%s", "--name names the player of a movie that --write or --save keeps");
@@ -135,7 +139,7 @@ int cmd_solve(const Args& a) {
   limits.progress = !a.quiet;
   int first_phase = a.phase >= 0 ? a.phase : 0, last_phase = a.phase >= 0 ? a.phase : 23;
   SolveResult result;
-  solve_level(level, limits, &result, first_phase, last_phase);
+  solve_level(game, level, limits, &result, first_phase, last_phase);
   const SearchResult& found = result.search;
   if (!result.solved) {
     printf("level=%d outcome=unsolved objects=%d/%d expanded=%ld search_seconds=%.2f stop=%s\n", level,
@@ -153,7 +157,7 @@ int cmd_solve(const Args& a) {
          result.phase, found.expanded, found.seconds, found.found_seconds, found.threads, stop_name(found.stop));
   fflush(stdout);
   // The movie must replay to the very result printed above.
-  if (!check_solution(level, result, &why)) {
+  if (!check_solution(game, level, result, &why)) {
     fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
     return EXIT_FAILED;
   }
@@ -171,7 +175,7 @@ int cmd_solve(const Args& a) {
     if (status != EXIT_OK) return status;
   }
   if (!a.write) return EXIT_OK;
-  if (!write_solution(level, result, name.c_str(), &why)) {
+  if (!write_solution(game, level, result, name.c_str(), &why)) {
     fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
     return EXIT_USAGE;
   }

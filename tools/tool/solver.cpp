@@ -2,6 +2,7 @@
 // The solver's answers checked and stored: replayed from the level's start
 // as a run and as the demonstration of its record, and written as the
 // level's best run.
+#include "shell/game.h"
 #include "tools/tool/solver.h"
 #include "tools/tool/tool.h"
 
@@ -38,20 +39,20 @@ std::string describe(const char* what, const ReplayResult& r) {
 
 // Puts the movie into the buffer as a finished recording and stores it as
 // the tally would.
-void store_found_movie(int level, const SolveResult& found, const char* name) {
+void store_found_movie(Game& game, int level, const SolveResult& found, const char* name) {
   memset(movie.movie_buffer, 0, sizeof movie.movie_buffer);
   memcpy(movie.movie_buffer, found.movie.data(), found.movie.size());
   movie.movie_cursor = int(found.movie.size()) - 2;
-  game_run.scoring.score = found.result.score;
-  game_run.level = level;
+  game.run.scoring.score = found.result.score;
+  game.run.level = level;
   memset(player_name, 0, sizeof player_name);
   snprintf(player_name, sizeof player_name, "%s", name);
-  store_movie();
+  store_movie(game);
 }
 
-bool replay_from_store(int level, const SolveResult& found, std::string* why) {
+bool replay_from_store(Game& game, int level, const SolveResult& found, std::string* why) {
   ReplayResult r;
-  if (!replay_level(level, &r)) {
+  if (!replay_level(game, level, &r)) {
     *why = "the stored movie cannot be read back";
     return false;
   }
@@ -65,27 +66,27 @@ bool replay_from_store(int level, const SolveResult& found, std::string* why) {
 
 }  // namespace
 
-bool check_solution(int level, const SolveResult& found, std::string* why) {
+bool check_solution(Game& game, int level, const SolveResult& found, std::string* why) {
   if (found.movie.size() < size_t(MOVIE_HEADER) + 2) {
     *why = "the solver found no movie";
     return false;
   }
   // As a player's run, tick by tick.
-  if (!headless_begin(level, false, found.movie[20])) {
+  if (!headless_begin(game, level, false, found.movie[20])) {
     *why = "the level cannot be started";
     return false;
   }
-  ReplayResult r = result_now(level, OUTCOME_UNFINISHED);
+  ReplayResult r = result_now(game, level, OUTCOME_UNFINISHED);
   for (size_t i = MOVIE_HEADER; i + 1 < found.movie.size() && r.outcome == OUTCOME_UNFINISHED; i += 2) {
     for (int n = 0; n < found.movie[i]; n++) {
-      headless_frame(found.movie[i + 1]);
-      if (game_run.hero_state.escaped) r.outcome = OUTCOME_ESCAPED;
-      else if (game_run.hero_state.caught) r.outcome = OUTCOME_CAUGHT;
+      headless_frame(game, found.movie[i + 1]);
+      if (game.run.hero_state.escaped) r.outcome = OUTCOME_ESCAPED;
+      else if (game.run.hero_state.caught) r.outcome = OUTCOME_CAUGHT;
       if (r.outcome != OUTCOME_UNFINISHED) break;
     }
   }
   int outcome = r.outcome;
-  r = result_now(level, outcome);
+  r = result_now(game, level, outcome);
   bool same_recording = size_t(movie.movie_cursor + 2) == found.movie.size() &&
                         memcmp(movie.movie_buffer + 20, found.movie.data() + 20, found.movie.size() - 20) == 0;
   if (!same_result(r, found.result) || !same_recording) {
@@ -123,17 +124,17 @@ bool check_solution(int level, const SolveResult& found, std::string* why) {
   return true;
 }
 
-bool write_solution(int level, const SolveResult& found, const char* name, std::string* why) {
+bool write_solution(Game& game, int level, const SolveResult& found, const char* name, std::string* why) {
   if (level < 1) {
     *why = "level 0's movie is built in and never written";
     return false;
   }
-  store_found_movie(level, found, name);
+  store_found_movie(game, level, found, name);
   uint8_t back[MOVIE_CAPACITY];
   int got = read_record(2 * level - 1, back, MOVIE_CAPACITY);
   if (got != int(found.movie.size()) || memcmp(back + 20, found.movie.data() + 20, found.movie.size() - 20) != 0) {
     *why = std::string("could not store the movie in ") + levels_path;
     return false;
   }
-  return replay_from_store(level, found, why);
+  return replay_from_store(game, level, found, why);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct Game;
+
 // Exit statuses of every subcommand.
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;      // ran, but the result is not the one asked for
@@ -26,4 +28,4 @@ std::string format_ticks(int ticks);
 
 // render LEVEL FILE.png; returns an exit status. A designer's picture also
 // shows what play hides (escape ladders, false brick, hidden monsters, starts).
-int render_level(int level, const std::string& png_path, bool designer);
+int render_level(Game& game, int level, const std::string& png_path, bool designer);
