@@ -21,13 +21,13 @@ static void BM_BuiltinMovieTicks(benchmark::State& state) {
   static Run start;
   static MovieState start_movie;
   start = game.run;
-  start_movie = movie;
+  start_movie = game.movie;
   int64_t ticks = 0;
   for (auto _ : state) {
     game.run = start;
-    movie = start_movie;
+    game.movie = start_movie;
     while (!game.run.hero_state.escaped && !game.run.hero_state.caught && game.run.scoring.game_ticks < 10000)
-      step(game.run, next_movie_action());
+      step(game.run, next_movie_action(game.movie));
     ticks += game.run.scoring.game_ticks;
     benchmark::DoNotOptimize(game.run.scoring.score);
   }

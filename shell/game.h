@@ -14,9 +14,10 @@ struct Game {
   // The run the game shows: the one the frame loop steps, draws and records.
   // Level 1 until the command line says otherwise.
   Run run = {{}, {}, {}, {}, {}, {}, {}, {}, 1, false, false};
-  MovieState movie;
-  // A store opened for a demonstration of one's own (game_open_store).
-  StoreReader store;
-  bool store_open;
+  MovieState movie;   // the movie being played back or recorded
+  LevelStore store;   // the store in use: its layouts, movies and names
+  // The store opened once for a headless demonstration (game_open_store).
+  StoreReader reader;
+  bool reader_open;
   ReplayProgress progress;
 };

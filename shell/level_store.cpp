@@ -22,8 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-char levels_path[PATH_SIZE];
-char levels_temp_path[PATH_SIZE];
 
 constexpr int CHUNK = 1024;
 
@@ -230,10 +228,10 @@ int64_t store_records_end(const char* path) {
   return end;
 }
 
-int read_record(int index, uint8_t* buffer, int max_length) {
+int read_record(const LevelStore& store, int index, uint8_t* buffer, int max_length) {
   if (index < 0) return STORE_BAD_INDEX;
   StoreReader reader;
-  int result = open_store_reader(&reader, levels_path);
+  int result = open_store_reader(&reader, store.path);
   if (result < 0) return result;
   result = reader_record(reader, index, buffer, max_length);
   close_store_reader(&reader);
@@ -333,8 +331,6 @@ static int store_code(int file_status, int otherwise) {
 // --- The writer's lock ----------------------------------------------------------
 
 int store_wait_ms = 10000;
-static int lock_fd = -1;
-static int lock_depth = 0;
 
 static int64_t monotonic_ms() {
   timespec t;
@@ -342,24 +338,24 @@ static int64_t monotonic_ms() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-int lock_store() {
-  if (lock_depth > 0) {
-    lock_depth++;
+int lock_store(LevelStore& store) {
+  if (store.lock_depth > 0) {
+    store.lock_depth++;
     return 0;
   }
   const int64_t deadline = monotonic_ms() + store_wait_ms;
   for (;;) {
     int status = FILE_OK;
-    int fd = open_regular(levels_path, &status);
+    int fd = open_regular(store.path, &status);
     if (fd < 0) return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN_FOR_WRITE;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // The writer before us may have renamed a new store over the file we
       // locked: then the lock is on a name no one uses any more.
       struct stat held, now;
-      if (fstat(fd, &held) == 0 && stat(levels_path, &now) == 0 && held.st_dev == now.st_dev &&
+      if (fstat(fd, &held) == 0 && stat(store.path, &now) == 0 && held.st_dev == now.st_dev &&
           held.st_ino == now.st_ino) {
-        lock_fd = fd;
-        lock_depth = 1;
+        store.lock_fd = fd;
+        store.lock_depth = 1;
         return 0;
       }
       close(fd);
@@ -367,7 +363,7 @@ int lock_store() {
       int e = errno;
       close(fd);
       if (e != EWOULDBLOCK && e != EINTR) {
-        lock_depth = 1;   // a file system without flock: the one writer there is assumed
+        store.lock_depth = 1;   // a file system without flock: the one writer there is assumed
         return 0;
       }
     }
@@ -376,29 +372,29 @@ int lock_store() {
   }
 }
 
-void unlock_store() {
-  if (lock_depth == 0 || --lock_depth > 0) return;
-  if (lock_fd >= 0) close(lock_fd);   // closing releases the lock
-  lock_fd = -1;
+void unlock_store(LevelStore& store) {
+  if (store.lock_depth == 0 || --store.lock_depth > 0) return;
+  if (store.lock_fd >= 0) close(store.lock_fd);   // closing releases the lock
+  store.lock_fd = -1;
 }
 
-bool remove_stale_store_temp() {
+bool remove_stale_store_temp(LevelStore& store) {
   int saved = store_wait_ms;
   store_wait_ms = 0;
-  int locked = lock_store();
+  int locked = lock_store(store);
   store_wait_ms = saved;
   if (locked < 0) return false;
   // Only the lock holder makes levels.new: one there now was left by a
   // writer that was killed.
-  bool removed = remove_stale_temp(levels_temp_path);
-  if (removed) log_message("removed the stale %s\n", levels_temp_path);
-  unlock_store();
+  bool removed = remove_stale_temp(store.temp_path);
+  if (removed) log_message("removed the stale %s\n", store.temp_path);
+  unlock_store(store);
   return removed;
 }
 
-static int write_records_locked(const StoreChange* changes, int n_changes, int64_t added);
+static int write_records_locked(const LevelStore& store, const StoreChange* changes, int n_changes, int64_t added);
 
-int write_records(const StoreChange* changes, int n_changes) {
+int write_records(LevelStore& store, const StoreChange* changes, int n_changes) {
   if (n_changes < 1 || n_changes > STORE_MAX_CHANGES) return STORE_BAD_INDEX;
   int64_t added = 0;
   for (int c = 0; c < n_changes; c++) {
@@ -410,29 +406,29 @@ int write_records(const StoreChange* changes, int n_changes) {
     added += ch.length;
   }
   if (added > STORE_LARGEST_SIZE) return STORE_BAD_LENGTH;
-  int locked = lock_store();
+  int locked = lock_store(store);
   if (locked < 0) return locked;
-  int result = write_records_locked(changes, n_changes, added);
-  unlock_store();
+  int result = write_records_locked(store, changes, n_changes, added);
+  unlock_store(store);
   return result;
 }
 
-static int write_records_locked(const StoreChange* changes, int n_changes, int64_t added) {
+static int write_records_locked(const LevelStore& store, const StoreChange* changes, int n_changes, int64_t added) {
   // The store itself: a regular file (not a link, which the rename would
   // replace) that we may write.
   struct stat old;
-  int replaceable = check_replaceable(levels_path, &old);
+  int replaceable = check_replaceable(store.path, &old);
   if (replaceable == FILE_OK && old.st_mode == 0) return STORE_CANNOT_OPEN_FOR_WRITE;
-  int store = -1;
+  int file = -1;
   if (replaceable != FILE_IS_LINK && replaceable != FILE_NOT_REGULAR) {
     int status = FILE_OK;
-    store = open_regular(levels_path, &status);
-    if (store < 0) return store_code(status, STORE_CANNOT_OPEN_FOR_WRITE);
+    file = open_regular(store.path, &status);
+    if (file < 0) return store_code(status, STORE_CANNOT_OPEN_FOR_WRITE);
   }
   static Directory d;
-  int checked = store < 0 ? 0 : check_directory(store, &d, nullptr, 0);
-  if (store < 0 || checked < 0 || replaceable != FILE_OK) {
-    if (store >= 0) close(store);
+  int checked = file < 0 ? 0 : check_directory(file, &d, nullptr, 0);
+  if (file < 0 || checked < 0 || replaceable != FILE_OK) {
+    if (file >= 0) close(file);
     // A store that is no store at all is reported as such first.
     return checked < 0 ? checked : store_code(replaceable, STORE_CANNOT_OPEN_FOR_WRITE);
   }
@@ -444,69 +440,69 @@ static int write_records_locked(const StoreChange* changes, int n_changes, int64
     if (i < d.count && d.entry[2 * i] != 0) dropped += d.entry[2 * i + 1];
   }
   if (d.file_size + 8 * (new_count - d.count) + added - dropped > STORE_LARGEST_SIZE) {
-    close(store);
+    close(file);
     return STORE_BAD_LENGTH;
   }
 
   Replacement r;
-  int begun = begin_replace(&r, levels_path, levels_temp_path, &old, 0600);
+  int begun = begin_replace(&r, store.path, store.temp_path, &old, 0600);
   if (begun != FILE_OK) {
-    close(store);
-    if (begun == FILE_IN_WAY) log_message("%s is in the way and not ours to remove\n", levels_temp_path);
+    close(file);
+    if (begun == FILE_IN_WAY) log_message("%s is in the way and not ours to remove\n", store.temp_path);
     return store_code(begun, STORE_CANNOT_CREATE_TEMP);
   }
-  if (r.removed_stale) log_message("removed the stale %s\n", levels_temp_path);
-  bool ok = lseek(store, 8 + 8 * off_t(d.count), SEEK_SET) >= 0 && rewrite(store, r.fd, d, changes, n_changes);
-  close(store);
+  if (r.removed_stale) log_message("removed the stale %s\n", store.temp_path);
+  bool ok = lseek(file, 8 + 8 * off_t(d.count), SEEK_SET) >= 0 && rewrite(file, r.fd, d, changes, n_changes);
+  close(file);
   if (!ok) {
     // The store was only read; the half-written copy is of no use.
     abandon_replace(&r);
     return STORE_IO_ERROR;
   }
-  log_message("trying to rename %s to %s\n", levels_temp_path, levels_path);
+  log_message("trying to rename %s to %s\n", store.temp_path, store.path);
   int finished = finish_replace(&r);
   if (finished == FILE_CANNOT_RENAME) {
-    log_message("Error renaming %s to %s code was %d\n", levels_temp_path, levels_path, -1);
+    log_message("Error renaming %s to %s code was %d\n", store.temp_path, store.path, -1);
     return STORE_CANNOT_OPEN;
   }
   return finished == FILE_OK ? 0 : STORE_IO_ERROR;
 }
 
-int write_record(int index, const uint8_t* data, int length) {
+int write_record(LevelStore& store, int index, const uint8_t* data, int length) {
   StoreChange change = {index, data, length};
-  return write_records(&change, 1);
+  return write_records(store, &change, 1);
 }
 
-int write_level_layout(int level, const uint8_t* packed) {
+int write_level_layout(LevelStore& store, int level, const uint8_t* packed) {
   if (level < 1 || 2 * level > STORE_RECORDS) return STORE_BAD_INDEX;
-  int locked = lock_store();
+  int locked = lock_store(store);
   if (locked < 0) return locked;
   uint8_t probe[1];
-  int had_movie = read_record(movie_record(level), probe, 1);
+  int had_movie = read_record(store, movie_record(level), probe, 1);
   // The movie goes first in the list so the layout is the last record written.
   const StoreChange changes[2] = {{movie_record(level), nullptr, 0}, {layout_record(level), packed, PACKED_LEVEL_SIZE}};
-  int result = write_records(changes, 2);
-  unlock_store();
+  int result = write_records(store, changes, 2);
+  unlock_store(store);
   if (result < 0) return result;
   return had_movie > 0 ? LAYOUT_STORED_MOVIE_DELETED : LAYOUT_STORED;
 }
 
-bool name_store(const char* path) {
+bool name_store(LevelStore& store, const char* path) {
   const char* slash = strrchr(path, '/');
   char temp[PATH_SIZE];
   int n = slash ? snprintf(temp, sizeof temp, "%.*slevels.new", int(slash - path + 1), path)
                 : snprintf(temp, sizeof temp, "./levels.new");
   if (n < 0 || size_t(n) >= sizeof temp) return false;
-  return name_store_files(path, temp);
+  return name_store_files(store, path, temp);
 }
 
-bool name_store_files(const char* path, const char* temp_path) {
-  if (strlen(path) >= sizeof levels_path || strlen(temp_path) >= sizeof levels_temp_path) return false;
+bool name_store_files(LevelStore& store, const char* path, const char* temp_path) {
+  if (strlen(path) >= sizeof store.path || strlen(temp_path) >= sizeof store.temp_path) return false;
   // Either may be the path in use now: copied before anything is written.
-  char store[PATH_SIZE], temp[PATH_SIZE];
-  snprintf(store, sizeof store, "%s", path);
+  char file[PATH_SIZE], temp[PATH_SIZE];
+  snprintf(file, sizeof file, "%s", path);
   snprintf(temp, sizeof temp, "%s", temp_path);
-  snprintf(levels_path, sizeof levels_path, "%s", store);
-  snprintf(levels_temp_path, sizeof levels_temp_path, "%s", temp);
+  snprintf(store.path, sizeof store.path, "%s", file);
+  snprintf(store.temp_path, sizeof store.temp_path, "%s", temp);
   return true;
 }

@@ -12,16 +12,21 @@ constexpr int LEVEL_COUNT = STORE_RECORDS / 2;
 constexpr int layout_record(int level) { return 2 * level - 2; }
 constexpr int movie_record(int level) { return 2 * level - 1; }
 
-// The store in use and the file its replacement is written to.
-extern char levels_path[PATH_SIZE];
-extern char levels_temp_path[PATH_SIZE];
+// A store in use: its file, the file its replacement is written to, and
+// the writer's lock while held (a game's own, so two games never share it).
+struct LevelStore {
+  char path[PATH_SIZE];
+  char temp_path[PATH_SIZE];
+  int lock_fd = -1;
+  int lock_depth = 0;
+};
 
-// Makes path the store in use (levels_path), its replacement written beside
-// it as levels.new (levels_temp_path). False, changing nothing, when either
+// Makes path the store in use (store.path), its replacement written beside
+// it as levels.new (store.temp_path). False, changing nothing, when either
 // path would not fit.
-bool name_store(const char* path);
+bool name_store(LevelStore& store, const char* path);
 // The same with the replacement written elsewhere (tests of its failures).
-bool name_store_files(const char* path, const char* temp_path);
+bool name_store_files(LevelStore& store, const char* path, const char* temp_path);
 // The largest sound store: the header, 800 entries and 800 records of at
 // most a whole movie (4116 bytes) each. Anything larger is not a store.
 constexpr int64_t STORE_LARGEST_SIZE = 8 + 8 * STORE_RECORDS + int64_t(STORE_RECORDS) * 4116;
@@ -53,17 +58,17 @@ const char* store_error_text(int code);
 // holds it around both. Calls nest. 0 when held, STORE_BUSY when another
 // writer still holds it after store_wait_ms, or the code of a store that
 // cannot be opened.
-int lock_store();
-void unlock_store();
+int lock_store(LevelStore& store);
+void unlock_store(LevelStore& store);
 // How long lock_store waits for another writer; 0 asks once (the game,
 // whose frames never wait: it asks again on a later frame).
 extern int store_wait_ms;
 // Under the lock, a levels.new that a killed writer left is removed. True
 // when one was.
-bool remove_stale_store_temp();
+bool remove_stale_store_temp(LevelStore& store);
 
 // Bytes read (> 0), 0 when absent, or a negative code.
-int read_record(int index, uint8_t* buffer, int max_length);
+int read_record(const LevelStore& store, int index, uint8_t* buffer, int max_length);
 
 // A store's header and directory, as check_store found them.
 struct StoreDirectory {
@@ -84,7 +89,7 @@ int open_store_reader(StoreReader* reader, const char* path);
 int reader_record(const StoreReader& reader, int index, uint8_t* buffer, int max_length);
 void close_store_reader(StoreReader* reader);
 // 0 on success or a negative code; length 0 deletes the record.
-int write_record(int index, const uint8_t* data, int length);
+int write_record(LevelStore& store, int index, const uint8_t* data, int length);
 
 // Several records changed in one rewrite: afterwards the store holds all of
 // the changes or none. 0 or a negative code.
@@ -94,14 +99,14 @@ struct StoreChange {
   int length;   // 0 deletes
 };
 constexpr int STORE_MAX_CHANGES = 4;
-int write_records(const StoreChange* changes, int count);
+int write_records(LevelStore& store, const StoreChange* changes, int count);
 
 // A level's layout (180 bytes) stored and its movie, played on the old
 // layout, deleted, in one rewrite. LAYOUT_STORED or LAYOUT_STORED_MOVIE_DELETED
 // when done, a negative code (nothing changed) otherwise.
 constexpr int LAYOUT_STORED = 0;
 constexpr int LAYOUT_STORED_MOVIE_DELETED = 1;
-int write_level_layout(int level, const uint8_t* packed);
+int write_level_layout(LevelStore& store, int level, const uint8_t* packed);
 
 // The check shared by the game and the tool: the header, a count of at most
 // 800, a directory inside the file, every present record between the

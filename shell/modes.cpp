@@ -36,9 +36,9 @@ namespace {
 constexpr int PROBE_BYTES = 20;   // enough to tell whether a movie is stored
 
 
-bool has_movie(int level) {
+bool has_movie(Game& game, int level) {
   uint8_t probe[PROBE_BYTES];
-  return read_record(movie_record(level), probe, PROBE_BYTES) > 0;
+  return read_record(game.store, movie_record(level), probe, PROBE_BYTES) > 0;
 }
 
 bool previous_level_key() {
@@ -134,7 +134,7 @@ void after_chooser(Game& game, Chosen how, int level) {
 void open_level_chooser(Game& game) {
   chooser_from = mode_now();
   if (chooser_from != Mode::MENU) change_mode(game, Mode::MENU);
-  open_chooser(game.run.level, after_chooser);
+  open_chooser(game, game.run.level, after_chooser);
 }
 
 bool chooser_key() { return key_pressed(SDLK_F9); }
@@ -147,7 +147,7 @@ void enter_demo_mode(Game& game) {
   game.run.in_control = false;
   if (load_level(game, game.run.level) != LevelLoad::OK) {
     game.run.level = 0;
-  } else if (game.run.level != 0 && !has_movie(game.run.level)) {
+  } else if (game.run.level != 0 && !has_movie(game, game.run.level)) {
     game.run.level = 0;
   }
   load_level(game, game.run.level);
@@ -184,21 +184,21 @@ void restart_run(Game& game) {
   notice_level(game);
 }
 
-int first_unsolved_level() {
+int first_unsolved_level(Game& game) {
   int level = 1;
-  while (level <= LEVEL_COUNT && has_movie(level)) ++level;
-  return level_loadable(level) ? level : 1;
+  while (level <= LEVEL_COUNT && has_movie(game, level)) ++level;
+  return level_loadable(game, level) ? level : 1;
 }
 
 void take_over(Game& game) {
-  uint8_t* buffer = movie.movie_buffer;
-  int cursor = movie.movie_cursor;
+  uint8_t* buffer = game.movie.movie_buffer;
+  int cursor = game.movie.movie_cursor;
   if (cursor < MOVIE_HEADER || cursor > MOVIE_CAPACITY - 2) return;
   if (buffer[cursor] == 0 && cursor + 2 <= MOVIE_CAPACITY - 2) cursor += 2;
   int left = buffer[cursor];   // ticks of this pair still to be played
 
   // Playback counted the pairs down; the stored movie gives them back.
-  int length = read_record(movie_record(game.run.level), buffer, MOVIE_CAPACITY);
+  int length = read_record(game.store, movie_record(game.run.level), buffer, MOVIE_CAPACITY);
   if (length < MOVIE_HEADER) return;   // the store changed under us: keep demonstrating
   // Playback ends at the last whole pair; a damaged record's odd byte after
   // it was never played and must not shift the recording off its pairs.
@@ -222,8 +222,8 @@ void take_over(Game& game) {
   }
   buffer[cursor] = 0;
   buffer[cursor + 1] = 0;
-  movie.movie_cursor = cursor;
-  movie.movie_length = 0;   // recording from here on
+  game.movie.movie_cursor = cursor;
+  game.movie.movie_length = 0;   // recording from here on
 
   game.run.tick_state.awaiting_first_move = 1;
   game.run.in_control = true;
@@ -233,7 +233,7 @@ void take_over(Game& game) {
 
 void menu_mode(Game& game) {
   if (key_pressed(SDLK_F1) || key_pressed(SDLK_SPACE)) {
-    change_mode(game, Mode::PLAY, first_unsolved_level());
+    change_mode(game, Mode::PLAY, first_unsolved_level(game));
   } else if (key_pressed(SDLK_F4)) {
     play_start_level(game);
   } else if (key_pressed(SDLK_ESCAPE)) {
@@ -280,7 +280,7 @@ void demo_mode(Game& game) {
     change_mode(game, Mode::MENU);
     show_menu(game);
   } else if (key_pressed(SDLK_F1)) {
-    change_mode(game, Mode::PLAY, first_unsolved_level());
+    change_mode(game, Mode::PLAY, first_unsolved_level(game));
   } else if (key_pressed(SDLK_F2)) {
     to_animator(game);
   } else if (key_pressed(SDLK_F3)) {
@@ -313,7 +313,7 @@ void play_mode(Game& game) {
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor(game);
   } else if (key_pressed(SDLK_F1)) {
-    change_mode(game, Mode::PLAY, first_unsolved_level());
+    change_mode(game, Mode::PLAY, first_unsolved_level(game));
   } else if (key_pressed(SDLK_F4)) {
     play_start_level(game);
   } else if (chooser_key()) {

@@ -41,7 +41,7 @@ bool replay_tick(Run& run, MovieState& m, ReplayProgress* progress);
 void format_replay(const ReplayResult& result, char* out, size_t out_size);
 
 // A demonstration on a Game of one's own, from the store it opened.
-// Opens the store the game plays: 0 or a store code (store_error_text).
+// Makes path the game's store and opens it: 0 or a store code (store_error_text).
 int game_open_store(Game& game, const char* path);
 void game_close_store(Game& game);
 // Begins a demonstration of the level's movie from the game's store (level

@@ -141,11 +141,11 @@ void hint_request(Game& game) {
   current.reset(new HintSearch);
   HintSearch& h = *current;
   h.job.starts.assign(1, game.run);
-  h.job.tails.assign(1, movie_tail());
+  h.job.tails.assign(1, movie_tail(game.movie));
   h.job.limits = hint_limits(budget);
   if (SLICED) h.job.limits.threads = 1;
   start_copy = game.run;
-  resume_movie = movie;
+  resume_movie = game.movie;
   resume_icons = icons_shown();
   state = HINT_THINKING;
   if (!SLICED) {
@@ -168,7 +168,7 @@ void give_back(Game& game) {
   stop_all_effects();
   release_sprites(game.run);
   game.run = start_copy;
-  movie = resume_movie;
+  game.movie = resume_movie;
   for (Sprite& sprite : game.run.sprites.sprite) sprite.flags &= ~SPRITE_DRAWN;
   // The icons first: clearing them reaches into the frame, which the field redraws.
   show_icons(resume_icons);

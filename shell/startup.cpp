@@ -204,7 +204,7 @@ static void reset_start_state(Game& game) {
   video_flags = SDL_FULLSCREEN;
   window_scale_option = 0;
   pack_option[0] = 0;
-  open_shipped_levels();
+  open_shipped_levels(game);
   sound_enabled = true;
   game.run.level = start_level = 1;
   pending_ticks = -50;
@@ -238,10 +238,10 @@ int start_up(Game& game, int argc, char** argv) {
   // The frame path never waits for another writer: a save asks again later.
   store_wait_ms = 0;
   // What failed is said already; the start cannot go on without the files.
-  if (set_up_user_files() != UserFilesSetUp::READY) fatal_exit(1);
+  if (set_up_user_files(game) != UserFilesSetUp::READY) fatal_exit(1);
   if (pack_option[0]) {
     char why[PATH_SIZE + 200];
-    if (open_pack(pack_option, why, sizeof why) != 0) {
+    if (open_pack(game, pack_option, why, sizeof why) != 0) {
       fprintf(stderr, "burrowkin: cannot open the pack %s: %s\n", pack_option, why);
       log_message("cannot open the pack %s: %s\n", pack_option, why);
       return 1;

@@ -104,7 +104,7 @@ void try_save(Game& game, int wait_ms, bool last) {
 // cannot be played), begun as every change of level is.
 void finish_advance(Game& game) {
   const int next = game.run.level + level_step;
-  change_mode(game, Mode::PLAY, level_loadable(next) ? next : 1);
+  change_mode(game, Mode::PLAY, level_loadable(game, next) ? next : 1);
 }
 
 // One frame of the tally: it waits for a key to go on.
@@ -150,13 +150,13 @@ void show_tally(Game& game) {
   line("OBJECTS        %05d", game.run.scoring.score - 100 * game.run.scoring.time_bonus - kept);
   line("-----------");
   line("YOUR SCORE     %05d", game.run.scoring.score);
-  line("BEST SCORE     %05d", movie.best_score);
+  line("BEST SCORE     %05d", game.movie.best_score);
   line("-----------");
   line("YOUR TIME %04d.%02d SECS.", game.run.scoring.game_seconds, game.run.scoring.game_ticks % 60);
-  line("BEST TIME %04d.%02d SECS.", movie.best_seconds, movie.best_ticks % 60);
+  line("BEST TIME %04d.%02d SECS.", game.movie.best_seconds, game.movie.best_ticks % 60);
 
-  bool tied = game.run.scoring.score == movie.best_score;
-  bool better = game.run.scoring.score > movie.best_score || (tied && game.run.scoring.game_ticks < movie.best_ticks);
+  bool tied = game.run.scoring.score == game.movie.best_score;
+  bool better = game.run.scoring.score > game.movie.best_score || (tied && game.run.scoring.game_ticks < game.movie.best_ticks);
   if (hint_used()) {
     line("%s", "");
     line("%s", HINT_USED_WORDS);

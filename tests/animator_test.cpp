@@ -114,7 +114,7 @@ class Animator : public ::testing::Test {
     dir = burk_test::enter_temp_dir("anim");
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(mkdir("burk", 0700), 0);
-    name_store((dir + "/burk/levels.bkl").c_str());
+    name_store(game.store, (dir + "/burk/levels.bkl").c_str());
     screen_test::open_test_display();
     for (int k = 0; k < GFX_SET_COUNT; ++k) {
       snprintf(set_file_names[k], sizeof set_file_names[k], "set%d.lbm", k);

@@ -65,7 +65,7 @@ std::string level_two() { return std::string(14, '\n') + "HP  $\n"; }
 std::string level_three() { return std::string(14, '\n') + "P      E\n"; }
 
 // The way through level one: both objects to the right, back to the ladder, up.
-int script_action(Game& game) {
+int script_action(::Game& game) {
   if (game.run.scoring.objects_left > 0) return ACTION_RIGHT;
   if (game.run.hero_state.hero.x > 32) return ACTION_LEFT;
   return ACTION_UP;
@@ -73,7 +73,7 @@ int script_action(Game& game) {
 
 // A movie of level one made by the game's own rules, headless: one step
 // right, `idle` ticks of nothing, then the script.
-std::string made_movie(Game& game, int idle, int phase, const char* name) {
+std::string made_movie(::Game& game, int idle, int phase, const char* name) {
   uint8_t packed[PACKED_LEVEL_SIZE];
   memcpy(packed, packed_level(level_one()).data(), PACKED_LEVEL_SIZE);
   memset(game.run.field.map, CELL_BORDER, sizeof game.run.field.map);
@@ -88,7 +88,7 @@ std::string made_movie(Game& game, int idle, int phase, const char* name) {
     headless_frame(game, t == 0 ? ACTION_RIGHT : t <= idle ? ACTION_NONE : script_action(game));
   game.run.active = false;
   if (!game.run.hero_state.escaped) return "";
-  std::string m(reinterpret_cast<char*>(movie.movie_buffer), movie.movie_cursor + 2);
+  std::string m(reinterpret_cast<char*>(game.movie.movie_buffer), game.movie.movie_cursor + 2);
   for (int k = 0; k < 4; ++k) m[k] = static_cast<char>((static_cast<uint32_t>(game.run.scoring.score) >> (8 * k)) & 0xFF);
   std::string n(name);
   n.resize(16, '\0');
@@ -255,9 +255,9 @@ struct Game : ::testing::Test {
   }
 };
 
-std::string stored_movie(int level) {
+std::string stored_movie(::Game& game, int level) {
   uint8_t buffer[MOVIE_CAPACITY];
-  int n = read_record(movie_record(level), buffer, MOVIE_CAPACITY);
+  int n = read_record(game.store, movie_record(level), buffer, MOVIE_CAPACITY);
   return n > 0 ? std::string(reinterpret_cast<char*>(buffer), n) : std::string();
 }
 
@@ -348,7 +348,7 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   EXPECT_EQ(score, 30000 - 100 * (ticks / 60) + 250 + (flashing_first ? 8000 : 250)) << time_line;
 
   // Stored as level one's movie; the next level is played.
-  const std::string m = stored_movie(1);
+  const std::string m = stored_movie(game, 1);
   ASSERT_GT(m.size(), 21u);
   EXPECT_EQ(movie_score(m), score);
   EXPECT_EQ(m.substr(4, 16), std::string("tester") + std::string(10, '\0'));
@@ -428,7 +428,7 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
       << message;
 
   // The new movie starts with the demonstrated part and replays to the exit.
-  const std::string m = stored_movie(1);
+  const std::string m = stored_movie(game, 1);
   ASSERT_GT(m.size(), 25u);
   EXPECT_EQ(movie_score(m), score);
   EXPECT_EQ(m[20], master[20]) << "the demonstration's phase";
@@ -1142,7 +1142,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   const std::string pack = burk_test::read_file("mine.bkl");
   start(store_of(""), {"-q", "-p", "mine.bkl"});
   ASSERT_STREQ(current_pack(), "mine");
-  EXPECT_EQ(std::string(levels_path), "./burk/packs/mine/levels.bkl");
+  EXPECT_EQ(std::string(game.store.path), "./burk/packs/mine/levels.bkl");
   ASSERT_EQ(mode_now(), Mode::DEMO);
   EXPECT_EQ(game.run.level, 1);
   EXPECT_EQ(bottom_words(), "GREY HALL");
@@ -1177,7 +1177,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   keys.hold(0);
   ASSERT_NE(game.run.level, 3);
   uint8_t header[MOVIE_HEADER];
-  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "kept in " << levels_path;
+  ASSERT_EQ(read_record(game.store, movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "kept in " << game.store.path;
   EXPECT_STREQ(read_movie_header(header).name, "tester");
   EXPECT_EQ(burk_test::read_file("mine.bkl"), pack) << "the pack file is never written";
   EXPECT_NE(burk_test::read_file("burk/packs/mine/levelnames.txt").find("003 "), std::string::npos);
@@ -1192,7 +1192,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_EQ(read_text(chooser_picture_x(2) - 4, chooser_picture_y(2) + 90 + 6, 12), "003 WALL RUN");
   press(SDLK_TAB);
   EXPECT_EQ(current_pack(), nullptr);
-  EXPECT_EQ(std::string(levels_path), "./burk/levels.bkl");
+  EXPECT_EQ(std::string(game.store.path), "./burk/levels.bkl");
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
   press(SDLK_TAB);
   EXPECT_STREQ(current_pack(), "extra");
@@ -1202,7 +1202,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_STREQ(current_pack(), "mine");
   EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("cannot open the pack junk: it is not a sound level store"),
             std::string::npos);
-  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
+  ASSERT_EQ(read_record(game.store, movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
   press(SDLK_ESCAPE);
   // Another pack of the same name never takes the place of the player's copy.
   ASSERT_EQ(mkdir("other", 0700), 0);
@@ -1265,7 +1265,7 @@ TEST_F(Game, ToolReplaysAStoredRun) {
   Keys keys;
   Picture tally = solve_level_one(keys);
   ASSERT_FALSE(tally.empty());
-  const std::string m = stored_movie(1);
+  const std::string m = stored_movie(game, 1);
   ASSERT_FALSE(m.empty());
   const int ticks = movie_ticks(reinterpret_cast<const uint8_t*>(m.data()), static_cast<int>(m.size()));
   const std::string expected = "level=1 outcome=escaped ticks=" + std::to_string(ticks) +
@@ -1328,7 +1328,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   ask_and_wait();
   static ::Run asked;
   asked = game.run;
-  const int recorded = movie.movie_cursor;
+  const int recorded = game.movie.movie_cursor;
   ASSERT_TRUE(hint_showing()) << bottom_words();
   EXPECT_EQ(bottom_words(), HINT_SHOWING_WORDS);
   keys.hold(left_key);   // the player's keys wait while the hint plays
@@ -1348,7 +1348,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   EXPECT_EQ(memcmp(&game.run.hero_state, &asked.hero_state, sizeof asked.hero_state), 0);
   EXPECT_EQ(memcmp(&game.run.enemies, &asked.enemies, sizeof asked.enemies), 0);
   EXPECT_EQ(game.run.scoring.game_ticks, asked.scoring.game_ticks);
-  EXPECT_EQ(movie.movie_cursor, recorded);
+  EXPECT_EQ(game.movie.movie_cursor, recorded);
   EXPECT_EQ(bottom_words(), HINT_BACK_WORDS);
 
   // The player follows the way shown, a tick a frame, and gets out.
@@ -1374,8 +1374,8 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
     static MovieState m;
     const std::string layout = fixture_level("needs_dig.txt");
     ReplayResult r;
-    ASSERT_TRUE(replay_movie(run, m, 1, reinterpret_cast<const uint8_t*>(layout.data()), movie.movie_buffer,
-                             movie.movie_cursor + 2, &r));
+    ASSERT_TRUE(replay_movie(run, m, 1, reinterpret_cast<const uint8_t*>(layout.data()), game.movie.movie_buffer,
+                             game.movie.movie_cursor + 2, &r));
     EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
     EXPECT_EQ(r.score, game.run.scoring.score);
     EXPECT_EQ(r.ticks, game.run.scoring.game_ticks);

@@ -48,9 +48,9 @@ void select_code(Game& game, int code) {
   screen_test::push_key(SDLK_F1 + code, false);
 }
 
-std::string record(int index) {
+std::string record(Game& game, int index) {
   uint8_t buffer[5000];
-  const int n = read_record(index, buffer, sizeof buffer);
+  const int n = read_record(game.store, index, buffer, sizeof buffer);
   return n > 0 ? std::string(reinterpret_cast<char*>(buffer), size_t(n)) : std::string();
 }
 
@@ -78,7 +78,7 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   tap(game, SDLK_3);
   tap(game, SDLK_0);
   ASSERT_EQ(game.run.level, 330);
-  ASSERT_EQ(record(2 * 330 - 2), "");
+  ASSERT_EQ(record(game, 2 * 330 - 2), "");
   tap(game, SDLK_l);
   frame(game);
   for (int r = 0; r < FIELD_ROWS; ++r)
@@ -107,7 +107,7 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   uint8_t want[PACKED_LEVEL_SIZE];
   char error[80];
   ASSERT_EQ(parse_level_text(text.c_str(), want, error, sizeof error), 0) << error;
-  EXPECT_EQ(record(2 * 330 - 2), std::string(reinterpret_cast<char*>(want), PACKED_LEVEL_SIZE));
+  EXPECT_EQ(record(game, 2 * 330 - 2), std::string(reinterpret_cast<char*>(want), PACKED_LEVEL_SIZE));
 
   // Escape: play starts on the level just written.
   tap(game, SDLK_ESCAPE);
@@ -132,7 +132,7 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   screen_test::push_key(SDLK_UP, false);
   EXPECT_NE(game.run.level, 330);
   // The run was the level's first, so it is stored as the level's movie.
-  const std::string movie = record(2 * 330 - 1);
+  const std::string movie = record(game, 2 * 330 - 1);
   ASSERT_GE(movie.size(), 21u);
   EXPECT_GT(uint8_t(movie[0]) | uint8_t(movie[1]) << 8, 0);
 

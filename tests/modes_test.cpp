@@ -47,7 +47,7 @@ struct ModesTest : ::testing::Test {
   void SetUp() override {
     burk_test::enter_temp_dir("modes");
     mkdir("burk", 0700);
-    use_store_here();
+    use_store_here(game);
     write_store({{level_record(1), packed_level(LEVEL)},
                  {movie_record(1), MOVIE_ONE},
                  {level_record(2), packed_level(LEVEL)},
@@ -102,21 +102,21 @@ TEST_F(ModesTest, DemonstrationFallsBackToLevelZero) {
     EXPECT_EQ(mode_now(), Mode::DEMO);
     EXPECT_TRUE(game.run.active);
     EXPECT_FALSE(game.run.in_control);
-    EXPECT_EQ(movie.best_score, c[1] == 1 ? 30500 : 43450);
-    EXPECT_STREQ(movie.best_name, c[1] == 1 ? "first" : "grey mole");
+    EXPECT_EQ(game.movie.best_score, c[1] == 1 ? 30500 : 43450);
+    EXPECT_STREQ(game.movie.best_name, c[1] == 1 ? "first" : "grey mole");
     end_run(game);
   }
 }
 
 TEST_F(ModesTest, FirstUnsolvedLevel) {
-  EXPECT_EQ(first_unsolved_level(), 2);
+  EXPECT_EQ(first_unsolved_level(game), 2);
   // Every stored level solved: play starts at level 1.
   write_store({{level_record(1), packed_level(LEVEL)},
                {movie_record(1), MOVIE_ONE},
                {level_record(2), packed_level(LEVEL)},
                {movie_record(2), MOVIE_THREE}});
   take_mode(Mode::MENU);
-  change_mode(game, Mode::PLAY, first_unsolved_level());
+  change_mode(game, Mode::PLAY, first_unsolved_level(game));
   EXPECT_EQ(game.run.level, 1);
   EXPECT_EQ(game.run.field.map[MAP_COLUMNS + 2], CELL_LADDER) << "and level 1 is loaded";
   end_run(game);
@@ -234,14 +234,14 @@ TEST_F(ModesTest, PreviousLevelKeyInThePassingFrameShowsTheTallyFirst) {
   play_on(game, 2);
   game.run.scoring.score = 31000;
   game.run.hero_state.escaped = 1;
-  movie.movie_buffer[21] = 3;
-  movie.movie_buffer[22] = 4;
+  game.movie.movie_buffer[21] = 3;
+  game.movie.movie_buffer[22] = 4;
   press(game, {SDLK_F7});
   EXPECT_EQ(read_centred("PRESS SPACE FOR NEXT LEVEL", 444), "PRESS SPACE FOR NEXT LEVEL");
   press(game, {SDLK_SPACE});
   EXPECT_EQ(game.run.level, 1);
   uint8_t stored[64];
-  EXPECT_EQ(read_record(movie_record(2), stored, sizeof stored), 23) << "the passed level got the run";
+  EXPECT_EQ(read_record(game.store, movie_record(2), stored, sizeof stored), 23) << "the passed level got the run";
 }
 
 TEST_F(ModesTest, EditorsAreEnteredFromEveryMode) {
@@ -280,7 +280,7 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
   };
   for (const Case& c : cases) {
     demo_of(game, 1);
-    for (int k = 0; k < c.played; ++k) next_movie_action();
+    for (int k = 0; k < c.played; ++k) next_movie_action(game.movie);
     game.run.scoring.score = 29500;
     game.run.scoring.game_ticks = c.played;
     press(game, {SDLK_F12});
@@ -290,16 +290,16 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
     EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
     EXPECT_EQ(game.run.scoring.score, 29500) << "nothing is reset";
     EXPECT_EQ(game.run.scoring.game_ticks, c.played);
-    EXPECT_STREQ(movie.best_name, "first");
-    const int cursor = movie.movie_cursor;
+    EXPECT_STREQ(game.movie.best_name, "first");
+    const int cursor = game.movie.movie_cursor;
     EXPECT_EQ(cursor, 21 + static_cast<int>(c.kept.size())) << c.played;
-    std::vector<int> kept(movie.movie_buffer + 21, movie.movie_buffer + cursor);
+    std::vector<int> kept(game.movie.movie_buffer + 21, game.movie.movie_buffer + cursor);
     EXPECT_EQ(kept, c.kept) << c.played;
-    EXPECT_EQ(movie.movie_buffer[cursor], 0);
-    EXPECT_EQ(movie.movie_buffer[20], 5) << "the demonstrated phase stays";
-    record_action(ACTION_UP);
-    EXPECT_EQ(movie.movie_buffer[cursor], 1);
-    EXPECT_EQ(movie.movie_buffer[cursor + 1], ACTION_UP);
+    EXPECT_EQ(game.movie.movie_buffer[cursor], 0);
+    EXPECT_EQ(game.movie.movie_buffer[20], 5) << "the demonstrated phase stays";
+    record_action(game.movie, ACTION_UP);
+    EXPECT_EQ(game.movie.movie_buffer[cursor], 1);
+    EXPECT_EQ(game.movie.movie_buffer[cursor + 1], ACTION_UP);
     end_run(game);
   }
   // A damaged record of even length: its odd last byte was never played and
@@ -307,14 +307,14 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
   for (int played : {0, 3, 35, 40, 300}) {
     write_store({{level_record(1), packed_level(LEVEL)}, {movie_record(1), MOVIE_ONE + char(7)}});
     demo_of(game, 1);
-    for (int k = 0; k < played; ++k) next_movie_action();
+    for (int k = 0; k < played; ++k) next_movie_action(game.movie);
     game.run.scoring.game_ticks = played;
     press(game, {SDLK_F12});
-    const int cursor = movie.movie_cursor;
+    const int cursor = game.movie.movie_cursor;
     EXPECT_EQ(cursor % 2, 1) << played;
     EXPECT_GE(cursor, 21) << played;
-    EXPECT_EQ(movie_ticks(movie.movie_buffer, cursor), played) << "every tick played is kept, once";
-    EXPECT_EQ(movie.movie_buffer[cursor], 0);
+    EXPECT_EQ(movie_ticks(game.movie.movie_buffer, cursor), played) << "every tick played is kept, once";
+    EXPECT_EQ(game.movie.movie_buffer[cursor], 0);
     end_run(game);
   }
   // With its movie gone from the store, the demonstration just goes on.

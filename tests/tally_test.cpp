@@ -48,7 +48,7 @@ struct TallyTest : ::testing::Test {
   void SetUp() override {
     burk_test::enter_temp_dir("tally");
     mkdir("burk", 0700);
-    use_store_here();
+    use_store_here(game);
     open_test_display();
     clear_sprites(game.run);
     reset_input();
@@ -88,8 +88,8 @@ struct TallyTest : ::testing::Test {
     game.run.scoring.hidden_state = hidden;
     game.run.scoring.flashing_state = flashing;
     game.run.scoring.penalties = static_cast<uint8_t>(penalties);
-    movie.movie_buffer[21] = 5;
-    movie.movie_buffer[22] = 4;
+    game.movie.movie_buffer[21] = 5;
+    game.movie.movie_buffer[22] = 4;
   }
 
   // Passes the level, takes a picture of the tally and gives it the key in
@@ -118,7 +118,7 @@ struct TallyTest : ::testing::Test {
 
   std::string stored_movie(int level) {
     uint8_t buffer[MOVIE_CAPACITY];
-    int n = read_record(movie_record(level), buffer, MOVIE_CAPACITY);
+    int n = read_record(game.store, movie_record(level), buffer, MOVIE_CAPACITY);
     return n > 0 ? std::string(reinterpret_cast<char*>(buffer), n) : std::string();
   }
 };
@@ -326,7 +326,7 @@ TEST_F(TallyTest, TheStoresBestAtTheMomentOfStoringDecides) {
     advance_level(game, true, +1);
     EXPECT_EQ(read_line(0, 130 + 16 * 14), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
     EXPECT_EQ(read_line(0, 380), "SAVING...");
-    ASSERT_EQ(write_record(movie_record(1), reinterpret_cast<const uint8_t*>(c.meanwhile.data()),
+    ASSERT_EQ(write_record(game.store, movie_record(1), reinterpret_cast<const uint8_t*>(c.meanwhile.data()),
                            int(c.meanwhile.size())),
               0);
     push_tick();
@@ -397,7 +397,7 @@ TEST_F(TallyTest, TheGameAndTheToolTakeTurns) {
   EXPECT_EQ(read_line(0, 380), "");
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
   uint8_t layout[PACKED_LEVEL_SIZE + 1];
-  ASSERT_EQ(read_record(level_record(2), layout, sizeof layout), PACKED_LEVEL_SIZE);
+  ASSERT_EQ(read_record(game.store, level_record(2), layout, sizeof layout), PACKED_LEVEL_SIZE);
   std::string text = burk_test::read_file(fixture);
   uint8_t expected[PACKED_LEVEL_SIZE];
   char error[128];

@@ -322,10 +322,10 @@ LevelFile shared_level;
 char level_text[LEVEL_FILE_TEXT_MAX];
 
 // The first level from 201 on (the player's own) with no layout stored.
-int free_level() {
+int free_level(const Game& game) {
   uint8_t packed[PACKED_LEVEL_SIZE];
   for (int level = 201; level <= LEVEL_COUNT; ++level)
-    if (read_record(layout_record(level), packed, PACKED_LEVEL_SIZE) <= 0) return level;
+    if (read_record(game.store, layout_record(level), packed, PACKED_LEVEL_SIZE) <= 0) return level;
   return LEVEL_COUNT;
 }
 
@@ -351,7 +351,7 @@ EMSCRIPTEN_KEEPALIVE int burk_open_level(const char* text) {
     return 0;
   }
   stop_all_effects();
-  change_mode(game, Mode::LEVEL_EDITOR, free_level());
+  change_mode(game, Mode::LEVEL_EDITOR, free_level(game));
   unpack_level(shared_level.layout, game.run.field.map);
   take_words(shared_level.words);
   level_editor.level_modified = true;
@@ -389,7 +389,7 @@ EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
   end_run(game);
   erase_sprites(game.run);
   set_layout(game.run.field, shared_level.layout);
-  memcpy(movie.movie_buffer, shared_level.movie, size_t(shared_level.movie_length));
+  memcpy(game.movie.movie_buffer, shared_level.movie, size_t(shared_level.movie_length));
   game.run.active = true;
   game.run.in_control = false;
   begin_game_run_on_movie(game, shared_level.movie_length);
@@ -404,7 +404,7 @@ EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
 EMSCRIPTEN_KEEPALIVE int burk_open_pack(const char* path) {
   Game& game = page_game;
   char why[PATH_SIZE + 200] = "no file";
-  if (!path || open_pack(path, why, sizeof why) != 0) {
+  if (!path || open_pack(game, path, why, sizeof why) != 0) {
     EM_ASM({ if (Module.onPackRefused) Module.onPackRefused(UTF8ToString($0)); }, why);
     return 0;
   }
