@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editors/level_editor.h"
+#include "editors/level_editor_screen.h"
 #include "editors/level_rules.h"
 #include "media/display.h"
 #include "media/input.h"

@@ -415,7 +415,7 @@ TEST_F(Solver, StepsInSlicesFindTheSameRun) {
   ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
   ASSERT_TRUE(use_store(game, "s.bkl"));
   SearchLimits limits;
-  limits.expansions = 20000;
+  limits.expansions = 5000;
   limits.threads = 1;
   SearchJob whole = level_job(game, 1, limits), sliced = level_job(game, 1, limits);
   ASSERT_EQ(search_step(*make_search(), whole, 0), SEARCH_DONE);

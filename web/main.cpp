@@ -13,6 +13,7 @@
 #include "shell/chooser.h"
 #include "shell/game.h"
 #include "shell/level_file.h"
+#include "shell/level_names.h"
 #include "shell/level_pack.h"
 #include "shell/level_store.h"
 #include "shell/mode_table.h"
@@ -283,9 +284,22 @@ EMSCRIPTEN_KEEPALIVE void burk_focus_lost() {
 }
 
 // Words from the page under the field (a save refused), for a while.
+char page_words[NOTICE_WIDTH + 1];
 EMSCRIPTEN_KEEPALIVE void burk_notice(const char* text) {
-  Game& game = page_game;
-  if (text) notice_show(game, text, 2 * NOTICE_FRAMES);
+  if (!text) return;
+  snprintf(page_words, sizeof page_words, "%s", text);
+  notice_show(page_game, text, 2 * NOTICE_FRAMES);
+}
+// The page's words while a notice shows, else "" (the test).
+EMSCRIPTEN_KEEPALIVE const char* burk_page_notice() { return notice_frames_left() > 0 ? page_words : ""; }
+
+// The page read back what another tab stored over burk/: the game reads its
+// files again (keys, speed, the player's name, the level names), so what it
+// writes next is built on them. The graphics sets' pictures stay as loaded.
+EMSCRIPTEN_KEEPALIVE void burk_files_read_back() {
+  read_config();
+  load_player_name();
+  read_level_names();
 }
 
 // A key from the page's own controls (touch, gamepad start), as the keyboard
