@@ -146,7 +146,7 @@ void leave_editor(Game& game) {
     load_level(game, 1);
   }
   clear_screen();
-  change_mode(game, Mode::PLAY, game.run.level);
+  request_mode(game, Mode::PLAY, game.run.level);
 }
 
 void number_keys(Game& game) {
@@ -336,8 +336,8 @@ static_assert(fits_line(LEVEL_EDITOR_LEAVE_WARNING) && fits_line(LEVEL_EDITOR_QU
               fits_line(LEVEL_EDITOR_CLOSE_WARNING), "the words fit the editor's line");
 
 bool level_editor_holds_quit(Game& game, QuitBy how) {
-  const bool testing = mode_now() == Mode::LEVEL_TEST;
-  if ((mode_now() != Mode::LEVEL_EDITOR && !testing) || !ed.level_modified || ed.leave_asked) return false;
+  const bool testing = mode_now(game) == Mode::LEVEL_TEST;
+  if ((mode_now(game) != Mode::LEVEL_EDITOR && !testing) || !ed.level_modified || ed.leave_asked) return false;
   ed.leave_asked = true;
   ed.number_entry = false;
   const char* words = how == QuitBy::WINDOW ? LEVEL_EDITOR_CLOSE_WARNING : LEVEL_EDITOR_QUIT_WARNING;
