@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "editors/level_editor.h"
+#include "editors/level_editor_screen.h"
 #include "editors/level_rules.h"
 #include "media/input.h"
 #include "play/field.h"

@@ -7,6 +7,7 @@
 #pragma once
 #include "play/run.h"
 #include "shell/level_store.h"
+#include "shell/mode.h"
 #include "shell/movie.h"
 #include "shell/replay_result.h"
 
@@ -14,6 +15,8 @@ struct Game {
   // The run the game shows: the one the frame loop steps, draws and records.
   // Level 1 until the command line says otherwise.
   Run run = {{}, {}, {}, {}, {}, {}, {}, {}, 1, false, false};
+  Mode mode = Mode::NONE;   // what the frames do (shell/mode_table.h)
+  ModeRequest request;      // a change of mode asked for, carried out at the frame's end
   MovieState movie;   // the movie being played back or recorded
   LevelStore store;   // the store in use: its layouts, movies and names
   // The store opened once for a headless demonstration (game_open_store).

@@ -152,14 +152,14 @@ bool level_words(Game& game, char* name, size_t name_size, char* hint, size_t hi
 void begin(Game& game, int frames) {
   // A notice shown over another one outside a run keeps the first one's
   // picture of what lies under them both.
-  bool keep_under = notice.frames_left > 0 && !notice.in_run && notice.mode == mode_now() &&
+  bool keep_under = notice.frames_left > 0 && !notice.in_run && notice.mode == mode_now(game) &&
                     notice.modal == modal_screen;
   if (notice.frames_left > 0 && notice.hint[0] && notice.in_run) wipe_hint_line(game);
   Under under = notice.under;
   notice = Notice{};
   if (keep_under) notice.under = under;
   notice.frames_left = frames;
-  notice.mode = mode_now();
+  notice.mode = mode_now(game);
   notice.modal = modal_screen;
   // Over a modal screen the words cover that screen, not the run's line.
   notice.in_run = game.run.active && !modal_screen;
@@ -202,7 +202,7 @@ void notice_level(Game& game) {
 
 void notice_step(Game& game) {
   if (notice.frames_left <= 0) return;
-  if (notice.mode != mode_now() || notice.modal != modal_screen ||
+  if (notice.mode != mode_now(game) || notice.modal != modal_screen ||
       notice.in_run != (game.run.active && !modal_screen)) {
     notice = Notice{};   // its screen is gone
     return;

@@ -104,7 +104,7 @@ void try_save(Game& game, int wait_ms, bool last) {
 // cannot be played), begun as every change of level is.
 void finish_advance(Game& game) {
   const int next = game.run.level + level_step;
-  change_mode(game, Mode::PLAY, level_loadable(game, next) ? next : 1);
+  request_mode(game, Mode::PLAY, level_loadable(game, next) ? next : 1);
 }
 
 // One frame of the tally: it waits for a key to go on.

@@ -278,7 +278,7 @@ int tally_ticks(const std::string& line) {
 
 TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   start(store_of(""));
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 0) << "level 1 has no movie";
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
   EXPECT_EQ(bottom_line().substr(0, 20), "PRESS SPACE FOR MENU");
@@ -300,7 +300,7 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   EXPECT_TRUE(victory.seen) << "the victory effect played";
   EXPECT_FALSE(effect_playing(EFFECT_VICTORY)) << "and was waited for";
   EXPECT_EQ(game.run.level, 0) << "level 1 has no movie: back to level 0";
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
 }
@@ -309,12 +309,12 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   start(store_of(""), {"-q"});
   frames(3);
   press(SDLK_SPACE);
-  EXPECT_EQ(mode_now(), Mode::MENU);
+  EXPECT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 130), "SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)");
   EXPECT_EQ(read_line(140, 162), "PLAYER:TESTER");
 
   press(SDLK_F1);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 1) << "the first unsolved level";
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001                    ");
   EXPECT_EQ(bottom_line().substr(0, 13), "PLAYER:TESTER");
@@ -355,13 +355,13 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   EXPECT_EQ(static_cast<uint8_t>(m[20]), phase);
   EXPECT_EQ(movie_ticks(reinterpret_cast<const uint8_t*>(m.data()), static_cast<int>(m.size())), ticks);
   EXPECT_EQ(game.run.level, 2);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0002");
 
   // Escape: level 2 has no movie, so level 0 is shown; F8 steps to level 1,
   // which now has one, and the demonstration plays the run back.
   press(SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 0);
   press(SDLK_F8);
   EXPECT_EQ(game.run.level, 1);
@@ -397,7 +397,7 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
 
   frames(8);          // with the first frame, 9 ticks of the movie
   press(SDLK_F12);   // and its 10th: 1 right, 9 idle
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_TRUE(game.run.in_control);
   EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
   const Actor before = game.run.hero_state.hero;
@@ -450,7 +450,7 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
   ASSERT_EQ(game.run.level, 1);
   frames(150);
   press(SDLK_F12);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.scoring.game_ticks, 152) << "30 ticks after the movie ran out";
 
   Keys keys;
@@ -472,7 +472,7 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   start(store_of(""), {"-l", "3"});
   press(SDLK_F4);
   ASSERT_EQ(game.run.level, 3);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   const int start_x = game.run.hero_state.hero.x;
   {
     EffectWatch death(EFFECT_DEATH);
@@ -501,7 +501,7 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   EXPECT_EQ(game.run.hero_state.hero.x, start_x);
   EXPECT_EQ(game.run.hero_state.caught, 0);
   EXPECT_EQ(game.run.level, 3);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
 }
 
 TEST_F(Game, LevelKeysAndTheMouse) {
@@ -522,7 +522,7 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   };
   for (const Step& s : steps) {
     press(s.key);
-    EXPECT_EQ(mode_now(), s.mode) << "key " << s.key;
+    EXPECT_EQ(mode_now(game), s.mode) << "key " << s.key;
     EXPECT_EQ(game.run.level, s.level) << "key " << s.key;
     EXPECT_EQ(top_line().substr(0, 10), "LEVEL 000" + std::to_string(s.level));
   }
@@ -554,7 +554,7 @@ TEST_F(Game, LevelKeysAndTheMouse) {
 TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   start(store_of(made_movie(game, 0, 0, "master")), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   press(SDLK_F9);
   ASSERT_NE(modal_screen, nullptr);
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
@@ -581,7 +581,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_3);
   press(SDLK_RETURN);
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 3);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0003");
 
@@ -589,7 +589,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_F9);
   ASSERT_NE(modal_screen, nullptr);
   press(SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 3);
   press(SDLK_F9);
   EXPECT_EQ(chooser_selected(), 3) << "opens on the level played";
@@ -598,17 +598,17 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   push_mouse_button(SDL_BUTTON_LEFT, false, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
   frame();
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 2);
 
   // From the demonstration, D demonstrates a passed level.
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   press(SDLK_F9);
   press(SDLK_1);
   press(SDLK_d);
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 1);
 }
 
@@ -617,13 +617,13 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
 TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 130 + 16 * 17), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
   up_key = SDLK_w;
   dig_left_key = SDLK_KP0;
   for (Mode from : {Mode::MENU, Mode::DEMO}) {
     if (from == Mode::DEMO) press(SDLK_ESCAPE);
-    ASSERT_EQ(mode_now(), from);
+    ASSERT_EQ(mode_now(game), from);
     press(SDLK_SLASH);
     ASSERT_NE(modal_screen, nullptr);
     std::string page;
@@ -634,7 +634,7 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
       EXPECT_NE(page.find(words), std::string::npos) << words << " in\n" << page;
     press(SDLK_a);
     EXPECT_EQ(modal_screen, nullptr);
-    EXPECT_EQ(mode_now(), Mode::MENU);
+    EXPECT_EQ(mode_now(game), Mode::MENU);
     EXPECT_EQ(read_line(140, 162).substr(0, 7), "PLAYER:") << "the menu is back";
   }
 }
@@ -642,11 +642,11 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
 TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
 
   modal_frame(SDLK_F5, {SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE,
                         SDLK_BACKSPACE, SDLK_m, SDLK_o, SDLK_l, SDLK_e, SDLK_RETURN});
-  EXPECT_EQ(mode_now(), Mode::MENU);
+  EXPECT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 162), "PLAYER:MOLE");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), std::string("MOLE") + std::string(12, '\0'));
 
@@ -701,7 +701,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
   start(store_of(""), {"-q"});
   ASSERT_TRUE(burk_test::write_file("burk/player.nam", std::string("TESTER") + std::string(10, '\0')));
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   struct Case {
     const char* file;
     int trigger;
@@ -723,7 +723,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
     else
       modal_frame(c.trigger, c.taps);
     chmod(path.c_str(), 0600);
-    EXPECT_EQ(mode_now(), Mode::MENU);
+    EXPECT_EQ(mode_now(game), Mode::MENU);
     EXPECT_EQ(read_line(0, 436), c.what);
     EXPECT_EQ(read_line(0, 452), c.why);
     EXPECT_EQ(burk_test::read_file(path), before);
@@ -742,7 +742,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
 TEST_F(Game, NameEntryChangesNothingButTheName) {
   start(store_of(""), {"-q", "-l", "2"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   const std::string config = burk_test::read_file("burk/burkrc");
   const int level = game.run.level;
   const bool full = display_full_screen();
@@ -764,14 +764,14 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(read_line(140, 162), "PLAYER:PAM FQK-P");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), "PAM FQK-P" + std::string(7, '\0'));
-  EXPECT_EQ(mode_now(), Mode::MENU);
+  EXPECT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(game.run.level, level);
   EXPECT_EQ(game_speed, NORMAL_SPEED);
   EXPECT_EQ(burk_test::read_file("burk/burkrc"), config);
   EXPECT_EQ(display_full_screen(), full) << "no full-screen toggle";
 
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   Keys held;
   held.hold(right_key);
   frames(10);
@@ -829,7 +829,7 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
 
   // In the editor the words go to its message line, its bottom is the palette.
   press(SDLK_F3);
-  ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  ASSERT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
   press(SDLK_PRINT);
   frame();
   EXPECT_EQ(trim(top_line()), "SCREEN SAVED AS CAP002.LBM");
@@ -837,7 +837,7 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
   press(SDLK_ESCAPE);   // to play,
   press(SDLK_ESCAPE);   // to the demonstration,
   press(SDLK_SPACE);    // to the menu
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   press(SDLK_PRINT);
   EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP003.LBM");
   frames(NOTICE_FRAMES);
@@ -872,13 +872,13 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   const std::string masters = burk_test::read_file(data_dir() + "/masters.bkl");
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   ASSERT_EQ(game.run.level, 1);
   EXPECT_EQ(bottom_words(), "FIRST STEPS") << "the demonstration names its level";
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
   EXPECT_EQ(read_text(480, 444, 14), "-100 EACH SEC.") << "the score's words keep their place";
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "FIRST STEPS");
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
   const int shown = notice_frames_left();
@@ -903,7 +903,7 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   auto under_field = [&] {
     return read_line(0, 444) + " " + read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12) + " ";
   };
@@ -974,7 +974,7 @@ TEST_F(Game, TrappingSaysWhatItCosts) {
   EXPECT_NE((read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12)).find("TRAPPING AN ENEMY COSTS 10000 POINTS"),
             std::string::npos);
   press(SDLK_ESCAPE);   // the demonstration of level 6
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   ASSERT_EQ(game.run.level, 6);
   int f = 0;
   while (f < 5000 && !(game.run.scoring.penalties & 0x01)) {
@@ -1049,7 +1049,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
   const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 274), "F6        GAME SPEED 50 60 70 80 >100< 125");
   EXPECT_EQ(burk_test::read_file("burk/burkrc").find("speed"), std::string::npos) << "a default file as before";
   press(SDLK_F6);
@@ -1079,7 +1079,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
 
   // A run played at that speed.
   press(SDLK_F1);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   clock.elapsed_ms = 0;
   Keys keys;
   Picture tally = solve_level_one(keys, clocked_frame);
@@ -1143,7 +1143,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   start(store_of(""), {"-q", "-p", "mine.bkl"});
   ASSERT_STREQ(current_pack(), "mine");
   EXPECT_EQ(std::string(game.store.path), "./burk/packs/mine/levels.bkl");
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 1);
   EXPECT_EQ(bottom_words(), "GREY HALL");
   // Level 2's master, demonstrated to its escape.
@@ -1160,7 +1160,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   // Level 3 has no master: the player's run is the best.
   start_level = 3;
   press(SDLK_F4);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "WALL RUN");
   Keys keys;
   for (int f = 0; f < 2000 && game.run.level == 3; ++f) {
@@ -1246,7 +1246,7 @@ TEST(FrameClock, AWaitEndsAsTheTickFallsDue) {
 TEST_F(Game, NamesImportedWhileTheGameRunsShowAtOnce) {
   start(store_of(""), {"-q"});
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   ASSERT_TRUE(burk_test::write_file("two.txt", "; Fresh Paint: imported a moment ago\n" + level_two()));
   burk_test::ToolRun r = burk_test::run_tool({"import", "2", "two.txt", "--force", "--store", "burk/levels.bkl"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -1637,10 +1637,10 @@ TEST_F(Game, AConfigurationMissingLinesOrWithBadOnesRepairsItself) {
     EXPECT_EQ(burk_test::read_file("burk/burkrc"), c.burkrc) << "rewritten only when the player changes a setting";
 
     press(SDLK_SPACE);
-    ASSERT_EQ(mode_now(), Mode::MENU);
+    ASSERT_EQ(mode_now(game), Mode::MENU);
     EXPECT_EQ(bottom_line(), c.menu_words);
     press(SDLK_F1);
-    ASSERT_EQ(mode_now(), Mode::PLAY);
+    ASSERT_EQ(mode_now(game), Mode::PLAY);
     const int x = game.run.hero_state.hero.x;
     Keys keys;
     keys.hold(right_key);

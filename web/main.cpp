@@ -417,7 +417,7 @@ EMSCRIPTEN_KEEPALIVE int burk_open_pack(const char* path) {
 // for the page's "copy a link"; null elsewhere.
 EMSCRIPTEN_KEEPALIVE const char* burk_level_text() {
   Game& game = page_game;
-  if (mode_now() != Mode::LEVEL_EDITOR) return nullptr;   // a test play changes the field
+  if (mode_now(game) != Mode::LEVEL_EDITOR) return nullptr;   // a test play changes the field
   LevelFile file{};
   pack_level(game.run.field.map, file.layout);
   if (level_editor.name[0])
@@ -443,7 +443,7 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
   Game& game = page_game;
   switch (which) {
     case 0: return game.run.level;
-    case 1: return mode_now() == Mode::MENU ? 1 : mode_now() == Mode::DEMO ? 2 : mode_now() == Mode::PLAY ? 3 : 0;
+    case 1: return mode_now(game) == Mode::MENU ? 1 : mode_now(game) == Mode::DEMO ? 2 : mode_now(game) == Mode::PLAY ? 3 : 0;
     case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
     case 3: return game.run.scoring.game_ticks;
     case 4: return frames_run;
@@ -456,7 +456,7 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 11: return paused ? 1 : 0;
     case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
     case 13: return hint_used() ? 1 : 0;
-    case 14: return mode_now() == Mode::LEVEL_EDITOR ? 1 : mode_now() == Mode::LEVEL_TEST ? 2 : 0;
+    case 14: return mode_now(game) == Mode::LEVEL_EDITOR ? 1 : mode_now(game) == Mode::LEVEL_TEST ? 2 : 0;
     case 15: return chooser_open() ? chooser_selected() : 0;   // the level selected in the chooser
     default: return -1;
   }
