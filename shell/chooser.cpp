@@ -7,6 +7,7 @@
 #include "media/input.h"
 #include "media/text.h"
 #include "view/draw.h"
+#include "view/layout_picture.h"
 #include "play/field.h"
 #include "shell/level_names.h"
 #include "shell/level_pack.h"
