@@ -9,6 +9,7 @@
 #include "shell/level_store.h"
 #include "shell/mode.h"
 #include "shell/movie.h"
+#include "shell/notice_state.h"
 #include "shell/replay_result.h"
 
 struct Game {
@@ -19,6 +20,7 @@ struct Game {
   ModeRequest request;      // a change of mode asked for, carried out at the frame's end
   MovieState movie;   // the movie being played back or recorded
   LevelStore store;   // the store in use: its layouts, movies and names
+  NoticeState notice;   // the words under the field that come and go
   // The store opened once for a headless demonstration (game_open_store).
   StoreReader reader;
   bool reader_open;

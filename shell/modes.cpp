@@ -168,7 +168,7 @@ void enter_play_mode(Game& game) {
 
 void end_run(Game& game) {
   hint_reset();
-  notice_cancel();
+  notice_cancel(game);
   stop_all_effects();
   release_sprites(game.run);
   game.run.active = false;

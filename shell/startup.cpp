@@ -214,7 +214,7 @@ static void reset_start_state(Game& game) {
   set_game_speed(NORMAL_SPEED);
   modal_screen = nullptr;
   modal_reads_input = window_closing = quit_requested = false;
-  notice_cancel();
+  notice_cancel(game);
 }
 
 void choose_player_name() {

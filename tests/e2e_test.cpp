@@ -881,7 +881,7 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "FIRST STEPS");
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
-  const int shown = notice_frames_left();
+  const int shown = notice_frames_left(game);
   EXPECT_GT(shown, NOTICE_FRAMES) << "long enough to read";
   frames(shown);
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
@@ -940,16 +940,20 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
     for (const std::string& w : words_of(level))
       EXPECT_NE(shown.find(w + " "), std::string::npos) << "level " << level << ": " << w << " not in " << shown;
     if (level == 50 || level == 199) {
-      frames(notice_frames_left());
+      frames(notice_frames_left(game));
       EXPECT_EQ(hint_line(), "");
       press(SDLK_TAB);
       EXPECT_EQ(under_field(), shown) << "Tab shows them again";
-      frames(notice_frames_left());
+      frames(notice_frames_left(game));
       tap_key(SDLK_p);
       push_tick();
       std::string paused_words;
+      const std::string last_word = words_of(level).back() + " ";
       std::thread helper([&] {
-        wait_until([&] { return read_text(608 - 8 * 16, 444, 16) == PAUSE_WORDS; });
+        // The pause words are drawn before the hint's lines: wait for its last word too.
+        wait_until([&] {
+          return read_text(608 - 8 * 16, 444, 16) == PAUSE_WORDS && under_field().find(last_word) != std::string::npos;
+        }, 10000);
         paused_words = under_field();
         tap_key(SDLK_p);
       });
@@ -1013,7 +1017,7 @@ TEST_F(Game, DesignersNamesAndLongHintsInPages) {
   }
   EXPECT_EQ(hint_line(), "BEYOND WHERE THE LINE ENDS SO THAT A SECOND PAGE OF WORDS FOLLOWS");
   EXPECT_EQ(read_line(0, HINT_Y + 12), "");
-  frames(notice_frames_left());
+  frames(notice_frames_left(game));
   EXPECT_EQ(hint_line(), "");
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
   EXPECT_EQ(trim(read_text(0, 444, 58)), "PLAYER:TESTER") << "nothing of the long name is left";
