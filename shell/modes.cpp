@@ -167,7 +167,7 @@ void enter_play_mode(Game& game) {
 }
 
 void end_run(Game& game) {
-  hint_reset();
+  hint_reset(game);
   notice_cancel(game);
   stop_all_effects();
   release_sprites(game.run);
