@@ -7,6 +7,7 @@
 #include "media/input.h"
 #include "media/text.h"
 #include "view/draw.h"
+#include "view/layout_picture.h"
 #include "play/field.h"
 #include "shell/level_names.h"
 #include "shell/level_pack.h"
@@ -70,7 +71,7 @@ void read_page(Game& game) {
   if (chooser.page_read == chooser.page) return;
   chooser.page_read = chooser.page;
   StoreReader reader{};
-  const bool open = open_store_reader(&reader, chooser_source(game).store) == 0;
+  const bool open = open_store_reader(&reader, chooser_source(game).store) == StoreStatus::OK;
   for (int i = 0; i < CHOOSER_PAGE; ++i) {
     Slot& s = chooser.slots[i];
     s = Slot{};

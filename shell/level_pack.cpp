@@ -82,7 +82,7 @@ bool sum_path(const char* dir, char* out, size_t out_size) {
 int play_copy(Game& game, const char* name, const char* store, char* why, size_t why_size) {
   if (!pack_playing[0]) snprintf(shipped_store, sizeof shipped_store, "%s", game.store.path);
   char check[160];
-  if (check_store(store, check, sizeof check) != 0) return say(why, why_size, "the player's copy is not sound: ", check);
+  if (check_store(store, check, sizeof check) != StoreStatus::OK) return say(why, why_size, "the player's copy is not sound: ", check);
   if (!name_store(game.store, store)) return say(why, why_size, "the path of the pack's copy is too long");
   snprintf(pack_playing, sizeof pack_playing, "%s", name);
   set_level_names_source(game.store.path);
@@ -146,7 +146,7 @@ int open_pack(Game& game, const char* pack_path, char* why, size_t why_size) {
   const char* bad = "";
   if (!pack_name_of(pack_path, name, sizeof name, &bad)) return say(why, why_size, bad);
   char fault[160];
-  if (check_store(pack_path, fault, sizeof fault) != 0) return say(why, why_size, "it is not a sound level store: ", fault);
+  if (check_store(pack_path, fault, sizeof fault) != StoreStatus::OK) return say(why, why_size, "it is not a sound level store: ", fault);
   char dir[PATH_SIZE], store[PATH_SIZE], packs[PATH_SIZE];
   int n = user_path(packs, sizeof packs, "packs");
   if (n < 0 || size_t(n) >= sizeof packs || !pack_paths(name, dir, sizeof dir, store, sizeof store))

@@ -59,11 +59,11 @@ void say_at_save_line(const char* words) {
   update_rect(0, NOT_SAVED_Y, SCREEN_WIDTH, 16);
 }
 
-void tell_refused(Game& game, int result) {
+void tell_refused(Game& game, StoreStatus result) {
   char what[40];
   snprintf(what, sizeof what, "RUN ON LEVEL %04d NOT SAVED:", game.run.level);
   say_at_save_line("");
-  tell_not_saved(NOT_SAVED_Y, what, "%s", store_error_text(result));
+  tell_not_saved(NOT_SAVED_Y, what, "%s", store_status_text(result));
 }
 
 // Stores the run even when it is not better (F12); a failure is said on the
@@ -73,9 +73,9 @@ bool stored(Game& game) {
   save_tries_left = 0;
   int saved_wait = store_wait_ms;
   store_wait_ms = 0;
-  int result = store_movie(game);
+  const StoreStatus result = store_movie(game);
   store_wait_ms = saved_wait;
-  if (result == 0) return true;
+  if (result == StoreStatus::OK) return true;
   tell_refused(game, result);
   return false;
 }
@@ -86,13 +86,14 @@ bool stored(Game& game) {
 void try_save(Game& game, int wait_ms, bool last) {
   int saved_wait = store_wait_ms;
   store_wait_ms = wait_ms;
-  int result = store_best_run(game);
+  bool not_better = false;
+  const StoreStatus result = store_best_run(game, &not_better);
   store_wait_ms = saved_wait;
-  if (result == STORE_BUSY && --save_tries_left > 0 && !last) return;
+  if (result == StoreStatus::BUSY && --save_tries_left > 0 && !last) return;
   save_tries_left = 0;
-  if (result == RUN_STORED) {
+  if (result == StoreStatus::OK && !not_better) {
     say_at_save_line("");
-  } else if (result == RUN_NOT_BETTER) {
+  } else if (result == StoreStatus::OK) {
     log_message("RUN ON LEVEL %04d NOT SAVED: a better run was stored meanwhile\n", game.run.level);
     say_at_save_line("A BETTER RUN WAS STORED MEANWHILE");
   } else {

@@ -551,7 +551,7 @@ UserFilesSetUp set_up_user_files(Game& game) {
     remove_stale_store_temp(game.store);
     // Say so now: a damaged store is read as empty and never written.
     char why[160];
-    if (check_store(game.store.path, why, sizeof why) == STORE_DAMAGED) {
+    if (check_store(game.store.path, why, sizeof why) == StoreStatus::DAMAGED) {
       fprintf(stderr, "burrowkin: the level store %s is damaged (%s); it is left as it is and not written\n",
               game.store.path, why);
       log_message("%s is damaged: %s\n", game.store.path, why);

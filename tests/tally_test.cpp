@@ -335,7 +335,7 @@ TEST_F(TallyTest, TheStoresBestAtTheMomentOfStoringDecides) {
     EXPECT_EQ(read_line(0, 380), "SAVING...");
     ASSERT_EQ(write_record(game.store, movie_record(1), reinterpret_cast<const uint8_t*>(c.meanwhile.data()),
                            int(c.meanwhile.size())),
-              0);
+              StoreStatus::OK);
     push_tick();
     EXPECT_FALSE(frame_step(game));
     EXPECT_EQ(read_line(0, 380), c.stored ? "" : "A BETTER RUN WAS STORED MEANWHILE");

@@ -116,7 +116,7 @@ TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
 
   static Game games[2];
   for (int k = 0; k < 2; k++) {
-    ASSERT_EQ(game_open_store(games[k], stores[k].c_str()), 0) << stores[k];
+    ASSERT_EQ(game_open_store(games[k], stores[k].c_str()), StoreStatus::OK) << stores[k];
     ASSERT_TRUE(game_begin_demonstration(games[k], 1)) << stores[k];
   }
   for (bool going[2] = {true, true}; going[0] || going[1];)
@@ -125,7 +125,7 @@ TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
 
   static Game alone;
   for (int k = 0; k < 2; k++) {
-    ASSERT_EQ(game_open_store(alone, stores[k].c_str()), 0);
+    ASSERT_EQ(game_open_store(alone, stores[k].c_str()), StoreStatus::OK);
     ASSERT_TRUE(game_begin_demonstration(alone, 1));
     while (game_step(alone)) {
     }
