@@ -6,9 +6,11 @@
 // Only data: the modules that work on a game take it as a parameter.
 #pragma once
 #include "play/run.h"
+#include "shell/hint_state.h"
 #include "shell/level_store.h"
 #include "shell/mode.h"
 #include "shell/movie.h"
+#include "shell/notice_state.h"
 #include "shell/replay_result.h"
 
 struct Game {
@@ -19,6 +21,8 @@ struct Game {
   ModeRequest request;      // a change of mode asked for, carried out at the frame's end
   MovieState movie;   // the movie being played back or recorded
   LevelStore store;   // the store in use: its layouts, movies and names
+  NoticeState notice;   // the words under the field that come and go
+  HintState hint;       // a hint asked for: its search, the way found, the run to give back
   // The store opened once for a headless demonstration (game_open_store).
   StoreReader reader;
   bool reader_open;

@@ -167,8 +167,8 @@ void enter_play_mode(Game& game) {
 }
 
 void end_run(Game& game) {
-  hint_reset();
-  notice_cancel();
+  hint_reset(game);
+  notice_cancel(game);
   stop_all_effects();
   release_sprites(game.run);
   game.run.active = false;

@@ -214,7 +214,7 @@ static void reset_start_state(Game& game) {
   set_game_speed(NORMAL_SPEED);
   modal_screen = nullptr;
   modal_reads_input = window_closing = quit_requested = false;
-  notice_cancel();
+  notice_cancel(game);
 }
 
 void choose_player_name() {
@@ -284,18 +284,28 @@ int start_up(Game& game, int argc, char** argv) {
 int burrowkin_main(Game& game, int argc, char** argv) {
   int status = start_up(game, argc, argv);
   if (status >= 0) return status;
+  stop_hints_at_exit(&game);
   start_frame_timer();
   while (!frame_step(game)) {
   }
   stop_frame_timer();
-  hint_shutdown();
+  hint_shutdown(game);
+  stop_hints_at_exit(nullptr);   // the game goes with main()
   if (sound_enabled) sound_close();
   return 0;
 }
 
 
+// The exit handler runs without an argument (from atexit, after fatal_exit
+// or exit): this is the one game whose hint searches it stops, named by
+// burrowkin_main while that game lives.
+static Game* game_at_exit;
+
+void stop_hints_at_exit(Game* game) { game_at_exit = game; }
+
 void exit_handler() {
-  hint_shutdown();   // a search still going on is stopped and joined before the program ends
+  // A search still going on is stopped and joined before the program ends.
+  if (game_at_exit) hint_shutdown(*game_at_exit);
   stop_all_effects();
   if (!end_printed) {
     end_printed = true;

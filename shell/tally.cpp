@@ -69,7 +69,7 @@ void tell_refused(Game& game, StoreStatus result) {
 // Stores the run even when it is not better (F12); a failure is said on the
 // tally, which then stays. True when stored (or nothing was to be stored).
 bool stored(Game& game) {
-  if (hint_used()) return true;   // a run the solver helped is no one's best
+  if (hint_used(game)) return true;   // a run the solver helped is no one's best
   save_tries_left = 0;
   int saved_wait = store_wait_ms;
   store_wait_ms = 0;
@@ -158,7 +158,7 @@ void show_tally(Game& game) {
 
   bool tied = game.run.scoring.score == game.movie.best_score;
   bool better = game.run.scoring.score > game.movie.best_score || (tied && game.run.scoring.game_ticks < game.movie.best_ticks);
-  if (hint_used()) {
+  if (hint_used(game)) {
     line("%s", "");
     line("%s", HINT_USED_WORDS);
   } else if (better) {

@@ -881,7 +881,7 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "FIRST STEPS");
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
-  const int shown = notice_frames_left();
+  const int shown = notice_frames_left(game);
   EXPECT_GT(shown, NOTICE_FRAMES) << "long enough to read";
   frames(shown);
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
@@ -940,16 +940,20 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
     for (const std::string& w : words_of(level))
       EXPECT_NE(shown.find(w + " "), std::string::npos) << "level " << level << ": " << w << " not in " << shown;
     if (level == 50 || level == 199) {
-      frames(notice_frames_left());
+      frames(notice_frames_left(game));
       EXPECT_EQ(hint_line(), "");
       press(SDLK_TAB);
       EXPECT_EQ(under_field(), shown) << "Tab shows them again";
-      frames(notice_frames_left());
+      frames(notice_frames_left(game));
       tap_key(SDLK_p);
       push_tick();
       std::string paused_words;
+      const std::string last_word = words_of(level).back() + " ";
       std::thread helper([&] {
-        wait_until([&] { return read_text(608 - 8 * 16, 444, 16) == PAUSE_WORDS; });
+        // The pause words are drawn before the hint's lines: wait for its last word too.
+        wait_until([&] {
+          return read_text(608 - 8 * 16, 444, 16) == PAUSE_WORDS && under_field().find(last_word) != std::string::npos;
+        }, 10000);
         paused_words = under_field();
         tap_key(SDLK_p);
       });
@@ -1013,7 +1017,7 @@ TEST_F(Game, DesignersNamesAndLongHintsInPages) {
   }
   EXPECT_EQ(hint_line(), "BEYOND WHERE THE LINE ENDS SO THAT A SECOND PAGE OF WORDS FOLLOWS");
   EXPECT_EQ(read_line(0, HINT_Y + 12), "");
-  frames(notice_frames_left());
+  frames(notice_frames_left(game));
   EXPECT_EQ(hint_line(), "");
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
   EXPECT_EQ(trim(read_text(0, 444, 58)), "PLAYER:TESTER") << "nothing of the long name is left";
@@ -1289,8 +1293,8 @@ std::string fixture_level(const char* name) {
 
 struct Hint : Game {
   void TearDown() override {
-    hint_shutdown();
-    hint_set_budget(HINT_SECONDS, 0);
+    hint_shutdown(game);
+    hint_set_budget(game, HINT_SECONDS, 0);
     Game::TearDown();
   }
   // Presses the hint key and runs frames while the search thinks (the run
@@ -1298,14 +1302,14 @@ struct Hint : Game {
   void ask_and_wait() {
     press(SDLK_h);   // the frame's tick runs before its keys are read
     const int ticks = game.run.scoring.game_ticks;
-    ASSERT_TRUE(hint_thinking());
+    ASSERT_TRUE(hint_thinking(game));
     EXPECT_EQ(bottom_words(), HINT_THINKING_WORDS);
-    for (int f = 0; f < 6000 && hint_thinking(); ++f) {
+    for (int f = 0; f < 6000 && hint_thinking(game); ++f) {
       SDL_Delay(10);
       frame();
       ASSERT_EQ(game.run.scoring.game_ticks, ticks) << "the run waits for the hint";
     }
-    ASSERT_FALSE(hint_thinking());
+    ASSERT_FALSE(hint_thinking(game));
   }
 };
 
@@ -1316,7 +1320,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   const std::string store = store_bytes({{level_record(1), fixture_level("needs_dig.txt")},
                                          {level_record(2), packed_level(level_two())}});
   start(store, {"-q"});
-  hint_set_seconds(100);  // a guard only: the search ends by itself, slower under sanitizers
+  hint_set_seconds(game, 100);  // a guard only: the search ends by itself, slower under sanitizers
   press(SDLK_F1);
   ASSERT_EQ(game.run.level, 1);
   Keys keys;
@@ -1329,19 +1333,19 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   static ::Run asked;
   asked = game.run;
   const int recorded = game.movie.movie_cursor;
-  ASSERT_TRUE(hint_showing()) << bottom_words();
+  ASSERT_TRUE(hint_showing(game)) << bottom_words();
   EXPECT_EQ(bottom_words(), HINT_SHOWING_WORDS);
   keys.hold(left_key);   // the player's keys wait while the hint plays
   int longest = 0;
-  for (int f = 0; f <= HINT_STRETCH_TICKS + 1 && hint_showing(); ++f) {
+  for (int f = 0; f <= HINT_STRETCH_TICKS + 1 && hint_showing(game); ++f) {
     frame();
     longest = std::max(longest, game.run.scoring.game_ticks - asked.scoring.game_ticks);
   }
   keys.hold(0);
   // The stretch's last tick is taken back within its own frame.
   EXPECT_EQ(longest, HINT_STRETCH_TICKS - 1) << "the stretch is shown on the run";
-  EXPECT_TRUE(hint_used());
-  ASSERT_GT(hint_way().size(), size_t(HINT_STRETCH_TICKS)) << "the way out takes longer than one stretch";
+  EXPECT_TRUE(hint_used(game));
+  ASSERT_GT(hint_way(game).size(), size_t(HINT_STRETCH_TICKS)) << "the way out takes longer than one stretch";
 
   // Given back as it was: the field, the hero, the enemies, the clock, the recording.
   EXPECT_EQ(memcmp(&game.run.field, &asked.field, sizeof asked.field), 0);
@@ -1352,7 +1356,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   EXPECT_EQ(bottom_words(), HINT_BACK_WORDS);
 
   // The player follows the way shown, a tick a frame, and gets out.
-  for (uint8_t action : hint_way()) {
+  for (uint8_t action : hint_way(game)) {
     if (game.run.hero_state.escaped || modal_screen) break;
     keys.hold(action == ACTION_UP           ? up_key
               : action == ACTION_DOWN       ? down_key
@@ -1384,7 +1388,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store) << "neither the tally nor F12 stored it";
   if (modal_screen) press(SDLK_SPACE);
   EXPECT_EQ(game.run.level, 2);
-  EXPECT_FALSE(hint_used()) << "the next run starts unmarked";
+  EXPECT_FALSE(hint_used(game)) << "the next run starts unmarked";
 }
 
 // A run with no way out: the bottom line says so and the run goes on.
@@ -1395,8 +1399,8 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   keys.hold(right_key);
   frames(5);
   ask_and_wait();
-  EXPECT_FALSE(hint_showing());
-  EXPECT_FALSE(hint_used());
+  EXPECT_FALSE(hint_showing(game));
+  EXPECT_FALSE(hint_used(game));
   char words[80];
   hint_no_way_words(words, sizeof words);
   EXPECT_STREQ(words, "NO WAY ON FROM HERE: LEFT SHIFT RESTARTS");
@@ -1416,7 +1420,7 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
 TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
   const std::string level = packed_level(burk_test::read_file(burk_test::source_dir() + "/content/levels/005.txt"));
   start(store_bytes({{level_record(1), level}}), {"-q"});
-  hint_set_budget(100, 0);   // the answer must not wait on the budget
+  hint_set_budget(game, 100, 0);   // the answer must not wait on the budget
   press(SDLK_F1);
   Keys keys;
   keys.hold(dig_right_key);
@@ -1430,7 +1434,7 @@ TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
   ASSERT_GE(cell_at(game.run.hero_state.hero.x, game.run.hero_state.hero.y) / MAP_COLUMNS, 5) << "under the top floor";
   ASSERT_FALSE(game.run.hero_state.caught);
   ask_and_wait();
-  EXPECT_FALSE(hint_showing());
+  EXPECT_FALSE(hint_showing(game));
   EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
 }
 
@@ -1439,7 +1443,7 @@ TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
 TEST_F(Hint, NoSearchForAHeroNotInPlay) {
   start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
   hint_request(game);
-  EXPECT_FALSE(hint_thinking()) << "a demonstration";
+  EXPECT_FALSE(hint_thinking(game)) << "a demonstration";
   press(SDLK_F1);
   frames(2);
   struct Case {
@@ -1449,12 +1453,12 @@ TEST_F(Hint, NoSearchForAHeroNotInPlay) {
   for (const Case& c : cases) {
     game.run.hero_state.*c.flag = 1;
     hint_request(game);
-    EXPECT_FALSE(hint_thinking()) << c.what;
+    EXPECT_FALSE(hint_thinking(game)) << c.what;
     game.run.hero_state.*c.flag = 0;
   }
-  EXPECT_EQ(hint_searches_running(), 0);
+  EXPECT_EQ(hint_searches_running(game), 0);
   hint_request(game);
-  EXPECT_TRUE(hint_thinking()) << "the player's run, the hero in play";
+  EXPECT_TRUE(hint_thinking(game)) << "the player's run, the hero in play";
 }
 
 // The frame limits of the tests below: the hint once held the window for
@@ -1474,7 +1478,7 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
   const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
   start(store_bytes({{level_record(1), builtin}, {level_record(2), builtin}}), {"-q"});
-  hint_set_budget(100, 0);   // a long search: it must be stopped, not ended
+  hint_set_budget(game, 100, 0);   // a long search: it must be stopped, not ended
   struct Case {
     const char* what;
     int key;
@@ -1486,16 +1490,16 @@ TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
       ASSERT_TRUE(game.run.in_control && game.run.level == 1) << c.what;
       frames(2);
       press(SDLK_h);
-      ASSERT_TRUE(hint_thinking()) << c.what;
+      ASSERT_TRUE(hint_thinking(game)) << c.what;
       auto t0 = std::chrono::steady_clock::now();
       press(c.key);
       fastest = std::min(fastest, ms_since(t0));
-      EXPECT_FALSE(hint_thinking()) << c.what;
-      for (int f = 0; f < 500 && hint_searches_running() > 0; ++f) {
+      EXPECT_FALSE(hint_thinking(game)) << c.what;
+      for (int f = 0; f < 500 && hint_searches_running(game) > 0; ++f) {
         SDL_Delay(2);
         frame();
       }
-      EXPECT_EQ(hint_searches_running(), 0) << c.what << ": the search was stopped";
+      EXPECT_EQ(hint_searches_running(game), 0) << c.what << ": the search was stopped";
       effect_wait_ends();
       if (modal_screen) press(SDLK_SPACE);
     }
@@ -1508,11 +1512,11 @@ TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
 TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
   const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
   start(store_bytes({{level_record(1), builtin}}), {"-q"});
-  hint_set_budget(100, 0);
+  hint_set_budget(game, 100, 0);
   press(SDLK_F1);
   frames(2);
   press(SDLK_h);
-  ASSERT_TRUE(hint_thinking());
+  ASSERT_TRUE(hint_thinking(game));
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
@@ -1521,9 +1525,9 @@ TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
   EXPECT_TRUE(frame_step(game));
   EXPECT_LT(ms_since(t0), FRAME_LIMIT_MS);
   t0 = std::chrono::steady_clock::now();
-  hint_shutdown();
+  hint_shutdown(game);
   EXPECT_LT(ms_since(t0), 10 * FRAME_LIMIT_MS) << "the stop is honoured";
-  EXPECT_EQ(hint_searches_running(), 0);
+  EXPECT_EQ(hint_searches_running(game), 0);
 }
 
 // A search that runs out of its budget says so; H again searches with the
@@ -1532,28 +1536,28 @@ TEST_F(Hint, OutOfTimeOffersALongerSearch) {
   start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
   // Budgets of states, so that a slow machine finds the same (the seconds
   // only guard): too few for the way out at first.
-  hint_set_budget(100, 20);
+  hint_set_budget(game, 100, 20);
   press(SDLK_F1);
   Keys keys;
   keys.hold(right_key);
   frames(10);
   keys.hold(0);
   frames(2);
-  EXPECT_EQ(hint_next_budget(), 0);
+  EXPECT_EQ(hint_next_budget(game), 0);
   ask_and_wait();
-  EXPECT_FALSE(hint_showing());
-  EXPECT_EQ(hint_next_budget(), 1);
+  EXPECT_FALSE(hint_showing(game));
+  EXPECT_EQ(hint_next_budget(game), 1);
   char words[80];
   hint_out_of_time_words(0, words, sizeof words);
   EXPECT_STREQ(words, "NONE FOUND IN 3 S: H SEARCHES 10 S");
   EXPECT_EQ(bottom_words(), "NONE FOUND IN 3 S");
   frames(NOTICE_FRAMES / 2);
   EXPECT_EQ(bottom_words(), "H SEARCHES 10 S");
-  hint_set_budget(100, 30000);   // the next budget, 10/3 of this, is plenty
+  hint_set_budget(game, 100, 30000);   // the next budget, 10/3 of this, is plenty
   ask_and_wait();
-  EXPECT_TRUE(hint_showing()) << bottom_words();
-  EXPECT_TRUE(hint_used());
-  EXPECT_EQ(hint_next_budget(), 0) << "a way found: the next hint starts short again";
+  EXPECT_TRUE(hint_showing(game)) << bottom_words();
+  EXPECT_TRUE(hint_used(game));
+  EXPECT_EQ(hint_next_budget(game), 0) << "a way found: the next hint starts short again";
   hint_out_of_time_words(HINT_BUDGET_COUNT - 1, words, sizeof words);
   EXPECT_STREQ(words, "NONE FOUND IN 30 S") << "the last budget offers no longer one";
 }

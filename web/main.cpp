@@ -291,7 +291,7 @@ EMSCRIPTEN_KEEPALIVE void burk_notice(const char* text) {
   notice_show(page_game, text, 2 * NOTICE_FRAMES);
 }
 // The page's words while a notice shows, else "" (the test).
-EMSCRIPTEN_KEEPALIVE const char* burk_page_notice() { return notice_frames_left() > 0 ? page_words : ""; }
+EMSCRIPTEN_KEEPALIVE const char* burk_page_notice() { return notice_frames_left(page_game) > 0 ? page_words : ""; }
 
 // The page read back what another tab stored over burk/: the game reads its
 // files again (keys, speed, the player's name, the level names), so what it
@@ -454,8 +454,8 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 9: return pointer_y;
     case 10: return game.run.hero_state.hero.x;
     case 11: return paused ? 1 : 0;
-    case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
-    case 13: return hint_used() ? 1 : 0;
+    case 12: return hint_thinking(game) ? 1 : hint_showing(game) ? 2 : 0;   // the hint: searching, showing its way
+    case 13: return hint_used(game) ? 1 : 0;
     case 14: return mode_now(game) == Mode::LEVEL_EDITOR ? 1 : mode_now(game) == Mode::LEVEL_TEST ? 2 : 0;
     case 15: return chooser_open() ? chooser_selected() : 0;   // the level selected in the chooser
     default: return -1;
