@@ -210,7 +210,7 @@ void chooser_screen(Game& game) {
     if (key == SDLK_TAB && !source_set) {
       // The next level set: the shipped levels, then each pack opened before.
       char why[PATH_SIZE + 200];
-      const bool opened = next_level_set(game, why, sizeof why) == 0;   // a pack passed over is logged
+      const bool opened = next_level_set(game, why, sizeof why) == PackOpen::OK;   // a pack passed over is logged
       chooser.typed[0] = 0;
       chooser.page_read = -1;
       select_level(1);

@@ -241,7 +241,7 @@ int start_up(Game& game, int argc, char** argv) {
   if (set_up_user_files(game) != UserFilesSetUp::READY) fatal_exit(1);
   if (pack_option[0]) {
     char why[PATH_SIZE + 200];
-    if (open_pack(game, pack_option, why, sizeof why) != 0) {
+    if (open_pack(game, pack_option, why, sizeof why) != PackOpen::OK) {
       fprintf(stderr, "burrowkin: cannot open the pack %s: %s\n", pack_option, why);
       log_message("cannot open the pack %s: %s\n", pack_option, why);
       return 1;

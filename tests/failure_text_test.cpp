@@ -11,6 +11,7 @@
 #include "media/window.h"
 #include "shell/game_run.h"
 #include "shell/level_file.h"
+#include "shell/level_pack.h"
 #include "shell/level_store.h"
 #include "shell/user_files.h"
 
@@ -74,5 +75,8 @@ TEST(FailureTexts, EachResultHasWordsOfItsOwn) {
                         {LevelRule::PASSES, LevelRule::ONE_HERO, LevelRule::AT_MOST_5_ENEMIES,
                          LevelRule::FLASHING_UP_TO_3, LevelRule::FLASHING_0_OR_3, LevelRule::HIDDEN_UP_TO_3,
                          LevelRule::HIDDEN_0_OR_3, LevelRule::OBJECT_WITH_ESCAPE, LevelRule::TOP_ROW_OPEN});
+  expect_distinct_texts(pack_open_text, {PackOpen::OK, PackOpen::BAD_NAME, PackOpen::NOT_SOUND, PackOpen::PATH_TOO_LONG,
+                                         PackOpen::UNREADABLE, PackOpen::NAME_TAKEN, PackOpen::NO_DIRECTORY,
+                                         PackOpen::WORDS_DAMAGED, PackOpen::NOT_WRITTEN, PackOpen::NO_SUCH_PACK});
   expect_distinct_texts(canvas_status_text, {CanvasStatus::OK, CanvasStatus::NO_MEMORY});
 }

@@ -404,7 +404,7 @@ EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
 EMSCRIPTEN_KEEPALIVE int burk_open_pack(const char* path) {
   Game& game = page_game;
   char why[PATH_SIZE + 200] = "no file";
-  if (!path || open_pack(game, path, why, sizeof why) != 0) {
+  if (!path || open_pack(game, path, why, sizeof why) != PackOpen::OK) {
     EM_ASM({ if (Module.onPackRefused) Module.onPackRefused(UTF8ToString($0)); }, why);
     return 0;
   }
