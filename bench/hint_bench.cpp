@@ -33,7 +33,7 @@ bool master_state(Game& game, int level, int at, Run* out, MovieTail* tail) {
   }
   *out = game.run;
   out->in_control = true;
-  *tail = movie_tail();
+  *tail = movie_tail(game.movie);
   if (tail->cursor < MOVIE_HEADER) *tail = MovieTail{MOVIE_HEADER, 0, 0};
   return true;
 }
@@ -76,7 +76,7 @@ bool wander(Run* run, MovieTail* tail, int level) {
 void BM_HintFromMasterStates(benchmark::State& state) {
   Game game{};
   int threads = int(state.range(0)), every = int(state.range(1));
-  if (!use_store(BURK_BUILD_DIR "/data/masters.bkl")) {
+  if (!use_store(game, BURK_BUILD_DIR "/data/masters.bkl")) {
     state.SkipWithError("no masters in " BURK_BUILD_DIR "/data/masters.bkl");
     return;
   }

@@ -21,13 +21,13 @@ static void BM_BuiltinMovieTicks(benchmark::State& state) {
   static Run start;
   static MovieState start_movie;
   start = game.run;
-  start_movie = movie;
+  start_movie = game.movie;
   int64_t ticks = 0;
   for (auto _ : state) {
     game.run = start;
-    movie = start_movie;
+    game.movie = start_movie;
     while (!game.run.hero_state.escaped && !game.run.hero_state.caught && game.run.scoring.game_ticks < 10000)
-      step(game.run, next_movie_action());
+      step(game.run, next_movie_action(game.movie));
     ticks += game.run.scoring.game_ticks;
     benchmark::DoNotOptimize(game.run.scoring.score);
   }
@@ -51,7 +51,7 @@ static Master masters[LEVEL_COUNT];
 
 static int load_masters() {
   static StoreReader store;
-  if (open_store_reader(&store, BURK_BUILD_DIR "/data/masters.bkl") != 0) return 0;
+  if (open_store_reader(&store, BURK_BUILD_DIR "/data/masters.bkl") != StoreStatus::OK) return 0;
   int n = 0;
   for (int level = 1; level <= LEVEL_COUNT; level++) {
     Master& m = masters[n];

@@ -20,7 +20,7 @@ namespace {
 MovieTail start_level0(Game& game) {
   headless_begin(game, 0, false, 1);
   int ticks = 0;
-  MovieTail tail = movie_tail();
+  MovieTail tail = movie_tail(game.movie);
   for (int m : {MACRO_LEFT, MACRO_LEFT, MACRO_LEFT}) run_macro(game.run, tail, m, &ticks);
   return tail;
 }
@@ -158,7 +158,7 @@ SearchJob level0_job(Game& game, double seconds, int threads) {
   SearchJob job;
   headless_begin(game, 0, false, 0);
   job.starts.assign(1, game.run);
-  job.tails.assign(1, movie_tail());
+  job.tails.assign(1, movie_tail(game.movie));
   job.limits.seconds = seconds;
   job.limits.threads = threads;
   return job;

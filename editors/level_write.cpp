@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "editors/level_editor.h"
+#include "editors/level_editor_screen.h"
 #include "editors/level_rules.h"
 #include "media/input.h"
 #include "play/field.h"
@@ -22,9 +22,9 @@ namespace {
 LevelEditorState& ed = level_editor;
 
 // The base name of the store, for the save message.
-const char* store_file_name() {
-  const char* slash = std::strrchr(levels_path, '/');
-  return slash ? slash + 1 : levels_path;
+const char* store_file_name(Game& game) {
+  const char* slash = std::strrchr(game.store.path, '/');
+  return slash ? slash + 1 : game.store.path;
 }
 
 // The words beside the store for the layout written, in the file and in
@@ -34,7 +34,7 @@ bool write_words(Game& game, const uint8_t* packed) {
   if (!ed.name[0]) {
     if (!ed.name_cleared) return true;
     // The level loses the words it had.
-    if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game.run.level, packed, ""))
+    if (!names_path_beside(game.store.path, path, sizeof path) || !write_level_name(path, game.run.level, packed, ""))
       return false;
     forget_level_name(game.run.level);
     ed.name_cleared = false;
@@ -43,7 +43,7 @@ bool write_words(Game& game, const uint8_t* packed) {
   char words[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 8];
   std::snprintf(words, sizeof words, "%.*s:%s%.*s", LEVEL_NAME_MAX, ed.name, ed.hint[0] ? " " : "", LEVEL_HINT_MAX,
                 ed.hint);
-  if (!names_path_beside(levels_path, path, sizeof path) || !write_level_name(path, game.run.level, packed, words))
+  if (!names_path_beside(game.store.path, path, sizeof path) || !write_level_name(path, game.run.level, packed, words))
     return false;
   char line[LEVEL_NAME_MAX + LEVEL_HINT_MAX + 32];
   std::snprintf(line, sizeof line, "%03d %08x %s", game.run.level, unsigned(layout_fingerprint(packed)), words);
@@ -65,25 +65,25 @@ void level_editor_write(Game& game) {
     return;
   }
   const int record = layout_record(game.run.level);
-  auto not_saved = [&game](int result) {
-    log_message("LEVEL %04d NOT SAVED: %s\n", game.run.level, store_error_text(result));
-    level_editor_message(game, result == STORE_READ_ONLY    ? "could not write level: store is read-only"
-                         : result == STORE_DAMAGED    ? "could not write level: store is damaged"
-                         : result == STORE_TEMP_IN_WAY ? "could not write level: levels.new in the way"
-                         : result == STORE_BUSY       ? "store busy: another program writes it; try again"
-                                                       : "could not write level");
+  auto not_saved = [&game](StoreStatus result) {
+    log_message("LEVEL %04d NOT SAVED: %s\n", game.run.level, store_status_text(result));
+    level_editor_message(game, result == StoreStatus::READ_ONLY    ? "could not write level: store is read-only"
+                         : result == StoreStatus::DAMAGED    ? "could not write level: store is damaged"
+                         : result == StoreStatus::TEMP_IN_WAY ? "could not write level: levels.new in the way"
+                         : result == StoreStatus::BUSY       ? "store busy: another program writes it; try again"
+                                                             : "could not write level");
   };
   // No other writer between the look at the old level and the rename.
-  int result = lock_store();
-  if (result < 0) {
+  StoreStatus result = lock_store(game.store);
+  if (result != StoreStatus::OK) {
     not_saved(result);
     return;
   }
   uint8_t old_layout[PACKED_LEVEL_SIZE + 1];
   // A read error counts as an absent record: the write is tried.
-  const int old_length = read_record(record, old_layout, sizeof old_layout);
+  const int old_length = read_record(game.store, record, old_layout, sizeof old_layout);
   if (!alt_held() && old_length > 0) {
-    unlock_store();
+    unlock_store(game.store);
     level_editor_message(game, "use alt-w to overwrite existing level");
     return;
   }
@@ -93,7 +93,7 @@ void level_editor_write(Game& game) {
   char said[160];   // cut to the line by level_editor_message
   if (same_layout) {
     // Only the words changed: the layout and its best run stay as they are.
-    unlock_store();
+    unlock_store(game.store);
     const bool clearing = !ed.name[0] && ed.name_cleared;
     if (!write_words(game, packed)) {
       level_editor_message(game, "could not write the name to levelnames.txt");
@@ -104,9 +104,9 @@ void level_editor_write(Game& game) {
                   game.run.level);
   } else {
     uint8_t movie_bytes[MOVIE_HEADER];
-    if (!ed.save_asked && read_record(movie_record(game.run.level), movie_bytes, MOVIE_HEADER) == MOVIE_HEADER) {
+    if (!ed.save_asked && read_record(game.store, movie_record(game.run.level), movie_bytes, MOVIE_HEADER) == MOVIE_HEADER) {
       // The best run was played on the old layout: say what goes before it goes.
-      unlock_store();
+      unlock_store(game.store);
       const MovieHeader h = read_movie_header(movie_bytes);
       char warning[160];
       std::snprintf(warning, sizeof warning, "w again deletes the best run of %s (%d points) and saves", h.name,
@@ -117,17 +117,18 @@ void level_editor_write(Game& game) {
     }
     // The old movie was played on the old layout: it goes in the same
     // rewrite, so the store never holds the new layout with the old movie.
-    result = write_level_layout(game.run.level, packed);
-    unlock_store();
-    if (result < 0) {
+    bool movie_deleted = false;
+    result = write_level_layout(game.store, game.run.level, packed, &movie_deleted);
+    unlock_store(game.store);
+    if (result != StoreStatus::OK) {
       not_saved(result);
       return;
     }
     const bool words = ed.name[0] != 0;
     const bool words_written = write_words(game, packed);
     std::snprintf(said, sizeof said, "saved level %d%s in %.24s%s", game.run.level,
-                  !words ? "" : words_written ? " and its name" : " (not its name)", store_file_name(),
-                  result == LAYOUT_STORED_MOVIE_DELETED ? ", best run deleted" : "");
+                  !words ? "" : words_written ? " and its name" : " (not its name)", store_file_name(game),
+                  movie_deleted ? ", best run deleted" : "");
   }
   level_editor_message(game, said);
   level_editor_saved(game);

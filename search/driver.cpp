@@ -8,22 +8,23 @@
 // the beam is searched with widths 2000, 4000, 8000, 16000 while time is
 // left (the wider rounds find the runs that lead the enemies around before
 // digging). Every escape found bounds the later rounds, whose states that
-// cannot beat it are dropped at once; the first wide round ignores the
-// narrow one's answer, which only stands in until it has a better one.
+// cannot beat it are dropped at once.
 //
 // A round that leaves no state out has seen all there is; one whose states
 // left out are all bounded below its best run (score, then the fewest ticks
 // they could still take) cannot be bettered by a wider one.
 //
-// After the widest beam the search goes on with rounds of another kind
-// while it has time: each starts from the best run cut short and searches
-// the rest of it with the whole width of the beam, from 7/8 of its moves
-// back to its start alone, bounded by the run itself, so a round can only
-// find a better one. A better run begins the cycle again; a whole cycle that
-// finds none ends the search. While the best run traps or kills, the cycle
-// begins with a round from every start that files no state with a penalty,
-// and the cuts taken before its first penalty keep the rest of it clean too:
-// a trap planned around rather than met.
+// Before each wider round, and after the widest, the search runs rounds of
+// another kind: each starts from the best run cut short and searches the
+// rest of it with the whole width of the beam, from 7/8 of its moves back to
+// its start alone, bounded by the run itself, so a round can only find a
+// better one. A better run begins the cycle again; a whole cycle that finds
+// none widens the beam, or after the widest ends the search. The schedule
+// does not depend on the budget, so more time or states never give a worse
+// run than less. After the widest beam, while the best run traps or kills,
+// the cycle begins with a round from every start that files no state with a
+// penalty; in every cycle the cuts taken before the best run's first penalty
+// keep the rest of it clean too: a trap planned around rather than met.
 //
 // Memory: a fixed pool of states and of moves, a fixed seen table and fixed
 // caches per worker: the peak does not grow with the time allowed.
@@ -136,15 +137,11 @@ void begin_round(Search& S, const SearchJob& job) {
   Beam& B = S.beam;
   B.reset(S.width, std::max(1, S.limits.max_ticks));
   S.progress.round = S.round;
-  S.fresh = S.quick && S.round == 1;
   S.had = B.have_best;
   S.had_score = B.best_score;
   S.had_ticks = B.best_ticks;
   S.had_whole = B.best_whole;
   S.had_penalty = B.best_penalty;
-  S.round_expanded = S.expanded;
-  S.round_began = seconds_since(S.t0);
-  if (S.fresh) B.have_best = false;
   B.clean = false;
   std::vector<uint8_t> root(PACKED_BYTES, 0);
   if (S.polishing && begin_polish_round(S, job, root.data())) return begin_cursor(S);
@@ -247,16 +244,6 @@ RoundEnd go_on_round(Search& S, SearchJob& job, Clock::time_point deadline) {
 
 void finish(Search& S, SearchJob& job, int stop);
 
-// Whether a round of `states` more fits the states and the seconds left,
-// at the rate of the round just ended.
-bool fits(const Search& S, double states) {
-  const SearchLimits& limits = S.limits;
-  if (limits.expansions > 0 && states > double(limits.expansions - S.expanded)) return false;
-  double now = seconds_since(S.t0), spent = now - S.round_began;
-  if (spent <= 0) return true;
-  double rate = double(S.expanded - S.round_expanded) / spent;
-  return states <= (limits.seconds - now) * rate;
-}
 
 // After a round: keeps its run if better, and either ends the search or
 // sets the width of the next round.
@@ -283,8 +270,7 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
   S.progress.had = B.have_best;
   S.progress.had_score = B.best_score;
   S.progress.had_ticks = B.best_ticks;
-  // A fresh round proves nothing of the narrow answer it ignored.
-  bool proven = complete && !(S.fresh && !better) && B.bound_proves_best();
+  bool proven = complete && B.bound_proves_best();
   if (S.trace_every > 0)
     fprintf(stderr, "round beam=%d done=%d cut=%d best=%d ticks=%d expanded=%ld at %.1fs; ways %ld/%ld, distances %ld/%ld hit\n",
             S.width, complete, B.cut, B.best_score, B.best_ticks, S.expanded, seconds_since(S.t0), S.main.way_hits,
@@ -331,14 +317,14 @@ void end_round(Search& S, SearchJob& job, RoundEnd how) {
   }
   // A wide round that found no way at all skips a width: the level needs a
   // wide beam, and the narrower rounds cost half the time of the next.
-  int growth = B.have_best || S.width < std::clamp(limits.first_beam, 1, WIDEST_BEAM) ? 2 : 4;
-  bool wide = S.fresh || !S.quick || S.round > 0;
-  int next = wide ? std::min(S.width * growth, S.last_beam) : std::clamp(limits.first_beam, 1, WIDEST_BEAM);
-  // A wider round that the budget left cannot finish would end the search
-  // halfway through it: the rounds from the best run cut short, at this
-  // width, go first (each costs an eighth of this round more than the last;
-  // a round from every start, as dear as this one, is left out).
-  if (wide && B.have_best && !fits(S, double(S.expanded - S.round_expanded) * next / S.width)) {
+  int first = std::clamp(limits.first_beam, 1, WIDEST_BEAM);
+  int next = S.width < first ? first : std::min(S.width * (B.have_best ? 2 : 4), S.last_beam);
+  // Before each wider round, the rounds from the best run cut short at this
+  // width: cheap, and they find what the wider round might, often sooner
+  // (a round from every start, as dear as a wide one, is left to the last
+  // cycle). A search kept to one wide round (the hint's first) goes on
+  // without them.
+  if (B.have_best && S.last_beam > first && S.width >= first) {
     S.polishing = true;
     S.cut = 0;
     S.widen_to = next;
@@ -447,8 +433,6 @@ bool begin_search(Search& S, SearchJob& job) {
   S.polishing = false;
   S.cut = 0;
   S.widen_to = 0;
-  S.round_expanded = 0;
-  S.round_began = 0;
   S.beam.best_penalty = false;
   S.beam.clean = false;
   S.cursor = RoundCursor{};

@@ -495,7 +495,6 @@ struct Search {
   int width = 0;
   int last_beam = 0;
   bool quick = false;
-  bool fresh = false;       // this round ignores the quick one's answer
   int idle_rounds = 0;
   // The best of the rounds before this one.
   bool had = false;
@@ -509,11 +508,8 @@ struct Search {
   bool polishing = false;
   int cut = 0;                 // the round of the cycle
   size_t kept_moves = 0;       // of the best run, the prefix the round starts from
-  // Where the round began, to tell whether the next, wider one fits the
-  // budget left; polishing rounds that stand in for one go on with widen_to
-  // (0: none) when their cycle ends.
-  long round_expanded = 0;
-  double round_began = 0;
+  // The polishing rounds before a wider round go on with it (width
+  // widen_to; 0: none) when their cycle ends.
   int widen_to = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "media/input.h"
 #include "media/text.h"
 #include "view/draw.h"
+#include "view/layout_picture.h"
 #include "play/field.h"
 #include "shell/level_names.h"
 #include "shell/level_pack.h"
@@ -66,11 +67,11 @@ int32_t le32(const uint8_t* p) {
 }
 
 // The page's levels from the store, opened once for them all.
-void read_page() {
+void read_page(Game& game) {
   if (chooser.page_read == chooser.page) return;
   chooser.page_read = chooser.page;
   StoreReader reader{};
-  const bool open = open_store_reader(&reader, chooser_source().store) == 0;
+  const bool open = open_store_reader(&reader, chooser_source(game).store) == StoreStatus::OK;
   for (int i = 0; i < CHOOSER_PAGE; ++i) {
     Slot& s = chooser.slots[i];
     s = Slot{};
@@ -95,11 +96,11 @@ void read_page() {
   if (open) close_store_reader(&reader);
 }
 
-void draw_page() {
-  read_page();
+void draw_page(Game& game) {
+  read_page(game);
   clear_screen();
   char line[96];
-  const ChooserSource& from = chooser_source();
+  const ChooserSource& from = chooser_source(game);
   const int own_from = from.own_from;
   snprintf(line, sizeof line, "%s - PAGE %02d OF %02d - LEVEL: %s~", from.title, chooser.page + 1, PAGES,
            chooser.typed);
@@ -149,8 +150,8 @@ void select_level(int level) {
   chooser.page = (level - 1) / CHOOSER_PAGE;
 }
 
-const Slot* selected_slot() {
-  read_page();
+const Slot* selected_slot(Game& game) {
+  read_page(game);
   for (const Slot& s : chooser.slots)
     if (s.level == chooser.selected) return &s;
   return nullptr;
@@ -164,15 +165,15 @@ void finish(Game& game, Chosen how, int level) {
 
 // Plays or demonstrates the selected level, or says why not.
 void choose(Game& game, bool demonstrate) {
-  const Slot* s = selected_slot();
+  const Slot* s = selected_slot(game);
   if (!s) return;
   if (!s->has_layout) {
     snprintf(chooser.said, sizeof chooser.said, "LEVEL %03d IS FREE: MAKE IT IN THE LEVEL EDITOR (F3)", s->level);
-    return draw_page();
+    return draw_page(game);
   }
   if (demonstrate && !s->passed) {
     snprintf(chooser.said, sizeof chooser.said, "LEVEL %03d HAS NO DEMONSTRATION YET", s->level);
-    return draw_page();
+    return draw_page(game);
   }
   finish(game, demonstrate ? Chosen::DEMONSTRATE : Chosen::PLAY, s->level);
 }
@@ -209,7 +210,7 @@ void chooser_screen(Game& game) {
     if (key == SDLK_TAB && !source_set) {
       // The next level set: the shipped levels, then each pack opened before.
       char why[PATH_SIZE + 200];
-      const bool opened = next_level_set(why, sizeof why) == 0;   // a pack passed over is logged
+      const bool opened = next_level_set(game, why, sizeof why) == 0;   // a pack passed over is logged
       chooser.typed[0] = 0;
       chooser.page_read = -1;
       select_level(1);
@@ -267,7 +268,7 @@ void chooser_screen(Game& game) {
     select_level(chooser.slots[slot].level);
     return choose(game, button == 3);
   }
-  if (changed) draw_page();
+  if (changed) draw_page(game);
 }
 
 }  // namespace
@@ -280,7 +281,7 @@ void chooser_use_store(const char* title, const char* path, int own_from) {
   source.own_from = own_from;
 }
 
-const ChooserSource& chooser_source() {
+const ChooserSource& chooser_source(Game& game) {
   if (source_set) return source;
   static ChooserSource in_use;
   if (const char* pack = current_pack())
@@ -288,18 +289,18 @@ const ChooserSource& chooser_source() {
   else
     snprintf(in_use.title, sizeof in_use.title, "%s",
              strcmp(levels_file_name, "masters.bkl") == 0 ? "THE MASTERS RUNS" : "YOUR LEVELS");
-  snprintf(in_use.store, sizeof in_use.store, "%s", levels_path);
+  snprintf(in_use.store, sizeof in_use.store, "%s", game.store.path);
   in_use.own_from = current_pack() ? 0 : OWN_LEVELS_FROM;   // a pack's levels are all its maker's
   return in_use;
 }
 
-void open_chooser(int at, ChooserDone done) {
+void open_chooser(Game& game, int at, ChooserDone done) {
   chooser = Chooser{};
   chooser.page_read = -1;
   chooser.done = done;
   select_level(at >= 1 ? at : 1);
   if (screen) SDL_ShowCursor(SDL_ENABLE);
-  draw_page();
+  draw_page(game);
   open_modal(chooser_screen, true);
 }
 

@@ -23,16 +23,16 @@ struct ChooserSource {
   int own_from;   // 0: none
 };
 // Lists the store at path under title; a null path goes back to the store
-// in use (levels_path), levels from 201 on the player's own.
+// in use (the game's store), levels from 201 on the player's own.
 void chooser_use_store(const char* title, const char* path, int own_from);
-const ChooserSource& chooser_source();
+const ChooserSource& chooser_source(Game& game);
 
 // What the player did: a level to play, its demonstration, or nothing.
 enum class Chosen { PLAY, DEMONSTRATE, CANCEL };
 using ChooserDone = void (*)(Game& game, Chosen how, int level);
 // Opens the chooser on the page of level `at` as a modal screen; done runs
 // once it closes (not when Alt+x ends the program).
-void open_chooser(int at, ChooserDone done);
+void open_chooser(Game& game, int at, ChooserDone done);
 // The level selected now, and whether the chooser is the screen shown (tests).
 int chooser_selected();
 bool chooser_open();

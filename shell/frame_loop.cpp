@@ -27,7 +27,7 @@ static void capture_and_tell(Game& game) {
   char name[32];
   bool written = capture_screen(name, sizeof name) == IlbmWrite::OK;
   char text[64];
-  if (void (*message)(Game&, const char*) = mode_entry(mode_now()).message) {
+  if (void (*message)(Game&, const char*) = mode_entry(mode_now(game)).message) {
     // The editor's words are on its top line; the bottom is its palette.
     snprintf(text, sizeof text, "screen saved as %s", name);
     message(game, written ? text : "could not save the screen");
@@ -60,6 +60,7 @@ FramePoll frame_poll(Game& game) {
       window_closing = true;   // the screen ends as if cancelled
       modal_screen(game);
       window_closing = false;
+      carry_out_request(game);   // the program's last step: what it asked for is done before the end
     } else if (quit_held_back(game, QuitBy::WINDOW)) {
       clear_presses();
       return pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
@@ -82,33 +83,34 @@ FramePoll frame_poll(Game& game) {
 static bool capture_key() { return key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT); }
 
 bool frame_run(Game& game) {
-  if (modal_screen) {
-    ScreenStep shown = modal_screen;
-    modal_screen(game);
-    // The tally or the name entry can be captured too, while it shows.
-    if (modal_screen == shown && capture_key()) capture_and_tell(game);
-    notice_step(game);
-    return quit_requested;
+  // A modal screen's step stands in for the frame; either step may ask for
+  // another mode, which is carried out here, once, before the frame ends.
+  const ScreenStep modal = modal_screen;
+  if (modal) {
+    modal(game);
+  } else {
+    pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
+    pointer_clicks = (mouse_clicked(1) ? 1 : 0) + (mouse_clicked(3) ? 2 : 0);
+    pointer_x = clamp(mouse_x(), 12, 628);
+    pointer_y = clamp(mouse_y(), 12, 468);
+
+    defer_erase_sprites(game.run);
+    mode_before_tick(game);
+    game_tick(game);
+    if (game.run.active && game.run.scoring.status_dirty) status_text(game, game.run);
+    status_refresh(game.run);
+    update_sprites(game.run);
+    save_under_sprites(game.run);
+    draw_sprites(game.run);
+
+    view_present();
+
+    mode_step(game);
   }
-  pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
-  pointer_clicks = (mouse_clicked(1) ? 1 : 0) + (mouse_clicked(3) ? 2 : 0);
-  pointer_x = clamp(mouse_x(), 12, 628);
-  pointer_y = clamp(mouse_y(), 12, 468);
-
-  defer_erase_sprites(game.run);
-  mode_before_tick(game);
-  game_tick(game);
-  if (game.run.active && game.run.scoring.status_dirty) status_text(game.run);
-  status_refresh(game.run);
-  update_sprites(game.run);
-  save_under_sprites(game.run);
-  draw_sprites(game.run);
-
-  view_present();
-
-  mode_step(game);
-  // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
-  if (capture_key()) capture_and_tell(game);
+  carry_out_request(game);
+  // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it. The tally
+  // or the name entry can be captured too, while it shows.
+  if ((!modal || modal_screen == modal) && capture_key()) capture_and_tell(game);
   notice_step(game);
   return quit_requested;
 }

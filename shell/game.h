@@ -6,17 +6,25 @@
 // Only data: the modules that work on a game take it as a parameter.
 #pragma once
 #include "play/run.h"
+#include "shell/hint_state.h"
 #include "shell/level_store.h"
+#include "shell/mode.h"
 #include "shell/movie.h"
+#include "shell/notice_state.h"
 #include "shell/replay_result.h"
 
 struct Game {
   // The run the game shows: the one the frame loop steps, draws and records.
   // Level 1 until the command line says otherwise.
   Run run = {{}, {}, {}, {}, {}, {}, {}, {}, 1, false, false};
-  MovieState movie;
-  // A store opened for a demonstration of one's own (game_open_store).
-  StoreReader store;
-  bool store_open;
+  Mode mode = Mode::NONE;   // what the frames do (shell/mode_table.h)
+  ModeRequest request;      // a change of mode asked for, carried out at the frame's end
+  MovieState movie;   // the movie being played back or recorded
+  LevelStore store;   // the store in use: its layouts, movies and names
+  NoticeState notice;   // the words under the field that come and go
+  HintState hint;       // a hint asked for: its search, the way found, the run to give back
+  // The store opened once for a headless demonstration (game_open_store).
+  StoreReader reader;
+  bool reader_open;
   ReplayProgress progress;
 };

@@ -29,7 +29,7 @@ const char* level_load_text(LevelLoad result) {
 }
 
 // Level n's layout read into packed (PACKED_LEVEL_SIZE bytes).
-static LevelLoad read_layout(int n, uint8_t* packed) {
+static LevelLoad read_layout(Game& game, int n, uint8_t* packed) {
   if (n == 0) {
     memcpy(packed, BUILTIN_LEVEL, PACKED_LEVEL_SIZE);
     return LevelLoad::OK;
@@ -37,7 +37,7 @@ static LevelLoad read_layout(int n, uint8_t* packed) {
   if (n < 1 || n > LEVEL_COUNT) return LevelLoad::OUT_OF_RANGE;
   // One byte more than a layout, so that a longer record is told apart.
   uint8_t record[PACKED_LEVEL_SIZE + 1];
-  const int got = read_record(layout_record(n), record, PACKED_LEVEL_SIZE + 1);
+  const int got = read_record(game.store, layout_record(n), record, PACKED_LEVEL_SIZE + 1);
   if (got < 0) return LevelLoad::UNREADABLE;
   if (got == 0) return LevelLoad::ABSENT;
   if (got != PACKED_LEVEL_SIZE) return LevelLoad::NOT_A_LAYOUT;
@@ -49,7 +49,7 @@ LevelLoad load_level(Game& game, int n) {
   clear_indicators();
   memset(game.run.field.map, CELL_BORDER, sizeof game.run.field.map);
   uint8_t packed[PACKED_LEVEL_SIZE];
-  const LevelLoad result = read_layout(n, packed);
+  const LevelLoad result = read_layout(game, n, packed);
   if (result == LevelLoad::OK) set_layout(game.run.field, packed);
   return result;
 }
@@ -60,21 +60,21 @@ static void begin_with_movie_taken(Game& game) {
   play_events(game, game.run.events);
 }
 
-bool level_loadable(int n) {
+bool level_loadable(Game& game, int n) {
   uint8_t packed[PACKED_LEVEL_SIZE];
-  return read_layout(n, packed) == LevelLoad::OK;
+  return read_layout(game, n, packed) == LevelLoad::OK;
 }
 
 void begin_game_run(Game& game) {
-  hint_reset();
+  hint_reset(game);
   if (game.run.in_control) game.run.tick_state.phase = uint8_t(frame_counter % PHASES);
   fill_movie_buffer(game);   // also takes the movie's phase in a demonstration
   begin_with_movie_taken(game);
 }
 
 void begin_game_run_on_movie(Game& game, int length) {
-  hint_reset();
-  take_movie(movie, game.run, length);
+  hint_reset(game);
+  take_movie(game.movie, game.run, length);
   begin_with_movie_taken(game);
 }
 
@@ -100,7 +100,7 @@ void play_events(Game& game, const TickEvents& events) {
   draw_tick_events(game.run, events);
   // What a penalty costs is said under the field when it is charged (once
   // a run each), beside the short word on the status line.
-  if (events.penalties && !hint_showing()) {
+  if (events.penalties && !hint_showing(game)) {
     char words[NOTICE_WIDTH + 1];
     snprintf(words, sizeof words, "%s COSTS %d POINTS", (events.penalties & PENALTY_KILLING) ? "KILLING" : "TRAPPING",
              SCORE_PENALTY);
@@ -109,23 +109,23 @@ void play_events(Game& game, const TickEvents& events) {
 }
 
 void game_tick(Game& game) {
-  if (!game.run.active || hint_thinking()) return;   // a hint being sought holds the run like pause
-  bool shown = game.run.in_control && hint_showing();   // a hint's stretch, taken back after it
-  int action = !game.run.in_control ? next_movie_action() : shown ? hint_next_action() : player_action();
+  if (!game.run.active || hint_thinking(game)) return;   // a hint being sought holds the run like pause
+  bool shown = game.run.in_control && hint_showing(game);   // a hint's stretch, taken back after it
+  int action = !game.run.in_control ? next_movie_action(game.movie) : shown ? hint_next_action(game) : player_action();
   const TickEvents& events = step(game.run, action);
   // Exactly the ticks the hero acted on go into the recording.
-  if (events.acted && game.run.in_control && !shown) record_action(action);
+  if (events.acted && game.run.in_control && !shown) record_action(game.movie, action);
   play_events(game, events);
 }
 
 // The top status line of the run, with the level's best from its movie.
-void status_text(Run& run) {
+void status_text(Game& game, Run& run) {
   ScoreState& scoring = run.scoring;
   // Out-of-range values would make the line longer; it is cut at 72.
   char wide[160];
   snprintf(wide, sizeof wide, "LEVEL %04d %-18s SCORE-TIME %05d-%04d  BEST %05d-%04d.%02d ", run.level,
-           movie.best_name, scoring.score, scoring.game_seconds, movie.best_score, movie.best_seconds,
-           movie.best_ticks % 60);
+           game.movie.best_name, scoring.score, scoring.game_seconds, game.movie.best_score, game.movie.best_seconds,
+           game.movie.best_ticks % 60);
   size_t n = strnlen(wide, STATUS_WIDTH);
   memcpy(view.status_line, wide, n);
   view.status_line[n] = 0;

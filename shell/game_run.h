@@ -25,7 +25,7 @@ const char* level_load_text(LevelLoad result);
 // LevelMap; on failure the map is all border cells.
 LevelLoad load_level(Game& game, int n);
 // Whether load_level(n) would succeed (nothing is loaded).
-bool level_loadable(int n);
+bool level_loadable(Game& game, int n);
 // Begins the game's run on the level in the LevelMap: the phase from the
 // frame counter in a player's run, the movie's in a demonstration.
 void begin_game_run(Game& game);
@@ -38,6 +38,6 @@ void game_tick(Game& game);
 // Plays what a tick of the game's run reported: sounds, then the drawing.
 void play_events(Game& game, const TickEvents& events);
 // Fills the top status line (view/draw.h) from the run and its level's best.
-void status_text(Run& run);
+void status_text(Game& game, Run& run);
 int player_action();   // the held movement keys as an Action
 

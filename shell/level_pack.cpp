@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Level packs: opened into the player's own copy, words kept beside it.
 #include "shell/level_pack.h"
+#include "shell/game.h"
 
 #include "base/log.h"
 #include "base/paths.h"
@@ -78,13 +79,13 @@ bool sum_path(const char* dir, char* out, size_t out_size) {
   return n >= 0 && size_t(n) < out_size;
 }
 
-int play_copy(const char* name, const char* store, char* why, size_t why_size) {
-  if (!pack_playing[0]) snprintf(shipped_store, sizeof shipped_store, "%s", levels_path);
+int play_copy(Game& game, const char* name, const char* store, char* why, size_t why_size) {
+  if (!pack_playing[0]) snprintf(shipped_store, sizeof shipped_store, "%s", game.store.path);
   char check[160];
-  if (check_store(store, check, sizeof check) != 0) return say(why, why_size, "the player's copy is not sound: ", check);
-  if (!name_store(store)) return say(why, why_size, "the path of the pack's copy is too long");
+  if (check_store(store, check, sizeof check) != StoreStatus::OK) return say(why, why_size, "the player's copy is not sound: ", check);
+  if (!name_store(game.store, store)) return say(why, why_size, "the path of the pack's copy is too long");
   snprintf(pack_playing, sizeof pack_playing, "%s", name);
-  set_level_names_source(levels_path);
+  set_level_names_source(game.store.path);
   read_level_names();
   return 0;
 }
@@ -140,12 +141,12 @@ bool pack_name_of(const char* pack_path, char* name, size_t name_size, const cha
   return true;
 }
 
-int open_pack(const char* pack_path, char* why, size_t why_size) {
+int open_pack(Game& game, const char* pack_path, char* why, size_t why_size) {
   char name[PACK_NAME_MAX + 1];
   const char* bad = "";
   if (!pack_name_of(pack_path, name, sizeof name, &bad)) return say(why, why_size, bad);
   char fault[160];
-  if (check_store(pack_path, fault, sizeof fault) != 0) return say(why, why_size, "it is not a sound level store: ", fault);
+  if (check_store(pack_path, fault, sizeof fault) != StoreStatus::OK) return say(why, why_size, "it is not a sound level store: ", fault);
   char dir[PATH_SIZE], store[PATH_SIZE], packs[PATH_SIZE];
   int n = user_path(packs, sizeof packs, "packs");
   if (n < 0 || size_t(n) >= sizeof packs || !pack_paths(name, dir, sizeof dir, store, sizeof store))
@@ -188,20 +189,20 @@ int open_pack(const char* pack_path, char* why, size_t why_size) {
     }
     note_file_written();
   }
-  return play_copy(name, store, why, why_size);
+  return play_copy(game, name, store, why, why_size);
 }
 
-int reopen_pack(const char* name, char* why, size_t why_size) {
+int reopen_pack(Game& game, const char* name, char* why, size_t why_size) {
   char dir[PATH_SIZE], store[PATH_SIZE];
   if (!valid_name(name) || !pack_paths(name, dir, sizeof dir, store, sizeof store))
     return say(why, why_size, "no such pack: ", name);
-  return play_copy(name, store, why, why_size);
+  return play_copy(game, name, store, why, why_size);
 }
 
-void open_shipped_levels() {
+void open_shipped_levels(Game& game) {
   if (!pack_playing[0]) return;
   pack_playing[0] = 0;
-  name_store(shipped_store);
+  name_store(game.store, shipped_store);
   set_level_names_source(nullptr);
   read_level_names();
 }
@@ -254,7 +255,7 @@ int list_packs(char names[][PACK_NAME_MAX + 1], int max) {
   return count;
 }
 
-int next_level_set(char* why, size_t why_size) {
+int next_level_set(Game& game, char* why, size_t why_size) {
   static char names[PACK_LIST_MAX][PACK_NAME_MAX + 1];
   const int count = list_packs(names, PACK_LIST_MAX);
   int at = -1;   // the shipped levels
@@ -267,10 +268,10 @@ int next_level_set(char* why, size_t why_size) {
     char dropped[PATH_SIZE];
     struct stat st;
     const bool put_there = dropped_pack_path(names[i], dropped, sizeof dropped) && lstat(dropped, &st) == 0;
-    if ((put_there ? open_pack(dropped, why, why_size) : reopen_pack(names[i], why, why_size)) == 0) return 0;
+    if ((put_there ? open_pack(game, dropped, why, why_size) : reopen_pack(game, names[i], why, why_size)) == 0) return 0;
     log_message("cannot open the pack %s: %s\n", names[i], why);
     result = -1;
   }
-  open_shipped_levels();
+  open_shipped_levels(game);
   return result;
 }

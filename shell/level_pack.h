@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct Game;
+
 constexpr char PACK_WORDS_MAGIC[] = "BURKWORDS\n";
 constexpr int PACK_NAME_MAX = 32;
 constexpr int PACK_LIST_MAX = 32;
@@ -33,11 +35,11 @@ bool pack_name_of(const char* pack_path, char* name, size_t name_size, const cha
 
 // Plays the pack from now on (its copy made at the first opening); the
 // level names are its own. 0, or -1 with the reason in why.
-int open_pack(const char* pack_path, char* why, size_t why_size);
+int open_pack(Game& game, const char* pack_path, char* why, size_t why_size);
 // Opens a pack the player opened before, by name. 0 or -1.
-int reopen_pack(const char* name, char* why, size_t why_size);
+int reopen_pack(Game& game, const char* name, char* why, size_t why_size);
 // Back to the shipped levels (the store of set_up_user_files).
-void open_shipped_levels();
+void open_shipped_levels(Game& game);
 // The pack being played, or null for the shipped levels.
 const char* current_pack();
 // The names of the packs opened before and of those the player put into
@@ -45,4 +47,4 @@ const char* current_pack();
 int list_packs(char names[][PACK_NAME_MAX + 1], int max);
 // The level chooser's key for level sets: the shipped levels, then each
 // pack of list_packs in turn. 0, or -1 with why (the set stays as it was).
-int next_level_set(char* why, size_t why_size);
+int next_level_set(Game& game, char* why, size_t why_size);

@@ -36,9 +36,9 @@ namespace {
 constexpr int PROBE_BYTES = 20;   // enough to tell whether a movie is stored
 
 
-bool has_movie(int level) {
+bool has_movie(Game& game, int level) {
   uint8_t probe[PROBE_BYTES];
-  return read_record(movie_record(level), probe, PROBE_BYTES) > 0;
+  return read_record(game.store, movie_record(level), probe, PROBE_BYTES) > 0;
 }
 
 bool previous_level_key() {
@@ -77,8 +77,8 @@ void start_run(Game& game) {
 void restore_layout(Game& game) { memcpy(game.run.field.map, game.run.field.stored_layout, sizeof game.run.field.map); }
 
 // Both editors are entered from a run or the menu, which end_run leaves.
-void to_animator(Game& game) { change_mode(game, Mode::ANIMATOR); }
-void to_level_editor(Game& game) { change_mode(game, Mode::LEVEL_EDITOR); }
+void to_animator(Game& game) { request_mode(game, Mode::ANIMATOR); }
+void to_level_editor(Game& game) { request_mode(game, Mode::LEVEL_EDITOR); }
 
 // The victory and death effects are heard to their end before the game goes
 // on; frames keep coming meanwhile, the keys wait in the queue.
@@ -102,10 +102,10 @@ void play_then(Game& game, int effect, void (*next)(Game& game)) {
   open_modal(effect_wait_screen, false);
 }
 
-void next_demonstration(Game& game) { change_mode(game, Mode::DEMO, game.run.level + 1); }
+void next_demonstration(Game& game) { request_mode(game, Mode::DEMO, game.run.level + 1); }
 
 // A missing start level plays on border cells only.
-void play_start_level(Game& game) { change_mode(game, Mode::PLAY, start_level); }
+void play_start_level(Game& game) { request_mode(game, Mode::PLAY, start_level); }
 
 // A player's run begins on the level now set, read anew from the store.
 void begin_play(Game& game) {
@@ -120,21 +120,25 @@ Mode chooser_from;
 void after_chooser(Game& game, Chosen how, int level) {
   clear_screen();   // the chooser's lines above the field too
   if (how == Chosen::PLAY) {
-    change_mode(game, Mode::PLAY, level);
+    request_mode(game, Mode::PLAY, level);
   } else if (how == Chosen::DEMONSTRATE) {
-    change_mode(game, Mode::DEMO, level);
+    request_mode(game, Mode::DEMO, level);
   } else if (chooser_from == Mode::MENU) {
     show_menu(game);
   } else {
-    change_mode(game, chooser_from);
+    request_mode(game, chooser_from);
   }
 }
 
+void chooser_over_menu(Game& game) { open_chooser(game, game.run.level, after_chooser); }
+
 // A run ends first: the chooser is the menu's screen.
 void open_level_chooser(Game& game) {
-  chooser_from = mode_now();
-  if (chooser_from != Mode::MENU) change_mode(game, Mode::MENU);
-  open_chooser(game.run.level, after_chooser);
+  chooser_from = mode_now(game);
+  if (chooser_from == Mode::MENU)
+    chooser_over_menu(game);
+  else
+    request_mode(game, Mode::MENU, SAME_LEVEL, chooser_over_menu);
 }
 
 bool chooser_key() { return key_pressed(SDLK_F9); }
@@ -147,7 +151,7 @@ void enter_demo_mode(Game& game) {
   game.run.in_control = false;
   if (load_level(game, game.run.level) != LevelLoad::OK) {
     game.run.level = 0;
-  } else if (game.run.level != 0 && !has_movie(game.run.level)) {
+  } else if (game.run.level != 0 && !has_movie(game, game.run.level)) {
     game.run.level = 0;
   }
   load_level(game, game.run.level);
@@ -163,8 +167,8 @@ void enter_play_mode(Game& game) {
 }
 
 void end_run(Game& game) {
-  hint_reset();
-  notice_cancel();
+  hint_reset(game);
+  notice_cancel(game);
   stop_all_effects();
   release_sprites(game.run);
   game.run.active = false;
@@ -184,21 +188,21 @@ void restart_run(Game& game) {
   notice_level(game);
 }
 
-int first_unsolved_level() {
+int first_unsolved_level(Game& game) {
   int level = 1;
-  while (level <= LEVEL_COUNT && has_movie(level)) ++level;
-  return level_loadable(level) ? level : 1;
+  while (level <= LEVEL_COUNT && has_movie(game, level)) ++level;
+  return level_loadable(game, level) ? level : 1;
 }
 
 void take_over(Game& game) {
-  uint8_t* buffer = movie.movie_buffer;
-  int cursor = movie.movie_cursor;
+  uint8_t* buffer = game.movie.movie_buffer;
+  int cursor = game.movie.movie_cursor;
   if (cursor < MOVIE_HEADER || cursor > MOVIE_CAPACITY - 2) return;
   if (buffer[cursor] == 0 && cursor + 2 <= MOVIE_CAPACITY - 2) cursor += 2;
   int left = buffer[cursor];   // ticks of this pair still to be played
 
   // Playback counted the pairs down; the stored movie gives them back.
-  int length = read_record(movie_record(game.run.level), buffer, MOVIE_CAPACITY);
+  int length = read_record(game.store, movie_record(game.run.level), buffer, MOVIE_CAPACITY);
   if (length < MOVIE_HEADER) return;   // the store changed under us: keep demonstrating
   // Playback ends at the last whole pair; a damaged record's odd byte after
   // it was never played and must not shift the recording off its pairs.
@@ -222,22 +226,22 @@ void take_over(Game& game) {
   }
   buffer[cursor] = 0;
   buffer[cursor + 1] = 0;
-  movie.movie_cursor = cursor;
-  movie.movie_length = 0;   // recording from here on
+  game.movie.movie_cursor = cursor;
+  game.movie.movie_length = 0;   // recording from here on
 
   game.run.tick_state.awaiting_first_move = 1;
   game.run.in_control = true;
-  take_mode(Mode::PLAY);
+  take_mode(game, Mode::PLAY);
   notice_show(game, "YOU HAVE CONTROL NOW", NOTICE_FRAMES);
 }
 
 void menu_mode(Game& game) {
   if (key_pressed(SDLK_F1) || key_pressed(SDLK_SPACE)) {
-    change_mode(game, Mode::PLAY, first_unsolved_level());
+    request_mode(game, Mode::PLAY, first_unsolved_level(game));
   } else if (key_pressed(SDLK_F4)) {
     play_start_level(game);
   } else if (key_pressed(SDLK_ESCAPE)) {
-    change_mode(game, Mode::DEMO);
+    request_mode(game, Mode::DEMO);
   } else if (key_pressed(SDLK_F2)) {
     to_animator(game);
   } else if (key_pressed(SDLK_F5)) {
@@ -271,16 +275,18 @@ void menu_mode(Game& game) {
     end_on_display_failure(DisplayStatus::NO_MODE);
 }
 
+// The keys page from a run: the run ends, the keys page shows, the menu after it.
+static void keys_page_over_menu(Game&) { show_keys_help(show_menu); }
+
 void demo_mode(Game& game) {
   if (key_pressed(SDLK_F12) && game.run.level != 0) {
     take_over(game);
   } else if (key_pressed(SDLK_ESCAPE)) {
-    change_mode(game, Mode::PLAY, game.run.level);
+    request_mode(game, Mode::PLAY, game.run.level);
   } else if (key_pressed(SDLK_SPACE)) {
-    change_mode(game, Mode::MENU);
-    show_menu(game);
+    request_mode(game, Mode::MENU, SAME_LEVEL, show_menu);
   } else if (key_pressed(SDLK_F1)) {
-    change_mode(game, Mode::PLAY, first_unsolved_level());
+    request_mode(game, Mode::PLAY, first_unsolved_level(game));
   } else if (key_pressed(SDLK_F2)) {
     to_animator(game);
   } else if (key_pressed(SDLK_F3)) {
@@ -288,13 +294,12 @@ void demo_mode(Game& game) {
   } else if (key_pressed(SDLK_F4)) {
     play_start_level(game);
   } else if (keys_help_key_pressed()) {
-    change_mode(game, Mode::MENU);
-    show_keys_help(show_menu);
+    request_mode(game, Mode::MENU, SAME_LEVEL, keys_page_over_menu);
   } else if (chooser_key()) {
     open_level_chooser(game);
   } else if (game.run.level > 0 && previous_level_key()) {
     stop_all_effects();
-    change_mode(game, Mode::DEMO, game.run.level - 1);
+    request_mode(game, Mode::DEMO, game.run.level - 1);
   } else if (game.run.hero_state.escaped || next_level_key()) {
     stop_all_effects();
     if (game.run.hero_state.escaped)
@@ -307,13 +312,13 @@ void demo_mode(Game& game) {
 void play_mode(Game& game) {
   hint_step(game);
   if (key_pressed(SDLK_q) || key_pressed(SDLK_ESCAPE)) {
-    change_mode(game, Mode::DEMO);
+    request_mode(game, Mode::DEMO);
   } else if (key_pressed(SDLK_F2)) {
     to_animator(game);
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor(game);
   } else if (key_pressed(SDLK_F1)) {
-    change_mode(game, Mode::PLAY, first_unsolved_level());
+    request_mode(game, Mode::PLAY, first_unsolved_level(game));
   } else if (key_pressed(SDLK_F4)) {
     play_start_level(game);
   } else if (chooser_key()) {
@@ -341,7 +346,8 @@ void play_mode(Game& game) {
 }
 
 void register_game_modes() {
-  // The menu is drawn by whoever goes to it, after the run has ended.
+  // The menu has no enter: whoever goes to it draws it (the request's then),
+  // after the run has ended.
   register_mode(Mode::MENU, ModeEntry{nullptr, menu_mode, end_run, nullptr, nullptr, nullptr});
   register_mode(Mode::DEMO, ModeEntry{enter_demo_mode, demo_mode, end_run, nullptr, nullptr, nullptr});
   register_mode(Mode::PLAY, ModeEntry{begin_play, play_mode, end_run, nullptr, nullptr, nullptr});

@@ -18,5 +18,5 @@ void enter_play_mode(Game& game);
 void end_run(Game& game);
 void restart_run(Game& game);
 // The first level without a movie that can be played; 1 when it cannot.
-int first_unsolved_level();
+int first_unsolved_level(Game& game);
 void take_over(Game& game);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Movies: the movie buffer, playback, recording and storing a level's best run.
 #include "shell/movie.h"
+#include "shell/game.h"
 #include "shell/game_run.h"
 #include "play/field.h"
 #include "play/run.h"
@@ -30,7 +31,6 @@ const uint8_t BUILTIN_MOVIE[BUILTIN_MOVIE_LENGTH] = {
     2, 3, 3, 0, 168, 4, 82, 1, 131, 3, 25, 1,
 };
 
-MovieState movie;
 
 constexpr int LAST_ACTION = 6;
 
@@ -54,7 +54,7 @@ int movie_ticks(const uint8_t* data, int length) {
 }
 
 bool fill_movie_buffer(Game& game) {
-  MovieState& m = movie;
+  MovieState& m = game.movie;
   uint8_t* buf = m.movie_buffer;
   int n = game.run.level;
   int length = 0;
@@ -62,7 +62,7 @@ bool fill_movie_buffer(Game& game) {
     memcpy(buf, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
     length = BUILTIN_MOVIE_LENGTH;
   } else if (n >= 1 && n <= LEVEL_COUNT) {
-    length = read_record(movie_record(n), buf, MOVIE_CAPACITY);
+    length = read_record(game.store, movie_record(n), buf, MOVIE_CAPACITY);
     if (length < 0) length = 0;
     if (length > MOVIE_CAPACITY) length = MOVIE_CAPACITY;
   }
@@ -103,8 +103,6 @@ bool take_movie(MovieState& m, Run& run, int length) {
   return obtained;
 }
 
-int next_movie_action() { return next_movie_action(movie); }
-
 int next_movie_action(MovieState& m) {
   int c = m.movie_cursor;
   // After the last pair (or a damaged cursor) the hero gets no command.
@@ -115,24 +113,22 @@ int next_movie_action(MovieState& m) {
   return action <= LAST_ACTION ? action : 0;
 }
 
-bool movie_exhausted() { return movie_exhausted(movie); }
-
 bool movie_exhausted(const MovieState& m) {
   int c = m.movie_cursor;
   return c < MOVIE_HEADER || c + 1 >= m.movie_length || c + 1 >= MOVIE_CAPACITY;
 }
 
-MovieTail movie_tail() {
-  int c = movie.movie_cursor;
+MovieTail movie_tail(const MovieState& m) {
+  int c = m.movie_cursor;
   if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return MovieTail{c, 0, 0};
-  return MovieTail{c, movie.movie_buffer[c], movie.movie_buffer[c + 1]};
+  return MovieTail{c, m.movie_buffer[c], m.movie_buffer[c + 1]};
 }
 
-void record_action(int action) {
-  MovieTail t = movie_tail();
+void record_action(MovieState& m, int action) {
+  MovieTail t = movie_tail(m);
   if (!record_tail(t, action)) return;   // the tick goes unrecorded
-  movie.movie_cursor = t.cursor;
-  movie.movie_buffer[t.cursor] = t.count;
-  movie.movie_buffer[t.cursor + 1] = t.action;
+  m.movie_cursor = t.cursor;
+  m.movie_buffer[t.cursor] = t.count;
+  m.movie_buffer[t.cursor + 1] = t.action;
 }
 

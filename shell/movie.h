@@ -31,22 +31,18 @@ struct MovieState {
   char best_name[17];
   int movie_length;        // bytes of the movie being played back; 0 while recording
 };
-extern MovieState movie;
 
-// The movie steps of begin_run: fills the buffer for current_level and sets
-// the best values; returns true when a movie was obtained.
+// The movie steps of begin_run: fills the game's movie for the level of its
+// run from its store and sets the best values; true when a movie was obtained.
 bool fill_movie_buffer(Game& game);
 // The same for a movie whose buffer already holds length bytes of its record,
 // beginning the given run: the best values, and the phase (a demonstration
 // takes the movie's, a player's run writes its own into the header).
 bool take_movie(MovieState& m, Run& run, int length);
 // The next tick's Action; 0 once the movie is played out.
-int next_movie_action();
-bool movie_exhausted();
-// The same on a movie of the caller's.
 int next_movie_action(MovieState& m);
 bool movie_exhausted(const MovieState& m);
-void record_action(int action);
-MovieTail movie_tail();   // the tail of the movie being recorded
+void record_action(MovieState& m, int action);
+MovieTail movie_tail(const MovieState& m);   // the tail of the movie being recorded
 // Sum of the counts of a movie of the given length.
 int movie_ticks(const uint8_t* data, int length);

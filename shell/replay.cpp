@@ -22,7 +22,7 @@ static bool begin(Game& game, int level, bool demo, int phase) {
   frame_counter = uint8_t(phase < 0 ? 0 : phase);
   game.run.active = true;
   begin_game_run(game);
-  if (demo && movie.movie_length <= 0) {
+  if (demo && game.movie.movie_length <= 0) {
     game.run.active = false;
     return false;
   }
@@ -40,8 +40,8 @@ bool headless_begin(Game& game, int level, bool demo, int phase) {
 
 void headless_frame(Game& game, int action) {
   if (!game.run.active) return;
-  if (!game.run.in_control) action = next_movie_action();
-  if (step(game.run, action).acted && game.run.in_control) record_action(action);
+  if (!game.run.in_control) action = next_movie_action(game.movie);
+  if (step(game.run, action).acted && game.run.in_control) record_action(game.movie, action);
 }
 
 ReplayResult run_result(const Run& run, int level, int outcome, int stored_score) {
@@ -109,7 +109,7 @@ bool replay_level(Game& game, int level, ReplayResult* out, ReplayWatch watch, v
   begin_result(level, out);
   // A level without a hero start replays as a frozen run: unfinished.
   if (!begin(game, level, true, 0)) return false;
-  play_out(game.run, movie, out, watch, context);
+  play_out(game.run, game.movie, out, watch, context);
   return true;
 }
 
@@ -131,16 +131,17 @@ void format_replay(const ReplayResult& r, char* out, size_t out_size) {
            r.level, outcome, r.ticks, r.score, r.stored_score, r.flashing, r.hidden, r.penalties);
 }
 
-int game_open_store(Game& game, const char* path) {
+StoreStatus game_open_store(Game& game, const char* path) {
   game_close_store(game);
-  const int opened = open_store_reader(&game.store, path);
-  game.store_open = opened == 0;
+  if (!name_store(game.store, path)) return StoreStatus::CANNOT_OPEN;
+  const StoreStatus opened = open_store_reader(&game.reader, path);
+  game.reader_open = opened == StoreStatus::OK;
   return opened;
 }
 
 void game_close_store(Game& game) {
-  if (game.store_open) close_store_reader(&game.store);
-  game.store_open = false;
+  if (game.reader_open) close_store_reader(&game.reader);
+  game.reader_open = false;
 }
 
 bool game_begin_demonstration(Game& game, int level) {
@@ -153,9 +154,9 @@ bool game_begin_demonstration(Game& game, int level) {
     memcpy(layout, BUILTIN_LEVEL, PACKED_LEVEL_SIZE);
     memcpy(bytes, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
   } else {
-    if (!game.store_open || level < 1 || level > LEVEL_COUNT) return false;
-    if (reader_record(game.store, layout_record(level), layout, sizeof layout) != PACKED_LEVEL_SIZE) return false;
-    length = reader_record(game.store, movie_record(level), bytes, MOVIE_CAPACITY);
+    if (!game.reader_open || level < 1 || level > LEVEL_COUNT) return false;
+    if (reader_record(game.reader, layout_record(level), layout, sizeof layout) != PACKED_LEVEL_SIZE) return false;
+    length = reader_record(game.reader, movie_record(level), bytes, MOVIE_CAPACITY);
   }
   return begin_replay(game.run, game.movie, level, layout, bytes, length, &game.progress);
 }

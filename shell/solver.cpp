@@ -21,8 +21,8 @@ bool record_way(Game& game, int level, const SearchResult& found, SolveResult* r
   }
   if (!game.run.hero_state.escaped || game.run.scoring.score != found.score || game.run.scoring.game_ticks != found.ticks) return false;
   result->result = result_now(game, level, OUTCOME_ESCAPED);
-  int length = movie.movie_cursor + 2;
-  result->movie.assign(movie.movie_buffer, movie.movie_buffer + length);
+  int length = game.movie.movie_cursor + 2;
+  result->movie.assign(game.movie.movie_buffer, game.movie.movie_buffer + length);
   return true;
 }
 
@@ -36,7 +36,7 @@ bool solve_level(Game& game, int level, const SearchLimits& limits, SolveResult*
   for (int phase = first; phase <= last; phase++) {
     if (!headless_begin(game, level, false, phase)) return false;
     job.starts.push_back(game.run);
-    job.tails.push_back(movie_tail());
+    job.tails.push_back(movie_tail(game.movie));
   }
   SearchPtr search = make_search();
   search_step(*search, job, 0);

@@ -204,7 +204,7 @@ static void reset_start_state(Game& game) {
   video_flags = SDL_FULLSCREEN;
   window_scale_option = 0;
   pack_option[0] = 0;
-  open_shipped_levels();
+  open_shipped_levels(game);
   sound_enabled = true;
   game.run.level = start_level = 1;
   pending_ticks = -50;
@@ -214,7 +214,7 @@ static void reset_start_state(Game& game) {
   set_game_speed(NORMAL_SPEED);
   modal_screen = nullptr;
   modal_reads_input = window_closing = quit_requested = false;
-  notice_cancel();
+  notice_cancel(game);
 }
 
 void choose_player_name() {
@@ -238,10 +238,10 @@ int start_up(Game& game, int argc, char** argv) {
   // The frame path never waits for another writer: a save asks again later.
   store_wait_ms = 0;
   // What failed is said already; the start cannot go on without the files.
-  if (set_up_user_files() != UserFilesSetUp::READY) fatal_exit(1);
+  if (set_up_user_files(game) != UserFilesSetUp::READY) fatal_exit(1);
   if (pack_option[0]) {
     char why[PATH_SIZE + 200];
-    if (open_pack(pack_option, why, sizeof why) != 0) {
+    if (open_pack(game, pack_option, why, sizeof why) != 0) {
       fprintf(stderr, "burrowkin: cannot open the pack %s: %s\n", pack_option, why);
       log_message("cannot open the pack %s: %s\n", pack_option, why);
       return 1;
@@ -284,18 +284,28 @@ int start_up(Game& game, int argc, char** argv) {
 int burrowkin_main(Game& game, int argc, char** argv) {
   int status = start_up(game, argc, argv);
   if (status >= 0) return status;
+  stop_hints_at_exit(&game);
   start_frame_timer();
   while (!frame_step(game)) {
   }
   stop_frame_timer();
-  hint_shutdown();
+  hint_shutdown(game);
+  stop_hints_at_exit(nullptr);   // the game goes with main()
   if (sound_enabled) sound_close();
   return 0;
 }
 
 
+// The exit handler runs without an argument (from atexit, after fatal_exit
+// or exit): this is the one game whose hint searches it stops, named by
+// burrowkin_main while that game lives.
+static Game* game_at_exit;
+
+void stop_hints_at_exit(Game* game) { game_at_exit = game; }
+
 void exit_handler() {
-  hint_shutdown();   // a search still going on is stopped and joined before the program ends
+  // A search still going on is stopped and joined before the program ends.
+  if (game_at_exit) hint_shutdown(*game_at_exit);
   stop_all_effects();
   if (!end_printed) {
     end_printed = true;

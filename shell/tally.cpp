@@ -59,23 +59,23 @@ void say_at_save_line(const char* words) {
   update_rect(0, NOT_SAVED_Y, SCREEN_WIDTH, 16);
 }
 
-void tell_refused(Game& game, int result) {
+void tell_refused(Game& game, StoreStatus result) {
   char what[40];
   snprintf(what, sizeof what, "RUN ON LEVEL %04d NOT SAVED:", game.run.level);
   say_at_save_line("");
-  tell_not_saved(NOT_SAVED_Y, what, "%s", store_error_text(result));
+  tell_not_saved(NOT_SAVED_Y, what, "%s", store_status_text(result));
 }
 
 // Stores the run even when it is not better (F12); a failure is said on the
 // tally, which then stays. True when stored (or nothing was to be stored).
 bool stored(Game& game) {
-  if (hint_used()) return true;   // a run the solver helped is no one's best
+  if (hint_used(game)) return true;   // a run the solver helped is no one's best
   save_tries_left = 0;
   int saved_wait = store_wait_ms;
   store_wait_ms = 0;
-  int result = store_movie(game);
+  const StoreStatus result = store_movie(game);
   store_wait_ms = saved_wait;
-  if (result == 0) return true;
+  if (result == StoreStatus::OK) return true;
   tell_refused(game, result);
   return false;
 }
@@ -86,13 +86,14 @@ bool stored(Game& game) {
 void try_save(Game& game, int wait_ms, bool last) {
   int saved_wait = store_wait_ms;
   store_wait_ms = wait_ms;
-  int result = store_best_run(game);
+  bool not_better = false;
+  const StoreStatus result = store_best_run(game, &not_better);
   store_wait_ms = saved_wait;
-  if (result == STORE_BUSY && --save_tries_left > 0 && !last) return;
+  if (result == StoreStatus::BUSY && --save_tries_left > 0 && !last) return;
   save_tries_left = 0;
-  if (result == RUN_STORED) {
+  if (result == StoreStatus::OK && !not_better) {
     say_at_save_line("");
-  } else if (result == RUN_NOT_BETTER) {
+  } else if (result == StoreStatus::OK) {
     log_message("RUN ON LEVEL %04d NOT SAVED: a better run was stored meanwhile\n", game.run.level);
     say_at_save_line("A BETTER RUN WAS STORED MEANWHILE");
   } else {
@@ -104,7 +105,7 @@ void try_save(Game& game, int wait_ms, bool last) {
 // cannot be played), begun as every change of level is.
 void finish_advance(Game& game) {
   const int next = game.run.level + level_step;
-  change_mode(game, Mode::PLAY, level_loadable(next) ? next : 1);
+  request_mode(game, Mode::PLAY, level_loadable(game, next) ? next : 1);
 }
 
 // One frame of the tally: it waits for a key to go on.
@@ -150,14 +151,14 @@ void show_tally(Game& game) {
   line("OBJECTS        %05d", game.run.scoring.score - 100 * game.run.scoring.time_bonus - kept);
   line("-----------");
   line("YOUR SCORE     %05d", game.run.scoring.score);
-  line("BEST SCORE     %05d", movie.best_score);
+  line("BEST SCORE     %05d", game.movie.best_score);
   line("-----------");
   line("YOUR TIME %04d.%02d SECS.", game.run.scoring.game_seconds, game.run.scoring.game_ticks % 60);
-  line("BEST TIME %04d.%02d SECS.", movie.best_seconds, movie.best_ticks % 60);
+  line("BEST TIME %04d.%02d SECS.", game.movie.best_seconds, game.movie.best_ticks % 60);
 
-  bool tied = game.run.scoring.score == movie.best_score;
-  bool better = game.run.scoring.score > movie.best_score || (tied && game.run.scoring.game_ticks < movie.best_ticks);
-  if (hint_used()) {
+  bool tied = game.run.scoring.score == game.movie.best_score;
+  bool better = game.run.scoring.score > game.movie.best_score || (tied && game.run.scoring.game_ticks < game.movie.best_ticks);
+  if (hint_used(game)) {
     line("%s", "");
     line("%s", HINT_USED_WORDS);
   } else if (better) {

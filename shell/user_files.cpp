@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // User directory, data search path, configuration file, player name and log.
 #include "shell/user_files.h"
+#include "shell/game.h"
 #include "base/safe_files.h"
 #include "shell/level_store.h"
 #include "shell/speed.h"
@@ -78,18 +79,18 @@ FileCopy copy_file(const char* source, const char* destination) {
 // The first start's copy of the store goes through levels.new, so a crash
 // half-way never leaves half a store that would pass for a whole one.
 // DESTINATION_NOT_CREATED also when anything at all is at the store's name.
-static FileCopy copy_store(const char* source) {
+static FileCopy copy_store(Game& game, const char* source) {
   int status = FILE_OK;
   int in = open_regular(source, &status);
   if (in < 0) return FileCopy::SOURCE_NOT_OPENED;
   struct stat old;
-  if (check_replaceable(levels_path, &old) != FILE_OK || old.st_mode != 0) {
+  if (check_replaceable(game.store.path, &old) != FILE_OK || old.st_mode != 0) {
     close(in);
     errno = EEXIST;
     return FileCopy::DESTINATION_NOT_CREATED;
   }
   Replacement r;
-  if (begin_replace(&r, levels_path, levels_temp_path, nullptr, 0600) != FILE_OK) {
+  if (begin_replace(&r, game.store.path, game.store.temp_path, nullptr, 0600) != FILE_OK) {
     close(in);
     return FileCopy::DESTINATION_NOT_CREATED;
   }
@@ -452,14 +453,14 @@ int save_player_name() {
 
 // --- Start-up --------------------------------------------------------------------
 
-// True once a store another program is copying in stands at levels_path,
+// True once a store another program is copying in stands at the store's path,
 // waiting at most a few seconds for its copy to finish.
-static bool wait_for_store_copied_beside() {
+static bool wait_for_store_copied_beside(Game& game) {
   int saved = errno;
   for (int i = 0; i < 300; i++) {
     struct stat st;
-    if (stat(levels_path, &st) == 0 && S_ISREG(st.st_mode)) return true;
-    if (lstat(levels_temp_path, &st) != 0) break;   // nobody is copying
+    if (stat(game.store.path, &st) == 0 && S_ISREG(st.st_mode)) return true;
+    if (lstat(game.store.temp_path, &st) != 0) break;   // nobody is copying
     usleep(10000);
   }
   errno = saved;
@@ -479,7 +480,7 @@ const char* user_files_set_up_text(UserFilesSetUp result) {
   return "unknown";
 }
 
-UserFilesSetUp set_up_user_files() {
+UserFilesSetUp set_up_user_files(Game& game) {
   char user_dir[PATH_SIZE];
   user_dir_path(user_dir, sizeof user_dir);
   char here[PATH_SIZE];
@@ -497,24 +498,24 @@ UserFilesSetUp set_up_user_files() {
     }
   }
 
-  if (!build_path(levels_path, sizeof levels_path, levels_file_name, 0) ||
-      !build_path(levels_temp_path, sizeof levels_temp_path, "levels.new", 0)) {
+  if (!build_path(game.store.path, sizeof game.store.path, levels_file_name, 0) ||
+      !build_path(game.store.temp_path, sizeof game.store.temp_path, "levels.new", 0)) {
     fprintf(stderr, "burrowkin: the path of the level store in %s is too long\n", user_dir);
     log_message("failed to copy\n");
     return UserFilesSetUp::STORE_PATH_TOO_LONG;
   }
 
   int status = FILE_OK;
-  int fd = open_regular(levels_path, &status);
+  int fd = open_regular(game.store.path, &status);
   if (fd < 0 && status == FILE_NOT_REGULAR) {
     // Copying over it would not help: a FIFO or a device is not ours to replace.
     fprintf(stderr, "burrowkin: the level store %s is not a regular file (a FIFO, a device or a directory)\n",
-            levels_path);
-    log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", levels_path);
+            game.store.path);
+    log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", game.store.path);
     return UserFilesSetUp::STORE_NOT_A_FILE;
   }
   if (fd < 0) {
-    log_message("No %s, setting one up...\n", levels_path);
+    log_message("No %s, setting one up...\n", game.store.path);
     log_message("Trying to copy %s...\n", user_dir);
     char source[PATH_SIZE];
     int create_errno = 0, write_errno = 0;
@@ -523,10 +524,10 @@ UserFilesSetUp set_up_user_files() {
         char tried[4 * PATH_SIZE];
         describe_search(levels_file_name, 1, tried, sizeof tried);
         if (write_errno)
-          fprintf(stderr, "burrowkin: cannot write the level store %s in %s: %s\n", levels_path,
+          fprintf(stderr, "burrowkin: cannot write the level store %s in %s: %s\n", game.store.path,
                   working_dir(here, sizeof here), strerror(write_errno));
         else if (create_errno)
-          fprintf(stderr, "burrowkin: cannot create the level store %s in %s: %s\n", levels_path,
+          fprintf(stderr, "burrowkin: cannot create the level store %s in %s: %s\n", game.store.path,
                   working_dir(here, sizeof here), strerror(create_errno));
         else
           fprintf(stderr, "burrowkin: no level store %s to copy into %s; looked for %s (in %s)\n",
@@ -535,10 +536,10 @@ UserFilesSetUp set_up_user_files() {
         return UserFilesSetUp::STORE_NOT_COPIED;
       }
       errno = 0;
-      const FileCopy result = copy_store(source);
+      const FileCopy result = copy_store(game, source);
       if (result == FileCopy::OK) break;
       // Another start of the game copied it at the same moment: theirs will do.
-      if (result == FileCopy::DESTINATION_NOT_CREATED && wait_for_store_copied_beside()) break;
+      if (result == FileCopy::DESTINATION_NOT_CREATED && wait_for_store_copied_beside(game)) break;
       if (result == FileCopy::DESTINATION_NOT_CREATED) create_errno = errno;
       // A full disk: the copy was there and could not be written.
       if (result == FileCopy::WRITE_FAILED && !write_errno) write_errno = errno ? errno : EIO;
@@ -547,13 +548,13 @@ UserFilesSetUp set_up_user_files() {
     note_file_written();
   } else {
     close(fd);
-    remove_stale_store_temp();
+    remove_stale_store_temp(game.store);
     // Say so now: a damaged store is read as empty and never written.
     char why[160];
-    if (check_store(levels_path, why, sizeof why) == STORE_DAMAGED) {
+    if (check_store(game.store.path, why, sizeof why) == StoreStatus::DAMAGED) {
       fprintf(stderr, "burrowkin: the level store %s is damaged (%s); it is left as it is and not written\n",
-              levels_path, why);
-      log_message("%s is damaged: %s\n", levels_path, why);
+              game.store.path, why);
+      log_message("%s is damaged: %s\n", game.store.path, why);
     }
   }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include "shell/level_store.h"
 
+struct Game;
+
 void config_path(char* out, size_t out_size);
 // What came of setting up the user directory, its store and configuration;
 // unless READY, standard error and the log say why, and the start ends.
@@ -23,7 +25,7 @@ enum class UserFilesSetUp : uint8_t {
 };
 // The result in words ("the level store cannot be copied in").
 const char* user_files_set_up_text(UserFilesSetUp result);
-UserFilesSetUp set_up_user_files();
+UserFilesSetUp set_up_user_files(Game& game);
 // Sets the defaults, then every usable line of the file over them; a line
 // that is missing or cannot be used (a key no key has, a speed that is no
 // step, a set name that is not a plain file name, a value too long) keeps

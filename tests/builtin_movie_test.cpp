@@ -19,7 +19,7 @@ TEST(BuiltinMovie, ReachesTheExitOnItsLastTick) {
   EXPECT_EQ(r.hidden, 1);
   EXPECT_EQ(r.penalties, 0);
   EXPECT_EQ(game.run.scoring.objects_left, 0);
-  EXPECT_TRUE(movie_exhausted());
+  EXPECT_TRUE(movie_exhausted(game.movie));
 
   char line[160];
   format_replay(r, line, sizeof line);

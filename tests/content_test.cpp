@@ -259,22 +259,23 @@ TEST(ContentTest, EveryLevelPassesTheRulesAndRoundTrips) {
 }
 
 TEST(ContentTest, StoresHoldTheLayouts) {
+  Game game{};
   std::vector<int> numbers = level_numbers();
   for (const char* store : {"levels.bkl", "masters.bkl"}) {
-    name_store((data_dir + "/" + store).c_str());
+    name_store(game.store, (data_dir + "/" + store).c_str());
     for (int n : numbers) {
       uint8_t want[PACKED_LEVEL_SIZE], got[PACKED_LEVEL_SIZE + 1];
       char error[128];
       ASSERT_EQ(parse_level_text(level_source(n).c_str(), want, error, sizeof error), 0);
-      ASSERT_EQ(read_record(2 * n - 2, got, sizeof got), PACKED_LEVEL_SIZE) << store << " level " << n;
+      ASSERT_EQ(read_record(game.store, 2 * n - 2, got, sizeof got), PACKED_LEVEL_SIZE) << store << " level " << n;
       EXPECT_EQ(memcmp(want, got, PACKED_LEVEL_SIZE), 0) << store << " level " << n;
       if (strcmp(store, "levels.bkl") == 0) {
         // A new player starts with every level unsolved.
         uint8_t movie_bytes[8];
-        EXPECT_EQ(read_record(2 * n - 1, movie_bytes, sizeof movie_bytes), 0) << "level " << n;
+        EXPECT_EQ(read_record(game.store, 2 * n - 1, movie_bytes, sizeof movie_bytes), 0) << "level " << n;
       }
     }
     uint8_t extra[PACKED_LEVEL_SIZE];
-    EXPECT_EQ(read_record(2 * int(numbers.size()), extra, sizeof extra), 0) << store;
+    EXPECT_EQ(read_record(game.store, 2 * int(numbers.size()), extra, sizeof extra), 0) << store;
   }
 }

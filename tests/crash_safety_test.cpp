@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "play/field.h"
+#include "shell/game.h"
 #include "play/level_text.h"
 #include "shell/level_store.h"
 #include "shell/movie.h"
@@ -60,6 +61,8 @@ using burk_test::finished;
 using burk_test::shimmed_tool_started;
 
 class CrashSafety : public ::testing::Test {
+ protected:
+  Game game{};
  protected:
   void SetUp() override { dir = burk_test::enter_temp_dir("crash"); }
   void TearDown() override { burk_test::leave_temp_dir(); }
@@ -171,17 +174,17 @@ namespace {
 
 // What the store says about the two levels the writers change: 'o' old
 // layout with its movie, 'n' new layout without a movie, '?' anything else.
-std::string levels_state(const uint8_t* old_layout, const uint8_t* a_layout, const uint8_t* b_layout) {
+std::string levels_state(Game& game, const uint8_t* old_layout, const uint8_t* a_layout, const uint8_t* b_layout) {
   char why[160];
-  if (check_store("s.bkl", why, sizeof why) != 0) return std::string("unsound: ") + why;
-  name_store("s.bkl");
+  if (check_store("s.bkl", why, sizeof why) != StoreStatus::OK) return std::string("unsound: ") + why;
+  name_store(game.store, "s.bkl");
   std::string state;
   const uint8_t* news[2] = {a_layout, b_layout};
   for (int k = 0; k < 2; k++) {
     int level = 2 + k;
     uint8_t layout[PACKED_LEVEL_SIZE + 1], movie_bytes[MOVIE_CAPACITY];
-    int got = read_record(layout_record(level), layout, sizeof layout);
-    int movie_length = read_record(movie_record(level), movie_bytes, sizeof movie_bytes);
+    int got = read_record(game.store, layout_record(level), layout, sizeof layout);
+    int movie_length = read_record(game.store, movie_record(level), movie_bytes, sizeof movie_bytes);
     bool whole = got == PACKED_LEVEL_SIZE;
     if (whole && movie_length == BUILTIN_MOVIE_LENGTH && memcmp(layout, old_layout, PACKED_LEVEL_SIZE) == 0)
       state += 'o';
@@ -217,7 +220,7 @@ TEST_F(CrashSafety, TwoWritersBothLandOrTheSecondIsRefused) {
   const std::vector<std::string> a_import = {"import", "2", fixtures + "needs_dig.txt", "--force", "--store", "s.bkl"};
   const std::vector<std::string> b_import = {"import", "3", fixtures + "needs_ladders.txt", "--force",
                                              "--store", "s.bkl"};
-  auto state = [&] { return levels_state(BUILTIN_LEVEL, a_layout, b_layout); };
+  auto state = [&] { return levels_state(game, BUILTIN_LEVEL, a_layout, b_layout); };
   const std::string no_wait = "BURK_STORE_WAIT_MS=0";
 
   ASSERT_TRUE(write_file("s.bkl", old_store));

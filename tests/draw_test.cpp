@@ -410,14 +410,14 @@ TEST_F(DrawTest, StatusLineIsSeventyTwoCharacters) {
   };
   for (const Case& c : cases) {
     game.run.level = c.level;
-    snprintf(movie.best_name, sizeof movie.best_name, "%s", c.name);
+    snprintf(game.movie.best_name, sizeof game.movie.best_name, "%s", c.name);
     game.run.scoring.score = c.score;
     game.run.scoring.game_seconds = c.seconds;
-    movie.best_score = c.best;
-    movie.best_ticks = c.best_ticks;
-    movie.best_seconds = c.best_ticks / 60;
+    game.movie.best_score = c.best;
+    game.movie.best_ticks = c.best_ticks;
+    game.movie.best_seconds = c.best_ticks / 60;
     game.run.scoring.status_dirty = 3;
-    status_text(game.run);
+    status_text(game, game.run);
     EXPECT_EQ(strlen(view.status_line), 72u) << c.level;
     if (c.line) {
       EXPECT_STREQ(view.status_line, c.line);
@@ -429,11 +429,11 @@ TEST_F(DrawTest, StatusLineIsSeventyTwoCharacters) {
 TEST_F(DrawTest, StatusRefreshDrawsOnlyChangedCharacters) {
   clear_status_lines();
   game.run.level = 12;
-  movie.best_name[0] = 0;
-  movie.best_score = movie.best_ticks = movie.best_seconds = 0;
+  game.movie.best_name[0] = 0;
+  game.movie.best_score = game.movie.best_ticks = game.movie.best_seconds = 0;
   game.run.scoring.score = 30000;
   game.run.scoring.game_seconds = 0;
-  status_text(game.run);
+  status_text(game, game.run);
   status_refresh(game.run);
   EXPECT_FALSE(view.top_line_changed) << "no run, no refresh";
 
@@ -448,7 +448,7 @@ TEST_F(DrawTest, StatusRefreshDrawsOnlyChangedCharacters) {
   EXPECT_FALSE(view.top_line_changed);
   game.run.scoring.score = 29900;
   game.run.scoring.game_seconds = 1;
-  status_text(game.run);
+  status_text(game, game.run);
   status_refresh(game.run);
   EXPECT_TRUE(view.top_line_changed);
   EXPECT_EQ(read_text(32, 24, 72), "ZEVEL 0012                    SCORE-TIME 29900-0001  BEST 00000-0000.00 ");

@@ -65,7 +65,7 @@ std::string level_two() { return std::string(14, '\n') + "HP  $\n"; }
 std::string level_three() { return std::string(14, '\n') + "P      E\n"; }
 
 // The way through level one: both objects to the right, back to the ladder, up.
-int script_action(Game& game) {
+int script_action(::Game& game) {
   if (game.run.scoring.objects_left > 0) return ACTION_RIGHT;
   if (game.run.hero_state.hero.x > 32) return ACTION_LEFT;
   return ACTION_UP;
@@ -73,7 +73,7 @@ int script_action(Game& game) {
 
 // A movie of level one made by the game's own rules, headless: one step
 // right, `idle` ticks of nothing, then the script.
-std::string made_movie(Game& game, int idle, int phase, const char* name) {
+std::string made_movie(::Game& game, int idle, int phase, const char* name) {
   uint8_t packed[PACKED_LEVEL_SIZE];
   memcpy(packed, packed_level(level_one()).data(), PACKED_LEVEL_SIZE);
   memset(game.run.field.map, CELL_BORDER, sizeof game.run.field.map);
@@ -88,7 +88,7 @@ std::string made_movie(Game& game, int idle, int phase, const char* name) {
     headless_frame(game, t == 0 ? ACTION_RIGHT : t <= idle ? ACTION_NONE : script_action(game));
   game.run.active = false;
   if (!game.run.hero_state.escaped) return "";
-  std::string m(reinterpret_cast<char*>(movie.movie_buffer), movie.movie_cursor + 2);
+  std::string m(reinterpret_cast<char*>(game.movie.movie_buffer), game.movie.movie_cursor + 2);
   for (int k = 0; k < 4; ++k) m[k] = static_cast<char>((static_cast<uint32_t>(game.run.scoring.score) >> (8 * k)) & 0xFF);
   std::string n(name);
   n.resize(16, '\0');
@@ -255,9 +255,9 @@ struct Game : ::testing::Test {
   }
 };
 
-std::string stored_movie(int level) {
+std::string stored_movie(::Game& game, int level) {
   uint8_t buffer[MOVIE_CAPACITY];
-  int n = read_record(movie_record(level), buffer, MOVIE_CAPACITY);
+  int n = read_record(game.store, movie_record(level), buffer, MOVIE_CAPACITY);
   return n > 0 ? std::string(reinterpret_cast<char*>(buffer), n) : std::string();
 }
 
@@ -278,7 +278,7 @@ int tally_ticks(const std::string& line) {
 
 TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   start(store_of(""));
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 0) << "level 1 has no movie";
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
   EXPECT_EQ(bottom_line().substr(0, 20), "PRESS SPACE FOR MENU");
@@ -300,7 +300,7 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   EXPECT_TRUE(victory.seen) << "the victory effect played";
   EXPECT_FALSE(effect_playing(EFFECT_VICTORY)) << "and was waited for";
   EXPECT_EQ(game.run.level, 0) << "level 1 has no movie: back to level 0";
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
 }
@@ -309,12 +309,12 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   start(store_of(""), {"-q"});
   frames(3);
   press(SDLK_SPACE);
-  EXPECT_EQ(mode_now(), Mode::MENU);
+  EXPECT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 130), "SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)");
   EXPECT_EQ(read_line(140, 162), "PLAYER:TESTER");
 
   press(SDLK_F1);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 1) << "the first unsolved level";
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001                    ");
   EXPECT_EQ(bottom_line().substr(0, 13), "PLAYER:TESTER");
@@ -348,20 +348,20 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   EXPECT_EQ(score, 30000 - 100 * (ticks / 60) + 250 + (flashing_first ? 8000 : 250)) << time_line;
 
   // Stored as level one's movie; the next level is played.
-  const std::string m = stored_movie(1);
+  const std::string m = stored_movie(game, 1);
   ASSERT_GT(m.size(), 21u);
   EXPECT_EQ(movie_score(m), score);
   EXPECT_EQ(m.substr(4, 16), std::string("tester") + std::string(10, '\0'));
   EXPECT_EQ(static_cast<uint8_t>(m[20]), phase);
   EXPECT_EQ(movie_ticks(reinterpret_cast<const uint8_t*>(m.data()), static_cast<int>(m.size())), ticks);
   EXPECT_EQ(game.run.level, 2);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0002");
 
   // Escape: level 2 has no movie, so level 0 is shown; F8 steps to level 1,
   // which now has one, and the demonstration plays the run back.
   press(SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 0);
   press(SDLK_F8);
   EXPECT_EQ(game.run.level, 1);
@@ -397,7 +397,7 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
 
   frames(8);          // with the first frame, 9 ticks of the movie
   press(SDLK_F12);   // and its 10th: 1 right, 9 idle
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_TRUE(game.run.in_control);
   EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
   const Actor before = game.run.hero_state.hero;
@@ -428,7 +428,7 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
       << message;
 
   // The new movie starts with the demonstrated part and replays to the exit.
-  const std::string m = stored_movie(1);
+  const std::string m = stored_movie(game, 1);
   ASSERT_GT(m.size(), 25u);
   EXPECT_EQ(movie_score(m), score);
   EXPECT_EQ(m[20], master[20]) << "the demonstration's phase";
@@ -450,7 +450,7 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
   ASSERT_EQ(game.run.level, 1);
   frames(150);
   press(SDLK_F12);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.scoring.game_ticks, 152) << "30 ticks after the movie ran out";
 
   Keys keys;
@@ -472,7 +472,7 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   start(store_of(""), {"-l", "3"});
   press(SDLK_F4);
   ASSERT_EQ(game.run.level, 3);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   const int start_x = game.run.hero_state.hero.x;
   {
     EffectWatch death(EFFECT_DEATH);
@@ -501,7 +501,7 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   EXPECT_EQ(game.run.hero_state.hero.x, start_x);
   EXPECT_EQ(game.run.hero_state.caught, 0);
   EXPECT_EQ(game.run.level, 3);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
 }
 
 TEST_F(Game, LevelKeysAndTheMouse) {
@@ -522,7 +522,7 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   };
   for (const Step& s : steps) {
     press(s.key);
-    EXPECT_EQ(mode_now(), s.mode) << "key " << s.key;
+    EXPECT_EQ(mode_now(game), s.mode) << "key " << s.key;
     EXPECT_EQ(game.run.level, s.level) << "key " << s.key;
     EXPECT_EQ(top_line().substr(0, 10), "LEVEL 000" + std::to_string(s.level));
   }
@@ -554,7 +554,7 @@ TEST_F(Game, LevelKeysAndTheMouse) {
 TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   start(store_of(made_movie(game, 0, 0, "master")), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   press(SDLK_F9);
   ASSERT_NE(modal_screen, nullptr);
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
@@ -581,7 +581,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_3);
   press(SDLK_RETURN);
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 3);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0003");
 
@@ -589,7 +589,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_F9);
   ASSERT_NE(modal_screen, nullptr);
   press(SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 3);
   press(SDLK_F9);
   EXPECT_EQ(chooser_selected(), 3) << "opens on the level played";
@@ -598,17 +598,17 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   push_mouse_button(SDL_BUTTON_LEFT, false, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
   frame();
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 2);
 
   // From the demonstration, D demonstrates a passed level.
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   press(SDLK_F9);
   press(SDLK_1);
   press(SDLK_d);
   EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 1);
 }
 
@@ -617,13 +617,13 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
 TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 130 + 16 * 17), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
   up_key = SDLK_w;
   dig_left_key = SDLK_KP0;
   for (Mode from : {Mode::MENU, Mode::DEMO}) {
     if (from == Mode::DEMO) press(SDLK_ESCAPE);
-    ASSERT_EQ(mode_now(), from);
+    ASSERT_EQ(mode_now(game), from);
     press(SDLK_SLASH);
     ASSERT_NE(modal_screen, nullptr);
     std::string page;
@@ -634,7 +634,7 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
       EXPECT_NE(page.find(words), std::string::npos) << words << " in\n" << page;
     press(SDLK_a);
     EXPECT_EQ(modal_screen, nullptr);
-    EXPECT_EQ(mode_now(), Mode::MENU);
+    EXPECT_EQ(mode_now(game), Mode::MENU);
     EXPECT_EQ(read_line(140, 162).substr(0, 7), "PLAYER:") << "the menu is back";
   }
 }
@@ -642,11 +642,11 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
 TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
 
   modal_frame(SDLK_F5, {SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE,
                         SDLK_BACKSPACE, SDLK_m, SDLK_o, SDLK_l, SDLK_e, SDLK_RETURN});
-  EXPECT_EQ(mode_now(), Mode::MENU);
+  EXPECT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 162), "PLAYER:MOLE");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), std::string("MOLE") + std::string(12, '\0'));
 
@@ -701,7 +701,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
   start(store_of(""), {"-q"});
   ASSERT_TRUE(burk_test::write_file("burk/player.nam", std::string("TESTER") + std::string(10, '\0')));
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   struct Case {
     const char* file;
     int trigger;
@@ -723,7 +723,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
     else
       modal_frame(c.trigger, c.taps);
     chmod(path.c_str(), 0600);
-    EXPECT_EQ(mode_now(), Mode::MENU);
+    EXPECT_EQ(mode_now(game), Mode::MENU);
     EXPECT_EQ(read_line(0, 436), c.what);
     EXPECT_EQ(read_line(0, 452), c.why);
     EXPECT_EQ(burk_test::read_file(path), before);
@@ -742,7 +742,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
 TEST_F(Game, NameEntryChangesNothingButTheName) {
   start(store_of(""), {"-q", "-l", "2"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   const std::string config = burk_test::read_file("burk/burkrc");
   const int level = game.run.level;
   const bool full = display_full_screen();
@@ -764,14 +764,14 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   EXPECT_EQ(modal_screen, nullptr);
   EXPECT_EQ(read_line(140, 162), "PLAYER:PAM FQK-P");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), "PAM FQK-P" + std::string(7, '\0'));
-  EXPECT_EQ(mode_now(), Mode::MENU);
+  EXPECT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(game.run.level, level);
   EXPECT_EQ(game_speed, NORMAL_SPEED);
   EXPECT_EQ(burk_test::read_file("burk/burkrc"), config);
   EXPECT_EQ(display_full_screen(), full) << "no full-screen toggle";
 
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   Keys held;
   held.hold(right_key);
   frames(10);
@@ -829,7 +829,7 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
 
   // In the editor the words go to its message line, its bottom is the palette.
   press(SDLK_F3);
-  ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  ASSERT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
   press(SDLK_PRINT);
   frame();
   EXPECT_EQ(trim(top_line()), "SCREEN SAVED AS CAP002.LBM");
@@ -837,7 +837,7 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
   press(SDLK_ESCAPE);   // to play,
   press(SDLK_ESCAPE);   // to the demonstration,
   press(SDLK_SPACE);    // to the menu
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   press(SDLK_PRINT);
   EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP003.LBM");
   frames(NOTICE_FRAMES);
@@ -872,16 +872,16 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   const std::string masters = burk_test::read_file(data_dir() + "/masters.bkl");
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   ASSERT_EQ(game.run.level, 1);
   EXPECT_EQ(bottom_words(), "FIRST STEPS") << "the demonstration names its level";
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
   EXPECT_EQ(read_text(480, 444, 14), "-100 EACH SEC.") << "the score's words keep their place";
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "FIRST STEPS");
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
-  const int shown = notice_frames_left();
+  const int shown = notice_frames_left(game);
   EXPECT_GT(shown, NOTICE_FRAMES) << "long enough to read";
   frames(shown);
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
@@ -903,7 +903,7 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   auto under_field = [&] {
     return read_line(0, 444) + " " + read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12) + " ";
   };
@@ -940,16 +940,20 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
     for (const std::string& w : words_of(level))
       EXPECT_NE(shown.find(w + " "), std::string::npos) << "level " << level << ": " << w << " not in " << shown;
     if (level == 50 || level == 199) {
-      frames(notice_frames_left());
+      frames(notice_frames_left(game));
       EXPECT_EQ(hint_line(), "");
       press(SDLK_TAB);
       EXPECT_EQ(under_field(), shown) << "Tab shows them again";
-      frames(notice_frames_left());
+      frames(notice_frames_left(game));
       tap_key(SDLK_p);
       push_tick();
       std::string paused_words;
+      const std::string last_word = words_of(level).back() + " ";
       std::thread helper([&] {
-        wait_until([&] { return read_text(608 - 8 * 16, 444, 16) == PAUSE_WORDS; });
+        // The pause words are drawn before the hint's lines: wait for its last word too.
+        wait_until([&] {
+          return read_text(608 - 8 * 16, 444, 16) == PAUSE_WORDS && under_field().find(last_word) != std::string::npos;
+        }, 10000);
         paused_words = under_field();
         tap_key(SDLK_p);
       });
@@ -974,7 +978,7 @@ TEST_F(Game, TrappingSaysWhatItCosts) {
   EXPECT_NE((read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12)).find("TRAPPING AN ENEMY COSTS 10000 POINTS"),
             std::string::npos);
   press(SDLK_ESCAPE);   // the demonstration of level 6
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   ASSERT_EQ(game.run.level, 6);
   int f = 0;
   while (f < 5000 && !(game.run.scoring.penalties & 0x01)) {
@@ -1013,7 +1017,7 @@ TEST_F(Game, DesignersNamesAndLongHintsInPages) {
   }
   EXPECT_EQ(hint_line(), "BEYOND WHERE THE LINE ENDS SO THAT A SECOND PAGE OF WORDS FOLLOWS");
   EXPECT_EQ(read_line(0, HINT_Y + 12), "");
-  frames(notice_frames_left());
+  frames(notice_frames_left(game));
   EXPECT_EQ(hint_line(), "");
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
   EXPECT_EQ(trim(read_text(0, 444, 58)), "PLAYER:TESTER") << "nothing of the long name is left";
@@ -1049,7 +1053,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
   const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 274), "F6        GAME SPEED 50 60 70 80 >100< 125");
   EXPECT_EQ(burk_test::read_file("burk/burkrc").find("speed"), std::string::npos) << "a default file as before";
   press(SDLK_F6);
@@ -1079,7 +1083,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
 
   // A run played at that speed.
   press(SDLK_F1);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   clock.elapsed_ms = 0;
   Keys keys;
   Picture tally = solve_level_one(keys, clocked_frame);
@@ -1142,8 +1146,8 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   const std::string pack = burk_test::read_file("mine.bkl");
   start(store_of(""), {"-q", "-p", "mine.bkl"});
   ASSERT_STREQ(current_pack(), "mine");
-  EXPECT_EQ(std::string(levels_path), "./burk/packs/mine/levels.bkl");
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(std::string(game.store.path), "./burk/packs/mine/levels.bkl");
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 1);
   EXPECT_EQ(bottom_words(), "GREY HALL");
   // Level 2's master, demonstrated to its escape.
@@ -1160,7 +1164,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   // Level 3 has no master: the player's run is the best.
   start_level = 3;
   press(SDLK_F4);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "WALL RUN");
   Keys keys;
   for (int f = 0; f < 2000 && game.run.level == 3; ++f) {
@@ -1177,7 +1181,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   keys.hold(0);
   ASSERT_NE(game.run.level, 3);
   uint8_t header[MOVIE_HEADER];
-  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "kept in " << levels_path;
+  ASSERT_EQ(read_record(game.store, movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "kept in " << game.store.path;
   EXPECT_STREQ(read_movie_header(header).name, "tester");
   EXPECT_EQ(burk_test::read_file("mine.bkl"), pack) << "the pack file is never written";
   EXPECT_NE(burk_test::read_file("burk/packs/mine/levelnames.txt").find("003 "), std::string::npos);
@@ -1192,7 +1196,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_EQ(read_text(chooser_picture_x(2) - 4, chooser_picture_y(2) + 90 + 6, 12), "003 WALL RUN");
   press(SDLK_TAB);
   EXPECT_EQ(current_pack(), nullptr);
-  EXPECT_EQ(std::string(levels_path), "./burk/levels.bkl");
+  EXPECT_EQ(std::string(game.store.path), "./burk/levels.bkl");
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
   press(SDLK_TAB);
   EXPECT_STREQ(current_pack(), "extra");
@@ -1202,7 +1206,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_STREQ(current_pack(), "mine");
   EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("cannot open the pack junk: it is not a sound level store"),
             std::string::npos);
-  ASSERT_EQ(read_record(movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
+  ASSERT_EQ(read_record(game.store, movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";
   press(SDLK_ESCAPE);
   // Another pack of the same name never takes the place of the player's copy.
   ASSERT_EQ(mkdir("other", 0700), 0);
@@ -1246,7 +1250,7 @@ TEST(FrameClock, AWaitEndsAsTheTickFallsDue) {
 TEST_F(Game, NamesImportedWhileTheGameRunsShowAtOnce) {
   start(store_of(""), {"-q"});
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   ASSERT_TRUE(burk_test::write_file("two.txt", "; Fresh Paint: imported a moment ago\n" + level_two()));
   burk_test::ToolRun r = burk_test::run_tool({"import", "2", "two.txt", "--force", "--store", "burk/levels.bkl"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -1265,7 +1269,7 @@ TEST_F(Game, ToolReplaysAStoredRun) {
   Keys keys;
   Picture tally = solve_level_one(keys);
   ASSERT_FALSE(tally.empty());
-  const std::string m = stored_movie(1);
+  const std::string m = stored_movie(game, 1);
   ASSERT_FALSE(m.empty());
   const int ticks = movie_ticks(reinterpret_cast<const uint8_t*>(m.data()), static_cast<int>(m.size()));
   const std::string expected = "level=1 outcome=escaped ticks=" + std::to_string(ticks) +
@@ -1289,8 +1293,8 @@ std::string fixture_level(const char* name) {
 
 struct Hint : Game {
   void TearDown() override {
-    hint_shutdown();
-    hint_set_budget(HINT_SECONDS, 0);
+    hint_shutdown(game);
+    hint_set_budget(game, HINT_SECONDS, 0);
     Game::TearDown();
   }
   // Presses the hint key and runs frames while the search thinks (the run
@@ -1298,14 +1302,14 @@ struct Hint : Game {
   void ask_and_wait() {
     press(SDLK_h);   // the frame's tick runs before its keys are read
     const int ticks = game.run.scoring.game_ticks;
-    ASSERT_TRUE(hint_thinking());
+    ASSERT_TRUE(hint_thinking(game));
     EXPECT_EQ(bottom_words(), HINT_THINKING_WORDS);
-    for (int f = 0; f < 6000 && hint_thinking(); ++f) {
+    for (int f = 0; f < 6000 && hint_thinking(game); ++f) {
       SDL_Delay(10);
       frame();
       ASSERT_EQ(game.run.scoring.game_ticks, ticks) << "the run waits for the hint";
     }
-    ASSERT_FALSE(hint_thinking());
+    ASSERT_FALSE(hint_thinking(game));
   }
 };
 
@@ -1316,7 +1320,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   const std::string store = store_bytes({{level_record(1), fixture_level("needs_dig.txt")},
                                          {level_record(2), packed_level(level_two())}});
   start(store, {"-q"});
-  hint_set_seconds(100);  // a guard only: the search ends by itself, slower under sanitizers
+  hint_set_seconds(game, 100);  // a guard only: the search ends by itself, slower under sanitizers
   press(SDLK_F1);
   ASSERT_EQ(game.run.level, 1);
   Keys keys;
@@ -1328,31 +1332,31 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   ask_and_wait();
   static ::Run asked;
   asked = game.run;
-  const int recorded = movie.movie_cursor;
-  ASSERT_TRUE(hint_showing()) << bottom_words();
+  const int recorded = game.movie.movie_cursor;
+  ASSERT_TRUE(hint_showing(game)) << bottom_words();
   EXPECT_EQ(bottom_words(), HINT_SHOWING_WORDS);
   keys.hold(left_key);   // the player's keys wait while the hint plays
   int longest = 0;
-  for (int f = 0; f <= HINT_STRETCH_TICKS + 1 && hint_showing(); ++f) {
+  for (int f = 0; f <= HINT_STRETCH_TICKS + 1 && hint_showing(game); ++f) {
     frame();
     longest = std::max(longest, game.run.scoring.game_ticks - asked.scoring.game_ticks);
   }
   keys.hold(0);
   // The stretch's last tick is taken back within its own frame.
   EXPECT_EQ(longest, HINT_STRETCH_TICKS - 1) << "the stretch is shown on the run";
-  EXPECT_TRUE(hint_used());
-  ASSERT_GT(hint_way().size(), size_t(HINT_STRETCH_TICKS)) << "the way out takes longer than one stretch";
+  EXPECT_TRUE(hint_used(game));
+  ASSERT_GT(hint_way(game).size(), size_t(HINT_STRETCH_TICKS)) << "the way out takes longer than one stretch";
 
   // Given back as it was: the field, the hero, the enemies, the clock, the recording.
   EXPECT_EQ(memcmp(&game.run.field, &asked.field, sizeof asked.field), 0);
   EXPECT_EQ(memcmp(&game.run.hero_state, &asked.hero_state, sizeof asked.hero_state), 0);
   EXPECT_EQ(memcmp(&game.run.enemies, &asked.enemies, sizeof asked.enemies), 0);
   EXPECT_EQ(game.run.scoring.game_ticks, asked.scoring.game_ticks);
-  EXPECT_EQ(movie.movie_cursor, recorded);
+  EXPECT_EQ(game.movie.movie_cursor, recorded);
   EXPECT_EQ(bottom_words(), HINT_BACK_WORDS);
 
   // The player follows the way shown, a tick a frame, and gets out.
-  for (uint8_t action : hint_way()) {
+  for (uint8_t action : hint_way(game)) {
     if (game.run.hero_state.escaped || modal_screen) break;
     keys.hold(action == ACTION_UP           ? up_key
               : action == ACTION_DOWN       ? down_key
@@ -1374,8 +1378,8 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
     static MovieState m;
     const std::string layout = fixture_level("needs_dig.txt");
     ReplayResult r;
-    ASSERT_TRUE(replay_movie(run, m, 1, reinterpret_cast<const uint8_t*>(layout.data()), movie.movie_buffer,
-                             movie.movie_cursor + 2, &r));
+    ASSERT_TRUE(replay_movie(run, m, 1, reinterpret_cast<const uint8_t*>(layout.data()), game.movie.movie_buffer,
+                             game.movie.movie_cursor + 2, &r));
     EXPECT_EQ(r.outcome, OUTCOME_ESCAPED);
     EXPECT_EQ(r.score, game.run.scoring.score);
     EXPECT_EQ(r.ticks, game.run.scoring.game_ticks);
@@ -1384,7 +1388,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store) << "neither the tally nor F12 stored it";
   if (modal_screen) press(SDLK_SPACE);
   EXPECT_EQ(game.run.level, 2);
-  EXPECT_FALSE(hint_used()) << "the next run starts unmarked";
+  EXPECT_FALSE(hint_used(game)) << "the next run starts unmarked";
 }
 
 // A run with no way out: the bottom line says so and the run goes on.
@@ -1395,8 +1399,8 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   keys.hold(right_key);
   frames(5);
   ask_and_wait();
-  EXPECT_FALSE(hint_showing());
-  EXPECT_FALSE(hint_used());
+  EXPECT_FALSE(hint_showing(game));
+  EXPECT_FALSE(hint_used(game));
   char words[80];
   hint_no_way_words(words, sizeof words);
   EXPECT_STREQ(words, "NO WAY ON FROM HERE: LEFT SHIFT RESTARTS");
@@ -1416,7 +1420,7 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
 TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
   const std::string level = packed_level(burk_test::read_file(burk_test::source_dir() + "/content/levels/005.txt"));
   start(store_bytes({{level_record(1), level}}), {"-q"});
-  hint_set_budget(100, 0);   // the answer must not wait on the budget
+  hint_set_budget(game, 100, 0);   // the answer must not wait on the budget
   press(SDLK_F1);
   Keys keys;
   keys.hold(dig_right_key);
@@ -1430,7 +1434,7 @@ TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
   ASSERT_GE(cell_at(game.run.hero_state.hero.x, game.run.hero_state.hero.y) / MAP_COLUMNS, 5) << "under the top floor";
   ASSERT_FALSE(game.run.hero_state.caught);
   ask_and_wait();
-  EXPECT_FALSE(hint_showing());
+  EXPECT_FALSE(hint_showing(game));
   EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
 }
 
@@ -1439,7 +1443,7 @@ TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
 TEST_F(Hint, NoSearchForAHeroNotInPlay) {
   start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
   hint_request(game);
-  EXPECT_FALSE(hint_thinking()) << "a demonstration";
+  EXPECT_FALSE(hint_thinking(game)) << "a demonstration";
   press(SDLK_F1);
   frames(2);
   struct Case {
@@ -1449,12 +1453,12 @@ TEST_F(Hint, NoSearchForAHeroNotInPlay) {
   for (const Case& c : cases) {
     game.run.hero_state.*c.flag = 1;
     hint_request(game);
-    EXPECT_FALSE(hint_thinking()) << c.what;
+    EXPECT_FALSE(hint_thinking(game)) << c.what;
     game.run.hero_state.*c.flag = 0;
   }
-  EXPECT_EQ(hint_searches_running(), 0);
+  EXPECT_EQ(hint_searches_running(game), 0);
   hint_request(game);
-  EXPECT_TRUE(hint_thinking()) << "the player's run, the hero in play";
+  EXPECT_TRUE(hint_thinking(game)) << "the player's run, the hero in play";
 }
 
 // The frame limits of the tests below: the hint once held the window for
@@ -1474,7 +1478,7 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
   const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
   start(store_bytes({{level_record(1), builtin}, {level_record(2), builtin}}), {"-q"});
-  hint_set_budget(100, 0);   // a long search: it must be stopped, not ended
+  hint_set_budget(game, 100, 0);   // a long search: it must be stopped, not ended
   struct Case {
     const char* what;
     int key;
@@ -1486,16 +1490,16 @@ TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
       ASSERT_TRUE(game.run.in_control && game.run.level == 1) << c.what;
       frames(2);
       press(SDLK_h);
-      ASSERT_TRUE(hint_thinking()) << c.what;
+      ASSERT_TRUE(hint_thinking(game)) << c.what;
       auto t0 = std::chrono::steady_clock::now();
       press(c.key);
       fastest = std::min(fastest, ms_since(t0));
-      EXPECT_FALSE(hint_thinking()) << c.what;
-      for (int f = 0; f < 500 && hint_searches_running() > 0; ++f) {
+      EXPECT_FALSE(hint_thinking(game)) << c.what;
+      for (int f = 0; f < 500 && hint_searches_running(game) > 0; ++f) {
         SDL_Delay(2);
         frame();
       }
-      EXPECT_EQ(hint_searches_running(), 0) << c.what << ": the search was stopped";
+      EXPECT_EQ(hint_searches_running(game), 0) << c.what << ": the search was stopped";
       effect_wait_ends();
       if (modal_screen) press(SDLK_SPACE);
     }
@@ -1508,11 +1512,11 @@ TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
 TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
   const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
   start(store_bytes({{level_record(1), builtin}}), {"-q"});
-  hint_set_budget(100, 0);
+  hint_set_budget(game, 100, 0);
   press(SDLK_F1);
   frames(2);
   press(SDLK_h);
-  ASSERT_TRUE(hint_thinking());
+  ASSERT_TRUE(hint_thinking(game));
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
@@ -1521,9 +1525,9 @@ TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
   EXPECT_TRUE(frame_step(game));
   EXPECT_LT(ms_since(t0), FRAME_LIMIT_MS);
   t0 = std::chrono::steady_clock::now();
-  hint_shutdown();
+  hint_shutdown(game);
   EXPECT_LT(ms_since(t0), 10 * FRAME_LIMIT_MS) << "the stop is honoured";
-  EXPECT_EQ(hint_searches_running(), 0);
+  EXPECT_EQ(hint_searches_running(game), 0);
 }
 
 // A search that runs out of its budget says so; H again searches with the
@@ -1532,28 +1536,28 @@ TEST_F(Hint, OutOfTimeOffersALongerSearch) {
   start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
   // Budgets of states, so that a slow machine finds the same (the seconds
   // only guard): too few for the way out at first.
-  hint_set_budget(100, 20);
+  hint_set_budget(game, 100, 20);
   press(SDLK_F1);
   Keys keys;
   keys.hold(right_key);
   frames(10);
   keys.hold(0);
   frames(2);
-  EXPECT_EQ(hint_next_budget(), 0);
+  EXPECT_EQ(hint_next_budget(game), 0);
   ask_and_wait();
-  EXPECT_FALSE(hint_showing());
-  EXPECT_EQ(hint_next_budget(), 1);
+  EXPECT_FALSE(hint_showing(game));
+  EXPECT_EQ(hint_next_budget(game), 1);
   char words[80];
   hint_out_of_time_words(0, words, sizeof words);
   EXPECT_STREQ(words, "NONE FOUND IN 3 S: H SEARCHES 10 S");
   EXPECT_EQ(bottom_words(), "NONE FOUND IN 3 S");
   frames(NOTICE_FRAMES / 2);
   EXPECT_EQ(bottom_words(), "H SEARCHES 10 S");
-  hint_set_budget(100, 30000);   // the next budget, 10/3 of this, is plenty
+  hint_set_budget(game, 100, 30000);   // the next budget, 10/3 of this, is plenty
   ask_and_wait();
-  EXPECT_TRUE(hint_showing()) << bottom_words();
-  EXPECT_TRUE(hint_used());
-  EXPECT_EQ(hint_next_budget(), 0) << "a way found: the next hint starts short again";
+  EXPECT_TRUE(hint_showing(game)) << bottom_words();
+  EXPECT_TRUE(hint_used(game));
+  EXPECT_EQ(hint_next_budget(game), 0) << "a way found: the next hint starts short again";
   hint_out_of_time_words(HINT_BUDGET_COUNT - 1, words, sizeof words);
   EXPECT_STREQ(words, "NONE FOUND IN 30 S") << "the last budget offers no longer one";
 }
@@ -1637,10 +1641,10 @@ TEST_F(Game, AConfigurationMissingLinesOrWithBadOnesRepairsItself) {
     EXPECT_EQ(burk_test::read_file("burk/burkrc"), c.burkrc) << "rewritten only when the player changes a setting";
 
     press(SDLK_SPACE);
-    ASSERT_EQ(mode_now(), Mode::MENU);
+    ASSERT_EQ(mode_now(game), Mode::MENU);
     EXPECT_EQ(bottom_line(), c.menu_words);
     press(SDLK_F1);
-    ASSERT_EQ(mode_now(), Mode::PLAY);
+    ASSERT_EQ(mode_now(game), Mode::PLAY);
     const int x = game.run.hero_state.hero.x;
     Keys keys;
     keys.hold(right_key);

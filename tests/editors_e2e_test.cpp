@@ -48,9 +48,9 @@ void select_code(Game& game, int code) {
   screen_test::push_key(SDLK_F1 + code, false);
 }
 
-std::string record(int index) {
+std::string record(Game& game, int index) {
   uint8_t buffer[5000];
-  const int n = read_record(index, buffer, sizeof buffer);
+  const int n = read_record(game.store, index, buffer, sizeof buffer);
   return n > 0 ? std::string(reinterpret_cast<char*>(buffer), size_t(n)) : std::string();
 }
 
@@ -68,17 +68,17 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   ASSERT_EQ(start_up(game, 2, argv), -1);
   frame_wait_ms = 0;
   pending_ticks = 0;
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   frame(game);
 
   // F3 from the demo; level 330 is beyond the shipped levels, so it starts empty.
   tap(game, SDLK_F3);
-  ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  ASSERT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
   tap(game, SDLK_3);
   tap(game, SDLK_3);
   tap(game, SDLK_0);
   ASSERT_EQ(game.run.level, 330);
-  ASSERT_EQ(record(2 * 330 - 2), "");
+  ASSERT_EQ(record(game, 2 * 330 - 2), "");
   tap(game, SDLK_l);
   frame(game);
   for (int r = 0; r < FIELD_ROWS; ++r)
@@ -107,11 +107,11 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   uint8_t want[PACKED_LEVEL_SIZE];
   char error[80];
   ASSERT_EQ(parse_level_text(text.c_str(), want, error, sizeof error), 0) << error;
-  EXPECT_EQ(record(2 * 330 - 2), std::string(reinterpret_cast<char*>(want), PACKED_LEVEL_SIZE));
+  EXPECT_EQ(record(game, 2 * 330 - 2), std::string(reinterpret_cast<char*>(want), PACKED_LEVEL_SIZE));
 
   // Escape: play starts on the level just written.
   tap(game, SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   ASSERT_EQ(game.run.level, 330);
   ASSERT_TRUE(game.run.active);
   EXPECT_EQ(game.run.hero_state.hero.x, 24 * 2 + 32);
@@ -132,7 +132,7 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   screen_test::push_key(SDLK_UP, false);
   EXPECT_NE(game.run.level, 330);
   // The run was the level's first, so it is stored as the level's movie.
-  const std::string movie = record(2 * 330 - 1);
+  const std::string movie = record(game, 2 * 330 - 1);
   ASSERT_GE(movie.size(), 21u);
   EXPECT_GT(uint8_t(movie[0]) | uint8_t(movie[1]) << 8, 0);
 

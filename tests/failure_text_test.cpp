@@ -9,6 +9,7 @@
 #include "media/window.h"
 #include "shell/game_run.h"
 #include "shell/level_file.h"
+#include "shell/level_store.h"
 #include "shell/user_files.h"
 
 #include <gtest/gtest.h>
@@ -57,5 +58,11 @@ TEST(FailureTexts, EachResultHasWordsOfItsOwn) {
                         {UserFilesSetUp::READY, UserFilesSetUp::NO_USER_DIR, UserFilesSetUp::STORE_PATH_TOO_LONG,
                          UserFilesSetUp::STORE_NOT_A_FILE, UserFilesSetUp::STORE_NOT_COPIED,
                          UserFilesSetUp::CONFIG_NOT_A_FILE, UserFilesSetUp::CONFIG_NOT_CREATED});
+  expect_distinct_texts(store_status_text,
+                        {StoreStatus::OK, StoreStatus::CANNOT_OPEN, StoreStatus::SHORT_HEADER, StoreStatus::BAD_MAGIC,
+                         StoreStatus::CANNOT_OPEN_FOR_WRITE, StoreStatus::BAD_INDEX, StoreStatus::CANNOT_CREATE_TEMP,
+                         StoreStatus::DAMAGED, StoreStatus::BAD_LENGTH, StoreStatus::READ_ONLY,
+                         StoreStatus::NOT_REGULAR, StoreStatus::TEMP_IN_WAY, StoreStatus::BUSY,
+                         StoreStatus::IO_ERROR});
   expect_distinct_texts(canvas_status_text, {CanvasStatus::OK, CanvasStatus::NO_MEMORY});
 }

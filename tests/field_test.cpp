@@ -37,7 +37,7 @@ TEST(PlayTables, ArtworkVariantsAndShadows) {
 
 TEST(LoadLevel, BuiltInLevelWithoutTheStore) {
   Game game{};
-  name_store("/nonexistent/levels.bkl");
+  name_store(game.store, "/nonexistent/levels.bkl");
   ASSERT_EQ(load_level(game, 0), LevelLoad::OK);
   const uint8_t first_row[12] = {0x04, 0x44, 0x44, 0x07, 0x00, 0x06, 0x60, 0x00, 0x70, 0x44, 0x44, 0x40};
   EXPECT_EQ(memcmp(BUILTIN_LEVEL, first_row, 12), 0);
@@ -82,16 +82,16 @@ TEST(LoadLevel, UnpackPutsTheNibblesInPlace) {
 TEST(LoadLevel, StoredRecordMustBeExactly180Bytes) {
   Game game{};
   std::string dir = burk_test::enter_temp_dir("field");
-  name_store((dir + "/levels.bkl").c_str());
-  ASSERT_TRUE(burk_test::write_file(levels_path, std::string("BURK\0\0\0\0", 8)));
+  name_store(game.store, (dir + "/levels.bkl").c_str());
+  ASSERT_TRUE(burk_test::write_file(game.store.path, std::string("BURK\0\0\0\0", 8)));
   uint8_t record[181];
   for (int i = 0; i < 181; i++) record[i] = uint8_t(0x11 + i % 3);
   struct { int level; int length; LevelLoad want; } cases[] = {
       {1, 179, LevelLoad::NOT_A_LAYOUT}, {2, 181, LevelLoad::NOT_A_LAYOUT}, {3, 180, LevelLoad::OK}};
-  for (auto& c : cases) ASSERT_EQ(write_record(2 * c.level - 2, record, c.length), 0);
+  for (auto& c : cases) ASSERT_EQ(write_record(game.store, 2 * c.level - 2, record, c.length), StoreStatus::OK);
   for (auto& c : cases) {
     EXPECT_EQ(load_level(game, c.level), c.want) << "length " << c.length;
-    EXPECT_EQ(level_loadable(c.level), c.want == LevelLoad::OK) << "length " << c.length;
+    EXPECT_EQ(level_loadable(game, c.level), c.want == LevelLoad::OK) << "length " << c.length;
     int borders = 0;
     for (int i = 0; i < MAP_CELLS; i++) borders += game.run.field.map[i] == CELL_BORDER;
     EXPECT_EQ(borders, c.want == LevelLoad::OK ? MAP_CELLS - 360 : MAP_CELLS) << "length " << c.length;
@@ -100,9 +100,9 @@ TEST(LoadLevel, StoredRecordMustBeExactly180Bytes) {
   EXPECT_EQ(load_level(game, 401), LevelLoad::OUT_OF_RANGE);
   EXPECT_EQ(load_level(game, -1), LevelLoad::OUT_OF_RANGE);
   // A store that is no store: the level cannot be read, not merely absent.
-  ASSERT_TRUE(burk_test::write_file(levels_path, "not a store"));
+  ASSERT_TRUE(burk_test::write_file(game.store.path, "not a store"));
   EXPECT_EQ(load_level(game, 3), LevelLoad::UNREADABLE);
-  EXPECT_FALSE(level_loadable(3));
+  EXPECT_FALSE(level_loadable(game, 3));
   burk_test::leave_temp_dir();
 }
 

@@ -62,12 +62,14 @@ const uint8_t ONE[1] = {'Z'};
 
 class FileSafety : public ::testing::Test {
  protected:
+  Game game{};
+ protected:
   void SetUp() override {
     dir = burk_test::enter_temp_dir("safety");
     ASSERT_FALSE(dir.empty());
     close_log();
     ASSERT_EQ(mkdir("burk", 0700), 0);
-    name_store("burk/levels.bkl");
+    name_store(game.store, "burk/levels.bkl");
     snprintf(config_file_name, sizeof config_file_name, "burkrc");
   }
   void TearDown() override {
@@ -87,17 +89,17 @@ TEST_F(FileSafety, NothingWaitsOnAFifo) {
     std::function<bool()> refused;
   } cases[] = {
       {"store read", "burk/levels.bkl",
-       [] {
+       [&] {
          uint8_t b[8];
-         return read_record(0, b, 8) == STORE_NOT_REGULAR;
+         return read_record(game.store, 0, b, 8) == int(StoreStatus::NOT_REGULAR);
        }},
-      {"store write", "burk/levels.bkl", [] { return write_record(0, ONE, 1) == STORE_NOT_REGULAR; }},
+      {"store write", "burk/levels.bkl", [&] { return write_record(game.store, 0, ONE, 1) == StoreStatus::NOT_REGULAR; }},
       {"store check", "burk/levels.bkl",
-       [] {
+       [&] {
          char why[160];
-         return check_store(levels_path, why, sizeof why) == STORE_NOT_REGULAR;
+         return check_store(game.store.path, why, sizeof why) == StoreStatus::NOT_REGULAR;
        }},
-      {"temporary store", "burk/levels.new", [] { return write_record(0, ONE, 1) == STORE_TEMP_IN_WAY; }},
+      {"temporary store", "burk/levels.new", [&] { return write_record(game.store, 0, ONE, 1) == StoreStatus::TEMP_IN_WAY; }},
       {"configuration", "burk/burkrc",
        [] {
          up_key = 42;
@@ -124,13 +126,13 @@ TEST_F(FileSafety, NothingWaitsOnAFifo) {
     std::filesystem::remove_all("burk");
     unlink("BURKINFO.LOG");
     ASSERT_EQ(mkdir("burk", 0700), 0);
-    if (strcmp(c.fifo, levels_path) != 0) {
-      ASSERT_TRUE(write_file(levels_path, good));
+    if (strcmp(c.fifo, game.store.path) != 0) {
+      ASSERT_TRUE(write_file(game.store.path, good));
     }
     ASSERT_EQ(mkfifo(c.fifo, 0600), 0);
     EXPECT_TRUE(finishes_and_holds(c.refused));
-    if (strcmp(c.fifo, levels_path) != 0) {
-      EXPECT_EQ(read_file(levels_path), good);
+    if (strcmp(c.fifo, game.store.path) != 0) {
+      EXPECT_EQ(read_file(game.store.path), good);
     }
   }
 }
@@ -145,8 +147,8 @@ TEST_F(FileSafety, LinksInTheWayAreNotFollowed) {
     std::function<void()> act;
   } cases[] = {
       {"temporary store", "burk/levels.new",
-       [] { EXPECT_EQ(write_record(0, ONE, 1), STORE_TEMP_IN_WAY); }},
-      {"store itself", "burk/levels.bkl", [] { EXPECT_EQ(write_record(0, ONE, 1), STORE_NOT_REGULAR); }},
+       [&] { EXPECT_EQ(write_record(game.store, 0, ONE, 1), StoreStatus::TEMP_IN_WAY); }},
+      {"store itself", "burk/levels.bkl", [&] { EXPECT_EQ(write_record(game.store, 0, ONE, 1), StoreStatus::NOT_REGULAR); }},
       {"log", "BURKINFO.LOG", [] { log_message("not into the victim\n"); }},
       {"configuration", "burk/burkrc", [] { EXPECT_FALSE(write_config("burk/burkrc")); }},
       {"configuration's temporary file", "burk/burkrc.new", [] { EXPECT_FALSE(write_config("burk/burkrc")); }},
@@ -166,11 +168,11 @@ TEST_F(FileSafety, LinksInTheWayAreNotFollowed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(write_file("victim", "precious"));
-    unlink(levels_path);
+    unlink(game.store.path);
     if (strcmp(c.link, "burk/levels.bkl") == 0) {
       ASSERT_TRUE(write_file("victim", good));
     } else {
-      ASSERT_TRUE(write_file(levels_path, good));
+      ASSERT_TRUE(write_file(game.store.path, good));
     }
     close_log();
     unlink(c.link);
@@ -181,7 +183,7 @@ TEST_F(FileSafety, LinksInTheWayAreNotFollowed) {
     close_log();
     EXPECT_EQ(read_file("victim"), before);
     if (strcmp(c.link, "burk/levels.bkl") != 0) {
-      EXPECT_EQ(read_file(levels_path), good);
+      EXPECT_EQ(read_file(game.store.path), good);
     }
     unlink(c.link);
   }
@@ -189,12 +191,12 @@ TEST_F(FileSafety, LinksInTheWayAreNotFollowed) {
 
 // A temporary file that a crash left behind is ours: the next write clears it.
 TEST_F(FileSafety, StaleTemporaryFilesAreCleared) {
-  ASSERT_TRUE(write_file(levels_path, make_store({"abc"})));
-  ASSERT_TRUE(write_file(levels_temp_path, "half a store from a crash"));
-  EXPECT_EQ(write_record(0, ONE, 1), 0);
-  EXPECT_FALSE(exists(levels_temp_path));
+  ASSERT_TRUE(write_file(game.store.path, make_store({"abc"})));
+  ASSERT_TRUE(write_file(game.store.temp_path, "half a store from a crash"));
+  EXPECT_EQ(write_record(game.store, 0, ONE, 1), StoreStatus::OK);
+  EXPECT_FALSE(exists(game.store.temp_path));
   uint8_t b[4];
-  EXPECT_EQ(read_record(0, b, 4), 1);
+  EXPECT_EQ(read_record(game.store, 0, b, 4), 1);
   ASSERT_TRUE(write_file("burk/burkrc.new", "stale"));
   set_default_config();
   EXPECT_TRUE(write_config("burk/burkrc"));
@@ -205,16 +207,16 @@ TEST_F(FileSafety, StaleTemporaryFilesAreCleared) {
 // store keeps its mode.
 TEST_F(FileSafety, StoreModeIsRespected) {
   const std::string good = make_store({"abc", "de"});
-  ASSERT_TRUE(write_file(levels_path, good));
-  ASSERT_EQ(chmod(levels_path, 0444), 0);
-  EXPECT_EQ(write_record(0, ONE, 1), STORE_READ_ONLY);
-  EXPECT_EQ(read_file(levels_path), good);
-  EXPECT_EQ(mode_of(levels_path), 0444u);
-  EXPECT_FALSE(exists(levels_temp_path));
+  ASSERT_TRUE(write_file(game.store.path, good));
+  ASSERT_EQ(chmod(game.store.path, 0444), 0);
+  EXPECT_EQ(write_record(game.store, 0, ONE, 1), StoreStatus::READ_ONLY);
+  EXPECT_EQ(read_file(game.store.path), good);
+  EXPECT_EQ(mode_of(game.store.path), 0444u);
+  EXPECT_FALSE(exists(game.store.temp_path));
   for (mode_t mode : {0640u, 0604u, 0600u}) {
-    ASSERT_EQ(chmod(levels_path, mode), 0);
-    EXPECT_EQ(write_record(1, ONE, 1), 0);
-    EXPECT_EQ(mode_of(levels_path), mode);
+    ASSERT_EQ(chmod(game.store.path, mode), 0);
+    EXPECT_EQ(write_record(game.store, 1, ONE, 1), StoreStatus::OK);
+    EXPECT_EQ(mode_of(game.store.path), mode);
   }
 }
 

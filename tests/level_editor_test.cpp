@@ -48,9 +48,9 @@ std::string packed_text(const std::string& text) {
   return std::string(reinterpret_cast<char*>(packed), PACKED_LEVEL_SIZE);
 }
 
-std::string record(int index) {
+std::string record(Game& game, int index) {
   uint8_t buffer[5000];
-  int n = read_record(index, buffer, sizeof buffer);
+  int n = read_record(game.store, index, buffer, sizeof buffer);
   return n > 0 ? std::string(reinterpret_cast<char*>(buffer), size_t(n)) : std::string();
 }
 
@@ -90,7 +90,7 @@ class LevelEditor : public ::testing::Test {
   void SetUp() override {
     dir = burk_test::enter_temp_dir("ledit");
     ASSERT_FALSE(dir.empty());
-    name_store((dir + "/levels.bkl").c_str());
+    name_store(game.store, (dir + "/levels.bkl").c_str());
     screen_test::open_test_display();
     for (int s = 0; s < 48; ++s) std::memset(tile_cache + s * TILE_BYTES, code_colour(s % 12), TILE_BYTES);
     reset_input();
@@ -106,19 +106,19 @@ class LevelEditor : public ::testing::Test {
   void TearDown() override {
     // Let go of everything so the next test starts with nothing held.
     reset_input();
-    take_mode(Mode::NONE);
+    take_mode(game, Mode::NONE);
     burk_test::leave_temp_dir();
     std::filesystem::remove_all(dir);
   }
 
   void store(const std::vector<std::string>& records) {
-    ASSERT_TRUE(burk_test::write_file(levels_path, make_store(records)));
+    ASSERT_TRUE(burk_test::write_file(game.store.path, make_store(records)));
   }
 
   void enter(int level) {
     game.run.level = level;
     change_mode(game, Mode::LEVEL_EDITOR);
-    ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+    ASSERT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
     frames(game, 2);
   }
 
@@ -198,15 +198,15 @@ TEST_F(LevelEditor, PaintedLevelIsWrittenAndItsMovieDeleted) {
   // Layout and movie deletion in one rewrite: never the new layout with the old movie.
   close_log();
   const std::string log = burk_test::read_file("BURKINFO.LOG");
-  EXPECT_EQ(log, "trying to rename " + std::string(levels_temp_path) + " to " + levels_path + "\n");
+  EXPECT_EQ(log, "trying to rename " + std::string(game.store.temp_path) + " to " + game.store.path + "\n");
   const std::string want = packed_text(
       "\n\n\n\n\n\n\n\n\n\n\n\n"
       "          H\n"
       "  P       H         $\n"
       "########################\n");
-  EXPECT_EQ(record(4), want);
-  EXPECT_EQ(record(5), "");
-  EXPECT_EQ(record(6), level4);
+  EXPECT_EQ(record(game, 4), want);
+  EXPECT_EQ(record(game, 5), "");
+  EXPECT_EQ(record(game, 6), level4);
   EXPECT_FALSE(level_editor.level_modified);
   frame(game);
   EXPECT_TRUE(shows("saved level 3 in levels.bkl, best run deleted"));
@@ -221,7 +221,7 @@ TEST_F(LevelEditor, PaintedLevelIsWrittenAndItsMovieDeleted) {
   screen_test::push_key(SDLK_LALT, false);
   frame(game);
   EXPECT_TRUE(shows("saved level 3 in levels.bkl"));
-  EXPECT_EQ(record(4)[12 * 13 + 10], 0);
+  EXPECT_EQ(record(game, 4)[12 * 13 + 10], 0);
 }
 
 TEST_F(LevelEditor, StrokeValueIsDecidedAtThePress) {
@@ -279,14 +279,14 @@ TEST_F(LevelEditor, PaintingRedrawsTheNeighboursShading) {
 
 TEST_F(LevelEditor, BrokenRuleWritesNothingAndShowsItsMessage) {
   store({"", "keep"});
-  const std::string before = burk_test::read_file(levels_path);
+  const std::string before = burk_test::read_file(game.store.path);
   enter(1);
   stroke(1, {{cx(3), cy(3)}});   // a brick, no hero
   tap(game, SDLK_w);
   EXPECT_EQ(top_line().substr(0, 11), "LEVEL 0001 ");   // drawn in the next frame
   frame(game);
   EXPECT_TRUE(shows("level must have exactly 1 player"));
-  EXPECT_EQ(burk_test::read_file(levels_path), before);
+  EXPECT_EQ(burk_test::read_file(game.store.path), before);
   EXPECT_TRUE(level_editor.level_modified);
   // The status text returns 119 frames after the message was drawn.
   frames(game, 118);
@@ -421,7 +421,7 @@ TEST_F(LevelEditor, FailedWritesTellWhy) {
   click_palette(CELL_HERO_START);
   stroke(1, {{cx(2), cy(1)}});
   // The store has gone: the probe counts as absent and the write fails.
-  ASSERT_EQ(std::remove(levels_path), 0);
+  ASSERT_EQ(std::remove(game.store.path), 0);
   tap(game, SDLK_w);
   frame(game);
   EXPECT_TRUE(shows("could not write level"));
@@ -439,13 +439,13 @@ TEST_F(LevelEditor, FailedWritesTellWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    std::remove(levels_path);
-    ASSERT_TRUE(burk_test::write_file(levels_path, c.bytes));
-    ASSERT_EQ(chmod(levels_path, c.mode), 0);
+    std::remove(game.store.path);
+    ASSERT_TRUE(burk_test::write_file(game.store.path, c.bytes));
+    ASSERT_EQ(chmod(game.store.path, c.mode), 0);
     tap(game, SDLK_w);
     frame(game);
     EXPECT_TRUE(shows(c.message));
-    EXPECT_EQ(burk_test::read_file(levels_path), c.bytes);
+    EXPECT_EQ(burk_test::read_file(game.store.path), c.bytes);
   }
   const std::string log = burk_test::read_file("BURKINFO.LOG");
   EXPECT_NE(log.find("LEVEL 0001 NOT SAVED: the level store is read-only\n"), std::string::npos) << log;
@@ -457,11 +457,11 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   enter(3);
   stroke(1, {{cx(8), cy(8)}});   // not written: lost on leaving
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR) << "unsaved work is pointed out first";
+  EXPECT_EQ(mode_now(game), Mode::LEVEL_EDITOR) << "unsaved work is pointed out first";
   frame(game);
   EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_TRUE(game.run.active);
   EXPECT_EQ(game.run.level, 3);
   EXPECT_EQ(game.run.field.stored_layout[cell(8, 8)], CELL_EMPTY);
@@ -470,7 +470,7 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   end_run(game);
   enter(2);
   tap(game, SDLK_SPACE);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 1);
   end_run(game);
 }
@@ -502,15 +502,15 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
       frame(game);
     }
     int presses = 0;
-    for (; presses < 3 && mode_now() == Mode::LEVEL_EDITOR; ++presses) {
+    for (; presses < 3 && mode_now(game) == Mode::LEVEL_EDITOR; ++presses) {
       tap(game, c.leave ? c.leave : (presses == 0 ? SDLK_ESCAPE : SDLK_SPACE));
-      if (mode_now() == Mode::LEVEL_EDITOR) {
+      if (mode_now(game) == Mode::LEVEL_EDITOR) {
         frame(game);
         EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
       }
     }
     EXPECT_EQ(presses, c.presses);
-    EXPECT_EQ(mode_now(), Mode::PLAY);
+    EXPECT_EQ(mode_now(game), Mode::PLAY);
     end_run(game);
   }
   // Painting again after the warning earns a new one.
@@ -520,9 +520,9 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
   tap(game, SDLK_ESCAPE);
   stroke(1, {{cx(9), cy(8)}});
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  EXPECT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   end_run(game);
 }
 
@@ -548,11 +548,11 @@ TEST_F(LevelEditor, QuittingWithUnsavedWorkAsksOnce) {
     stroke(1, {{cx(8), cy(8)}});
     if (way.in_test_play) {
       tap(game, SDLK_t);
-      ASSERT_EQ(mode_now(), Mode::LEVEL_TEST);
+      ASSERT_EQ(mode_now(game), Mode::LEVEL_TEST);
     }
     EXPECT_FALSE(way.quit(game));
     frame(game);
-    EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+    EXPECT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
     EXPECT_TRUE(shows(way.words));
     EXPECT_EQ(game.run.field.map[cell(8, 8)], CELL_BRICK) << "the work is still there";
     EXPECT_TRUE(way.quit(game)) << "again, it ends";
@@ -568,7 +568,7 @@ TEST_F(LevelEditor, QuittingWithUnsavedWorkAsksOnce) {
     tap(game, SDLK_ESCAPE);
     EXPECT_TRUE(way.quit(game)) << "pointed out on Escape already";
     frame(game);
-    take_mode(Mode::NONE);
+    take_mode(game, Mode::NONE);
   }
 }
 
@@ -600,7 +600,7 @@ TEST_F(LevelEditor, FalseBrickIsMarkedAndTheHelpLineShows) {
   EXPECT_TRUE(marked(32 + 24 * 5, 60));
   EXPECT_FALSE(marked(32 + 24 * 10, 60 + 24 * 3));
   tap(game, SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_FALSE(marked(32 + 24 * 5, 60)) << "play keeps it disguised";
   EXPECT_EQ(screen_test::read_line(0, LEVEL_EDITOR_HELP_Y), "");
   end_run(game);
@@ -733,7 +733,7 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   store({one, "", two, ""});
   const std::string names = dir + "/levelnames.txt";
   ASSERT_TRUE(write_level_name(names.c_str(), 1, bytes(one), "Grey Hall: go up"));
-  read_level_names_beside(levels_path);
+  read_level_names_beside(game.store.path);
   enter(1);
   EXPECT_STREQ(level_editor.name, "Grey Hall");
   EXPECT_STREQ(level_editor.hint, "go up");
@@ -743,7 +743,7 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   EXPECT_TRUE(shows("saved level 1 and its name in levels.bkl"));
   const std::string edited = packed_of_map(game);
   EXPECT_STREQ(level_name(1, bytes(edited)), "Grey Hall");
-  read_level_names_beside(levels_path);   // and in the file, as the game reads it at start
+  read_level_names_beside(game.store.path);   // and in the file, as the game reads it at start
   EXPECT_STREQ(level_name(1, bytes(edited)), "Grey Hall");
   EXPECT_STREQ(level_hint(1, bytes(edited)), "go up");
 
@@ -761,14 +761,14 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   EXPECT_STREQ(level_editor.name, "LOWROAD");
   EXPECT_STREQ(level_editor.hint, "DIG: THEN RUN");
   EXPECT_TRUE(level_editor.level_modified);
-  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  EXPECT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
   // Only the words changed: the layout and its record stay as they are.
-  const std::string before = burk_test::read_file(levels_path);
+  const std::string before = burk_test::read_file(game.store.path);
   alt_tap(game, SDLK_w);
   frame(game);
   EXPECT_TRUE(shows("saved the name of level 1 in levelnames.txt"));
-  EXPECT_EQ(burk_test::read_file(levels_path), before);
-  read_level_names_beside(levels_path);
+  EXPECT_EQ(burk_test::read_file(game.store.path), before);
+  read_level_names_beside(game.store.path);
   EXPECT_STREQ(level_name(1, bytes(edited)), "LOWROAD");
   EXPECT_STREQ(level_hint(1, bytes(edited)), "DIG: THEN RUN");
   // Escape while typing keeps the old words.
@@ -776,7 +776,7 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   type_text(game, "xyz");
   tap(game, SDLK_ESCAPE);
   EXPECT_STREQ(level_editor.name, "LOWROAD");
-  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  EXPECT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
   // A name typed away goes from the file too.
   tap(game, SDLK_n);
   for (int k = 0; k < 7; ++k) tap(game, SDLK_BACKSPACE);
@@ -785,7 +785,7 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   alt_tap(game, SDLK_w);
   frame(game);
   EXPECT_TRUE(shows("took the name of level 1 out of levelnames.txt"));
-  read_level_names_beside(levels_path);
+  read_level_names_beside(game.store.path);
   EXPECT_EQ(level_name(1, bytes(edited)), nullptr);
   // Another level brings its own (none here).
   tap(game, SDLK_KP_PLUS);
@@ -798,7 +798,7 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
 TEST_F(LevelEditor, TestPlayLeavesTheStoreUntouched) {
   std::string movie = std::string("\x64\0\0\0grey mole", 13) + std::string(7, '\0') + "\x01\x05\x01";
   store({packed_text("P\n##\n"), movie});
-  const std::string before = burk_test::read_file(levels_path);
+  const std::string before = burk_test::read_file(game.store.path);
   set_default_config();   // the arrow keys steer
   enter(1);
   // A ladder beside the hero on the top row: walking onto it and up escapes.
@@ -816,23 +816,23 @@ TEST_F(LevelEditor, TestPlayLeavesTheStoreUntouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tap(game, SDLK_t);
-    ASSERT_EQ(mode_now(), Mode::LEVEL_TEST);
+    ASSERT_EQ(mode_now(game), Mode::LEVEL_TEST);
     EXPECT_TRUE(game.run.active);
     EXPECT_EQ(game.run.field.map[cell(1, 0)], CELL_LADDER);
     for (auto [key, n] : c.held) {
       screen_test::push_key(key, true);
       frames(game, n);
       screen_test::push_key(key, false);
-      if (mode_now() != Mode::LEVEL_TEST) break;
+      if (mode_now(game) != Mode::LEVEL_TEST) break;
     }
     if (c.held.empty()) tap(game, SDLK_ESCAPE);
-    ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+    ASSERT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
     frame(game);
     EXPECT_NE(std::string(level_editor.message_line).find(c.message), std::string::npos) << level_editor.message_line;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(game.run.field.map), MAP_CELLS), edited);
     EXPECT_TRUE(level_editor.level_modified);
     EXPECT_EQ(pixel(cx(1), cy(0)), code_colour(CELL_LADDER));
-    EXPECT_EQ(burk_test::read_file(levels_path), before);
+    EXPECT_EQ(burk_test::read_file(game.store.path), before);
   }
   EXPECT_EQ(level_editor.undo_steps, 1);
 }
@@ -842,22 +842,22 @@ TEST_F(LevelEditor, TestPlayLeavesTheStoreUntouched) {
 TEST_F(LevelEditor, SaveWarnsBeforeItDeletesTheBestRun) {
   std::string movie = std::string("\x64\0\0\0grey mole", 13) + std::string(7, '\0') + "\x01\x05\x01";
   store({packed_text("P\n"), movie});
-  const std::string before = burk_test::read_file(levels_path);
+  const std::string before = burk_test::read_file(game.store.path);
   enter(1);
   stroke(1, {{cx(4), cy(4)}});
   alt_tap(game, SDLK_w);
   frame(game);
   EXPECT_TRUE(shows("w again deletes the best run of grey mole (100 points) and saves"));
-  EXPECT_EQ(burk_test::read_file(levels_path), before);
+  EXPECT_EQ(burk_test::read_file(game.store.path), before);
   // Painting again asks again.
   stroke(1, {{cx(5), cy(4)}});
   alt_tap(game, SDLK_w);
-  EXPECT_EQ(burk_test::read_file(levels_path), before);
+  EXPECT_EQ(burk_test::read_file(game.store.path), before);
   alt_tap(game, SDLK_w);
   frame(game);
   EXPECT_TRUE(shows("saved level 1 in levels.bkl, best run deleted"));
-  EXPECT_EQ(record(1), "");
-  EXPECT_EQ(record(0), packed_of_map(game));
+  EXPECT_EQ(record(game, 1), "");
+  EXPECT_EQ(record(game, 0), packed_of_map(game));
 }
 
 TEST_F(LevelEditor, HitTestRegions) {

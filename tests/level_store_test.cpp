@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/level_store.h"
+#include "shell/game.h"
 #include "shell/user_files.h"
 #include "tests/support/support.h"
 
@@ -64,8 +65,8 @@ std::string record_of(const std::string& file, int i) {
   return e.offset ? file.substr(e.offset, e.length) : "";
 }
 
-int write_str(int index, const std::string& data) {
-  return write_record(index, reinterpret_cast<const uint8_t*>(data.data()), int(data.size()));
+StoreStatus write_str(Game& game, int index, const std::string& data) {
+  return write_record(game.store, index, reinterpret_cast<const uint8_t*>(data.data()), int(data.size()));
 }
 
 bool exists(const char* path) {
@@ -75,11 +76,13 @@ bool exists(const char* path) {
 
 class LevelStore : public ::testing::Test {
  protected:
+  Game game{};
+ protected:
   void SetUp() override {
     dir = burk_test::enter_temp_dir("store");
     ASSERT_FALSE(dir.empty());
     close_log();
-    name_store_files("levels.bkl", "levels.new");
+    name_store_files(game.store, "levels.bkl", "levels.new");
   }
   void TearDown() override {
     close_log();
@@ -107,29 +110,29 @@ TEST_F(LevelStore, ReadResults) {
       {"last record", good, 2, 100, 3, "xyz"},
       {"at count", good, 3, 100, 0, ""},
       {"index 800", good, 800, 100, 0, ""},
-      {"negative index", good, -1, 100, STORE_BAD_INDEX, ""},
-      {"no store", "-", 0, 100, STORE_CANNOT_OPEN, ""},
-      {"short header", std::string("BURK\0\0\0", 7), 0, 100, STORE_SHORT_HEADER, ""},
-      {"wrong magic", "KRUB" + good.substr(4), 0, 100, STORE_BAD_MAGIC, ""},
-      {"count above 800", raw_store(801, {}, std::string(8 * 801, '\0')), 0, 100, STORE_DAMAGED, ""},
-      {"count negative", raw_store(0x80000000u, {}, ""), 0, 100, STORE_DAMAGED, ""},
-      {"directory past the end", raw_store(10, {{88, 2}}, "hi"), 0, 100, STORE_DAMAGED, ""},
-      {"record past the end", raw_store(1, {{16, 50}}, "abc"), 0, 100, STORE_DAMAGED, ""},
-      {"offset past the end", raw_store(1, {{4000, 1}}, "abc"), 0, 100, STORE_DAMAGED, ""},
-      {"negative length", raw_store(1, {{16, 0xfffffff0u}}, "abc"), 0, 100, STORE_DAMAGED, ""},
-      {"record inside the directory", raw_store(2, {{8, 4}, {0, 0}}, "abcd"), 0, 100, STORE_DAMAGED, ""},
-      {"empty record inside another", raw_store(2, {{24, 4}, {26, 0}}, "abcd"), 0, 100, STORE_DAMAGED, ""},
+      {"negative index", good, -1, 100, int(StoreStatus::BAD_INDEX), ""},
+      {"no store", "-", 0, 100, int(StoreStatus::CANNOT_OPEN), ""},
+      {"short header", std::string("BURK\0\0\0", 7), 0, 100, int(StoreStatus::SHORT_HEADER), ""},
+      {"wrong magic", "KRUB" + good.substr(4), 0, 100, int(StoreStatus::BAD_MAGIC), ""},
+      {"count above 800", raw_store(801, {}, std::string(8 * 801, '\0')), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"count negative", raw_store(0x80000000u, {}, ""), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"directory past the end", raw_store(10, {{88, 2}}, "hi"), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"record past the end", raw_store(1, {{16, 50}}, "abc"), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"offset past the end", raw_store(1, {{4000, 1}}, "abc"), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"negative length", raw_store(1, {{16, 0xfffffff0u}}, "abc"), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"record inside the directory", raw_store(2, {{8, 4}, {0, 0}}, "abcd"), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"empty record inside another", raw_store(2, {{24, 4}, {26, 0}}, "abcd"), 0, 100, int(StoreStatus::DAMAGED), ""},
       // Empty entries at a record's edges or the end move with the data.
       {"empty records at edges", raw_store(3, {{32, 4}, {32, 0}, {36, 0}}, "abcd"), 0, 100, 4, "abcd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    unlink(levels_path);
+    unlink(game.store.path);
     if (c.file != "-") {
-      ASSERT_TRUE(write_file(levels_path, c.file));
+      ASSERT_TRUE(write_file(game.store.path, c.file));
     }
     std::vector<uint8_t> buffer(size_t(c.max) + 16, 0xee);
-    EXPECT_EQ(read_record(c.index, buffer.data(), c.max), c.want);
+    EXPECT_EQ(read_record(game.store, c.index, buffer.data(), c.max), c.want);
     if (c.want > 0) {
       EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + c.want), c.bytes);
     }
@@ -141,35 +144,35 @@ TEST_F(LevelStore, ReadResults) {
 // A reader checks the directory once and then reads from the file it opened:
 // a store replaced meanwhile is not mixed in, one cut short is an error.
 TEST_F(LevelStore, ReaderKeepsTheStoreItOpened) {
-  ASSERT_TRUE(write_file(levels_path, make_store({"abcdef", "", "xyz"})));
+  ASSERT_TRUE(write_file(game.store.path, make_store({"abcdef", "", "xyz"})));
   StoreReader reader;
-  ASSERT_EQ(open_store_reader(&reader, levels_path), 0);
-  ASSERT_EQ(write_record(2, reinterpret_cast<const uint8_t*>("new"), 3), 0);
+  ASSERT_EQ(open_store_reader(&reader, game.store.path), StoreStatus::OK);
+  ASSERT_EQ(write_record(game.store, 2, reinterpret_cast<const uint8_t*>("new"), 3), StoreStatus::OK);
   uint8_t buffer[16] = {};
   EXPECT_EQ(reader_record(reader, 2, buffer, sizeof buffer), 3);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "xyz");
   EXPECT_EQ(reader_record(reader, 1, buffer, sizeof buffer), 0);
   EXPECT_EQ(reader_record(reader, 800, buffer, sizeof buffer), 0);
-  EXPECT_EQ(reader_record(reader, -1, buffer, sizeof buffer), STORE_BAD_INDEX);
+  EXPECT_EQ(reader_record(reader, -1, buffer, sizeof buffer), int(StoreStatus::BAD_INDEX));
   close_store_reader(&reader);
-  EXPECT_EQ(reader_record(reader, 0, buffer, sizeof buffer), STORE_CANNOT_OPEN);
+  EXPECT_EQ(reader_record(reader, 0, buffer, sizeof buffer), int(StoreStatus::CANNOT_OPEN));
 
-  ASSERT_EQ(open_store_reader(&reader, levels_path), 0);
-  ASSERT_EQ(truncate(levels_path, 8 + 8 * 3), 0);
-  EXPECT_EQ(reader_record(reader, 0, buffer, sizeof buffer), STORE_IO_ERROR);
+  ASSERT_EQ(open_store_reader(&reader, game.store.path), StoreStatus::OK);
+  ASSERT_EQ(truncate(game.store.path, 8 + 8 * 3), 0);
+  EXPECT_EQ(reader_record(reader, 0, buffer, sizeof buffer), int(StoreStatus::IO_ERROR));
   close_store_reader(&reader);
 
-  ASSERT_TRUE(write_file(levels_path, "KRUB"));
-  EXPECT_EQ(open_store_reader(&reader, levels_path), STORE_SHORT_HEADER);
+  ASSERT_TRUE(write_file(game.store.path, "KRUB"));
+  EXPECT_EQ(open_store_reader(&reader, game.store.path), StoreStatus::SHORT_HEADER);
   EXPECT_EQ(reader.fd, -1);
 }
 
 // --- Writing: the layout of the rewritten file ----------------------------
 
 TEST_F(LevelStore, WritePastCountGrowsDirectory) {
-  ASSERT_TRUE(write_file(levels_path, make_store({"aa", "", "ccc", "d"})));
-  ASSERT_EQ(write_str(7, "new!"), 0);
-  std::string f = read_file(levels_path);
+  ASSERT_TRUE(write_file(game.store.path, make_store({"aa", "", "ccc", "d"})));
+  ASSERT_EQ(write_str(game, 7, "new!"), StoreStatus::OK);
+  std::string f = read_file(game.store.path);
   std::vector<Entry> entries = directory(f);
   ASSERT_EQ(entries.size(), 8u);
   // Old offsets 40, 0, 42, 45 moved up by 32 for the four new entries.
@@ -201,9 +204,9 @@ TEST_F(LevelStore, RewriteAndDeleteMoveLaterRecordsDown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(write_file(levels_path, make_store({"a", "bbb", "cc"})));
-    ASSERT_EQ(write_str(c.index, c.data), 0);
-    std::string f = read_file(levels_path);
+    ASSERT_TRUE(write_file(game.store.path, make_store({"a", "bbb", "cc"})));
+    ASSERT_EQ(write_str(game, c.index, c.data), StoreStatus::OK);
+    std::string f = read_file(game.store.path);
     std::vector<Entry> entries = directory(f);
     size_t head = 8 + 8 * entries.size();
     std::string packed;
@@ -223,7 +226,7 @@ TEST_F(LevelStore, RewriteAndDeleteMoveLaterRecordsDown) {
 // Random writes and deletes against a plain model: every record reads back,
 // the data stays packed, nothing else changes.
 TEST_F(LevelStore, RandomWritesMatchModel) {
-  ASSERT_TRUE(write_file(levels_path, make_store({})));
+  ASSERT_TRUE(write_file(game.store.path, make_store({})));
   std::map<int, std::string> model;
   srand(7);
   for (int step = 0; step < 300; step++) {
@@ -231,17 +234,17 @@ TEST_F(LevelStore, RandomWritesMatchModel) {
     int len = rand() % 4 == 0 ? 0 : rand() % 1500 + 1;   // above one copy chunk at times
     std::string data(size_t(len), '\0');
     for (char& ch : data) ch = char(rand());
-    ASSERT_EQ(write_str(index, data), 0) << step;
+    ASSERT_EQ(write_str(game, index, data), StoreStatus::OK) << step;
     if (len) model[index] = data;
     else model.erase(index);
   }
-  std::string f = read_file(levels_path);
+  std::string f = read_file(game.store.path);
   size_t total = 0;
   for (auto& [i, d] : model) total += d.size();
   EXPECT_EQ(f.size(), 8 + 8 * directory(f).size() + total);
   std::vector<uint8_t> buffer(2000);
   for (int i = 0; i < 800; i++) {
-    int got = read_record(i, buffer.data(), int(buffer.size()));
+    int got = read_record(game.store, i, buffer.data(), int(buffer.size()));
     auto it = model.find(i);
     if (it == model.end()) {
       EXPECT_EQ(got, 0) << i;
@@ -250,12 +253,12 @@ TEST_F(LevelStore, RandomWritesMatchModel) {
       EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + got), it->second) << i;
     }
   }
-  EXPECT_FALSE(exists(levels_temp_path));
+  EXPECT_FALSE(exists(game.store.temp_path));
 }
 
 TEST_F(LevelStore, SwapIsLoggedAsRenameOnly) {
-  ASSERT_TRUE(write_file(levels_path, make_store({"a"})));
-  ASSERT_EQ(write_str(0, "b"), 0);
+  ASSERT_TRUE(write_file(game.store.path, make_store({"a"})));
+  ASSERT_EQ(write_str(game, 0, "b"), StoreStatus::OK);
   close_log();
   EXPECT_EQ(read_file("BURKINFO.LOG"), "trying to rename levels.new to levels.bkl\n");
 }
@@ -269,41 +272,41 @@ TEST_F(LevelStore, RefusedWritesLeaveStoreUntouched) {
     std::string file;
     int index;
     int length;
-    int want;
+    StoreStatus want;
   } cases[] = {
-      {"index 800", good, 800, 1, STORE_BAD_INDEX},
-      {"index -1", good, -1, 1, STORE_BAD_INDEX},
-      {"negative length", good, 0, -1, STORE_BAD_LENGTH},
-      {"short header", "BURK", 0, 1, STORE_SHORT_HEADER},
-      {"wrong magic", "burk" + good.substr(4), 0, 1, STORE_BAD_MAGIC},
-      {"count above 800", raw_store(801, {}, std::string(8 * 801, '\0')), 0, 1, STORE_DAMAGED},
-      {"directory past the end", raw_store(3, {{32, 1}}, "x"), 0, 1, STORE_DAMAGED},
-      {"record past the end", raw_store(1, {{16, 9}}, "abc"), 0, 1, STORE_DAMAGED},
-      {"negative length entry", raw_store(1, {{16, 0xffffff00u}}, "abc"), 0, 1, STORE_DAMAGED},
-      {"record inside the directory", raw_store(2, {{12, 2}, {24, 1}}, "ab"), 1, 1, STORE_DAMAGED},
-      {"overlapping records", raw_store(2, {{24, 3}, {25, 2}}, "abc"), 0, 1, STORE_DAMAGED},
+      {"index 800", good, 800, 1, StoreStatus::BAD_INDEX},
+      {"index -1", good, -1, 1, StoreStatus::BAD_INDEX},
+      {"negative length", good, 0, -1, StoreStatus::BAD_LENGTH},
+      {"short header", "BURK", 0, 1, StoreStatus::SHORT_HEADER},
+      {"wrong magic", "burk" + good.substr(4), 0, 1, StoreStatus::BAD_MAGIC},
+      {"count above 800", raw_store(801, {}, std::string(8 * 801, '\0')), 0, 1, StoreStatus::DAMAGED},
+      {"directory past the end", raw_store(3, {{32, 1}}, "x"), 0, 1, StoreStatus::DAMAGED},
+      {"record past the end", raw_store(1, {{16, 9}}, "abc"), 0, 1, StoreStatus::DAMAGED},
+      {"negative length entry", raw_store(1, {{16, 0xffffff00u}}, "abc"), 0, 1, StoreStatus::DAMAGED},
+      {"record inside the directory", raw_store(2, {{12, 2}, {24, 1}}, "ab"), 1, 1, StoreStatus::DAMAGED},
+      {"overlapping records", raw_store(2, {{24, 3}, {25, 2}}, "abc"), 0, 1, StoreStatus::DAMAGED},
       // A rewrite would move the empty entry in front of the data.
       {"empty record inside another", raw_store(2, {{24, 180}, {100, 0}}, std::string(180, 'L')), 0, 1,
-       STORE_DAMAGED},
+       StoreStatus::DAMAGED},
       {"empty record inside another, behind", raw_store(3, {{32, 4}, {33, 0}, {36, 1}}, "abcde"), 2, 1,
-       STORE_DAMAGED},
+       StoreStatus::DAMAGED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(write_file(levels_path, c.file));
-    EXPECT_EQ(write_record(c.index, reinterpret_cast<const uint8_t*>("Z"), c.length), c.want);
-    EXPECT_EQ(read_file(levels_path), c.file);
-    EXPECT_FALSE(exists(levels_temp_path));
+    ASSERT_TRUE(write_file(game.store.path, c.file));
+    EXPECT_EQ(write_record(game.store, c.index, reinterpret_cast<const uint8_t*>("Z"), c.length), c.want);
+    EXPECT_EQ(read_file(game.store.path), c.file);
+    EXPECT_FALSE(exists(game.store.temp_path));
   }
 }
 
 TEST_F(LevelStore, OpenAndCreateFailures) {
-  EXPECT_EQ(write_str(0, "a"), STORE_CANNOT_OPEN_FOR_WRITE);
+  EXPECT_EQ(write_str(game, 0, "a"), StoreStatus::CANNOT_OPEN_FOR_WRITE);
   const std::string good = make_store({"abc"});
-  ASSERT_TRUE(write_file(levels_path, good));
-  name_store_files(std::string(levels_path).c_str(), "no/such/dir/levels.new");
-  EXPECT_EQ(write_str(0, "a"), STORE_CANNOT_CREATE_TEMP);
-  EXPECT_EQ(read_file(levels_path), good);
+  ASSERT_TRUE(write_file(game.store.path, good));
+  name_store_files(game.store, std::string(game.store.path).c_str(), "no/such/dir/levels.new");
+  EXPECT_EQ(write_str(game, 0, "a"), StoreStatus::CANNOT_CREATE_TEMP);
+  EXPECT_EQ(read_file(game.store.path), good);
 }
 
 // A rename that fails (here: across file systems) keeps the old store whole.
@@ -312,11 +315,11 @@ TEST_F(LevelStore, FailedRenameKeepsStore) {
   if (stat(".", &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
     GTEST_SKIP() << "needs /dev/shm on another file system";
   std::string temp = "/dev/shm/burk-store-" + std::to_string(getpid()) + ".new";
-  name_store_files(std::string(levels_path).c_str(), temp.c_str());
+  name_store_files(game.store, std::string(game.store.path).c_str(), temp.c_str());
   const std::string good = make_store({"abc", "de"});
-  ASSERT_TRUE(write_file(levels_path, good));
-  EXPECT_EQ(write_str(0, "xyz"), STORE_CANNOT_OPEN);
-  EXPECT_EQ(read_file(levels_path), good);
+  ASSERT_TRUE(write_file(game.store.path, good));
+  EXPECT_EQ(write_str(game, 0, "xyz"), StoreStatus::CANNOT_OPEN);
+  EXPECT_EQ(read_file(game.store.path), good);
   EXPECT_FALSE(exists(temp.c_str()));
   close_log();
   std::string log = read_file("BURKINFO.LOG");
@@ -330,42 +333,42 @@ TEST_F(LevelStore, FailedWriteKeepsStore) {
   std::vector<std::string> records;
   for (int i = 0; i < 6; i++) records.push_back(std::string(600, char('a' + i)));
   const std::string good = make_store(records);
-  ASSERT_TRUE(write_file(levels_path, good));
+  ASSERT_TRUE(write_file(game.store.path, good));
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = saved;
   small.rlim_cur = 2000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int result = write_str(1, "changed");
+  const StoreStatus result = write_str(game, 1, "changed");
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(result, STORE_IO_ERROR);
-  EXPECT_EQ(read_file(levels_path), good);
-  EXPECT_FALSE(exists(levels_temp_path));
+  EXPECT_EQ(result, StoreStatus::IO_ERROR);
+  EXPECT_EQ(read_file(game.store.path), good);
+  EXPECT_FALSE(exists(game.store.temp_path));
 }
 
 // The check shared with the tool names the fault; a sound store reads "".
 TEST_F(LevelStore, CheckNamesTheFault) {
   struct Case {
     std::string file;
-    int want;
+    StoreStatus want;
     const char* why;
   } cases[] = {
-      {make_store({"abc", "", "de"}), 0, ""},
-      {"BUR", STORE_SHORT_HEADER, "it is shorter than its header"},
-      {raw_store(801, {}, std::string(8 * 801, '\0')), STORE_DAMAGED, "its directory has 801 entries (at most 800)"},
-      {raw_store(2, {{24, 3}, {25, 2}}, "abc"), STORE_DAMAGED, "records 0 and 1 overlap"},
-      {raw_store(2, {{24, 180}, {100, 0}}, std::string(180, 'L')), STORE_DAMAGED,
+      {make_store({"abc", "", "de"}), StoreStatus::OK, ""},
+      {"BUR", StoreStatus::SHORT_HEADER, "it is shorter than its header"},
+      {raw_store(801, {}, std::string(8 * 801, '\0')), StoreStatus::DAMAGED, "its directory has 801 entries (at most 800)"},
+      {raw_store(2, {{24, 3}, {25, 2}}, "abc"), StoreStatus::DAMAGED, "records 0 and 1 overlap"},
+      {raw_store(2, {{24, 180}, {100, 0}}, std::string(180, 'L')), StoreStatus::DAMAGED,
        "the empty record 1 points inside record 0"},
-      {raw_store(1, {{16, 9}}, "abc"), STORE_DAMAGED, "record 0 lies outside the data of the file"},
+      {raw_store(1, {{16, 9}}, "abc"), StoreStatus::DAMAGED, "record 0 lies outside the data of the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    ASSERT_TRUE(write_file(levels_path, c.file));
+    ASSERT_TRUE(write_file(game.store.path, c.file));
     char why[160] = "";
-    EXPECT_EQ(check_store(levels_path, why, sizeof why), c.want);
-    if (c.want) {
+    EXPECT_EQ(check_store(game.store.path, why, sizeof why), c.want);
+    if (c.want != StoreStatus::OK) {
       EXPECT_STREQ(why, c.why);
     }
   }
@@ -378,11 +381,11 @@ TEST_F(LevelStore, EmptyEntriesAtEdgesStaySound) {
   for (int index = 0; index < 5; index++) {
     for (const std::string data : {"", "Z", "longer record"}) {
       SCOPED_TRACE(std::to_string(index) + " <- \"" + data + "\"");
-      ASSERT_TRUE(write_file(levels_path, start));
-      ASSERT_EQ(write_str(index, data), 0);
+      ASSERT_TRUE(write_file(game.store.path, start));
+      ASSERT_EQ(write_str(game, index, data), StoreStatus::OK);
       char why[160] = "";
-      EXPECT_EQ(check_store(levels_path, why, sizeof why), 0) << why;
-      std::string f = read_file(levels_path);
+      EXPECT_EQ(check_store(game.store.path, why, sizeof why), StoreStatus::OK) << why;
+      std::string f = read_file(game.store.path);
       if (index != 0) {
         EXPECT_EQ(record_of(f, 0), "abc");
       }
@@ -397,28 +400,31 @@ TEST_F(LevelStore, EmptyEntriesAtEdgesStaySound) {
 // Several records in one rewrite: all of them or none.
 TEST_F(LevelStore, LayoutAndMovieInOneRewrite) {
   const std::string layout(180, 'N');
-  ASSERT_TRUE(write_file(levels_path, make_store({"old layout", "old movie", "two", "two's movie"})));
-  EXPECT_EQ(write_level_layout(1, reinterpret_cast<const uint8_t*>(layout.data())), LAYOUT_STORED_MOVIE_DELETED);
-  std::string f = read_file(levels_path);
+  ASSERT_TRUE(write_file(game.store.path, make_store({"old layout", "old movie", "two", "two's movie"})));
+  bool movie_deleted = false;
+  EXPECT_EQ(write_level_layout(game.store, 1, reinterpret_cast<const uint8_t*>(layout.data()), &movie_deleted), StoreStatus::OK);
+  EXPECT_TRUE(movie_deleted);
+  std::string f = read_file(game.store.path);
   EXPECT_EQ(record_of(f, 0), layout);
   EXPECT_EQ(record_of(f, 1), "");
   EXPECT_EQ(record_of(f, 3), "two's movie");
   EXPECT_EQ(directory(f)[0].offset + 180, f.size()) << "the layout is the last record";
-  EXPECT_EQ(write_level_layout(1, reinterpret_cast<const uint8_t*>(layout.data())), LAYOUT_STORED);
-  EXPECT_EQ(write_level_layout(0, reinterpret_cast<const uint8_t*>(layout.data())), STORE_BAD_INDEX);
-  EXPECT_EQ(write_level_layout(401, reinterpret_cast<const uint8_t*>(layout.data())), STORE_BAD_INDEX);
+  EXPECT_EQ(write_level_layout(game.store, 1, reinterpret_cast<const uint8_t*>(layout.data()), &movie_deleted), StoreStatus::OK);
+  EXPECT_FALSE(movie_deleted);
+  EXPECT_EQ(write_level_layout(game.store, 0, reinterpret_cast<const uint8_t*>(layout.data())), StoreStatus::BAD_INDEX);
+  EXPECT_EQ(write_level_layout(game.store, 401, reinterpret_cast<const uint8_t*>(layout.data())), StoreStatus::BAD_INDEX);
 
-  const std::string before = read_file(levels_path);
+  const std::string before = read_file(game.store.path);
   const StoreChange twice[2] = {{2, reinterpret_cast<const uint8_t*>("a"), 1}, {2, nullptr, 0}};
-  EXPECT_EQ(write_records(twice, 2), STORE_BAD_INDEX);
+  EXPECT_EQ(write_records(game.store, twice, 2), StoreStatus::BAD_INDEX);
   const StoreChange bad[2] = {{2, reinterpret_cast<const uint8_t*>("a"), 1}, {800, nullptr, 0}};
-  EXPECT_EQ(write_records(bad, 2), STORE_BAD_INDEX);
-  EXPECT_EQ(read_file(levels_path), before);
+  EXPECT_EQ(write_records(game.store, bad, 2), StoreStatus::BAD_INDEX);
+  EXPECT_EQ(read_file(game.store.path), before);
   const StoreChange both[3] = {{5, reinterpret_cast<const uint8_t*>("five"), 4},
                                {2, nullptr, 0},
                                {0, reinterpret_cast<const uint8_t*>("zero"), 4}};
-  ASSERT_EQ(write_records(both, 3), 0);
-  f = read_file(levels_path);
+  ASSERT_EQ(write_records(game.store, both, 3), StoreStatus::OK);
+  f = read_file(game.store.path);
   EXPECT_EQ(directory(f).size(), 6u);
   EXPECT_EQ(record_of(f, 0), "zero");
   EXPECT_EQ(record_of(f, 2), "");

@@ -48,7 +48,7 @@ class MasterMovie : public ::testing::TestWithParam<int> {
 TEST_P(MasterMovie, ReplaysAsRecorded) {
   const int level = GetParam();
   const std::string store = burk_test::binary_dir() + "/data/masters.bkl";
-  name_store(store.c_str());
+  name_store(game.store, store.c_str());
   RunTrack actual;
   ReplayResult r;
   ASSERT_TRUE(record_track(game, level, &actual, &r)) << "level " << level << " has no movie in " << store;

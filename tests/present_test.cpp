@@ -296,7 +296,7 @@ TEST(Present, StillSpritesLeaveEveryFrameAsDrawingThemAll) {
   if (!set_up_game("still")) GTEST_SKIP() << "game data not built";
   alarm(110);
   const std::string masters = burk_test::binary_dir() + "/data/masters.bkl";
-  name_store(masters.c_str());
+  name_store(game.store, masters.c_str());
   sound_enabled = false;   // the victory effect is not waited for
   for (int level : {0, 7, 200}) {
     const Played all = play_demonstration(game, level, 12000, false);

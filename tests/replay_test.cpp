@@ -11,35 +11,35 @@ using namespace rules_test;
 
 namespace {
 struct TempStore {
-  explicit TempStore(const char* tag) {
+  TempStore(Game& game, const char* tag) {
     std::string dir = burk_test::enter_temp_dir(tag);
-    name_store((dir + "/levels.bkl").c_str());
-    burk_test::write_file(levels_path, std::string("BURK\0\0\0\0", 8));
+    name_store(game.store, (dir + "/levels.bkl").c_str());
+    burk_test::write_file(game.store.path, std::string("BURK\0\0\0\0", 8));
   }
   ~TempStore() { burk_test::leave_temp_dir(); }
 };
 
 // Stores a text layout as level n with a movie of (count, action) pairs.
-void store_level(int n, const std::string& text, std::vector<uint8_t> pairs, int score = 1234) {
+void store_level(Game& game, int n, const std::string& text, std::vector<uint8_t> pairs, int score = 1234) {
   uint8_t packed[PACKED_LEVEL_SIZE];
   pack_text(text, packed);
-  ASSERT_EQ(write_record(2 * n - 2, packed, PACKED_LEVEL_SIZE), 0);
+  ASSERT_EQ(write_record(game.store, 2 * n - 2, packed, PACKED_LEVEL_SIZE), StoreStatus::OK);
   if (pairs.empty()) return;
   std::vector<uint8_t> m(MOVIE_HEADER, 0);
   for (int k = 0; k < 4; k++) m[k] = uint8_t(score >> (8 * k));
   m.insert(m.end(), pairs.begin(), pairs.end());
-  ASSERT_EQ(write_record(2 * n - 1, m.data(), int(m.size())), 0);
+  ASSERT_EQ(write_record(game.store, 2 * n - 1, m.data(), int(m.size())), StoreStatus::OK);
 }
 }  // namespace
 
 TEST(Replay, Outcomes) {
   Game game{};
-  TempStore store("replay");
-  store_level(1, "P E\n###\n", {20, 4});
-  store_level(2, "P\n#\n$\n", {10, 3});
-  store_level(3, "  E\n###\n", {10, 3});   // no hero start
-  store_level(4, "P\n#\n", {});            // no movie
-  store_level(5, "H\nHP\n##\n", {2, 4, 12, 3, 40, 1});
+  TempStore store(game, "replay");
+  store_level(game, 1, "P E\n###\n", {20, 4});
+  store_level(game, 2, "P\n#\n$\n", {10, 3});
+  store_level(game, 3, "  E\n###\n", {10, 3});   // no hero start
+  store_level(game, 4, "P\n#\n", {});            // no movie
+  store_level(game, 5, "H\nHP\n##\n", {2, 4, 12, 3, 40, 1});
   struct Case { int level; int outcome; int ticks; const char* line; };
   const Case cases[] = {
       {1, OUTCOME_CAUGHT, 12, nullptr},
@@ -80,16 +80,16 @@ TEST(Replay, SnapshotRestoresMidRun) {
   static ::Run mid;
   static MovieState mid_movie;
   mid = game.run;
-  mid_movie = movie;
+  mid_movie = game.movie;
   while (!game.run.hero_state.escaped && game.run.scoring.game_ticks < 10000) headless_frame(game, 0);
   ASSERT_TRUE(game.run.hero_state.escaped);
   int ticks = game.run.scoring.game_ticks, score = game.run.scoring.score;
   game.run = mid;
-  movie = mid_movie;
+  game.movie = mid_movie;
   // Scribble over the live state to be sure nothing outside the copy counts.
   for (int i = 0; i < 300; i++) headless_frame(game, 0);
   game.run = mid;
-  movie = mid_movie;
+  game.movie = mid_movie;
   while (!game.run.hero_state.escaped && game.run.scoring.game_ticks < 10000) headless_frame(game, 0);
   EXPECT_EQ(game.run.scoring.game_ticks, ticks);
   EXPECT_EQ(game.run.scoring.score, score);

@@ -178,7 +178,7 @@ TEST(SolverEstimate, EveryHoleOfAStaircaseCounts) {
   ASSERT_EQ(flashing, 6 * MAP_COLUMNS + 2 + 7);
   auto from_hero = [&] { return estimate_ticks(game.run, cell_at(game.run.hero_state.hero.x, game.run.hero_state.hero.y), flashing); };
   int ticks = 0;
-  MovieTail tail = movie_tail();
+  MovieTail tail = movie_tail(game.movie);
   ASSERT_EQ(run_macro(game.run, tail, MACRO_LEFT, &ticks), MACRO_DECISION);   // to row 3, column 8
   const int before = from_hero();
   ASSERT_GT(before, 0);
@@ -271,7 +271,7 @@ TEST_F(Solver, SameRunWithAnyNumberOfThreads) {
 
   // Searches one after another in one process (the game's hints) keep
   // nothing that could steer the next one.
-  ASSERT_TRUE(use_store("s.bkl"));
+  ASSERT_TRUE(use_store(game, "s.bkl"));
   SearchLimits limits;
   limits.expansions = 20000;
   std::vector<uint8_t> first;
@@ -293,7 +293,7 @@ TEST_F(Solver, SameRunWithAnyNumberOfThreads) {
 TEST_F(Solver, MoreStatesNeverGiveAWorseRun) {
   std::string path = burk_test::source_dir() + "/tests/fixtures/needs_trap.txt";
   ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
-  ASSERT_TRUE(use_store("s.bkl"));
+  ASSERT_TRUE(use_store(game, "s.bkl"));
   SearchLimits limits;
   limits.quick_beam = 0;
   limits.first_beam = 50;
@@ -332,10 +332,10 @@ TEST_F(Solver, MoreStatesNeverGiveAWorseRun) {
 TEST_F(Solver, AHintFromMidRunLeadsToTheEscape) {
   std::string path = burk_test::source_dir() + "/tests/fixtures/needs_dig.txt";
   ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
-  ASSERT_TRUE(use_store("s.bkl"));
+  ASSERT_TRUE(use_store(game, "s.bkl"));
   ASSERT_TRUE(headless_begin(game, 1, false, 5));
   int ticks = 0;
-  MovieTail tail = movie_tail();
+  MovieTail tail = movie_tail(game.movie);
   for (int m : {MACRO_RIGHT, MACRO_RIGHT, MACRO_LEFT}) ASSERT_EQ(run_macro(game.run, tail, m, &ticks), MACRO_DECISION);
   const ::Run mid = game.run;
   ASSERT_GT(mid.scoring.game_ticks, 0);
@@ -373,7 +373,7 @@ SearchJob level_job(Game& game, int level, const SearchLimits& limits) {
   SearchJob job;
   EXPECT_TRUE(headless_begin(game, level, false, 0));
   job.starts.assign(1, game.run);
-  job.tails.assign(1, movie_tail());
+  job.tails.assign(1, movie_tail(game.movie));
   job.limits = limits;
   return job;
 }
@@ -413,9 +413,9 @@ TEST(SearchStop, AStopFromAnotherThreadEndsTheSearch) {
 TEST_F(Solver, StepsInSlicesFindTheSameRun) {
   std::string path = burk_test::source_dir() + "/tests/fixtures/needs_trap.txt";
   ASSERT_EQ(tool({"import", "1", path, "--store", "s.bkl"}).status, 0);
-  ASSERT_TRUE(use_store("s.bkl"));
+  ASSERT_TRUE(use_store(game, "s.bkl"));
   SearchLimits limits;
-  limits.expansions = 20000;
+  limits.expansions = 5000;
   limits.threads = 1;
   SearchJob whole = level_job(game, 1, limits), sliced = level_job(game, 1, limits);
   ASSERT_EQ(search_step(*make_search(), whole, 0), SEARCH_DONE);

@@ -135,7 +135,7 @@ TEST_F(GameDir, FrameLoop) {
   char* argv[] = {arg0, arg1, nullptr};
   ASSERT_EQ(start_up(game, 2, argv), -1);
   frame_wait_ms = 0;
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(pending_ticks, -50);
   EXPECT_FALSE(timer_running);
 

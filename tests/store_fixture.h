@@ -76,8 +76,8 @@ inline std::string movie_bytes(int32_t score, const char* name, int phase,
 inline int level_record(int n) { return layout_record(n); }
 
 // Points the level store at burk/levels.bkl in the working directory.
-inline void use_store_here() {
-  name_store("./burk/levels.bkl");
+inline void use_store_here(Game& game) {
+  name_store(game.store, "./burk/levels.bkl");
 }
 
 }  // namespace store_test

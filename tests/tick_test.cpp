@@ -48,7 +48,7 @@ TEST(GameTick, NothingRunsBeforeTheFirstMove) {
   EXPECT_EQ(game.run.scoring.game_ticks, 0);
   EXPECT_EQ(game.run.scoring.message_timer, 120);
   EXPECT_EQ(enemy(game, 1).x, ex);
-  EXPECT_EQ(movie.movie_buffer[MOVIE_HEADER], 0);   // nothing recorded
+  EXPECT_EQ(game.movie.movie_buffer[MOVIE_HEADER], 0);   // nothing recorded
   record_key(left_key, 1);
   game_tick(game);
   EXPECT_EQ(game.run.tick_state.awaiting_first_move, 0);
@@ -69,10 +69,10 @@ TEST(GameTick, NothingRunsBeforeTheFirstMove) {
 TEST(GameTick, DemonstrationTakesTheMovieWhileFrozen) {
   Game game{};
   ASSERT_TRUE(headless_begin(game, 0, true, 0));
-  movie.movie_buffer[22] = 0;   // the first pair (102 ticks) becomes "no command"
+  game.movie.movie_buffer[22] = 0;   // the first pair (102 ticks) becomes "no command"
   for (int i = 0; i < 102; i++) headless_frame(game, 0);
   EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
-  EXPECT_EQ(movie.movie_cursor, 23);
+  EXPECT_EQ(game.movie.movie_cursor, 23);
   headless_frame(game, 0);
   EXPECT_EQ(game.run.tick_state.awaiting_first_move, 0);
 }
@@ -108,7 +108,7 @@ TEST(GameTick, HeroStepsBeforeTheEnemies) {
 TEST(TickCaches, ChangeNothing) {
   Game game{};
   const std::string store = burk_test::binary_dir() + "/data/masters.bkl";
-  name_store(store.c_str());
+  name_store(game.store, store.c_str());
   uint32_t seed = 12345;
   auto next = [&seed](int n) {
     seed = seed * 1103515245u + 12345u;

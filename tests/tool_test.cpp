@@ -33,16 +33,16 @@ ToolRun tool(const std::vector<std::string>& args) { return burk_test::run_tool(
 
 std::string fixture(const char* name) { return burk_test::source_dir() + "/tests/fixtures/" + name; }
 
-void point_store_at(const char* path) {
-  name_store(path);
+void point_store_at(Game& game, const char* path) {
+  name_store(game.store, path);
 }
 
 // A store holding level 1 = the built-in layout with the built-in movie.
-void make_builtin_store(const char* path) {
+void make_builtin_store(Game& game, const char* path) {
   ASSERT_TRUE(burk_test::write_file(path, std::string("BURK\0\0\0\0", 8)));
-  point_store_at(path);
-  ASSERT_EQ(write_record(0, BUILTIN_LEVEL, PACKED_LEVEL_SIZE), 0);
-  ASSERT_EQ(write_record(1, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH), 0);
+  point_store_at(game, path);
+  ASSERT_EQ(write_record(game.store, 0, BUILTIN_LEVEL, PACKED_LEVEL_SIZE), StoreStatus::OK);
+  ASSERT_EQ(write_record(game.store, 1, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH), StoreStatus::OK);
 }
 
 class Tool : public ::testing::Test {
@@ -124,7 +124,7 @@ TEST_F(Tool, ReplaysTheBuiltInMovieWithoutAStore) {
 }
 
 TEST_F(Tool, ReplayListAndVerifyAStoredMovie) {
-  make_builtin_store("s.bkl");
+  make_builtin_store(game, "s.bkl");
   ToolRun r = tool({"replay", "1", "--store", "s.bkl"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string(LEVEL0_LINE).replace(0, 7, "level=1"));
@@ -140,15 +140,15 @@ TEST_F(Tool, ReplayListAndVerifyAStoredMovie) {
   uint8_t m[BUILTIN_MOVIE_LENGTH];
   memcpy(m, BUILTIN_MOVIE, sizeof m);
   m[0]++;
-  point_store_at("s.bkl");
-  ASSERT_EQ(write_record(1, m, sizeof m), 0);
+  point_store_at(game, "s.bkl");
+  ASSERT_EQ(write_record(game.store, 1, m, sizeof m), StoreStatus::OK);
   EXPECT_EQ(tool({"replay", "1", "--store", "s.bkl"}).status, 1);
   ToolRun v = tool({"verify", "--store", "s.bkl"});
   EXPECT_EQ(v.status, 1);
   EXPECT_NE(v.out.find("stored_score=43451"), std::string::npos);
 
   // A level without a movie replays nothing; verify passes over it.
-  ASSERT_EQ(write_record(1, nullptr, 0), 0);
+  ASSERT_EQ(write_record(game.store, 1, nullptr, 0), StoreStatus::OK);
   EXPECT_EQ(tool({"replay", "1", "--store", "s.bkl"}).status, 1);
   ToolRun none = tool({"verify", "--store", "s.bkl"});
   EXPECT_EQ(none.status, 0);
@@ -167,7 +167,7 @@ TEST_F(Tool, MovieWritesTheStoredMovieAsText) {
   EXPECT_EQ(memcmp(back, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH), 0);
 
   // A stored movie, into a file.
-  make_builtin_store("s.bkl");
+  make_builtin_store(game, "s.bkl");
   ASSERT_EQ(tool({"movie", "1", "m.txt", "--store", "s.bkl"}).status, 0);
   EXPECT_EQ(burk_test::read_file("m.txt"), r.out);
 
@@ -184,8 +184,8 @@ TEST_F(Tool, MovieWritesTheStoredMovieAsText) {
        "cannot be written as text"},
   };
   for (const Case& c : cases) {
-    point_store_at("s.bkl");
-    ASSERT_EQ(write_record(1, reinterpret_cast<const uint8_t*>(c.record.data()), int(c.record.size())), 0)
+    point_store_at(game, "s.bkl");
+    ASSERT_EQ(write_record(game.store, 1, reinterpret_cast<const uint8_t*>(c.record.data()), int(c.record.size())), StoreStatus::OK)
         << c.what;
     ToolRun m = tool({"movie", "1", "--store", "s.bkl"});
     EXPECT_EQ(m.status, c.status) << c.what;
@@ -195,14 +195,14 @@ TEST_F(Tool, MovieWritesTheStoredMovieAsText) {
   // Bytes after the name's end do not count: the text holds the name.
   std::string padded(reinterpret_cast<const char*>(BUILTIN_MOVIE), BUILTIN_MOVIE_LENGTH);
   padded[19] = 'x';
-  ASSERT_EQ(write_record(1, reinterpret_cast<const uint8_t*>(padded.data()), int(padded.size())), 0);
+  ASSERT_EQ(write_record(game.store, 1, reinterpret_cast<const uint8_t*>(padded.data()), int(padded.size())), StoreStatus::OK);
   EXPECT_EQ(tool({"movie", "1", "--store", "s.bkl"}).out, r.out);
 }
 
 // The tool writes the same track as the tests keep: level 1 of this store is
 // the built-in level and movie.
 TEST_F(Tool, TrackIsTheReplaysRunState) {
-  make_builtin_store("s.bkl");
+  make_builtin_store(game, "s.bkl");
   ToolRun r = tool({"track", "1", "t.track", "--store", "s.bkl"});
   ASSERT_EQ(r.status, 0) << r.err;
   RunTrack written, builtin;
@@ -223,9 +223,9 @@ TEST_F(Tool, ExportThenImportGivesTheSame180Bytes) {
   // Into a store that does not exist yet: import makes it.
   ToolRun i = tool({"import", "7", "level0.txt", "--store", "new.bkl"});
   ASSERT_EQ(i.status, 0) << i.err;
-  point_store_at("new.bkl");
+  point_store_at(game, "new.bkl");
   uint8_t back[PACKED_LEVEL_SIZE + 1];
-  ASSERT_EQ(read_record(12, back, sizeof back), PACKED_LEVEL_SIZE);
+  ASSERT_EQ(read_record(game.store, 12, back, sizeof back), PACKED_LEVEL_SIZE);
   EXPECT_EQ(memcmp(back, BUILTIN_LEVEL, PACKED_LEVEL_SIZE), 0);
   ToolRun again = tool({"export", "7", "--store", "new.bkl"});
   EXPECT_EQ(again.out, burk_test::read_file("level0.txt"));
@@ -237,7 +237,7 @@ TEST_F(Tool, ExportThenImportGivesTheSame180Bytes) {
     char error[128];
     ASSERT_EQ(parse_level_text(text.c_str(), packed, error, sizeof error), 0) << f << ": " << error;
     ASSERT_EQ(tool({"import", "3", fixture(f), "--force", "--store", "new.bkl"}).status, 0) << f;
-    ASSERT_EQ(read_record(4, back, sizeof back), PACKED_LEVEL_SIZE);
+    ASSERT_EQ(read_record(game.store, 4, back, sizeof back), PACKED_LEVEL_SIZE);
     EXPECT_EQ(memcmp(back, packed, PACKED_LEVEL_SIZE), 0) << f;
   }
 }
@@ -319,7 +319,7 @@ TEST_F(Tool, ImportKeepsANamesFileOfAnyBytes) {
 }
 
 TEST_F(Tool, ImportRefusesWithoutChangingTheStore) {
-  make_builtin_store("s.bkl");
+  make_builtin_store(game, "s.bkl");
   std::string before = burk_test::read_file("s.bkl");
   std::string two_heroes = burk_test::read_file(fixture("needs_ladders.txt"));
   two_heroes.replace(two_heroes.find("$"), 1, "P");
@@ -348,9 +348,9 @@ TEST_F(Tool, ImportRefusesWithoutChangingTheStore) {
   // With --force the layout is replaced and its stale movie deleted.
   ToolRun r = tool({"import", "1", fixture("needs_dig.txt"), "--force", "--store", "s.bkl"});
   EXPECT_EQ(r.status, 0) << r.err;
-  point_store_at("s.bkl");
+  point_store_at(game, "s.bkl");
   uint8_t buf[MOVIE_CAPACITY];
-  EXPECT_EQ(read_record(1, buf, sizeof buf), 0);
+  EXPECT_EQ(read_record(game.store, 1, buf, sizeof buf), 0);
   EXPECT_EQ(tool({"list", "--store", "s.bkl"}).out,
             "level=1 objects=1 enemies=0 hidden=0 flashing=0 movie=none\n");
 }
@@ -462,7 +462,7 @@ TEST_F(Tool, DefaultsAreThePlayersDirectory) {
 
   ASSERT_EQ(mkdir(".burrowkin", 0700), 0);
   ASSERT_EQ(mkdir(".burrowkin/burk", 0700), 0);
-  make_builtin_store(".burrowkin/burk/levels.bkl");
+  make_builtin_store(game, ".burrowkin/burk/levels.bkl");
   EXPECT_EQ(tool({"list"}).out.rfind("level=1 ", 0), 0u);
 
   // A set named there that does not load gives way to the shipped one,
@@ -494,7 +494,7 @@ ToolRun bounded_tool(const std::vector<std::string>& args) {
 // What a store write did, or why nothing was changed, in words; the tool
 // never leaves a log in the directory it runs in.
 TEST_F(Tool, StoreWritesSayWhatHappened) {
-  make_builtin_store("s.bkl");
+  make_builtin_store(game, "s.bkl");
   close_log();
   unlink("BURKINFO.LOG");   // the test's own writes above
   const std::string level = fixture("needs_dig.txt");
@@ -549,7 +549,7 @@ TEST_F(Tool, StoreWritesSayWhatHappened) {
 TEST_F(Tool, ALevelFileTravelsWholeBetweenStores) {
   ASSERT_EQ(mkdir("a", 0700), 0);
   ASSERT_EQ(mkdir("b", 0700), 0);
-  make_builtin_store("a/levels.bkl");
+  make_builtin_store(game, "a/levels.bkl");
   ASSERT_TRUE(burk_test::write_file("a/levelnames.txt", "001 - Grey Hall: the flashing ones first, then up\n"));
   ToolRun e = tool({"export", "1", "one.txt", "--movie", "--store", "a/levels.bkl"});
   ASSERT_EQ(e.status, 0) << e.err;
@@ -560,11 +560,11 @@ TEST_F(Tool, ALevelFileTravelsWholeBetweenStores) {
   EXPECT_NE(i.out.find("level 5 stored in b/levels.bkl with its movie"), std::string::npos) << i.out;
   ToolRun back = tool({"export", "5", "--movie", "--store", "b/levels.bkl"});
   EXPECT_EQ(back.out, text);
-  point_store_at("b/levels.bkl");
+  point_store_at(game, "b/levels.bkl");
   uint8_t bytes[MOVIE_CAPACITY];
-  ASSERT_EQ(read_record(layout_record(5), bytes, sizeof bytes), PACKED_LEVEL_SIZE);
+  ASSERT_EQ(read_record(game.store, layout_record(5), bytes, sizeof bytes), PACKED_LEVEL_SIZE);
   EXPECT_EQ(memcmp(bytes, BUILTIN_LEVEL, PACKED_LEVEL_SIZE), 0);
-  ASSERT_EQ(read_record(movie_record(5), bytes, sizeof bytes), BUILTIN_MOVIE_LENGTH);
+  ASSERT_EQ(read_record(game.store, movie_record(5), bytes, sizeof bytes), BUILTIN_MOVIE_LENGTH);
   EXPECT_EQ(memcmp(bytes, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH), 0);
   read_level_names_beside("b/levels.bkl");
   EXPECT_STREQ(level_name(5, BUILTIN_LEVEL), "Grey Hall");

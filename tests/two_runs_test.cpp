@@ -30,7 +30,7 @@ struct Recorded {
 };
 
 // The level's layout and movie as the store holds them (level 0: built in).
-bool read_level(int level, Recorded* r) {
+bool read_level(Game& game, int level, Recorded* r) {
   r->level = level;
   if (level == 0) {
     memcpy(r->layout, BUILTIN_LEVEL, PACKED_LEVEL_SIZE);
@@ -38,9 +38,17 @@ bool read_level(int level, Recorded* r) {
     r->length = BUILTIN_MOVIE_LENGTH;
     return true;
   }
-  if (read_record(layout_record(level), r->layout, PACKED_LEVEL_SIZE) != PACKED_LEVEL_SIZE) return false;
-  r->length = read_record(movie_record(level), r->movie, MOVIE_CAPACITY);
+  if (read_record(game.store, layout_record(level), r->layout, PACKED_LEVEL_SIZE) != PACKED_LEVEL_SIZE) return false;
+  r->length = read_record(game.store, movie_record(level), r->movie, MOVIE_CAPACITY);
   return r->length > 0;
+}
+
+// A tick of a demonstration as the frame loop plays it, on the game's own
+// store, movie and run; false once the hero is out or caught.
+bool frame_tick(Game& game) {
+  if (game.run.hero_state.escaped || game.run.hero_state.caught || game.run.scoring.game_ticks > 20000) return false;
+  headless_frame(game, 0);
+  return true;
 }
 
 std::string line_of(const ReplayResult& r) {
@@ -52,11 +60,11 @@ std::string line_of(const ReplayResult& r) {
 TEST(TwoRuns, StepSideBySideInTwoThreadsAsOneAfterTheOther) {
   Game game{};
   const std::string store = burk_test::binary_dir() + "/data/masters.bkl";
-  name_store(store.c_str());
+  name_store(game.store, store.c_str());
   // Two long masters of different levels, one with the hidden monster.
   static Recorded recorded[2];
-  ASSERT_TRUE(read_level(200, &recorded[0])) << store;
-  ASSERT_TRUE(read_level(0, &recorded[1]));
+  ASSERT_TRUE(read_level(game, 200, &recorded[0])) << store;
+  ASSERT_TRUE(read_level(game, 0, &recorded[1]));
 
   std::string one_after_other[2];
   uint32_t hash_after_other[2];
@@ -93,9 +101,9 @@ TEST(TwoRuns, StepSideBySideInTwoThreadsAsOneAfterTheOther) {
 TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
   Game game{};
   const std::string masters = burk_test::binary_dir() + "/data/masters.bkl";
-  name_store(masters.c_str());
+  name_store(game.store, masters.c_str());
   static Recorded seven;
-  ASSERT_TRUE(read_level(7, &seven)) << masters;
+  ASSERT_TRUE(read_level(game, 7, &seven)) << masters;
   const std::string dir = burk_test::enter_temp_dir("two_games");
   const StoreChange level_one[] = {{layout_record(1), seven.layout, PACKED_LEVEL_SIZE},
                                    {movie_record(1), seven.movie, seven.length}};
@@ -108,7 +116,7 @@ TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
 
   static Game games[2];
   for (int k = 0; k < 2; k++) {
-    ASSERT_EQ(game_open_store(games[k], stores[k].c_str()), 0) << stores[k];
+    ASSERT_EQ(game_open_store(games[k], stores[k].c_str()), StoreStatus::OK) << stores[k];
     ASSERT_TRUE(game_begin_demonstration(games[k], 1)) << stores[k];
   }
   for (bool going[2] = {true, true}; going[0] || going[1];)
@@ -117,7 +125,7 @@ TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
 
   static Game alone;
   for (int k = 0; k < 2; k++) {
-    ASSERT_EQ(game_open_store(alone, stores[k].c_str()), 0);
+    ASSERT_EQ(game_open_store(alone, stores[k].c_str()), StoreStatus::OK);
     ASSERT_TRUE(game_begin_demonstration(alone, 1));
     while (game_step(alone)) {
     }
@@ -128,8 +136,30 @@ TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
   }
   game_close_store(alone);
   EXPECT_NE(games[0].progress.result.ticks, games[1].progress.result.ticks) << "two levels, not one";
+
+  // The same through the frame loop's own code: the level, the movie and
+  // each tick come from the game's own store, movie and run.
+  static Game framed[2];
+  for (int k = 0; k < 2; k++) {
+    ASSERT_TRUE(name_store(framed[k].store, stores[k].c_str()));
+    ASSERT_TRUE(headless_begin(framed[k], 1, true, 0)) << stores[k];
+  }
+  for (bool going[2] = {true, true}; going[0] || going[1];)
+    for (int k = 0; k < 2; k++)
+      if (going[k]) going[k] = frame_tick(framed[k]);
+  for (int k = 0; k < 2; k++) {
+    static Game one;
+    one = Game{};
+    ASSERT_TRUE(name_store(one.store, stores[k].c_str()));
+    ASSERT_TRUE(headless_begin(one, 1, true, 0));
+    while (frame_tick(one)) {
+    }
+    EXPECT_TRUE(framed[k].run.hero_state.escaped) << stores[k];
+    EXPECT_EQ(hash_run(framed[k].run).all, hash_run(one.run).all) << stores[k];
+  }
+  EXPECT_NE(framed[0].run.scoring.game_ticks, framed[1].run.scoring.game_ticks) << "two levels, not one";
   EXPECT_EQ(hash_run(game.run).all, program_game) << "the program's game is untouched";
-  EXPECT_EQ(std::string(levels_path), masters) << "and so is its store";
+  EXPECT_EQ(std::string(game.store.path), masters) << "and so is its store";
   burk_test::leave_temp_dir();
 }
 

@@ -48,6 +48,8 @@ bool exists(const char* path) {
 
 class UserFiles : public ::testing::Test {
  protected:
+  Game game{};
+ protected:
   void SetUp() override {
     dir = burk_test::enter_temp_dir("user");
     ASSERT_FALSE(dir.empty());
@@ -74,13 +76,13 @@ class UserFiles : public ::testing::Test {
 
 TEST_F(UserFiles, FirstStartSetsUpEverything) {
   make_data();
-  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
+  ASSERT_EQ(set_up_user_files(game), UserFilesSetUp::READY);
   EXPECT_TRUE(is_dir("burk"));
   EXPECT_EQ(read_file("burk/levels.bkl"), "BURK-the-levels");
   EXPECT_FALSE(exists("burk/masters.bkl"));
   EXPECT_EQ(read_file("burk/burkrc"), DEFAULT_CONFIG);
-  EXPECT_STREQ(levels_path, "./burk/levels.bkl");
-  EXPECT_STREQ(levels_temp_path, "./burk/levels.new");
+  EXPECT_STREQ(game.store.path, "./burk/levels.bkl");
+  EXPECT_STREQ(game.store.temp_path, "./burk/levels.new");
   close_log();
   EXPECT_EQ(read_file("BURKINFO.LOG"),
             "No directory ./burk/!!! Setting one up...\n"
@@ -94,7 +96,7 @@ TEST_F(UserFiles, FirstStartSetsUpEverything) {
   ASSERT_TRUE(write_file("burk/levels.bkl", mine));
   ASSERT_TRUE(write_file("burk/burkrc", "upkey=61\n"));
   ASSERT_TRUE(write_file("BURKINFO.LOG", "old"));
-  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
+  ASSERT_EQ(set_up_user_files(game), UserFilesSetUp::READY);
   EXPECT_EQ(read_file("burk/levels.bkl"), mine);
   EXPECT_EQ(read_file("burk/burkrc"), "upkey=61\n");
   close_log();
@@ -103,11 +105,11 @@ TEST_F(UserFiles, FirstStartSetsUpEverything) {
   // -s uses its own store, copied on its first use; -c its own file.
   levels_file_name = "masters.bkl";
   snprintf(config_file_name, sizeof config_file_name, "other");
-  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
+  ASSERT_EQ(set_up_user_files(game), UserFilesSetUp::READY);
   EXPECT_EQ(read_file("burk/masters.bkl"), "BURK-the-masters");
   EXPECT_EQ(read_file("burk/levels.bkl"), mine);
   EXPECT_EQ(read_file("burk/other"), DEFAULT_CONFIG);
-  EXPECT_STREQ(levels_path, "./burk/masters.bkl");
+  EXPECT_STREQ(game.store.path, "./burk/masters.bkl");
 }
 
 // A damaged store is named at start-up and left exactly as it was.
@@ -116,7 +118,7 @@ TEST_F(UserFiles, DamagedStoreIsReportedAtStart) {
   ASSERT_EQ(mkdir("burk", 0700), 0);
   const std::string damaged = std::string("BURK\0\0\0\1\0\0\0\x10\0\0\0\x20", 16);
   ASSERT_TRUE(write_file("burk/levels.bkl", damaged));
-  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
+  ASSERT_EQ(set_up_user_files(game), UserFilesSetUp::READY);
   close_log();
   EXPECT_NE(read_file("BURKINFO.LOG").find("./burk/levels.bkl is damaged: record 0 lies outside the data of the file\n"),
             std::string::npos)
@@ -126,13 +128,13 @@ TEST_F(UserFiles, DamagedStoreIsReportedAtStart) {
 
 // A set-up that fails, as a death test sees it: the process ends with the
 // result as its status (the start itself ends with 1).
-void set_up_and_exit() { exit(int(set_up_user_files())); }
+void set_up_and_exit(Game& game) { exit(int(set_up_user_files(game))); }
 ::testing::ExitedWithCode ends_with(UserFilesSetUp result) { return ::testing::ExitedWithCode(int(result)); }
 
 TEST_F(UserFiles, FatalSetUpFailures) {
   // No store anywhere: nothing half-copied is left behind, and standard
   // error names the places searched (the log may be as unwritable).
-  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::STORE_NOT_COPIED),
+  EXPECT_EXIT(set_up_and_exit(game), ends_with(UserFilesSetUp::STORE_NOT_COPIED),
               "burrowkin: no level store levels.bkl to copy into ./burk; looked for data/levels.bkl");
   EXPECT_FALSE(exists("burk/levels.bkl"));
   close_log();
@@ -142,7 +144,7 @@ TEST_F(UserFiles, FatalSetUpFailures) {
   // A store in data/ that opens but cannot be read: the empty copy goes.
   ASSERT_EQ(mkdir("data", 0755), 0);
   ASSERT_EQ(mkdir("data/levels.bkl", 0755), 0);
-  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::STORE_NOT_COPIED), "");
+  EXPECT_EXIT(set_up_and_exit(game), ends_with(UserFilesSetUp::STORE_NOT_COPIED), "");
   EXPECT_FALSE(exists("burk/levels.bkl"));
 
   // The player's store behind a link to a disk that is not mounted: it
@@ -150,7 +152,7 @@ TEST_F(UserFiles, FatalSetUpFailures) {
   ASSERT_EQ(rmdir("data/levels.bkl"), 0);
   ASSERT_TRUE(write_file("data/levels.bkl", "BURK-the-levels"));
   ASSERT_EQ(symlink("../unmounted/levels.bkl", "burk/levels.bkl"), 0);
-  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::STORE_NOT_COPIED), "");
+  EXPECT_EXIT(set_up_and_exit(game), ends_with(UserFilesSetUp::STORE_NOT_COPIED), "");
   char target[64] = "";
   EXPECT_GT(readlink("burk/levels.bkl", target, sizeof target - 1), 0);
   EXPECT_STREQ(target, "../unmounted/levels.bkl");
@@ -161,11 +163,11 @@ TEST_F(UserFiles, FatalSetUpFailures) {
   // A disk too full for the copy is named as such, not as a missing store.
   make_data();
   ASSERT_TRUE(write_file("data/levels.bkl", "BURK" + std::string(65536, 'x')));
-  auto on_a_full_disk = [] {
+  auto on_a_full_disk = [&] {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &small);
-    set_up_and_exit();
+    set_up_and_exit(game);
   };
   EXPECT_EXIT(on_a_full_disk(), ends_with(UserFilesSetUp::STORE_NOT_COPIED), "burrowkin: cannot write the level store ./burk/levels.bkl in .*: File too large");
   EXPECT_FALSE(exists("burk/levels.bkl"));
@@ -173,22 +175,22 @@ TEST_F(UserFiles, FatalSetUpFailures) {
   // A store or configuration that is a FIFO or a link to a device: the
   // start ends, saying which file on standard error.
   ASSERT_EQ(mkfifo("burk/levels.bkl", 0600), 0);
-  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::STORE_NOT_A_FILE),
+  EXPECT_EXIT(set_up_and_exit(game), ends_with(UserFilesSetUp::STORE_NOT_A_FILE),
               "burrowkin: the level store ./burk/levels.bkl is not a regular file");
   ASSERT_EQ(unlink("burk/levels.bkl"), 0);
   ASSERT_EQ(symlink("/dev/zero", "burk/levels.bkl"), 0);
-  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::STORE_NOT_A_FILE),
+  EXPECT_EXIT(set_up_and_exit(game), ends_with(UserFilesSetUp::STORE_NOT_A_FILE),
               "burrowkin: the level store ./burk/levels.bkl is not a regular file");
   ASSERT_EQ(unlink("burk/levels.bkl"), 0);
   for (bool fifo : {true, false}) {
     ASSERT_EQ(fifo ? mkfifo("burk/burkrc", 0600) : symlink("/dev/zero", "burk/burkrc"), 0);
-    EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::CONFIG_NOT_A_FILE),
+    EXPECT_EXIT(set_up_and_exit(game), ends_with(UserFilesSetUp::CONFIG_NOT_A_FILE),
                 "burrowkin: the configuration file ./burk/burkrc is not a regular file");
     ASSERT_EQ(unlink("burk/burkrc"), 0);
   }
 
   snprintf(config_file_name, sizeof config_file_name, "no/such");
-  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::CONFIG_NOT_CREATED),
+  EXPECT_EXIT(set_up_and_exit(game), ends_with(UserFilesSetUp::CONFIG_NOT_CREATED),
               "burrowkin: cannot create the configuration file ./burk/no/such in .*: No such file or directory");
   EXPECT_NE(read_file("BURKINFO.LOG").find("Couldn't create ./burk/no/such\n"), std::string::npos);
 }
@@ -198,7 +200,7 @@ TEST_F(UserFiles, UserDirectoryThatCannotBeMade) {
   char here[4096];
   ASSERT_TRUE(getcwd(here, sizeof here));
   ASSERT_EQ(rmdir(here), 0);
-  EXPECT_EXIT(set_up_and_exit(), ends_with(UserFilesSetUp::NO_USER_DIR),
+  EXPECT_EXIT(set_up_and_exit(game), ends_with(UserFilesSetUp::NO_USER_DIR),
               "burrowkin: cannot create the user directory ./burk in .*: No such file or directory");
 }
 
@@ -418,10 +420,10 @@ TEST_F(UserFiles, LogStartsFreshAndMarksCutMessages) {
 TEST_F(UserFiles, WritesOfThePlayersFilesAreNoted) {
   make_data();
   take_file_writes();
-  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
+  ASSERT_EQ(set_up_user_files(game), UserFilesSetUp::READY);
   EXPECT_TRUE(take_file_writes()) << "the first start set the directory up";
   EXPECT_FALSE(take_file_writes()) << "once per batch";
-  ASSERT_EQ(set_up_user_files(), UserFilesSetUp::READY);
+  ASSERT_EQ(set_up_user_files(game), UserFilesSetUp::READY);
   read_config();
   load_player_name();
   EXPECT_FALSE(take_file_writes()) << "a second start only reads";

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shell/level_store.h"
 #include "shell/user_files.h"
 
 namespace fuzz {
@@ -32,6 +33,12 @@ inline std::string user_file(const char* name) {
   return path;
 }
 
+// The store every input plays: burk/levels.bkl in the work directory.
+inline LevelStore& work_store() {
+  static LevelStore store;
+  return store;
+}
+
 // Makes the directory the user base, with an empty burk/ in it; the store
 // is burk/levels.bkl there.
 inline void enter_work_dir() {
@@ -44,7 +51,7 @@ inline void enter_work_dir() {
   work_dir() = name;
   atexit(remove_work_dir);
   disable_log();
-  name_store(user_file("levels.bkl").c_str());
+  name_store(work_store(), user_file("levels.bkl").c_str());
 }
 
 inline void put_file(const char* path, const uint8_t* data, size_t size) {

@@ -27,14 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t movie_length = size - PACKED_LEVEL_SIZE;
   if (movie_length > size_t(MOVIE_CAPACITY)) movie_length = MOVIE_CAPACITY;
   // Level 1: the built-in layout; level 2: the fuzzed one; both with the movie.
-  fuzz::put_file(levels_path, reinterpret_cast<const uint8_t*>("BURK\0\0\0\0"), 8);
+  Game game{};
+  game.store = fuzz::work_store();
+  fuzz::put_file(game.store.path, reinterpret_cast<const uint8_t*>("BURK\0\0\0\0"), 8);
   const uint8_t* fuzzed_movie = data + PACKED_LEVEL_SIZE;
   const StoreChange records[4] = {{0, BUILTIN_LEVEL, PACKED_LEVEL_SIZE},
                                   {1, fuzzed_movie, int(movie_length)},
                                   {2, data, PACKED_LEVEL_SIZE},
                                   {3, fuzzed_movie, int(movie_length)}};
-  if (write_records(records, 4) != 0) abort();
-  Game game{};
+  if (write_records(game.store, records, 4) != StoreStatus::OK) abort();
   for (int level = 1; level <= 2; level++) {
     ReplayResult first, second;
     const bool a = replay_level(game, level, &first);

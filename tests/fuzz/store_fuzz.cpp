@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
+  LevelStore& store = fuzz::work_store();
   const int kind = data[0] % 3;
   const int spread = data[0] / 3;
   const int index = (data[1] << 8 | data[2]) % 810;   // a few beyond the last record
@@ -53,57 +54,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 5;
   if (length > size) length = size;
   const std::string record(reinterpret_cast<const char*>(data), length);
-  fuzz::put_file(levels_path, data + length, size - length);
-  unlink(levels_temp_path);
-  const std::string before = fuzz::get_file(levels_path);
+  fuzz::put_file(store.path, data + length, size - length);
+  unlink(store.temp_path);
+  const std::string before = fuzz::get_file(store.path);
 
   char why[160];
-  const int sound = check_store(levels_path, why, sizeof why);
+  const StoreStatus sound = check_store(store.path, why, sizeof why);
   uint8_t buffer[5000];
-  const int got = read_record(index, buffer, sizeof buffer);
-  if (sound != 0) check(got == sound);
+  const int got = read_record(store, index, buffer, sizeof buffer);
+  if (sound != StoreStatus::OK) check(got == int(sound));
 
   // The changes asked for, as the store model sees them.
   std::map<int, std::string> changed;
-  int result = 0;
+  StoreStatus result = StoreStatus::OK;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(record.data());
   if (kind == 0) {
-    result = write_record(index, bytes, int(length));
+    result = write_record(store, index, bytes, int(length));
     changed[index] = record;
   } else if (kind == 1) {
     uint8_t layout[180] = {};
     memcpy(layout, bytes, length < 180 ? length : 180);
     const int level = index / 2 + 1;
-    result = write_level_layout(level, layout);
+    result = write_level_layout(store, level, layout);
     changed[2 * level - 2] = std::string(reinterpret_cast<char*>(layout), 180);
     changed[2 * level - 1] = "";
   } else {
     const int other = (index + 1 + spread) % 800;
     const StoreChange two[2] = {{index, bytes, int(length)}, {other, bytes, int(length / 2)}};
-    result = write_records(two, 2);
+    result = write_records(store, two, 2);
     changed[index] = record;
     changed[other] = record.substr(0, length / 2);
   }
-  check(!fuzz::exists(levels_temp_path));
-  const std::string after = fuzz::get_file(levels_path);
-  if (result < 0) {
+  check(!fuzz::exists(store.temp_path));
+  const std::string after = fuzz::get_file(store.path);
+  if (result != StoreStatus::OK) {
     check(after == before);
     // A sound store refuses only records that do not exist or a store grown too large.
-    if (sound == 0) {
+    if (sound == StoreStatus::OK) {
       bool bad_index = false;
       for (auto& [i, r] : changed) bad_index |= i < 0 || i >= STORE_RECORDS;
-      check(bad_index || result == STORE_BAD_LENGTH);
+      check(bad_index || result == StoreStatus::BAD_LENGTH);
     }
     return 0;
   }
-  check(sound == 0);
-  check(check_store(levels_path, why, sizeof why) == 0);
+  check(sound == StoreStatus::OK);
+  check(check_store(store.path, why, sizeof why) == StoreStatus::OK);
   std::map<int, std::string> old_records = records_of(before), new_records = records_of(after);
   for (auto& [i, r] : changed) {
     if (r.empty()) old_records.erase(i);
     else old_records[i] = r;
   }
   check(old_records == new_records);
-  for (auto& [i, r] : changed) check(read_record(i, buffer, sizeof buffer) == int(r.size()));
+  for (auto& [i, r] : changed) check(read_record(store, i, buffer, sizeof buffer) == int(r.size()));
   return 0;
 }

@@ -29,19 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int ticks = (data[0] << 8 | data[1]) % 6000;
   size_t movie_length = size - 2;
   if (movie_length > size_t(MOVIE_CAPACITY)) movie_length = MOVIE_CAPACITY;
-  fuzz::put_file(levels_path, reinterpret_cast<const uint8_t*>("BURK\0\0\0\0"), 8);
-  const StoreChange records[2] = {{0, BUILTIN_LEVEL, PACKED_LEVEL_SIZE}, {1, data + 2, int(movie_length)}};
-  if (write_records(records, 2) != 0) abort();
   Game game{};
+  game.store = fuzz::work_store();
+  fuzz::put_file(game.store.path, reinterpret_cast<const uint8_t*>("BURK\0\0\0\0"), 8);
+  const StoreChange records[2] = {{0, BUILTIN_LEVEL, PACKED_LEVEL_SIZE}, {1, data + 2, int(movie_length)}};
+  if (write_records(game.store, records, 2) != StoreStatus::OK) abort();
   if (!headless_begin(game, 1, true, 0)) return 0;
   for (int t = 0; t < ticks && !game.run.hero_state.escaped && !game.run.hero_state.caught; t++) headless_frame(game, 0);
   take_over(game);
-  const int cursor = movie.movie_cursor;
+  const int cursor = game.movie.movie_cursor;
   if (cursor < MOVIE_HEADER || cursor % 2 != 1 || cursor + 1 >= MOVIE_CAPACITY) abort();
   if (game.run.in_control) {
-    if (movie.movie_buffer[cursor] != 0) abort();
+    if (game.movie.movie_buffer[cursor] != 0) abort();
     for (int t = 0; t < 20; t++) headless_frame(game, 1 + t % 6);
-    if (movie.movie_cursor % 2 != 1 || movie.movie_cursor + 1 >= MOVIE_CAPACITY) abort();
+    if (game.movie.movie_cursor % 2 != 1 || game.movie.movie_cursor + 1 >= MOVIE_CAPACITY) abort();
   }
   return 0;
 }

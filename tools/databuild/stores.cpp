@@ -60,26 +60,27 @@ static bool level_number(const std::string& name, int& n) {
   return n >= 1 && n <= LEVEL_COUNT;
 }
 
-static bool start_store(const std::string& path) {
+static bool start_store(LevelStore& store, const std::string& path) {
   static const uint8_t header[8] = {'B', 'U', 'R', 'K', 0, 0, 0, 0};
   remove(path.c_str());
   if (!write_bytes(path, header, sizeof header)) {
     fail(path, "cannot create the level store");
     return false;
   }
-  snprintf(levels_path, sizeof levels_path, "%s", path.c_str());
-  snprintf(levels_temp_path, sizeof levels_temp_path, "%s.new", path.c_str());
-  return true;
+  if (name_store_files(store, path.c_str(), (path + ".new").c_str())) return true;
+  fail(path, "the path is too long");
+  return false;
 }
 
 static bool write_store(const std::string& path, const std::vector<Level>& levels, bool movies) {
-  if (!start_store(path)) return false;
+  LevelStore store{};
+  if (!start_store(store, path)) return false;
   for (const Level& l : levels) {
-    int r = write_record(2 * l.number - 2, l.packed, PACKED_LEVEL_SIZE);
-    if (r == 0 && movies && !l.movie.empty())
-      r = write_record(2 * l.number - 1, l.movie.data(), int(l.movie.size()));
-    if (r != 0) {
-      fail(path, "cannot write level " + std::to_string(l.number) + " (store error " + std::to_string(r) + ")");
+    StoreStatus r = write_record(store, 2 * l.number - 2, l.packed, PACKED_LEVEL_SIZE);
+    if (r == StoreStatus::OK && movies && !l.movie.empty())
+      r = write_record(store, 2 * l.number - 1, l.movie.data(), int(l.movie.size()));
+    if (r != StoreStatus::OK) {
+      fail(path, "cannot write level " + std::to_string(l.number) + " (store error " + std::to_string(int(r)) + ")");
       return false;
     }
   }

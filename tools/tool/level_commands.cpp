@@ -47,11 +47,11 @@ bool parse_level(const std::string& text, bool allow_zero, int* level) {
 
 // Sound store, or a message and false. A store that does not exist is
 // accepted when allow_missing is set (level 0 needs none).
-bool open_store(const Args& a, bool allow_missing, bool* missing_out) {
+bool open_store(Game& game, const Args& a, bool allow_missing, bool* missing_out) {
   bool missing = false;
   std::string why = check_store(a.store, &missing);
   if (missing_out) *missing_out = missing;
-  if (why.empty() || (missing && allow_missing)) return use_store(a.store);
+  if (why.empty() || (missing && allow_missing)) return use_store(game, a.store);
   fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
   return false;
 }
@@ -72,11 +72,11 @@ static int32_t movie_score(const uint8_t* m) {
 // --- list ----------------------------------------------------------------------
 
 // The checked store kept open for reading every level (list, verify).
-static bool open_reader(const Args& a, StoreReader* store) {
-  if (!open_store(a, false)) return false;
-  int opened = open_store_reader(store, levels_path);
-  if (opened == 0) return true;
-  fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(opened));
+static bool open_reader(Game& game, const Args& a, StoreReader* store) {
+  if (!open_store(game, a, false)) return false;
+  const StoreStatus opened = open_store_reader(store, game.store.path);
+  if (opened == StoreStatus::OK) return true;
+  fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_status_text(opened));
   return false;
 }
 
@@ -88,15 +88,16 @@ static bool read_level_records(const Args& a, StoreReader& store, int n, uint8_t
   *movie_length = reader_record(store, movie_record(n), movie_bytes, movie_max);
   if (*layout_length >= 0 && *movie_length >= 0) return true;
   fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
-          store_error_text(*layout_length < 0 ? *layout_length : *movie_length));
+          store_status_text(store_status_of(*layout_length < 0 ? *layout_length : *movie_length)));
   close_store_reader(&store);
   return false;
 }
 
 int cmd_list(const Args& a) {
+  Game game{};   // the command plays a game of its own
   if (!a.positional.empty()) return usage_error("list takes no arguments, not \"%s\"", a.positional[0].c_str());
   static StoreReader store;
-  if (!open_reader(a, &store)) return EXIT_USAGE;
+  if (!open_reader(game, a, &store)) return EXIT_USAGE;
   int shown = 0;
   for (int n = 1; n <= LEVEL_COUNT; n++) {
     uint8_t packed[PACKED_LEVEL_SIZE + 1];
@@ -161,12 +162,12 @@ int write_text(const std::string* path, const char* text, size_t n) {
 
 // The level named by a command's first argument (0 to 400), with its store
 // opened and its layout read. Gives -1 to go on, or the exit status.
-int open_level(const Args& a, int* level, uint8_t* packed) {
+int open_level(Game& game, const Args& a, int* level, uint8_t* packed) {
   if (!parse_level(a.positional[0], true, level))
     return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
-  if (!open_store(a, *level == 0)) return EXIT_USAGE;
+  if (!open_store(game, a, *level == 0)) return EXIT_USAGE;
   std::string why;
-  if (!read_layout(*level, packed, &why)) {
+  if (!read_layout(game, *level, packed, &why)) {
     fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
     return EXIT_USAGE;
   }
@@ -174,11 +175,12 @@ int open_level(const Args& a, int* level, uint8_t* packed) {
 }
 
 int cmd_export(const Args& a) {
+  Game game{};   // the command plays a game of its own
   int level = 0;
   if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "export needs LEVEL [FILE]");
   static LevelFile file;
   file = LevelFile{};
-  const int status = open_level(a, &level, file.layout);
+  const int status = open_level(game, a, &level, file.layout);
   if (status >= 0) return status;
   if (level > 0) {
     // The words the game would show for this layout: its own, then those beside the store.
@@ -193,9 +195,9 @@ int cmd_export(const Args& a) {
       memcpy(file.movie, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
       file.movie_length = BUILTIN_MOVIE_LENGTH;
     } else {
-      file.movie_length = read_record(movie_record(level), file.movie, MOVIE_CAPACITY);
+      file.movie_length = read_record(game.store, movie_record(level), file.movie, MOVIE_CAPACITY);
       if (file.movie_length < 0) {
-        fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(file.movie_length));
+        fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_status_text(store_status_of(file.movie_length)));
         return EXIT_USAGE;
       }
       if (file.movie_length == 0) {
@@ -256,6 +258,7 @@ static bool create_empty_store(const std::string& path) {
 }
 
 int cmd_import(const Args& a) {
+  Game game{};   // the command plays a game of its own
   int level = 0;
   if (a.positional.size() != 2) return usage_error("%s", "import needs LEVEL FILE");
   if (!parse_level(a.positional[0], false, &level))
@@ -285,7 +288,7 @@ int cmd_import(const Args& a) {
   }
 
   bool missing = false;
-  if (!open_store(a, true, &missing)) return EXIT_USAGE;
+  if (!open_store(game, a, true, &missing)) return EXIT_USAGE;
   if (missing && !a.store_given) {
     // An empty store there would keep the game from copying its levels.
     fprintf(stderr, "burrowkin-tool: there is no store %s yet; start the game once with burrowkin, "
@@ -300,19 +303,20 @@ int cmd_import(const Args& a) {
     fprintf(stderr, "burrowkin-tool: created the empty store %s\n", a.store.c_str());
   }
   // From the look at the old level to the rename, no other writer comes between.
-  int locked = lock_store();
-  if (locked < 0) {
+  const StoreStatus locked = lock_store(game.store);
+  if (locked != StoreStatus::OK) {
     fprintf(stderr, "burrowkin-tool: level %d was not stored, %s is unchanged: %s\n", level, a.store.c_str(),
-            store_error_text(locked));
+            store_status_text(locked));
     return EXIT_USAGE;
   }
   struct Unlock {
-    ~Unlock() { unlock_store(); }
-  } unlock;
+    LevelStore& store;
+    ~Unlock() { unlock_store(store); }
+  } unlock{game.store};
   uint8_t old[PACKED_LEVEL_SIZE + 1];
-  int got = read_record(layout_record(level), old, sizeof old);
+  int got = read_record(game.store, layout_record(level), old, sizeof old);
   if (got < 0) {
-    fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(got));
+    fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_status_text(store_status_of(got)));
     return EXIT_USAGE;
   }
   if (got > 0 && !a.force) {
@@ -320,24 +324,25 @@ int cmd_import(const Args& a) {
             a.store.c_str());
     return EXIT_FAILED;
   }
-  int r = 0;
+  StoreStatus r = StoreStatus::OK;
+  bool movie_deleted = false;
   if (file.movie_length > 0) {
     // The layout and its run in one rewrite.
     const StoreChange changes[2] = {{layout_record(level), file.layout, PACKED_LEVEL_SIZE},
                                     {movie_record(level), file.movie, file.movie_length}};
-    r = write_records(changes, 2);
+    r = write_records(game.store, changes, 2);
   } else {
     // The old movie was played on the old layout: it goes in the same rewrite.
-    r = write_level_layout(level, file.layout);
+    r = write_level_layout(game.store, level, file.layout, &movie_deleted);
   }
-  if (r < 0) {
+  if (r != StoreStatus::OK) {
     fprintf(stderr, "burrowkin-tool: level %d was not stored, %s is unchanged: %s\n", level, a.store.c_str(),
-            store_error_text(r));
+            store_status_text(r));
     return EXIT_USAGE;
   }
   if (file.movie_length > 0)
     printf("level %d stored in %s with its movie\n", level, a.store.c_str());
-  else if (r == LAYOUT_STORED_MOVIE_DELETED)
+  else if (movie_deleted)
     printf("level %d stored in %s; its old movie was deleted\n", level, a.store.c_str());
   else
     printf("level %d stored in %s\n", level, a.store.c_str());
@@ -366,7 +371,7 @@ int cmd_replay(const Args& a) {
   int level = 0;
   if (a.positional.size() != 1) return usage_error("%s", "replay needs LEVEL");
   uint8_t packed[PACKED_LEVEL_SIZE];
-  const int status = open_level(a, &level, packed);
+  const int status = open_level(game, a, &level, packed);
   if (status >= 0) return status;
   ReplayResult r;
   if (!replay_level(game, level, &r)) {
@@ -380,9 +385,10 @@ int cmd_replay(const Args& a) {
 }
 
 int cmd_verify(const Args& a) {
+  Game game{};   // the command plays a game of its own
   if (!a.positional.empty()) return usage_error("verify takes no arguments, not \"%s\"", a.positional[0].c_str());
   static StoreReader store;
-  if (!open_reader(a, &store)) return EXIT_USAGE;
+  if (!open_reader(game, a, &store)) return EXIT_USAGE;
   int movies = 0, failed = 0;
   for (int n = 1; n <= LEVEL_COUNT; n++) {
     uint8_t layout[PACKED_LEVEL_SIZE + 1];
@@ -419,11 +425,11 @@ int cmd_verify(const Args& a) {
 // Every movie of the store named replays to an escape with its score; the
 // result lines as verify prints them. The count of masters, or -1.
 static int replay_masters(Game& game, const std::string& path, int levels) {
-  if (!use_store(path)) return -1;
+  if (!use_store(game, path)) return -1;
   int masters = 0;
   for (int n = 1; n <= levels; n++) {
     uint8_t probe[1];
-    if (read_record(movie_record(n), probe, 1) <= 0) continue;
+    if (read_record(game.store, movie_record(n), probe, 1) <= 0) continue;
     ReplayResult r;
     char line[256];
     if (!replay_level(game, n, &r)) {

@@ -43,7 +43,7 @@ int cmd_track(const Args& a) {
   if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "track needs LEVEL [FILE]");
   if (!parse_level(a.positional[0], true, &level))
     return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
-  if (!open_store(a, level == 0)) return EXIT_USAGE;
+  if (!open_store(game, a, level == 0)) return EXIT_USAGE;
   RunTrack track;
   ReplayResult r;
   if (!record_track(game, level, &track, &r)) {
@@ -55,19 +55,20 @@ int cmd_track(const Args& a) {
 }
 
 int cmd_movie(const Args& a) {
+  Game game{};   // the command plays a game of its own
   int level = 0;
   if (a.positional.empty() || a.positional.size() > 2) return usage_error("%s", "movie needs LEVEL [FILE]");
   if (!parse_level(a.positional[0], true, &level))
     return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
-  if (!open_store(a, level == 0)) return EXIT_USAGE;
+  if (!open_store(game, a, level == 0)) return EXIT_USAGE;
   static uint8_t bytes[MOVIE_CAPACITY];
   int length = BUILTIN_MOVIE_LENGTH;
   if (level == 0) {
     memcpy(bytes, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
   } else {
-    length = read_record(movie_record(level), bytes, MOVIE_CAPACITY);
+    length = read_record(game.store, movie_record(level), bytes, MOVIE_CAPACITY);
     if (length < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(length));
+      fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_status_text(store_status_of(length)));
       return EXIT_USAGE;
     }
     if (length == 0) {
@@ -105,7 +106,7 @@ int cmd_render(const Args& a) {
   int level = 0;
   if (a.positional.size() != 2) return usage_error("%s", "render needs LEVEL FILE.png [--designer]");
   uint8_t packed[PACKED_LEVEL_SIZE];
-  const int status = open_level(a, &level, packed);
+  const int status = open_level(game, a, &level, packed);
   if (status >= 0) return status;
   // The level's name and hint, shown as the run starts.
   if (level > 0) read_level_names_beside(a.store.c_str());
@@ -123,10 +124,10 @@ int cmd_solve(const Args& a) {
   if (!parse_level(a.positional[0], true, &level))
     return usage_error("a level is 0 to 400, not \"%s\"", a.positional[0].c_str());
   if (a.write && level == 0) return usage_error("%s", "level 0 is built in; its movie is never written");
-  if (!open_store(a, level == 0)) return EXIT_USAGE;
+  if (!open_store(game, a, level == 0)) return EXIT_USAGE;
   uint8_t packed[PACKED_LEVEL_SIZE];
   std::string why;
-  if (!read_layout(level, packed, &why)) {
+  if (!read_layout(game, level, packed, &why)) {
     fprintf(stderr, "burrowkin-tool: %s\n", why.c_str());
     return EXIT_USAGE;
   }

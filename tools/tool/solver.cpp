@@ -40,9 +40,9 @@ std::string describe(const char* what, const ReplayResult& r) {
 // Puts the movie into the buffer as a finished recording and stores it as
 // the tally would.
 void store_found_movie(Game& game, int level, const SolveResult& found, const char* name) {
-  memset(movie.movie_buffer, 0, sizeof movie.movie_buffer);
-  memcpy(movie.movie_buffer, found.movie.data(), found.movie.size());
-  movie.movie_cursor = int(found.movie.size()) - 2;
+  memset(game.movie.movie_buffer, 0, sizeof game.movie.movie_buffer);
+  memcpy(game.movie.movie_buffer, found.movie.data(), found.movie.size());
+  game.movie.movie_cursor = int(found.movie.size()) - 2;
   game.run.scoring.score = found.result.score;
   game.run.level = level;
   memset(player_name, 0, sizeof player_name);
@@ -87,8 +87,8 @@ bool check_solution(Game& game, int level, const SolveResult& found, std::string
   }
   int outcome = r.outcome;
   r = result_now(game, level, outcome);
-  bool same_recording = size_t(movie.movie_cursor + 2) == found.movie.size() &&
-                        memcmp(movie.movie_buffer + 20, found.movie.data() + 20, found.movie.size() - 20) == 0;
+  bool same_recording = size_t(game.movie.movie_cursor + 2) == found.movie.size() &&
+                        memcmp(game.movie.movie_buffer + 20, found.movie.data() + 20, found.movie.size() - 20) == 0;
   if (!same_result(r, found.result) || !same_recording) {
     *why = describe("the movie replays differently as a run", r);
     return false;
@@ -98,7 +98,7 @@ bool check_solution(Game& game, int level, const SolveResult& found, std::string
   // As a demonstration of the record the store would hold, replayed from
   // memory: nothing is copied, so a kill leaves nothing behind.
   uint8_t layout[PACKED_LEVEL_SIZE];
-  if (!read_layout(level, layout, why)) return false;
+  if (!read_layout(game, level, layout, why)) return false;
   static uint8_t record[MOVIE_CAPACITY];
   const size_t length = found.movie.size();
   if (length > sizeof record) {
@@ -131,9 +131,9 @@ bool write_solution(Game& game, int level, const SolveResult& found, const char*
   }
   store_found_movie(game, level, found, name);
   uint8_t back[MOVIE_CAPACITY];
-  int got = read_record(2 * level - 1, back, MOVIE_CAPACITY);
+  int got = read_record(game.store, 2 * level - 1, back, MOVIE_CAPACITY);
   if (got != int(found.movie.size()) || memcmp(back + 20, found.movie.data() + 20, found.movie.size() - 20) != 0) {
-    *why = std::string("could not store the movie in ") + levels_path;
+    *why = std::string("could not store the movie in ") + game.store.path;
     return false;
   }
   return replay_from_store(game, level, found, why);

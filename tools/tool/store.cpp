@@ -15,8 +15,8 @@
 #include <string>
 #include <sys/stat.h>
 
-bool use_store(const std::string& path) {
-  if (!name_store(path.c_str())) {
+bool use_store(Game& game, const std::string& path) {
+  if (!name_store(game.store, path.c_str())) {
     fprintf(stderr, "burrowkin-tool: the store's path is too long\n");
     return false;
   }
@@ -33,25 +33,25 @@ std::string check_store(const std::string& path, bool* missing) {
   if (*missing) return "cannot open the store " + path + ": " + strerror(ENOENT);
   // The game's own check, so the tool accepts exactly the stores the game can write.
   char why[160];
-  if (check_store(path.c_str(), why, sizeof why) == 0) return "";
+  if (check_store(path.c_str(), why, sizeof why) == StoreStatus::OK) return "";
   return path + " is not a sound level store: " + why;
 }
 
-bool read_layout(int level, uint8_t* packed, std::string* why) {
+bool read_layout(Game& game, int level, uint8_t* packed, std::string* why) {
   if (level == 0) {
     memcpy(packed, BUILTIN_LEVEL, PACKED_LEVEL_SIZE);
     return true;
   }
   uint8_t buf[PACKED_LEVEL_SIZE + 1];
-  int got = read_record(layout_record(level), buf, sizeof buf);
+  int got = read_record(game.store, layout_record(level), buf, sizeof buf);
   if (got == PACKED_LEVEL_SIZE) {
     memcpy(packed, buf, PACKED_LEVEL_SIZE);
     return true;
   }
   if (got == 0)
-    *why = "level " + std::to_string(level) + " is not in the store " + levels_path;
+    *why = "level " + std::to_string(level) + " is not in the store " + game.store.path;
   else if (got < 0)
-    *why = std::string("cannot read the store ") + levels_path + ": " + store_error_text(got);
+    *why = std::string("cannot read the store ") + game.store.path + ": " + store_status_text(store_status_of(got));
   else
     *why = "the layout of level " + std::to_string(level) + " is damaged (" + std::to_string(got) + " bytes)";
   return false;
