@@ -56,7 +56,7 @@ int say(char* why, size_t why_size, const char* text, const char* detail = "") {
 // FNV-1a over the whole pack file, so a copy knows which pack it was made
 // from. False when the file cannot be read.
 bool pack_sum(const char* path, uint64_t* sum) {
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
   if (fd < 0) return false;
   uint64_t h = 14695981039346656037ull;
@@ -96,7 +96,7 @@ long read_pack_words(const char* pack_path, char* out, size_t out_size) {
   if (out_size) out[0] = 0;
   const int64_t end = store_records_end(pack_path);
   if (end < 0) return -1;
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(pack_path, &status);
   if (fd < 0) return -1;
   const size_t magic = sizeof PACK_WORDS_MAGIC - 1;

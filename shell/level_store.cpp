@@ -141,12 +141,12 @@ static StoreStatus check_directory(int fd, Directory* d, char* why, size_t why_s
 }
 
 StoreStatus check_store(const char* path, char* why, size_t why_size) {
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
   if (fd < 0) {
-    say_fault(why, why_size, status == FILE_NOT_REGULAR ? "it is not a regular file (a FIFO, a device or a directory)"
+    say_fault(why, why_size, status == FileStatus::NOT_REGULAR ? "it is not a regular file (a FIFO, a device or a directory)"
                                                   : "it cannot be opened");
-    return status == FILE_NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN;
+    return status == FileStatus::NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN;
   }
   static Directory d;
   const StoreStatus result = check_directory(fd, &d, why, why_size);
@@ -155,9 +155,9 @@ StoreStatus check_store(const char* path, char* why, size_t why_size) {
 }
 
 StoreStatus open_store_reader(StoreReader* reader, const char* path) {
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   reader->fd = open_regular(path, &status);
-  if (reader->fd < 0) return status == FILE_NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN;
+  if (reader->fd < 0) return status == FileStatus::NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN;
   const StoreStatus result = check_directory(reader->fd, &reader->directory, nullptr, 0);
   if (result != StoreStatus::OK) close_store_reader(reader);
   return result;
@@ -215,9 +215,9 @@ bool write_new_store(int fd, const StoreChange* records, int count) {
 }
 
 int64_t store_records_end(const char* path) {
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
-  if (fd < 0) return int(status == FILE_NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN);
+  if (fd < 0) return int(status == FileStatus::NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN);
   static Directory d;
   const StoreStatus result = check_directory(fd, &d, nullptr, 0);
   close(fd);
@@ -318,14 +318,14 @@ static bool rewrite(int store, int temp, const Directory& d, const StoreChange* 
   return true;
 }
 
-static StoreStatus store_code(int file_status, StoreStatus otherwise) {
+static StoreStatus store_code(FileStatus file_status, StoreStatus otherwise) {
   switch (file_status) {
-    case FILE_OK: return StoreStatus::OK;
-    case FILE_IS_LINK: case FILE_NOT_REGULAR: return StoreStatus::NOT_REGULAR;
-    case FILE_READ_ONLY: return StoreStatus::READ_ONLY;
-    case FILE_IN_WAY: return StoreStatus::TEMP_IN_WAY;
+    case FileStatus::OK: return StoreStatus::OK;
+    case FileStatus::IS_LINK: case FileStatus::NOT_REGULAR: return StoreStatus::NOT_REGULAR;
+    case FileStatus::READ_ONLY: return StoreStatus::READ_ONLY;
+    case FileStatus::IN_WAY: return StoreStatus::TEMP_IN_WAY;
+    default: return otherwise;
   }
-  return otherwise;
 }
 
 // --- The writer's lock ----------------------------------------------------------
@@ -345,9 +345,9 @@ StoreStatus lock_store(LevelStore& store) {
   }
   const int64_t deadline = monotonic_ms() + store_wait_ms;
   for (;;) {
-    int status = FILE_OK;
+    FileStatus status = FileStatus::OK;
     int fd = open_regular(store.path, &status);
-    if (fd < 0) return status == FILE_NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN_FOR_WRITE;
+    if (fd < 0) return status == FileStatus::NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN_FOR_WRITE;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // The writer before us may have renamed a new store over the file we
       // locked: then the lock is on a name no one uses any more.
@@ -419,17 +419,17 @@ static StoreStatus write_records_locked(const LevelStore& store, const StoreChan
   // The store itself: a regular file (not a link, which the rename would
   // replace) that we may write.
   struct stat old;
-  int replaceable = check_replaceable(store.path, &old);
-  if (replaceable == FILE_OK && old.st_mode == 0) return StoreStatus::CANNOT_OPEN_FOR_WRITE;
+  const FileStatus replaceable = check_replaceable(store.path, &old);
+  if (replaceable == FileStatus::OK && old.st_mode == 0) return StoreStatus::CANNOT_OPEN_FOR_WRITE;
   int file = -1;
-  if (replaceable != FILE_IS_LINK && replaceable != FILE_NOT_REGULAR) {
-    int status = FILE_OK;
+  if (replaceable != FileStatus::IS_LINK && replaceable != FileStatus::NOT_REGULAR) {
+    FileStatus status = FileStatus::OK;
     file = open_regular(store.path, &status);
     if (file < 0) return store_code(status, StoreStatus::CANNOT_OPEN_FOR_WRITE);
   }
   static Directory d;
   const StoreStatus checked = file < 0 ? StoreStatus::OK : check_directory(file, &d, nullptr, 0);
-  if (file < 0 || checked != StoreStatus::OK || replaceable != FILE_OK) {
+  if (file < 0 || checked != StoreStatus::OK || replaceable != FileStatus::OK) {
     if (file >= 0) close(file);
     // A store that is no store at all is reported as such first.
     return checked != StoreStatus::OK ? checked : store_code(replaceable, StoreStatus::CANNOT_OPEN_FOR_WRITE);
@@ -447,10 +447,10 @@ static StoreStatus write_records_locked(const LevelStore& store, const StoreChan
   }
 
   Replacement r;
-  int begun = begin_replace(&r, store.path, store.temp_path, &old, 0600);
-  if (begun != FILE_OK) {
+  const FileStatus begun = begin_replace(&r, store.path, store.temp_path, &old, 0600);
+  if (begun != FileStatus::OK) {
     close(file);
-    if (begun == FILE_IN_WAY) log_message("%s is in the way and not ours to remove\n", store.temp_path);
+    if (begun == FileStatus::IN_WAY) log_message("%s is in the way and not ours to remove\n", store.temp_path);
     return store_code(begun, StoreStatus::CANNOT_CREATE_TEMP);
   }
   if (r.removed_stale) log_message("removed the stale %s\n", store.temp_path);
@@ -462,12 +462,12 @@ static StoreStatus write_records_locked(const LevelStore& store, const StoreChan
     return StoreStatus::IO_ERROR;
   }
   log_message("trying to rename %s to %s\n", store.temp_path, store.path);
-  int finished = finish_replace(&r);
-  if (finished == FILE_CANNOT_RENAME) {
+  const FileStatus finished = finish_replace(&r);
+  if (finished == FileStatus::CANNOT_RENAME) {
     log_message("Error renaming %s to %s code was %d\n", store.temp_path, store.path, -1);
     return StoreStatus::CANNOT_OPEN;
   }
-  return finished == FILE_OK ? StoreStatus::OK : StoreStatus::IO_ERROR;
+  return finished == FileStatus::OK ? StoreStatus::OK : StoreStatus::IO_ERROR;
 }
 
 StoreStatus write_record(LevelStore& store, int index, const uint8_t* data, int length) {

@@ -126,7 +126,7 @@ void show_menu(Game& game) {
   update_screen();
 }
 
-void menu_not_saved(const char* what, const char* path, int status) {
+void menu_not_saved(const char* what, const char* path, FileStatus status) {
   tell_not_saved(NOT_SAVED_Y, what, "%s %s", path, file_status_text(status));
 }
 
@@ -289,7 +289,7 @@ void remap_screen(Game& game) {
   if (++remapping.step < REMAP_COUNT) return ask_key();
   char path[PATH_SIZE];
   config_path(path, sizeof path);
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   bool written = write_config(path, &status);
   end_screen(game, remapping.then);
   // The new keys act all the same, for this run of the game.

@@ -246,9 +246,9 @@ void menu_mode(Game& game) {
     to_animator(game);
   } else if (key_pressed(SDLK_F5)) {
     enter_player_name(game, [](Game& g) {
-      int status = save_player_name();
+      const FileStatus status = save_player_name();
       show_menu(g);
-      if (status == FILE_OK) return;
+      if (status == FileStatus::OK) return;
       char path[PATH_SIZE];
       if (!build_path(path, sizeof path, "player.nam", 0)) snprintf(path, sizeof path, "player.nam");
       menu_not_saved("PLAYER NAME NOT SAVED:", path, status);
@@ -266,7 +266,7 @@ void menu_mode(Game& game) {
     set_game_speed(next_speed(game_speed));
     char path[PATH_SIZE];
     config_path(path, sizeof path);
-    int status = FILE_OK;
+    FileStatus status = FileStatus::OK;
     bool written = write_config(path, &status);
     show_menu(game);
     if (!written) menu_not_saved("SPEED NOT SAVED:", path, status);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Every module's results have words of their own: each value a text, no two
 // alike, so a message always says which failure it was.
+#include "base/safe_files.h"
 #include "media/canvas.h"
 #include "media/gfx_sets.h"
 #include "media/ilbm_read.h"
@@ -64,5 +65,9 @@ TEST(FailureTexts, EachResultHasWordsOfItsOwn) {
                          StoreStatus::DAMAGED, StoreStatus::BAD_LENGTH, StoreStatus::READ_ONLY,
                          StoreStatus::NOT_REGULAR, StoreStatus::TEMP_IN_WAY, StoreStatus::BUSY,
                          StoreStatus::IO_ERROR});
+  expect_distinct_texts(file_status_text,
+                        {FileStatus::OK, FileStatus::MISSING, FileStatus::NOT_REGULAR, FileStatus::IS_LINK,
+                         FileStatus::READ_ONLY, FileStatus::IN_WAY, FileStatus::CANNOT_OPEN, FileStatus::IO_ERROR,
+                         FileStatus::CANNOT_RENAME});
   expect_distinct_texts(canvas_status_text, {CanvasStatus::OK, CanvasStatus::NO_MEMORY});
 }

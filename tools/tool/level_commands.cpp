@@ -503,7 +503,7 @@ int cmd_pack(const Args& a) {
   }
   // Written whole beside it, then put in its place.
   const std::string temp = pack + ".new";
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   unlink(temp.c_str());
   int fd = create_new_file(temp.c_str(), 0644, &status);
   if (fd < 0) {
