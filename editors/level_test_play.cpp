@@ -44,8 +44,9 @@ void end_test_play(Game& game, const char* said) {
 
 void level_test_start(Game& game) {
   ed.number_entry = false;
-  if (const char* broken = validate_level(game.run.field.map, true)) {
-    level_editor_message(game, broken);
+  const LevelRule broken = validate_level(game.run.field.map, true);
+  if (broken != LevelRule::PASSES) {
+    level_editor_message(game, level_rule_text(broken));
     return;
   }
   std::memcpy(test_map.data(), game.run.field.map, sizeof(FieldState::map));

@@ -56,8 +56,9 @@ bool write_words(Game& game, const uint8_t* packed) {
 
 void level_editor_write(Game& game) {
   ed.number_entry = false;
-  if (const char* broken = validate_level(game.run.field.map, level_rules_relaxed())) {
-    level_editor_message(game, broken);
+  const LevelRule broken = validate_level(game.run.field.map, level_rules_relaxed());
+  if (broken != LevelRule::PASSES) {
+    level_editor_message(game, level_rule_text(broken));
     return;
   }
   if (game.run.level == 0) {

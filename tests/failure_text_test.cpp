@@ -2,6 +2,7 @@
 // Every module's results have words of their own: each value a text, no two
 // alike, so a message always says which failure it was.
 #include "base/safe_files.h"
+#include "editors/level_rules.h"
 #include "media/canvas.h"
 #include "media/gfx_sets.h"
 #include "media/ilbm_read.h"
@@ -69,5 +70,9 @@ TEST(FailureTexts, EachResultHasWordsOfItsOwn) {
                         {FileStatus::OK, FileStatus::MISSING, FileStatus::NOT_REGULAR, FileStatus::IS_LINK,
                          FileStatus::READ_ONLY, FileStatus::IN_WAY, FileStatus::CANNOT_OPEN, FileStatus::IO_ERROR,
                          FileStatus::CANNOT_RENAME});
+  expect_distinct_texts(level_rule_text,
+                        {LevelRule::PASSES, LevelRule::ONE_HERO, LevelRule::AT_MOST_5_ENEMIES,
+                         LevelRule::FLASHING_UP_TO_3, LevelRule::FLASHING_0_OR_3, LevelRule::HIDDEN_UP_TO_3,
+                         LevelRule::HIDDEN_0_OR_3, LevelRule::OBJECT_WITH_ESCAPE, LevelRule::TOP_ROW_OPEN});
   expect_distinct_texts(canvas_status_text, {CanvasStatus::OK, CanvasStatus::NO_MEMORY});
 }

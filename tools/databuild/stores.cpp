@@ -128,8 +128,9 @@ bool build_stores(const std::string& content, const std::string& out) {
     uint8_t map[MAP_CELLS];
     memset(map, CELL_BORDER, sizeof map);
     unpack_level(l.packed, map);
-    if (const char* rule = validate_level(map, false)) {
-      fail(path, std::string("breaks the level rules: ") + rule);
+    const LevelRule rule = validate_level(map, false);
+    if (rule != LevelRule::PASSES) {
+      fail(path, std::string("breaks the level rules: ") + level_rule_text(rule));
       ok = false;
     }
     std::string movie_path = movie_dir + "/" + name;

@@ -275,8 +275,9 @@ int cmd_import(const Args& a) {
   uint8_t map[MAP_CELLS];
   memset(map, CELL_BORDER, sizeof map);
   unpack_level(file.layout, map);
-  if (const char* rule = validate_level(map, false)) {
-    fprintf(stderr, "burrowkin-tool: %s: %s\n", a.positional[1].c_str(), rule);
+  const LevelRule rule = validate_level(map, false);
+  if (rule != LevelRule::PASSES) {
+    fprintf(stderr, "burrowkin-tool: %s: %s\n", a.positional[1].c_str(), level_rule_text(rule));
     return EXIT_FAILED;
   }
   // A movie is kept only as a run that passes this very layout.
@@ -482,8 +483,9 @@ int cmd_pack(const Args& a) {
     uint8_t map[MAP_CELLS];
     memset(map, CELL_BORDER, sizeof map);
     unpack_level(f.layout, map);
-    if (const char* rule = validate_level(map, false)) {
-      fprintf(stderr, "burrowkin-tool: %s: %s\n", source.c_str(), rule);
+    const LevelRule rule = validate_level(map, false);
+    if (rule != LevelRule::PASSES) {
+      fprintf(stderr, "burrowkin-tool: %s: %s\n", source.c_str(), level_rule_text(rule));
       return EXIT_FAILED;
     }
     if (f.movie_length > 0 &&
