@@ -6,9 +6,6 @@
 
 #include <cstdint>
 
-// Counts the frames (a modal screen's do not count): a player's run takes
-// its phase from it.
-extern uint8_t frame_counter;
 
 // What came of loading a level.
 enum class LevelLoad : uint8_t {
