@@ -97,7 +97,7 @@ bool frame_run(Game& game) {
     defer_erase_sprites(game.run);
     mode_before_tick(game);
     game_tick(game);
-    if (game.run.active && game.run.scoring.status_dirty) status_text(game, game.run);
+    if (game.run.active && game.run.scoring.status_dirty) status_text(game);
     status_refresh(game.run);
     update_sprites(game.run);
     save_under_sprites(game.run);

@@ -118,7 +118,8 @@ void game_tick(Game& game) {
 }
 
 // The top status line of the run, with the level's best from its movie.
-void status_text(Game& game, Run& run) {
+void status_text(Game& game) {
+  Run& run = game.run;
   ScoreState& scoring = run.scoring;
   // Out-of-range values would make the line longer; it is cut at 72.
   char wide[160];

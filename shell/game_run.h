@@ -35,6 +35,6 @@ void game_tick(Game& game);
 // Plays what a tick of the game's run reported: sounds, then the drawing.
 void play_events(Game& game, const TickEvents& events);
 // Fills the top status line (view/draw.h) from the run and its level's best.
-void status_text(Game& game, Run& run);
+void status_text(Game& game);
 int player_action();   // the held movement keys as an Action
 
