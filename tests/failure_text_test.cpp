@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Every module's results have words of their own: each value a text, no two
 // alike, so a message always says which failure it was.
+#include "base/paths.h"
 #include "base/safe_files.h"
 #include "editors/level_rules.h"
 #include "media/canvas.h"
@@ -78,5 +79,7 @@ TEST(FailureTexts, EachResultHasWordsOfItsOwn) {
   expect_distinct_texts(pack_open_text, {PackOpen::OK, PackOpen::BAD_NAME, PackOpen::NOT_SOUND, PackOpen::PATH_TOO_LONG,
                                          PackOpen::UNREADABLE, PackOpen::NAME_TAKEN, PackOpen::NO_DIRECTORY,
                                          PackOpen::WORDS_DAMAGED, PackOpen::NOT_WRITTEN, PackOpen::NO_SUCH_PACK});
+  expect_distinct_texts(name_fault_text, {NameFault::NONE, NameFault::EMPTY, NameFault::TOO_LONG, NameFault::LEADING_DOT,
+                                          NameFault::HAS_SLASH, NameFault::CONTROL_CHARACTER});
   expect_distinct_texts(canvas_status_text, {CanvasStatus::OK, CanvasStatus::NO_MEMORY});
 }
