@@ -332,6 +332,7 @@ struct Beam {
   void free_all();
   bool full() const { return live >= STATE_POOL; }
   int32_t take();
+  void take_many(int32_t* places, size_t n);   // as n calls of take()
   uint8_t* slot(int32_t id) { return store.data() + size_t(id) * PACKED_BYTES; }
   int32_t new_step(int32_t parent, int move);
   void let_go(int32_t id);

@@ -152,6 +152,13 @@ int32_t Beam::take() {
   return int32_t(store.size() / PACKED_BYTES - 1);
 }
 
+void Beam::take_many(int32_t* places, size_t n) {
+  size_t free = std::min(n, free_slots.size());
+  for (size_t k = 0; k < free; k++) places[k] = free_slots[free_slots.size() - 1 - k];
+  free_slots.resize(free_slots.size() - free);
+  for (size_t k = free; k < n; k++) places[k] = take();
+}
+
 int32_t Beam::new_step(int32_t parent, int move) {
   int32_t id;
   if (free_step >= 0) {
