@@ -275,7 +275,7 @@ struct SortPart {
 
 // A state a move led to, judged by a worker and waiting to be filed; or an
 // escape, which is filed as a candidate for the best run.
-struct Child {
+struct alignas(64) Child {   // a cache line: the thread filing it reads what another wrote
   int32_t parent;      // its parent's place in the batch
   uint8_t move;
   bool escape;

@@ -301,8 +301,10 @@ void Crew::file_chunk(Batch& t, size_t chunk, Beam& S, double at) {
   size_t parent = t.lo + chunk * CHUNK;
   for (size_t k = parent; k < std::min(t.hi, parent + CHUNK); k++) __builtin_prefetch(&S.steps[size_t(parents[k].trail)]);
   if (chunk + 1 < t.chunks && t.expanded[chunk + 1].load(std::memory_order_acquire))
-    for (size_t j = 0; j < t.chunk_children[chunk + 1]; j++)
+    for (size_t j = 0; j < t.chunk_children[chunk + 1]; j++) {
       __builtin_prefetch(&S.seen_at(children[CHUNK_CHILDREN + j].hash));
+      __builtin_prefetch(&S.steps[size_t(parents[size_t(children[CHUNK_CHILDREN + j].parent)].trail)]);
+    }
   for (size_t j = 0; j < count; j++) {
     const Child& c = children[j];
     const SeenEntry& e = S.seen_before(c.hash);
