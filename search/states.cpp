@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 static_assert(offsetof(Run, field) == 0 && offsetof(FieldState, map) == 0 &&
                   offsetof(FieldState, occupancy) == MAP_CELLS,
@@ -110,6 +113,34 @@ const SeenEntry* SeenLog::find(size_t seen) const {
   return nullptr;
 }
 
+namespace {
+
+// The pool, the moves and the seen table are read at random: in pages of
+// 2 MB, where the system has them, the processor's page tables cover them.
+void in_large_pages(void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t LARGE = uintptr_t(2) << 20;
+  uintptr_t from = (reinterpret_cast<uintptr_t>(data) + LARGE - 1) & ~(LARGE - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(LARGE - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+// Room for n items, asked for in large pages before any is touched.
+template <typename T>
+void reserve_large(std::vector<T>* v, size_t n) {
+  if (v->capacity() >= n) return;
+  std::vector<T> room;
+  room.reserve(n);
+  in_large_pages(room.data(), n * sizeof(T));
+  v->swap(room);
+}
+
+}  // namespace
+
 void Beam::reset(int width, int max_ticks) {
   beam = width;
   slice = 0;
@@ -118,12 +149,13 @@ void Beam::reset(int width, int max_ticks) {
   free_slots.clear();
   live = 0;
   store.clear();
-  store.reserve(size_t(STORE_SLOTS) * PACKED_BYTES);
+  reserve_large(&store, size_t(STORE_SLOTS) * PACKED_BYTES);
   // Reserved, not touched: the pages come as the states do, and a full
   // table is never copied to a larger one.
   steps.clear();
-  steps.reserve(size_t(STEP_POOL));
+  reserve_large(&steps, size_t(STEP_POOL));
   free_step = -1;
+  reserve_large(&seen, SEEN_SLOTS);
   seen.assign(SEEN_SLOTS, SeenEntry{0, 0});
   seen_log.on = false;
   leaving.clear();
