@@ -294,7 +294,10 @@ struct Crew;
 // The beam: the pool of states filed by slices of game time, the moves that
 // led to them, the seen table and the best escape.
 struct Beam {
-  std::vector<uint8_t> store;      // packed states, PACKED_BYTES each
+  // Packed states, PACKED_BYTES each: room for STORE_SLOTS, its pages
+  // touched first by whoever writes a state there.
+  std::unique_ptr<uint8_t[]> store;
+  int32_t store_used = 0;          // places ever taken
   std::vector<int32_t> free_slots;
   std::vector<std::vector<Meta>> buckets;
   std::vector<Step> steps;
@@ -333,7 +336,8 @@ struct Beam {
   bool full() const { return live >= STATE_POOL; }
   int32_t take();
   void take_many(int32_t* places, size_t n);   // as n calls of take()
-  uint8_t* slot(int32_t id) { return store.data() + size_t(id) * PACKED_BYTES; }
+  uint8_t* slot(int32_t id) { return store.get() + size_t(id) * PACKED_BYTES; }
+  const uint8_t* slot(int32_t id) const { return store.get() + size_t(id) * PACKED_BYTES; }
   int32_t new_step(int32_t parent, int move);
   void let_go(int32_t id);
   void release(const Meta& m);

@@ -148,8 +148,12 @@ void Beam::reset(int width, int max_ticks) {
   buckets.assign(size_t(max_ticks / SLICE_TICKS + 2), {});
   free_slots.clear();
   live = 0;
-  store.clear();
-  reserve_large(&store, size_t(STORE_SLOTS) * PACKED_BYTES);
+  store_used = 0;
+  if (!store) {
+    // Not touched: the pages come as the states do.
+    store.reset(new uint8_t[size_t(STORE_SLOTS) * PACKED_BYTES]);
+    in_large_pages(store.get(), size_t(STORE_SLOTS) * PACKED_BYTES);
+  }
   // Reserved, not touched: the pages come as the states do, and a full
   // table is never copied to a larger one.
   steps.clear();
@@ -170,7 +174,7 @@ void Beam::free_all() {
   reset(1, 1);
   std::vector<SeenEntry>().swap(seen);
   seen_log = SeenLog{};
-  std::vector<uint8_t>().swap(store);
+  store.reset();
   std::vector<Step>().swap(steps);
 }
 
@@ -180,8 +184,9 @@ int32_t Beam::take() {
     free_slots.pop_back();
     return id;
   }
-  store.resize(store.size() + PACKED_BYTES);
-  return int32_t(store.size() / PACKED_BYTES - 1);
+  // Never past the room: the states filed, and the places of the two
+  // batches in hand, are at most STORE_SLOTS.
+  return store_used++;
 }
 
 void Beam::take_many(int32_t* places, size_t n) {

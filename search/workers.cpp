@@ -31,7 +31,7 @@ uint32_t expand(Worker& w, const Beam& beam, const Beam::Bound& bound, const std
   Run& run = w.run;
   uint32_t n = 0;
   for (size_t k = lo; k < hi; k++) {
-    const uint8_t* parent = beam.store.data() + size_t(list[k].slot) * PACKED_BYTES;
+    const uint8_t* parent = beam.slot(list[k].slot);
     unpack_state(w, parent);
     bool late_left = hidden_brick_beside(run, -1), late_right = hidden_brick_beside(run, +1);
     for (int mv = 0; mv < MACRO_COUNT; mv++) {
@@ -199,7 +199,7 @@ void Crew::begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, s
     b.crew = this;
     beam = &b;
     list = &parents;
-    store = b.store.data();
+    store = b.store.get();
   }
   Batch& t = batches[(oldest + in_hand) & 1];
   t.lo = from;
