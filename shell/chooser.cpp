@@ -158,7 +158,7 @@ const Slot* selected_slot(Game& game) {
 }
 
 void finish(Game& game, Chosen how, int level) {
-  close_modal();
+  close_modal(game);
   SDL_ShowCursor(SDL_DISABLE);
   if (chooser.done) chooser.done(game, how, level);
 }
@@ -190,12 +190,12 @@ int slot_at(int x, int y) {
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 void chooser_screen(Game& game) {
-  if (window_closing) return finish(game, Chosen::CANCEL, 0);
+  if (game.window_closing) return finish(game, Chosen::CANCEL, 0);
   bool changed = false;
   for (int k = 0; k < pressed_count(); ++k) {
     const int key = pressed_key(k);
     if (key == SDLK_x && alt_held()) {
-      quit_requested = true;
+      game.quit_requested = true;
       return;
     }
     if (key == SDLK_ESCAPE) return finish(game, Chosen::CANCEL, 0);
@@ -210,7 +210,7 @@ void chooser_screen(Game& game) {
     if (key == SDLK_TAB && !source_set) {
       // The next level set: the shipped levels, then each pack opened before.
       char why[PATH_SIZE + 200];
-      const bool opened = next_level_set(game, why, sizeof why) == 0;   // a pack passed over is logged
+      const bool opened = next_level_set(game, why, sizeof why) == PackOpen::OK;   // a pack passed over is logged
       chooser.typed[0] = 0;
       chooser.page_read = -1;
       select_level(1);
@@ -301,9 +301,9 @@ void open_chooser(Game& game, int at, ChooserDone done) {
   select_level(at >= 1 ? at : 1);
   if (screen) SDL_ShowCursor(SDL_ENABLE);
   draw_page(game);
-  open_modal(chooser_screen, true);
+  open_modal(game, chooser_screen, true);
 }
 
 int chooser_selected() { return chooser.selected; }
 
-bool chooser_open() { return modal_screen == chooser_screen; }
+bool chooser_open(Game& game) { return game.modal.step == chooser_screen; }

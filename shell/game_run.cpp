@@ -15,7 +15,6 @@
 #include <cstring>
 
 
-uint8_t frame_counter;
 
 const char* level_load_text(LevelLoad result) {
   switch (result) {
@@ -67,7 +66,7 @@ bool level_loadable(Game& game, int n) {
 
 void begin_game_run(Game& game) {
   hint_reset(game);
-  if (game.run.in_control) game.run.tick_state.phase = uint8_t(frame_counter % PHASES);
+  if (game.run.in_control) game.run.tick_state.phase = uint8_t(game.frame_counter % PHASES);
   fill_movie_buffer(game);   // also takes the movie's phase in a demonstration
   begin_with_movie_taken(game);
 }
@@ -119,7 +118,8 @@ void game_tick(Game& game) {
 }
 
 // The top status line of the run, with the level's best from its movie.
-void status_text(Game& game, Run& run) {
+void status_text(Game& game) {
+  Run& run = game.run;
   ScoreState& scoring = run.scoring;
   // Out-of-range values would make the line longer; it is cut at 72.
   char wide[160];

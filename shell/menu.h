@@ -27,4 +27,4 @@ void enter_player_name(Game& game, ScreenDone then);
 void edit_text(Game& game, char* text, int max_length, const char* prompt, ScreenDone then);
 // The character a key gives in text entry (letters as capitals), or 0.
 char key_character(int key, bool shift);
-void remap_keys(ScreenDone then);   // Escape restores all six bindings
+void remap_keys(Game& game, ScreenDone then);   // Escape restores all six bindings

@@ -21,3 +21,11 @@ struct ModeRequest {
   int level;   // SAME_LEVEL: the run's level stays
   void (*then)(Game& game);
 };
+
+// A modal screen (the tally, name entry, key remapping, the keys page, the
+// wait for an effect to end) takes the place of the mode's frames: its step
+// runs once a frame until it closes itself and goes on with what follows.
+struct ModalScreen {
+  void (*step)(Game& game);   // null: none is open
+  bool reads_input;           // false: the keys stay queued for what follows
+};

@@ -2,16 +2,14 @@
 // The modes' table and the modal screens.
 #include "shell/mode_table.h"
 
+#include "media/input.h"
+
 #include "shell/game_run.h"
 
 static_assert(int(Mode::LEVEL_TEST) + 1 == MODE_COUNT, "one entry for each mode");
 
 static ModeEntry entries[MODE_COUNT];
 
-ScreenStep modal_screen;
-bool modal_reads_input;
-bool window_closing;
-bool quit_requested;
 
 static void call_hook(void (*hook)(Game&), Game& game) {
   if (hook) hook(game);
@@ -58,12 +56,12 @@ void mode_step(Game& game) {
   call_hook(entries[int(game.mode)].step, game);
 }
 
-void open_modal(ScreenStep step, bool reads_input) {
-  modal_screen = step;
-  modal_reads_input = reads_input;
+void open_modal(Game& game, ScreenStep step, bool reads_input) {
+  game.modal = ModalScreen{step, reads_input};
+  screen_takes_keys = reads_input;   // while a modal screen reads keys, the pause key is its
 }
 
-void close_modal() {
-  modal_screen = nullptr;
-  modal_reads_input = false;
+void close_modal(Game& game) {
+  game.modal = ModalScreen{nullptr, false};
+  screen_takes_keys = false;
 }

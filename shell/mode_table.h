@@ -41,13 +41,8 @@ void init_modes(Game& game);        // every entry's init
 void mode_before_tick(Game& game);  // the mode's before_tick
 void mode_step(Game& game);         // the mode's step
 
-// A modal screen (the tally, name entry, key remapping, the keys page, the
-// wait for an effect to end) takes the place of the mode's frames: its step
-// runs once a frame until it closes itself and goes on with what follows.
+// The game's modal screen (game.modal, shell/mode.h) is opened and closed
+// here.
 using ScreenStep = void (*)(Game& game);
-extern ScreenStep modal_screen;
-extern bool modal_reads_input;   // false: the keys stay queued for what follows
-extern bool window_closing;      // set while a screen's step sees a close request
-extern bool quit_requested;      // a screen's Alt+x: the frame loop ends
-void open_modal(ScreenStep step, bool reads_input);
-void close_modal();
+void open_modal(Game& game, ScreenStep step, bool reads_input);
+void close_modal(Game& game);

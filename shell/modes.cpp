@@ -87,7 +87,7 @@ Uint32 effect_started;
 
 void effect_wait_screen(Game& game) {
   if (!effects_done(effect_started)) return;
-  close_modal();
+  close_modal(game);
   after_effect(game);
 }
 
@@ -99,7 +99,7 @@ void play_then(Game& game, int effect, void (*next)(Game& game)) {
   }
   after_effect = next;
   effect_started = SDL_GetTicks();
-  open_modal(effect_wait_screen, false);
+  open_modal(game, effect_wait_screen, false);
 }
 
 void next_demonstration(Game& game) { request_mode(game, Mode::DEMO, game.run.level + 1); }
@@ -254,9 +254,9 @@ void menu_mode(Game& game) {
       menu_not_saved("PLAYER NAME NOT SAVED:", path, status);
     });
   } else if (key_pressed(SDLK_F10)) {
-    remap_keys(show_menu);
+    remap_keys(game, show_menu);
   } else if (keys_help_key_pressed()) {
-    show_keys_help(show_menu);
+    show_keys_help(game, show_menu);
   } else if (chooser_key()) {
     open_level_chooser(game);
   } else if (key_pressed(SDLK_F3)) {
@@ -276,7 +276,7 @@ void menu_mode(Game& game) {
 }
 
 // The keys page from a run: the run ends, the keys page shows, the menu after it.
-static void keys_page_over_menu(Game&) { show_keys_help(show_menu); }
+static void keys_page_over_menu(Game& game) { show_keys_help(game, show_menu); }
 
 void demo_mode(Game& game) {
   if (key_pressed(SDLK_F12) && game.run.level != 0) {

@@ -67,7 +67,7 @@ void wipe_hint_line(Game& game) {
   blank[sizeof blank - 1] = 0;
   for (int k = 0; k < HINT_LINES; ++k) draw_text(blank, 0, HINT_Y + 12 * k, white_index);
   // The icons of the bottom line reach into the first line.
-  if (game.run.active && !modal_screen) redraw_icons();
+  if (game.run.active && !game.modal.step) redraw_icons();
   update_rect(0, NOTICE_Y - 4, SCREEN_WIDTH, SCREEN_HEIGHT - (NOTICE_Y - 4));
 }
 
@@ -128,16 +128,16 @@ void begin(Game& game, int frames) {
   // A notice shown over another one outside a run keeps the first one's
   // picture of what lies under them both.
   bool keep_under = notice.frames_left > 0 && !notice.in_run && notice.mode == mode_now(game) &&
-                    notice.modal == modal_screen;
+                    notice.modal == game.modal.step;
   if (notice.frames_left > 0 && notice.hint[0] && notice.in_run) wipe_hint_line(game);
   Under under = notice.under;
   notice = Notice{};
   if (keep_under) notice.under = under;
   notice.frames_left = frames;
   notice.mode = mode_now(game);
-  notice.modal = modal_screen;
+  notice.modal = game.modal.step;
   // Over a modal screen the words cover that screen, not the run's line.
-  notice.in_run = game.run.active && !modal_screen;
+  notice.in_run = game.run.active && !game.modal.step;
   if (!notice.in_run && !notice.under.saved) save_under_words(notice.under);
 }
 
@@ -179,8 +179,8 @@ void notice_level(Game& game) {
 void notice_step(Game& game) {
   Notice& notice = game.notice.words;
   if (notice.frames_left <= 0) return;
-  if (notice.mode != mode_now(game) || notice.modal != modal_screen ||
-      notice.in_run != (game.run.active && !modal_screen)) {
+  if (notice.mode != mode_now(game) || notice.modal != game.modal.step ||
+      notice.in_run != (game.run.active && !game.modal.step)) {
     notice = Notice{};   // its screen is gone
     return;
   }

@@ -19,7 +19,7 @@ static bool begin(Game& game, int level, bool demo, int phase) {
   if (load_level(game, level) != LevelLoad::OK) return false;
   clear_sprites(game.run);
   game.run.in_control = !demo;
-  frame_counter = uint8_t(phase < 0 ? 0 : phase);
+  game.frame_counter = uint8_t(phase < 0 ? 0 : phase);
   game.run.active = true;
   begin_game_run(game);
   if (demo && game.movie.movie_length <= 0) {

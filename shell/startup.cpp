@@ -209,11 +209,11 @@ static void reset_start_state(Game& game) {
   game.run.level = start_level = 1;
   pending_ticks = -50;
   paused = false;
-  frame_counter = 0;
+  game.frame_counter = 0;
   pointer_x = pointer_y = pointer_buttons = pointer_clicks = 0;
   set_game_speed(NORMAL_SPEED);
-  modal_screen = nullptr;
-  modal_reads_input = window_closing = quit_requested = false;
+  close_modal(game);
+  game.window_closing = game.quit_requested = false;
   notice_cancel(game);
 }
 
@@ -241,7 +241,7 @@ int start_up(Game& game, int argc, char** argv) {
   if (set_up_user_files(game) != UserFilesSetUp::READY) fatal_exit(1);
   if (pack_option[0]) {
     char why[PATH_SIZE + 200];
-    if (open_pack(game, pack_option, why, sizeof why) != 0) {
+    if (open_pack(game, pack_option, why, sizeof why) != PackOpen::OK) {
       fprintf(stderr, "burrowkin: cannot open the pack %s: %s\n", pack_option, why);
       log_message("cannot open the pack %s: %s\n", pack_option, why);
       return 1;
@@ -322,9 +322,6 @@ void exit_handler() {
 // The view shows the player's name under a player's run.
 static const bool name_shown = (shown_player_name = player_name, true);
 
-// While a modal screen reads keys, the pause key is its.
-static bool modal_takes_keys() { return modal_screen && modal_reads_input; }
-static const bool keys_hook_set = (screen_takes_keys = modal_takes_keys, true);
 
 // A fault anywhere below the shell frees the media buffers on its way out.
 static const bool fatal_cleanup_set = (set_fatal_cleanup(free_resources), true);

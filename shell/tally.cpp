@@ -112,19 +112,19 @@ void finish_advance(Game& game) {
 void tally_screen(Game& game) {
   if (save_tries_left > 0) {
     // When the program ends after this frame, the run is stored before it does.
-    bool ending = window_closing || (alt_held() && key_pressed(SDLK_x));
+    bool ending = game.window_closing || (alt_held() && key_pressed(SDLK_x));
     try_save(game, ending ? SAVE_WAIT_AT_CLOSE_MS : 0, ending);
     if (save_tries_left > 0) return;   // the keys wait for the answer
   }
-  if (window_closing) {
+  if (game.window_closing) {
     // the program ends after this frame; the level still moves on
   } else if (key_pressed(SDLK_F12)) {
     if (!stored(game)) return;   // the player reads why, then goes on
   } else if (!key_pressed(SDLK_SPACE) && !key_pressed(SDLK_ESCAPE)) {
-    if (alt_held() && key_pressed(SDLK_x)) quit_requested = true;
+    if (alt_held() && key_pressed(SDLK_x)) game.quit_requested = true;
     return;
   }
-  close_modal();
+  close_modal(game);
   clear_screen();
   finish_advance(game);
 }
@@ -184,7 +184,7 @@ void advance_level(Game& game, bool passed, int step) {
   level_step = step;
   if (passed) {
     show_tally(game);
-    open_modal(tally_screen, true);
+    open_modal(game, tally_screen, true);
   } else {
     finish_advance(game);
   }

@@ -178,7 +178,8 @@ static const char* apply_value(const ConfigKey& k, const char* value) {
   }
   if (k.parser == PARSE_TEXT) {
     // A name is a file in the player's or the game's directory, nowhere else.
-    if (const char* fault = plain_file_name_fault(value, SET_NAME_MAX)) return fault;
+    const NameFault fault = plain_file_name_fault(value, SET_NAME_MAX);
+    if (fault != NameFault::NONE) return name_fault_text(fault);
     size_t n = strnlen(value, SET_NAME_MAX);
     memcpy(k.text, value, n);
     k.text[n] = 0;

@@ -82,7 +82,7 @@ std::string made_movie(::Game& game, int idle, int phase, const char* name) {
   game.run.level = 0;
   game.run.active = true;
   game.run.in_control = true;
-  frame_counter = static_cast<uint8_t>(phase);
+  game.frame_counter = static_cast<uint8_t>(phase);
   begin_game_run(game);
   for (int t = 0; t < 3000 && !game.run.hero_state.escaped; ++t)
     headless_frame(game, t == 0 ? ACTION_RIGHT : t <= idle ? ACTION_NONE : script_action(game));
@@ -198,16 +198,16 @@ struct Game : ::testing::Test {
   // One frame: a timer tick, then the program's own frame step. While the
   // game waits for an effect to end, frames come at the timer's pace.
   void frame() {
-    if (modal_screen && !modal_reads_input) SDL_Delay(20);
+    if (game.modal.step && !game.modal.reads_input) SDL_Delay(20);
     push_tick();
     ASSERT_FALSE(frame_step(game));
   }
   // A key that opens a modal screen, then that screen's keys, a frame each.
   void modal_frame(int trigger, const std::vector<int>& taps) {
     press(trigger);
-    ASSERT_NE(modal_screen, nullptr);
+    ASSERT_NE(game.modal.step, nullptr);
     for (int sym : taps) press(sym);
-    EXPECT_EQ(modal_screen, nullptr) << "the screen closed";
+    EXPECT_EQ(game.modal.step, nullptr) << "the screen closed";
   }
   void frames(int n) {
     for (int k = 0; k < n; ++k) frame();
@@ -219,7 +219,7 @@ struct Game : ::testing::Test {
   // Frames until the wait for an effect is over, at most a minute of them:
   // the effect plays in real time, slower on a busy machine.
   void effect_wait_ends() {
-    for (int f = 0; f < 3000 && modal_screen; ++f) frame();
+    for (int f = 0; f < 3000 && game.modal.step; ++f) frame();
   }
 
   std::string top_line() { return read_text(32, 24, 72); }
@@ -234,7 +234,7 @@ struct Game : ::testing::Test {
   Picture solve_level_one(Keys& keys, const std::function<void()>& next_frame = {}) {
     Picture picture;
     for (int f = 0; f < 2000 && game.run.level == 1; ++f) {
-      if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
+      if (game.modal.step && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
         keys.hold(0);
         if (read_centred("SAVING...", 380) == "SAVING...") {
           frame();   // the save is answered on a later frame
@@ -288,7 +288,7 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   int last_ticks = 0, last_score = 0;
   // The movie's ticks, then up to a minute of frames for the victory effect.
   for (int f = 0; f < 4392 + 3000; ++f) {
-    if (!modal_screen) {   // not while the victory effect is waited for
+    if (!game.modal.step) {   // not while the victory effect is waited for
       last_ticks = game.run.scoring.game_ticks;
       last_score = game.run.scoring.score;
     }
@@ -556,7 +556,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_SPACE);
   ASSERT_EQ(mode_now(game), Mode::MENU);
   press(SDLK_F9);
-  ASSERT_NE(modal_screen, nullptr);
+  ASSERT_NE(game.modal.step, nullptr);
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
   auto slot_line = [](int slot, int dy) { return trim(read_text(chooser_picture_x(slot) - 4, chooser_picture_y(slot) + dy, 19)); };
   EXPECT_EQ(slot_line(0, 96), "001");
@@ -570,24 +570,24 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 18 OF 34 - LEVEL: 205~");
   EXPECT_EQ(slot_line(0, 110), "FREE FOR YOUR OWN");
   press(SDLK_RETURN);
-  ASSERT_NE(modal_screen, nullptr) << "a free level is not played";
+  ASSERT_NE(game.modal.step, nullptr) << "a free level is not played";
   EXPECT_EQ(read_line(0, 450), "LEVEL 205 IS FREE: MAKE IT IN THE LEVEL EDITOR (F3)");
   press(SDLK_HOME);
   press(SDLK_RIGHT);
   press(SDLK_RIGHT);
   EXPECT_EQ(chooser_selected(), 3);
   press(SDLK_d);
-  EXPECT_NE(modal_screen, nullptr) << "level 3 has no movie to demonstrate";
+  EXPECT_NE(game.modal.step, nullptr) << "level 3 has no movie to demonstrate";
   press(SDLK_3);
   press(SDLK_RETURN);
-  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(game.modal.step, nullptr);
   EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 3);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0003");
 
   // From play: Escape gives the level back from its start; a click plays.
   press(SDLK_F9);
-  ASSERT_NE(modal_screen, nullptr);
+  ASSERT_NE(game.modal.step, nullptr);
   press(SDLK_ESCAPE);
   EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 3);
@@ -597,7 +597,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   push_mouse_button(SDL_BUTTON_LEFT, true, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
   push_mouse_button(SDL_BUTTON_LEFT, false, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
   frame();
-  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(game.modal.step, nullptr);
   EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 2);
 
@@ -607,7 +607,7 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   press(SDLK_F9);
   press(SDLK_1);
   press(SDLK_d);
-  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(game.modal.step, nullptr);
   EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 1);
 }
@@ -625,7 +625,7 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
     if (from == Mode::DEMO) press(SDLK_ESCAPE);
     ASSERT_EQ(mode_now(game), from);
     press(SDLK_SLASH);
-    ASSERT_NE(modal_screen, nullptr);
+    ASSERT_NE(game.modal.step, nullptr);
     std::string page;
     for (int y = 0; y < 480; ++y) page += read_line(0, y) + "\n";
     for (const char* words : {"W, DOWN", "CLIMB UP, DOWN", "KP 0, LEFT ALT", "DIG LEFT, RIGHT",
@@ -633,7 +633,7 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
                               "F7, F8", "P, PAUSE", "PRINT, SYSREQ", "ALT+X, ALT+F4", "F10"})
       EXPECT_NE(page.find(words), std::string::npos) << words << " in\n" << page;
     press(SDLK_a);
-    EXPECT_EQ(modal_screen, nullptr);
+    EXPECT_EQ(game.modal.step, nullptr);
     EXPECT_EQ(mode_now(game), Mode::MENU);
     EXPECT_EQ(read_line(140, 162).substr(0, 7), "PLAYER:") << "the menu is back";
   }
@@ -753,7 +753,7 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
     keys.push_back(k);
   press(SDLK_F5);
   for (int k : keys) press(k);
-  ASSERT_NE(modal_screen, nullptr) << "still typing";
+  ASSERT_NE(game.modal.step, nullptr) << "still typing";
   push_key(SDLK_p, true);   // one more, held across Return,
   press(SDLK_RETURN);
   ASSERT_FALSE(paused);
@@ -761,7 +761,7 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   pump_events();            // (a paused frame would wait for ever)
   ASSERT_FALSE(paused);
   frame();
-  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(game.modal.step, nullptr);
   EXPECT_EQ(read_line(140, 162), "PLAYER:PAM FQK-P");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), "PAM FQK-P" + std::string(7, '\0'));
   EXPECT_EQ(mode_now(game), Mode::MENU);
@@ -849,20 +849,20 @@ TEST_F(Game, CaptureOfTheTally) {
   start(store_of(""), {"-q"});
   press(SDLK_F1);
   Keys keys;
-  for (int f = 0; f < 2000 && !modal_screen; ++f) {
+  for (int f = 0; f < 2000 && !game.modal.step; ++f) {
     keys.hold(key_for(script_action(game)));
     frame();
   }
   keys.hold(0);
   for (int f = 0; f < 500 && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) != "PRESS SPACE FOR NEXT LEVEL"; ++f) frame();
-  ASSERT_NE(modal_screen, nullptr);
+  ASSERT_NE(game.modal.step, nullptr);
   press(SDLK_PRINT);
   ASSERT_EQ(access("cap000.lbm", R_OK), 0);
   EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP000.LBM");
   frames(NOTICE_FRAMES);
   EXPECT_EQ(bottom_words(), "PRESS SPACE FOR NEXT LEVEL");
   press(SDLK_SPACE);
-  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(game.modal.step, nullptr);
   EXPECT_EQ(game.run.level, 2);
 }
 
@@ -1168,13 +1168,13 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_EQ(bottom_words(), "WALL RUN");
   Keys keys;
   for (int f = 0; f < 2000 && game.run.level == 3; ++f) {
-    if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
+    if (game.modal.step && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
       keys.hold(0);
       if (read_centred("SAVING...", 380) != "SAVING...") press(SDLK_SPACE);
       frame();
       continue;
     }
-    if (!modal_screen)
+    if (!game.modal.step)
       keys.hold(key_for(f < 60 ? ACTION_RIGHT : ACTION_UP));   // to the wall, then up
     frame();
   }
@@ -1357,7 +1357,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
 
   // The player follows the way shown, a tick a frame, and gets out.
   for (uint8_t action : hint_way(game)) {
-    if (game.run.hero_state.escaped || modal_screen) break;
+    if (game.run.hero_state.escaped || game.modal.step) break;
     keys.hold(action == ACTION_UP           ? up_key
               : action == ACTION_DOWN       ? down_key
               : action == ACTION_LEFT       ? left_key
@@ -1369,7 +1369,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   }
   keys.hold(0);
   effect_wait_ends();
-  ASSERT_NE(modal_screen, nullptr) << "the tally";
+  ASSERT_NE(game.modal.step, nullptr) << "the tally";
   EXPECT_EQ(read_line(0, 130), "YOU PASSED THE LEVEL!");
   EXPECT_EQ(read_line(0, 354), HINT_USED_WORDS);
   {
@@ -1386,7 +1386,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   }
   press(SDLK_F12);
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store) << "neither the tally nor F12 stored it";
-  if (modal_screen) press(SDLK_SPACE);
+  if (game.modal.step) press(SDLK_SPACE);
   EXPECT_EQ(game.run.level, 2);
   EXPECT_FALSE(hint_used(game)) << "the next run starts unmarked";
 }
@@ -1501,7 +1501,7 @@ TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
       }
       EXPECT_EQ(hint_searches_running(game), 0) << c.what << ": the search was stopped";
       effect_wait_ends();
-      if (modal_screen) press(SDLK_SPACE);
+      if (game.modal.step) press(SDLK_SPACE);
     }
     EXPECT_LT(fastest, FRAME_LIMIT_MS) << c.what;
   }

@@ -126,7 +126,7 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   // Up the ladder and out; Space on the tally, which waits for it.
   screen_test::push_key(SDLK_UP, true);
   for (int i = 0; i < 600 && game.run.level == 330; ++i) {
-    if (modal_screen && modal_reads_input) screen_test::tap_key(SDLK_SPACE);
+    if (game.modal.step && game.modal.reads_input) screen_test::tap_key(SDLK_SPACE);
     frame(game);
   }
   screen_test::push_key(SDLK_UP, false);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Every module's results have words of their own: each value a text, no two
 // alike, so a message always says which failure it was.
+#include "base/paths.h"
 #include "base/safe_files.h"
 #include "editors/level_rules.h"
 #include "media/canvas.h"
@@ -11,6 +12,7 @@
 #include "media/window.h"
 #include "shell/game_run.h"
 #include "shell/level_file.h"
+#include "shell/level_pack.h"
 #include "shell/level_store.h"
 #include "shell/user_files.h"
 
@@ -74,5 +76,10 @@ TEST(FailureTexts, EachResultHasWordsOfItsOwn) {
                         {LevelRule::PASSES, LevelRule::ONE_HERO, LevelRule::AT_MOST_5_ENEMIES,
                          LevelRule::FLASHING_UP_TO_3, LevelRule::FLASHING_0_OR_3, LevelRule::HIDDEN_UP_TO_3,
                          LevelRule::HIDDEN_0_OR_3, LevelRule::OBJECT_WITH_ESCAPE, LevelRule::TOP_ROW_OPEN});
+  expect_distinct_texts(pack_open_text, {PackOpen::OK, PackOpen::BAD_NAME, PackOpen::NOT_SOUND, PackOpen::PATH_TOO_LONG,
+                                         PackOpen::UNREADABLE, PackOpen::NAME_TAKEN, PackOpen::NO_DIRECTORY,
+                                         PackOpen::WORDS_DAMAGED, PackOpen::NOT_WRITTEN, PackOpen::NO_SUCH_PACK});
+  expect_distinct_texts(name_fault_text, {NameFault::NONE, NameFault::EMPTY, NameFault::TOO_LONG, NameFault::LEADING_DOT,
+                                          NameFault::HAS_SLASH, NameFault::CONTROL_CHARACTER});
   expect_distinct_texts(canvas_status_text, {CanvasStatus::OK, CanvasStatus::NO_MEMORY});
 }

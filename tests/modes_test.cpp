@@ -61,7 +61,7 @@ struct ModesTest : ::testing::Test {
     snprintf(player_name, sizeof player_name, "tester");
   }
   void TearDown() override {
-    close_modal();
+    close_modal(game);
     if (game.run.active) end_run(game);
     burk_test::leave_temp_dir();
   }
@@ -79,8 +79,8 @@ void press(Game& game, std::initializer_list<int> keys) {
     record_key(k, 1);
     record_key(k, 0);
   }
-  if (modal_screen)
-    modal_screen(game);
+  if (game.modal.step)
+    game.modal.step(game);
   else
     mode_step(game);
   carry_out_request(game);

@@ -64,7 +64,7 @@ struct TallyTest : ::testing::Test {
     frame_wait_ms = 0;
   }
   void TearDown() override {
-    close_modal();
+    close_modal(game);
     game.run.active = false;
     burk_test::leave_temp_dir();
   }
@@ -86,7 +86,7 @@ struct TallyTest : ::testing::Test {
     ASSERT_EQ(load_level(game, level), LevelLoad::OK);
     game.run.active = true;
     game.run.in_control = true;
-    frame_counter = 7;
+    game.frame_counter = 7;
     begin_game_run(game);
     game.run.scoring.score = score;
     game.run.scoring.game_seconds = seconds;
@@ -106,10 +106,10 @@ struct TallyTest : ::testing::Test {
     advance(game, true, +1);
     Picture picture = take_picture();
     if (read_centred("PRESS SPACE FOR NEXT LEVEL", 444) != "PRESS SPACE FOR NEXT LEVEL") picture.clear();
-    EXPECT_NE(modal_screen, nullptr) << "the tally waits";
+    EXPECT_NE(game.modal.step, nullptr) << "the tally waits";
     push_tick();
     EXPECT_FALSE(frame_step(game)) << "no key yet: it goes on waiting";
-    EXPECT_NE(modal_screen, nullptr);
+    EXPECT_NE(game.modal.step, nullptr);
     if (key == QUIT) {
       SDL_Event e{};
       e.type = SDL_QUIT;
@@ -119,7 +119,7 @@ struct TallyTest : ::testing::Test {
     }
     push_tick();
     ended = frame_step(game);
-    EXPECT_EQ(modal_screen, nullptr) << "the tally closed";
+    EXPECT_EQ(game.modal.step, nullptr) << "the tally closed";
     return picture;
   }
 
@@ -283,7 +283,7 @@ TEST_F(TallyTest, ARunTheStoreRefusesIsSaidNotSaved) {
       tap_key(SDLK_F12);
       push_tick();
       EXPECT_FALSE(frame_step(game));
-      EXPECT_NE(modal_screen, nullptr) << "the tally stays";
+      EXPECT_NE(game.modal.step, nullptr) << "the tally stays";
     } else {
       EXPECT_EQ(read_line(0, 354), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
       EXPECT_EQ(read_line(0, 380), "SAVING...") << "answered on a later frame";
@@ -299,7 +299,7 @@ TEST_F(TallyTest, ARunTheStoreRefusesIsSaidNotSaved) {
     tap_key(SDLK_SPACE);
     push_tick();
     EXPECT_FALSE(frame_step(game));
-    EXPECT_EQ(modal_screen, nullptr);
+    EXPECT_EQ(game.modal.step, nullptr);
     EXPECT_EQ(game.run.level, 2);
     EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start) << "the store is unchanged";
   }
@@ -343,7 +343,7 @@ TEST_F(TallyTest, TheStoresBestAtTheMomentOfStoringDecides) {
     tap_key(SDLK_SPACE);
     push_tick();
     EXPECT_FALSE(frame_step(game));
-    EXPECT_EQ(modal_screen, nullptr);
+    EXPECT_EQ(game.modal.step, nullptr);
   }
 }
 
@@ -362,7 +362,7 @@ TEST_F(TallyTest, ABusyStoreIsAskedAgainOnLaterFrames) {
     push_tick();
     EXPECT_FALSE(frame_step(game));
     EXPECT_EQ(read_line(0, 380), "SAVING...");
-    EXPECT_NE(modal_screen, nullptr) << "the tally waits for the answer";
+    EXPECT_NE(game.modal.step, nullptr) << "the tally waits for the answer";
   }
   EXPECT_EQ(stored_movie(1), "");
   close(other);
@@ -370,7 +370,7 @@ TEST_F(TallyTest, ABusyStoreIsAskedAgainOnLaterFrames) {
   EXPECT_FALSE(frame_step(game));
   EXPECT_EQ(read_line(0, 380), "");
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
-  EXPECT_NE(modal_screen, nullptr);
+  EXPECT_NE(game.modal.step, nullptr);
   tap_key(SDLK_SPACE);
   push_tick();
   EXPECT_FALSE(frame_step(game));

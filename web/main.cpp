@@ -404,7 +404,7 @@ EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
 EMSCRIPTEN_KEEPALIVE int burk_open_pack(const char* path) {
   Game& game = page_game;
   char why[PATH_SIZE + 200] = "no file";
-  if (!path || open_pack(game, path, why, sizeof why) != 0) {
+  if (!path || open_pack(game, path, why, sizeof why) != PackOpen::OK) {
     EM_ASM({ if (Module.onPackRefused) Module.onPackRefused(UTF8ToString($0)); }, why);
     return 0;
   }
@@ -444,7 +444,7 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
   switch (which) {
     case 0: return game.run.level;
     case 1: return mode_now(game) == Mode::MENU ? 1 : mode_now(game) == Mode::DEMO ? 2 : mode_now(game) == Mode::PLAY ? 3 : 0;
-    case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
+    case 2: return game.modal.step ? (game.modal.reads_input ? 2 : 1) : 0;   // 2: asks for keys
     case 3: return game.run.scoring.game_ticks;
     case 4: return frames_run;
     case 5: return game.run.hero_state.escaped;
@@ -457,7 +457,7 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 12: return hint_thinking(game) ? 1 : hint_showing(game) ? 2 : 0;   // the hint: searching, showing its way
     case 13: return hint_used(game) ? 1 : 0;
     case 14: return mode_now(game) == Mode::LEVEL_EDITOR ? 1 : mode_now(game) == Mode::LEVEL_TEST ? 2 : 0;
-    case 15: return chooser_open() ? chooser_selected() : 0;   // the level selected in the chooser
+    case 15: return chooser_open(game) ? chooser_selected() : 0;   // the level selected in the chooser
     default: return -1;
   }
 }
