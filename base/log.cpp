@@ -20,15 +20,15 @@ static bool log_refused = false;
 // place is never written through.
 static int open_log() {
   const char* name = "BURKINFO.LOG";
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = create_new_file(name, 0644, &status);
-  if (fd < 0 && status == FILE_IN_WAY) {
+  if (fd < 0 && status == FileStatus::IN_WAY) {
     struct stat st;
     if (lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
         unlink(name) == 0)
       fd = create_new_file(name, 0644, &status);
   }
-  if (fd < 0 && status == FILE_IN_WAY && !log_refused) {
+  if (fd < 0 && status == FileStatus::IN_WAY && !log_refused) {
     log_refused = true;
     fprintf(stderr, "BURKINFO.LOG is a link, a FIFO or another's file; the log is not written\n");
   }
@@ -67,7 +67,7 @@ void disable_log() {
   log_disabled = true;
 }
 
-void report_refused_file(const char* path, int status) {
+void report_refused_file(const char* path, FileStatus status) {
   fprintf(stderr, "burrowkin: %s %s; it is not used\n", path, file_status_text(status));
   log_message("%s %s; it is not used\n", path, file_status_text(status));
 }

@@ -2,6 +2,7 @@
 // The log, BURKINFO.LOG in the working directory.
 #pragma once
 #include "base/paths.h"
+#include "base/safe_files.h"
 
 // Appends to BURKINFO.LOG, opened (emptied) by the first message of a run.
 // Each message is one whole line (a line feed is added when it has none);
@@ -16,4 +17,4 @@ void disable_log();
 // Says on standard error and in the log that the player's file at path was
 // refused and why (status as open_regular gives it), so a start that ends or
 // a setting that is lost has its reason where the player looks.
-void report_refused_file(const char* path, int status);
+void report_refused_file(const char* path, FileStatus status);

@@ -64,15 +64,27 @@ void describe_search(const char* name, int first, char* out, size_t out_size) {
 }
 
 
-const char* plain_file_name_fault(const char* name, size_t max_length) {
+const char* name_fault_text(NameFault fault) {
+  switch (fault) {
+    case NameFault::NONE: return "is a plain file name";
+    case NameFault::EMPTY: return "is empty";
+    case NameFault::TOO_LONG: return "is too long";
+    case NameFault::LEADING_DOT: return "begins with a dot";
+    case NameFault::HAS_SLASH: return "has a '/' in it";
+    case NameFault::CONTROL_CHARACTER: return "has a control character in it";
+  }
+  return "is not a plain file name";
+}
+
+NameFault plain_file_name_fault(const char* name, size_t max_length) {
   size_t n = strnlen(name, max_length + 1);
-  if (n == 0) return "is empty";
-  if (n > max_length) return "is too long";
-  if (name[0] == '.') return "begins with a dot";
+  if (n == 0) return NameFault::EMPTY;
+  if (n > max_length) return NameFault::TOO_LONG;
+  if (name[0] == '.') return NameFault::LEADING_DOT;
   for (size_t i = 0; i < n; i++) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c == '/') return "has a '/' in it";
-    if (c < 0x20 || c == 0x7f) return "has a control character in it";
+    if (c == '/') return NameFault::HAS_SLASH;
+    if (c < 0x20 || c == 0x7f) return NameFault::CONTROL_CHARACTER;
   }
-  return nullptr;
+  return NameFault::NONE;
 }

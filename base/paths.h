@@ -2,6 +2,7 @@
 // Where the game's files are: the user directory and the data search path.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 constexpr int PATH_SIZE = 1024;
 
@@ -21,6 +22,8 @@ int user_path(char* out, size_t out_size, const char* name);
 int user_dir_path(char* out, size_t out_size);
 // Whether name is a plain file name that build_path keeps inside the user
 // and data directories: 1 to max_length bytes, no '/', not led by a dot
-// (so neither ".." nor a hidden file), no control bytes. Null when it is,
-// else the fault in words ("has a '/'").
-const char* plain_file_name_fault(const char* name, size_t max_length);
+// (so neither ".." nor a hidden file), no control bytes.
+enum class NameFault : uint8_t { NONE, EMPTY, TOO_LONG, LEADING_DOT, HAS_SLASH, CONTROL_CHARACTER };
+// The fault in words, said of the name ("has a '/' in it").
+const char* name_fault_text(NameFault fault);
+NameFault plain_file_name_fault(const char* name, size_t max_length);

@@ -11,53 +11,53 @@
 
 constexpr size_t DIR_PATH_SIZE = 4096;
 
-const char* file_status_text(int status) {
+const char* file_status_text(FileStatus status) {
   switch (status) {
-    case FILE_OK: return "no fault";
-    case FILE_MISSING: return "does not exist";
-    case FILE_NOT_REGULAR: return "is not a regular file (a FIFO, a device or a directory)";
-    case FILE_IS_LINK: return "is a symbolic link";
-    case FILE_READ_ONLY: return "is read-only";
-    case FILE_IN_WAY: return "is held by a file that is not ours to replace";
-    case FILE_CANNOT_OPEN: return "cannot be opened or created";
-    case FILE_IO_ERROR: return "could not be read or written whole";
-    case FILE_CANNOT_RENAME: return "could not be put in place";
+    case FileStatus::OK: return "no fault";
+    case FileStatus::MISSING: return "does not exist";
+    case FileStatus::NOT_REGULAR: return "is not a regular file (a FIFO, a device or a directory)";
+    case FileStatus::IS_LINK: return "is a symbolic link";
+    case FileStatus::READ_ONLY: return "is read-only";
+    case FileStatus::IN_WAY: return "is held by a file that is not ours to replace";
+    case FileStatus::CANNOT_OPEN: return "cannot be opened or created";
+    case FileStatus::IO_ERROR: return "could not be read or written whole";
+    case FileStatus::CANNOT_RENAME: return "could not be put in place";
   }
   return "has an unknown fault";
 }
 
-static int status_of_errno(int e) {
+static FileStatus status_of_errno(int e) {
   switch (e) {
-    case ENOENT: return FILE_MISSING;
-    case ELOOP: return FILE_IS_LINK;
-    case EISDIR: case ENXIO: case ENODEV: return FILE_NOT_REGULAR;
-    case EACCES: case EPERM: case EROFS: return FILE_READ_ONLY;
+    case ENOENT: return FileStatus::MISSING;
+    case ELOOP: return FileStatus::IS_LINK;
+    case EISDIR: case ENXIO: case ENODEV: return FileStatus::NOT_REGULAR;
+    case EACCES: case EPERM: case EROFS: return FileStatus::READ_ONLY;
   }
-  return FILE_CANNOT_OPEN;
+  return FileStatus::CANNOT_OPEN;
 }
 
-int open_regular(const char* path, int* status) {
+int open_regular(const char* path, FileStatus* status) {
   // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    *status = errno == ENOENT ? FILE_MISSING : FILE_CANNOT_OPEN;
+    *status = errno == ENOENT ? FileStatus::MISSING : FileStatus::CANNOT_OPEN;
     return -1;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    *status = FILE_NOT_REGULAR;
+    *status = FileStatus::NOT_REGULAR;
     return -1;
   }
   // Regular files never block; clear the flag so reads behave as usual.
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  *status = FILE_OK;
+  *status = FileStatus::OK;
   return fd;
 }
 
 FILE* fopen_regular(const char* path) {
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
   if (fd < 0) return nullptr;
   FILE* f = fdopen(fd, "rb");
@@ -65,14 +65,14 @@ FILE* fopen_regular(const char* path) {
   return f;
 }
 
-int create_new_file(const char* path, mode_t mode, int* status) {
+int create_new_file(const char* path, mode_t mode, FileStatus* status) {
   // O_EXCL fails on any existing entry, a link included, and never follows one.
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) {
-    *status = errno == EEXIST ? FILE_IN_WAY : status_of_errno(errno);
+    *status = errno == EEXIST ? FileStatus::IN_WAY : status_of_errno(errno);
     return -1;
   }
-  *status = FILE_OK;
+  *status = FileStatus::OK;
   return fd;
 }
 
@@ -101,19 +101,19 @@ long read_all(int fd, void* buffer, size_t n) {
   return long(got);
 }
 
-int check_replaceable(const char* path, struct stat* st) {
+FileStatus check_replaceable(const char* path, struct stat* st) {
   memset(st, 0, sizeof *st);
   if (lstat(path, st) != 0) {
     bool absent = errno == ENOENT;
     memset(st, 0, sizeof *st);
-    return absent ? FILE_OK : FILE_CANNOT_OPEN;
+    return absent ? FileStatus::OK : FileStatus::CANNOT_OPEN;
   }
-  if (S_ISLNK(st->st_mode)) return FILE_IS_LINK;
-  if (!S_ISREG(st->st_mode)) return FILE_NOT_REGULAR;
+  if (S_ISLNK(st->st_mode)) return FileStatus::IS_LINK;
+  if (!S_ISREG(st->st_mode)) return FileStatus::NOT_REGULAR;
   // A rename would replace even a file we may not write; the mode bits
   // count for root too, who could write anything.
-  if ((st->st_mode & 0222) == 0 || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return FILE_READ_ONLY;
-  return FILE_OK;
+  if ((st->st_mode & 0222) == 0 || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return FileStatus::READ_ONLY;
+  return FileStatus::OK;
 }
 
 void hold_signals(sigset_t* saved) {
@@ -136,8 +136,8 @@ static bool stale_temp(const char* temp) {
 
 bool remove_stale_temp(const char* temp) { return stale_temp(temp) && unlink(temp) == 0; }
 
-int begin_replace(Replacement* r, const char* path, const char* temp, const struct stat* old,
-                  mode_t new_mode) {
+FileStatus begin_replace(Replacement* r, const char* path, const char* temp, const struct stat* old,
+                         mode_t new_mode) {
   r->path = path;
   r->temp = temp;
   r->mode = old && old->st_mode ? (old->st_mode & 0777) : new_mode;
@@ -148,9 +148,9 @@ int begin_replace(Replacement* r, const char* path, const char* temp, const stru
   }
   r->removed_stale = false;
   hold_signals(&r->saved_mask);
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   r->fd = create_new_file(temp, 0600, &status);
-  if (r->fd < 0 && status == FILE_IN_WAY && stale_temp(temp) && unlink(temp) == 0) {
+  if (r->fd < 0 && status == FileStatus::IN_WAY && stale_temp(temp) && unlink(temp) == 0) {
     r->removed_stale = true;
     r->fd = create_new_file(temp, 0600, &status);
   }
@@ -158,7 +158,7 @@ int begin_replace(Replacement* r, const char* path, const char* temp, const stru
     release_signals(&r->saved_mask);
     return status;
   }
-  return FILE_OK;
+  return FileStatus::OK;
 }
 
 void abandon_replace(Replacement* r) {
@@ -192,7 +192,7 @@ bool take_file_writes() {
   return written;
 }
 
-int finish_replace(Replacement* r) {
+FileStatus finish_replace(Replacement* r) {
   bool ok = fsync(r->fd) == 0;
   if (ok && fchmod(r->fd, r->mode) != 0) ok = false;
   // Root rewriting a player's file gives it back to the player; anyone
@@ -205,14 +205,14 @@ int finish_replace(Replacement* r) {
   r->fd = -1;
   if (!ok) {
     abandon_replace(r);
-    return FILE_IO_ERROR;
+    return FileStatus::IO_ERROR;
   }
   if (rename(r->temp, r->path) != 0) {
     abandon_replace(r);
-    return FILE_CANNOT_RENAME;
+    return FileStatus::CANNOT_RENAME;
   }
   flush_directory_of(r->path);
   release_signals(&r->saved_mask);
   note_file_written();
-  return FILE_OK;
+  return FileStatus::OK;
 }

@@ -7,26 +7,27 @@
 #pragma once
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <sys/types.h>
 
-// Results of the operations below; FILE_OK is 0, the others say why.
-enum FileStatus {
-  FILE_OK = 0,
-  FILE_MISSING,        // no such file
-  FILE_NOT_REGULAR,    // a FIFO, a device or a directory
-  FILE_IS_LINK,        // a symbolic link where the file should be
-  FILE_READ_ONLY,      // the file may not be written
-  FILE_IN_WAY,         // something that is not our stale file holds the temporary name
-  FILE_CANNOT_OPEN,    // any other reason the file could not be opened or created
-  FILE_IO_ERROR,       // a read, write, flush or close failed
-  FILE_CANNOT_RENAME,  // the finished file could not take the old one's place
+// Results of the operations below: OK, or why not.
+enum class FileStatus : uint8_t {
+  OK = 0,
+  MISSING,        // no such file
+  NOT_REGULAR,    // a FIFO, a device or a directory
+  IS_LINK,        // a symbolic link where the file should be
+  READ_ONLY,      // the file may not be written
+  IN_WAY,         // something that is not our stale file holds the temporary name
+  CANNOT_OPEN,    // any other reason the file could not be opened or created
+  IO_ERROR,       // a read, write, flush or close failed
+  CANNOT_RENAME,  // the finished file could not take the old one's place
 };
 // The status in words, for messages ("is a FIFO, a device or a directory").
-const char* file_status_text(int status);
+const char* file_status_text(FileStatus status);
 
 // Opens an existing regular file read-only; links are followed, FIFOs and
 // devices are not waited on. The descriptor, or -1 with *status set.
-int open_regular(const char* path, int* status);
+int open_regular(const char* path, FileStatus* status);
 
 // The same as a stdio stream for reading ("rb"), or null.
 #include <cstdio>
@@ -34,20 +35,20 @@ FILE* fopen_regular(const char* path);
 
 // Creates a new file that did not exist: never through a link, never over
 // anything already there. The descriptor, or -1 with *status set.
-int create_new_file(const char* path, mode_t mode, int* status);
+int create_new_file(const char* path, mode_t mode, FileStatus* status);
 
 // Every byte or false; reads give the count (less at the end) or -1.
 bool write_all(int fd, const void* data, size_t n);
 long read_all(int fd, void* buffer, size_t n);
 
 // Whether the file at path may be replaced: absent, or a regular file (not
-// a link) that we may write. FILE_OK or the reason; *st gets its status
+// a link) that we may write. FileStatus::OK or the reason; *st gets its status
 // when it exists (st_mode 0 when absent).
-int check_replaceable(const char* path, struct stat* st);
+FileStatus check_replaceable(const char* path, struct stat* st);
 
 // The temporary file of a replacement, created exclusively. A regular file
 // of ours with one link that a crash left there is removed first; anything
-// else in the way is refused (FILE_IN_WAY). The catchable termination
+// else in the way is refused (FileStatus::IN_WAY). The catchable termination
 // signals are held from here until finish_replace or abandon_replace, so the
 // temporary file never outlives the process by a Ctrl-C.
 struct Replacement {
@@ -65,11 +66,11 @@ struct Replacement {
 // other name); true when it was removed.
 bool remove_stale_temp(const char* temp);
 // old: the status of the file being replaced (check_replaceable), or null.
-int begin_replace(Replacement* r, const char* path, const char* temp, const struct stat* old,
-                  mode_t new_mode);
+FileStatus begin_replace(Replacement* r, const char* path, const char* temp, const struct stat* old,
+                         mode_t new_mode);
 // Flushes the temporary file, gives it the old file's mode and renames it
-// over path. FILE_OK, or the reason with the temporary file removed.
-int finish_replace(Replacement* r);
+// over path. FileStatus::OK, or the reason with the temporary file removed.
+FileStatus finish_replace(Replacement* r);
 
 // Every file replaced here (the store, configuration, name, a graphics set)
 // is noted; the browser build saves its user directory after a frame that

@@ -100,7 +100,7 @@ void BM_DemoFrame(benchmark::State& state) {
   std::sort(frame_us.begin(), frame_us.end());
   state.counters["median_us"] = frame_us[frame_us.size() / 2];
   state.counters["p99_us"] = frame_us[frame_us.size() * 99 / 100];
-  state.counters["demo_mode"] = mode_now() == Mode::DEMO;
+  state.counters["demo_mode"] = mode_now(game) == Mode::DEMO;
 }
 // 10000 frames: more than two passes of the built-in movie, pickups, the
 // end of messages and the restart after the exit included.

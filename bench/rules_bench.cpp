@@ -51,7 +51,7 @@ static Master masters[LEVEL_COUNT];
 
 static int load_masters() {
   static StoreReader store;
-  if (open_store_reader(&store, BURK_BUILD_DIR "/data/masters.bkl") != 0) return 0;
+  if (open_store_reader(&store, BURK_BUILD_DIR "/data/masters.bkl") != StoreStatus::OK) return 0;
   int n = 0;
   for (int level = 1; level <= LEVEL_COUNT; level++) {
     Master& m = masters[n];

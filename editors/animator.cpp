@@ -541,7 +541,7 @@ void animator_mode(Game& game) {
     for (int k = 0; k < GFX_SET_COUNT; ++k) merge_set_colours(k);
     apply_screen_palette();
     build_tile_cache();
-    change_mode(game, Mode::DEMO);
+    request_mode(game, Mode::DEMO);
     return;
   }
   if (key_pressed(SDLK_s) && shift_held()) saving_save_set(game);

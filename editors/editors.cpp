@@ -3,6 +3,7 @@
 #include "editors/editors.h"
 #include "editors/animator.h"
 #include "editors/level_editor.h"
+#include "editors/level_test_play.h"
 #include "shell/frame_loop.h"
 #include "shell/mode_table.h"
 #include "shell/modes.h"

@@ -33,21 +33,9 @@
 #include <array>
 #include <cstdlib>
 
-LevelEditorState level_editor;
-
 namespace {
 
-constexpr int TOP_LINE_X = 32;
-constexpr int TOP_LINE_Y = 24;
-constexpr int FIELD_LEFT = 32;
-constexpr int FIELD_TOP = 60;
-constexpr int PALETTE_X = 128;
-constexpr int PALETTE_Y = 450;
-constexpr int PALETTE_STEP = 32;
 constexpr int MESSAGE_FRAMES = 120;
-constexpr char CAPTION[] = "F1 - F12 ->";
-
-static_assert(FIELD_LEFT + 24 * FIELD_COLUMNS - 1 == 607 && FIELD_TOP + 24 * FIELD_ROWS - 1 == 419);
 
 LevelEditorState& ed = level_editor;
 
@@ -57,8 +45,6 @@ static_assert(sizeof(LevelMap) == sizeof(FieldState::map));
 // when full.
 std::array<LevelMap, LEVEL_EDITOR_UNDO_STEPS> undo_maps, redo_maps;
 static_assert(LEVEL_EDITOR_UNDO_STEPS >= 20);
-// The field as last loaded or written: what "modified" is judged against.
-LevelMap saved_map;
 
 
 bool ctrl_held() { return key_held(SDLK_LCTRL) || key_held(SDLK_RCTRL); }
@@ -79,38 +65,25 @@ void keep_undo_step(Game& game) {
 
 void forget_history(Game& game) {
   ed.undo_steps = ed.redo_steps = 0;
-  std::memcpy(saved_map.data(), game.run.field.map, sizeof(FieldState::map));
+  level_editor_saved(game);
 }
 
 
-void frame_palette_code(int code, int colour) {
-  frame_square(PALETTE_X + PALETTE_STEP * code, PALETTE_Y, 25, colour);
-}
 
 void select_code(int code) {
   if (code == ed.selected_cell_code) return;
-  frame_palette_code(ed.selected_cell_code, COLOUR_BLACK);
+  level_editor_frame_code(ed.selected_cell_code, COLOUR_BLACK);
   ed.selected_cell_code = code;
-  frame_palette_code(code, COLOUR_WHITE);
+  level_editor_frame_code(code, COLOUR_WHITE);
   view_reset();
 }
 
-// The field's false bricks get their mark again after the field was drawn.
-void mark_false_bricks(Game& game) {
-  for (int r = 0; r < FIELD_ROWS; ++r)
-    for (int c = 0; c < FIELD_COLUMNS; ++c)
-      if (game.run.field.map[MAP_COLUMNS * (r + 1) + c + 2] == CELL_TRAP) mark_false_brick(FIELD_LEFT + 24 * c, FIELD_TOP + 24 * r);
-}
 
 void mark_if_false(Game& game, int cell) {
   if (game.run.field.map[cell] != CELL_TRAP) return;
-  mark_false_brick(FIELD_LEFT + 24 * (cell % MAP_COLUMNS - 2), FIELD_TOP + 24 * (cell / MAP_COLUMNS - 1));
+  mark_false_brick(LEVEL_FIELD_LEFT + 24 * (cell % MAP_COLUMNS - 2), LEVEL_FIELD_TOP + 24 * (cell / MAP_COLUMNS - 1));
 }
 
-void draw_help_line() {
-  const int length = static_cast<int>(std::strlen(LEVEL_EDITOR_HELP));
-  draw_text(LEVEL_EDITOR_HELP, 320 - 8 * (length / 2), LEVEL_EDITOR_HELP_Y, white_index);
-}
 
 // A level that cannot be loaded is edited as an empty one. Its name and
 // hint come with it.
@@ -131,7 +104,7 @@ void load_or_empty(Game& game) {
 
 void redraw_whole_field() { ed.field_redraw_count = 2; }
 
-void set_modified(Game& game) { ed.level_modified = std::memcmp(game.run.field.map, saved_map.data(), sizeof(FieldState::map)) != 0; }
+void set_modified(Game& game) { ed.level_modified = level_editor_unsaved(game); }
 
 void undo_or_redo(Game& game, bool undo) {
   ed.number_entry = false;
@@ -173,7 +146,7 @@ void leave_editor(Game& game) {
     load_level(game, 1);
   }
   clear_screen();
-  change_mode(game, Mode::PLAY, game.run.level);
+  request_mode(game, Mode::PLAY, game.run.level);
 }
 
 void number_keys(Game& game) {
@@ -257,13 +230,13 @@ void follow_pointer(Game& game) {
       // The stroke's value is decided by the buttons pressed in its frame.
       ed.press_mask = pointer_clicks ? pointer_clicks : p.buttons;
       ed.press_region = level_editor_region_at(p.x, p.y);
-      if (ed.press_region == LEVEL_REGION_PALETTE) select_code((p.x - PALETTE_X) / PALETTE_STEP);
+      if (ed.press_region == LEVEL_REGION_PALETTE) select_code((p.x - LEVEL_PALETTE_X) / LEVEL_PALETTE_STEP);
     }
     if (ed.stroke_active && p.buttons != 0 && ed.press_region == LEVEL_REGION_FIELD) {
       ed.number_entry = false;
       const int value = (ed.press_mask & 1) ? ed.selected_cell_code : CELL_EMPTY;
       if (level_editor_region_at(p.x, p.y) == LEVEL_REGION_FIELD) {
-        const int column = cell_of(p.x, FIELD_LEFT), row = cell_of(p.y, FIELD_TOP);
+        const int column = cell_of(p.x, LEVEL_FIELD_LEFT), row = cell_of(p.y, LEVEL_FIELD_TOP);
         if (ed.have_last)
           paint_line(game, ed.last_column, ed.last_row, column, row, value);
         else
@@ -285,59 +258,15 @@ void follow_pointer(Game& game) {
 
 }  // namespace
 
-bool level_editor_shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_RSHIFT); }
 
-void level_editor_draw_top_line() {
-  draw_text(ed.message_line, TOP_LINE_X, TOP_LINE_Y, white_index);
-  view.top_line_changed = true;
-}
 
-void level_editor_saved(Game& game) { std::memcpy(saved_map.data(), game.run.field.map, sizeof(FieldState::map)); }
 
-bool level_rules_relaxed() { return key_held(SDLK_RALT) != 0; }
 
-void fill_level_map(uint8_t* map, int code) {
-  for (int i = 0; i < MAP_CELLS; ++i) {
-    const int row = i / MAP_COLUMNS, column = i % MAP_COLUMNS;
-    const bool border = row == 0 || row == MAP_ROWS - 1 || column < 2 || column > 25;
-    map[i] = static_cast<uint8_t>(border ? CELL_BORDER : code);
-  }
-}
 
-void level_editor_status_text(Game& game, char* out) {
-  int n = std::snprintf(out, EDITOR_LINE_WIDTH + 1,
-                        "LEVEL %04d  L=LOAD W=WRITE ESC=EXIT 0-9 CHANGE LEVEL KP +- UP/DN LEVEL", game.run.level);
-  if (n < 0) n = 0;
-  for (int i = n; i < EDITOR_LINE_WIDTH; ++i) out[i] = ' ';
-  out[EDITOR_LINE_WIDTH] = 0;
-}
 
-void level_editor_show_status(Game& game) {
-  level_editor_status_text(game, ed.message_line);
-  level_editor_draw_top_line();
-  draw_text(CAPTION, 30, 457, white_index);
-}
 
-void level_editor_message(Game&, const char* text) {
-  size_t length = std::strlen(text);
-  if (length > EDITOR_LINE_WIDTH) length = EDITOR_LINE_WIDTH;
-  const size_t left = (EDITOR_LINE_WIDTH - length) / 2;
-  std::memset(ed.message_line, ' ', EDITOR_LINE_WIDTH);
-  std::memcpy(ed.message_line + left, text, length);
-  ed.message_line[EDITOR_LINE_WIDTH] = 0;
-  ed.message_pending = true;
-}
 
-int level_editor_hit_test() { return level_editor_region_at(pointer_x, pointer_y); }
 
-int level_editor_region_at(int x, int y) {
-  if (x >= 32 && x <= 607 && y >= 60 && y <= 419) return LEVEL_REGION_FIELD;
-  if (y >= 450 && y <= 473 && x >= PALETTE_X) {
-    const int k = (x - PALETTE_X) / PALETTE_STEP;
-    if (k < LEVEL_PALETTE_CODES && (x - PALETTE_X) % PALETTE_STEP < 24) return LEVEL_REGION_PALETTE;
-  }
-  return LEVEL_REGION_NONE;
-}
 
 void level_editor_init(Game&) {
   ed.selected_cell_code = CELL_BRICK;
@@ -352,31 +281,7 @@ void level_editor_init(Game&) {
   ed.status_countdown = 0;
 }
 
-void mark_false_brick(int x, int y) {
-  // A dotted square inside the tile: brick stays brick-coloured around it.
-  for (int k = 3; k <= 20; k += 2) {
-    for (int edge_y : {y + 3, y + 20}) {
-      if (uint8_t* row = screen_row(edge_y)) row[x + k] = white_index;
-    }
-    if (uint8_t* row = screen_row(y + k)) {
-      row[x + 3] = white_index;
-      row[x + 20] = white_index;
-    }
-  }
-}
 
-void level_editor_draw_screen(Game& game) {
-  clear_screen();
-  draw_field(game.run);
-  mark_false_bricks(game);
-  draw_help_line();
-  draw_text(LEVEL_EDITOR_KEYS, 320 - 4 * int(std::strlen(LEVEL_EDITOR_KEYS)), LEVEL_EDITOR_KEYS_Y, white_index);
-  level_editor_show_status(game);
-  for (int i = 0; i < LEVEL_PALETTE_CODES; ++i) draw_tile(129 + PALETTE_STEP * i, 451, i);
-  mark_false_brick(129 + PALETTE_STEP * CELL_TRAP, 451);
-  frame_palette_code(ed.selected_cell_code, COLOUR_WHITE);
-  update_screen();
-}
 
 void level_editor_enter(Game& game) {
   if (game.run.level == 0) game.run.level = 1;
@@ -412,7 +317,7 @@ void level_editor_step(Game& game) {
   if (ed.field_redraw_count != 0) {
     --ed.field_redraw_count;
     draw_field(game.run);
-    mark_false_bricks(game);
+    level_editor_mark_false_bricks(game);
     update_screen();
   }
 
@@ -431,8 +336,8 @@ static_assert(fits_line(LEVEL_EDITOR_LEAVE_WARNING) && fits_line(LEVEL_EDITOR_QU
               fits_line(LEVEL_EDITOR_CLOSE_WARNING), "the words fit the editor's line");
 
 bool level_editor_holds_quit(Game& game, QuitBy how) {
-  const bool testing = mode_now() == Mode::LEVEL_TEST;
-  if ((mode_now() != Mode::LEVEL_EDITOR && !testing) || !ed.level_modified || ed.leave_asked) return false;
+  const bool testing = mode_now(game) == Mode::LEVEL_TEST;
+  if ((mode_now(game) != Mode::LEVEL_EDITOR && !testing) || !ed.level_modified || ed.leave_asked) return false;
   ed.leave_asked = true;
   ed.number_entry = false;
   const char* words = how == QuitBy::WINDOW ? LEVEL_EDITOR_CLOSE_WARNING : LEVEL_EDITOR_QUIT_WARNING;

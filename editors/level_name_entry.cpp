@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editors/level_editor.h"
+#include "editors/level_editor_screen.h"
 #include "media/input.h"
 #include "shell/level_names.h"
 #include "shell/menu.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editors/level_editor.h"
+#include "editors/level_editor_screen.h"
 #include "editors/level_rules.h"
 #include "media/display.h"
 #include "media/input.h"
@@ -33,7 +33,7 @@ void end_test_play(Game& game, const char* said) {
   end_run(game);
   std::memcpy(game.run.field.map, test_map.data(), sizeof(FieldState::map));
   ed.testing = false;
-  take_mode(Mode::LEVEL_EDITOR);   // back to the level as it is being edited
+  take_mode(game, Mode::LEVEL_EDITOR);   // back to the level as it is being edited
   level_editor_draw_screen(game);
   SDL_ShowCursor(1);
   ed.field_redraw_count = 2;
@@ -44,15 +44,16 @@ void end_test_play(Game& game, const char* said) {
 
 void level_test_start(Game& game) {
   ed.number_entry = false;
-  if (const char* broken = validate_level(game.run.field.map, true)) {
-    level_editor_message(game, broken);
+  const LevelRule broken = validate_level(game.run.field.map, true);
+  if (broken != LevelRule::PASSES) {
+    level_editor_message(game, level_rule_text(broken));
     return;
   }
   std::memcpy(test_map.data(), game.run.field.map, sizeof(FieldState::map));
   ed.testing = true;
   end_words = nullptr;
   clear_screen();
-  change_mode(game, Mode::LEVEL_TEST);
+  request_mode(game, Mode::LEVEL_TEST);
 }
 
 void level_test_end_saying(const char* words) { end_words = words; }

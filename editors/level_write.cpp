@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "editors/level_editor.h"
+#include "editors/level_editor_screen.h"
 #include "editors/level_rules.h"
 #include "media/input.h"
 #include "play/field.h"
@@ -56,8 +56,9 @@ bool write_words(Game& game, const uint8_t* packed) {
 
 void level_editor_write(Game& game) {
   ed.number_entry = false;
-  if (const char* broken = validate_level(game.run.field.map, level_rules_relaxed())) {
-    level_editor_message(game, broken);
+  const LevelRule broken = validate_level(game.run.field.map, level_rules_relaxed());
+  if (broken != LevelRule::PASSES) {
+    level_editor_message(game, level_rule_text(broken));
     return;
   }
   if (game.run.level == 0) {
@@ -65,17 +66,17 @@ void level_editor_write(Game& game) {
     return;
   }
   const int record = layout_record(game.run.level);
-  auto not_saved = [&game](int result) {
-    log_message("LEVEL %04d NOT SAVED: %s\n", game.run.level, store_error_text(result));
-    level_editor_message(game, result == STORE_READ_ONLY    ? "could not write level: store is read-only"
-                         : result == STORE_DAMAGED    ? "could not write level: store is damaged"
-                         : result == STORE_TEMP_IN_WAY ? "could not write level: levels.new in the way"
-                         : result == STORE_BUSY       ? "store busy: another program writes it; try again"
-                                                       : "could not write level");
+  auto not_saved = [&game](StoreStatus result) {
+    log_message("LEVEL %04d NOT SAVED: %s\n", game.run.level, store_status_text(result));
+    level_editor_message(game, result == StoreStatus::READ_ONLY    ? "could not write level: store is read-only"
+                         : result == StoreStatus::DAMAGED    ? "could not write level: store is damaged"
+                         : result == StoreStatus::TEMP_IN_WAY ? "could not write level: levels.new in the way"
+                         : result == StoreStatus::BUSY       ? "store busy: another program writes it; try again"
+                                                             : "could not write level");
   };
   // No other writer between the look at the old level and the rename.
-  int result = lock_store(game.store);
-  if (result < 0) {
+  StoreStatus result = lock_store(game.store);
+  if (result != StoreStatus::OK) {
     not_saved(result);
     return;
   }
@@ -117,9 +118,10 @@ void level_editor_write(Game& game) {
     }
     // The old movie was played on the old layout: it goes in the same
     // rewrite, so the store never holds the new layout with the old movie.
-    result = write_level_layout(game.store, game.run.level, packed);
+    bool movie_deleted = false;
+    result = write_level_layout(game.store, game.run.level, packed, &movie_deleted);
     unlock_store(game.store);
-    if (result < 0) {
+    if (result != StoreStatus::OK) {
       not_saved(result);
       return;
     }
@@ -127,7 +129,7 @@ void level_editor_write(Game& game) {
     const bool words_written = write_words(game, packed);
     std::snprintf(said, sizeof said, "saved level %d%s in %.24s%s", game.run.level,
                   !words ? "" : words_written ? " and its name" : " (not its name)", store_file_name(game),
-                  result == LAYOUT_STORED_MOVIE_DELETED ? ", best run deleted" : "");
+                  movie_deleted ? ", best run deleted" : "");
   }
   level_editor_message(game, said);
   level_editor_saved(game);

@@ -26,7 +26,8 @@ IlbmWrite save_gfx_set(int set) {
   if (set < 0 || set >= GFX_SET_COUNT || !gfx_sets[set].picture) return IlbmWrite::CANNOT_CREATE;
   char path[PATH_SIZE];
   // Only a plain name in the player's directory is ever written.
-  if (plain_file_name_fault(set_file_names[set], SET_NAME_MAX) || !build_path(path, sizeof path, set_file_names[set], 0))
+  if (plain_file_name_fault(set_file_names[set], SET_NAME_MAX) != NameFault::NONE ||
+      !build_path(path, sizeof path, set_file_names[set], 0))
     return IlbmWrite::CANNOT_CREATE;
   source_set = set;
   return write_ilbm(path, SET_WIDTH, SET_HEIGHT, set_row_source, gfx_sets[set].cmap);

@@ -359,16 +359,16 @@ const char* find_and_read(const char* name) {
   for (int k = 0;; ++k) {
     if (!build_path(path, sizeof path, name, k)) return ILBM_CANNOT_OPEN;
     // A FIFO or a device in the way is refused, never waited on.
-    int status = FILE_OK;
+    FileStatus status = FileStatus::OK;
     int fd = open_regular(path, &status);
     if (fd >= 0) return read_fd(fd);
-    if (status == FILE_NOT_REGULAR) return ILBM_CANNOT_OPEN;
+    if (status == FileStatus::NOT_REGULAR) return ILBM_CANNOT_OPEN;
   }
 }
 
 const char* read_at(const char* path) {
   if (!have_buffer()) return ILBM_NO_MEMORY;
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
   if (fd < 0) return ILBM_CANNOT_OPEN;
   return read_fd(fd);

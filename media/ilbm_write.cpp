@@ -230,9 +230,9 @@ IlbmWrite write_ilbm(const char* path, int w, int h, RowSource source, const uin
   // A link or a FIFO at the picture's name is not replaced; the temporary
   // file is created exclusively.
   struct stat old;
-  if (check_replaceable(path, &old) != FILE_OK) return IlbmWrite::CANNOT_CREATE;
+  if (check_replaceable(path, &old) != FileStatus::OK) return IlbmWrite::CANNOT_CREATE;
   Replacement r;
-  if (begin_replace(&r, path, temp, &old, 0600) != FILE_OK) return IlbmWrite::CANNOT_CREATE;
+  if (begin_replace(&r, path, temp, &old, 0600) != FileStatus::OK) return IlbmWrite::CANNOT_CREATE;
   out_fd = r.fd;
   write_picture(w, h, source, cmap);
   out_fd = -1;
@@ -240,17 +240,17 @@ IlbmWrite write_ilbm(const char* path, int w, int h, RowSource source, const uin
     abandon_replace(&r);
     return IlbmWrite::WRITE_FAILED;
   }
-  return finish_replace(&r) == FILE_OK ? IlbmWrite::OK : IlbmWrite::WRITE_FAILED;
+  return finish_replace(&r) == FileStatus::OK ? IlbmWrite::OK : IlbmWrite::WRITE_FAILED;
 }
 
 IlbmWrite write_new_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap) {
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   sigset_t saved;
   hold_signals(&saved);
   out_fd = create_new_file(path, 0600, &status);
   if (out_fd < 0) {
     release_signals(&saved);
-    return status == FILE_IN_WAY ? IlbmWrite::TAKEN : IlbmWrite::CANNOT_CREATE;
+    return status == FileStatus::IN_WAY ? IlbmWrite::TAKEN : IlbmWrite::CANNOT_CREATE;
   }
   write_picture(w, h, source, cmap);
   if (fsync(out_fd) != 0) write_failed = true;

@@ -33,8 +33,7 @@ static_assert(KEY_LIST_SIZE == 128, "128 held and 128 pressed keys");
 static bool pause_swallowed[2];
 static bool is_pause_key(int symbol) { return symbol == SDLK_PAUSE || symbol == SDLK_p; }
 static int pause_slot(int symbol) { return symbol == SDLK_p ? 1 : 0; }
-static bool no_screen_takes_keys() { return false; }
-bool (*screen_takes_keys)() = no_screen_takes_keys;
+bool screen_takes_keys;
 int pending_ticks = -50;
 
 
@@ -146,13 +145,13 @@ int pump_events() {
     switch (event.type) {
       case SDL_KEYDOWN:
         record_key(event.key.keysym.sym, 1);
-        if (is_pause_key(event.key.keysym.sym)) pause_swallowed[pause_slot(event.key.keysym.sym)] = screen_takes_keys();
+        if (is_pause_key(event.key.keysym.sym)) pause_swallowed[pause_slot(event.key.keysym.sym)] = screen_takes_keys;
         break;
       case SDL_KEYUP:
         record_key(event.key.keysym.sym, 0);
         if (is_pause_key(event.key.keysym.sym)) {
           bool& swallowed = pause_swallowed[pause_slot(event.key.keysym.sym)];
-          if (!swallowed && !screen_takes_keys()) paused = !paused;
+          if (!swallowed && !screen_takes_keys) paused = !paused;
           swallowed = false;
         }
         break;

@@ -14,8 +14,8 @@ extern bool paused;   // the pause key toggles it
 // Timer ticks not yet taken by a frame (starts at -50).
 extern int pending_ticks;
 // Whether a screen of the program reads the keys now (the pause key is then
-// its); the shell sets it.
-extern bool (*screen_takes_keys)();
+// its); the shell sets it as its screens open and close.
+extern bool screen_takes_keys;
 
 // Opens every joystick (the display must have started SDL); what is
 // missing is reported on standard error and play goes on without it.

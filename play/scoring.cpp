@@ -115,30 +115,25 @@ void reveal_escape_ladders(Run& run) {
   rebuild_route_masks(run);
 }
 
-void charge_trapping(Run& run) {
+// A penalty is told and taken from the score the first time only; marks
+// are the bits it leaves charged (killing charges trapping too).
+static void charge(Run& run, uint8_t penalty, uint8_t marks, int message, int icon_tile) {
   ScoreState& scoring = run.scoring;
-  if (!(scoring.penalties & PENALTY_TRAPPING)) {
+  if (!(scoring.penalties & penalty)) {
     scoring.score -= SCORE_PENALTY;
-    show_message(run, MESSAGE_TRAPPING, MESSAGE_TICKS);
-    add_event(run.events, EVENT_ICON, ICON_PENALTY, 0, 90);
+    show_message(run, message, MESSAGE_TICKS);
+    add_event(run.events, EVENT_ICON, ICON_PENALTY, 0, icon_tile);
     add_event(run.events, EVENT_PRESENT, 0);
-    run.events.penalties |= PENALTY_TRAPPING;
+    run.events.penalties |= penalty;
     mark_status(scoring);
   }
-  scoring.penalties |= PENALTY_TRAPPING;
+  scoring.penalties |= marks;
 }
 
+void charge_trapping(Run& run) { charge(run, PENALTY_TRAPPING, PENALTY_TRAPPING, MESSAGE_TRAPPING, 90); }
+
 void charge_killing(Run& run) {
-  ScoreState& scoring = run.scoring;
-  if (!(scoring.penalties & PENALTY_KILLING)) {
-    scoring.score -= SCORE_PENALTY;
-    show_message(run, MESSAGE_KILLING, MESSAGE_TICKS);
-    add_event(run.events, EVENT_ICON, ICON_PENALTY, 0, 89);
-    add_event(run.events, EVENT_PRESENT, 0);
-    run.events.penalties |= PENALTY_KILLING;
-    mark_status(scoring);
-  }
-  scoring.penalties |= PENALTY_TRAPPING | PENALTY_KILLING;
+  charge(run, PENALTY_KILLING, PENALTY_TRAPPING | PENALTY_KILLING, MESSAGE_KILLING, 89);
 }
 
 void choose_flashing_object(Run& run, const int* candidates, int count) {

@@ -265,6 +265,14 @@ struct Ranked {
   uint32_t at;
 };
 
+// A part of a sort, sorted apart from the others: what every part holds
+// comes before what the next holds.
+struct SortPart {
+  Ranked* first;
+  Ranked* last;
+  long depth;   // partitions left before it is sorted by heap
+};
+
 // A state a move led to, judged by a worker and waiting to be filed; or an
 // escape, which is filed as a candidate for the best run.
 struct Child {
@@ -280,6 +288,8 @@ struct Child {
   int32_t cell;
   int32_t objects_left;
 };
+
+struct Crew;
 
 // The beam: the pool of states filed by slices of game time, the moves that
 // led to them, the seen table and the best escape.
@@ -313,6 +323,8 @@ struct Beam {
   std::vector<Ranked> ranked;
   std::vector<char> taken;
   Tally kinds, cells;
+  std::vector<SortPart> parts;
+  Crew* crew = nullptr;   // whose helpers sort with this thread between batches
   std::vector<Meta> leaving;   // left out by a selection, to be given back
   std::vector<char> leaving_cut;   // dropped, not merely stale or hopeless
 
@@ -433,6 +445,16 @@ struct Crew {
   int pump(Beam& b, Clock::time_point deadline, Clock::time_point t0, size_t* lo, size_t* hi);
   void close();
   void file_chunk(Batch& t, size_t chunk, Beam& b, double at);
+  // Between batches: job(context, k) for every k below count, shared with
+  // the helpers; returns when all are done.
+  struct Side {
+    void (*job)(void*, size_t) = nullptr;
+    void* context = nullptr;
+    size_t count = 0, handed = 0, done = 0;
+  } side;
+  bool sharing() const { return !threads.empty() && in_hand == 0; }
+  void share(size_t count, void (*job)(void*, size_t), void* context);
+  void side_job(std::unique_lock<std::mutex>& l);
 };
 
 // --- The driver (driver.cpp) -----------------------------------------------------------

@@ -157,6 +157,8 @@ int32_t Beam::new_step(int32_t parent, int move) {
   if (free_step >= 0) {
     id = free_step;
     free_step = steps[size_t(id)].parent;
+    // The free steps are chained: the next one is asked for before it is needed.
+    if (free_step >= 0) __builtin_prefetch(&steps[size_t(free_step)]);
     steps[size_t(id)] = {parent, uint8_t(move), 1};
   } else {
     id = int32_t(steps.size());
@@ -228,15 +230,111 @@ uint32_t& Tally::operator[](int64_t key) {
 
 namespace {
 
-// Sorts the states by worth, best first, in the order std::sort gives them:
-// it moves keys alone, and the order of equals depends only on the
-// comparisons, which are the same.
-void sort_by_worth(std::vector<Meta>* states, std::vector<Ranked>* ranked, std::vector<Meta>* out) {
-  ranked->resize(states->size());
-  for (size_t i = 0; i < states->size(); i++) (*ranked)[i] = {(*states)[i].eval, uint32_t(i)};
-  std::sort(ranked->begin(), ranked->end(), [](const Ranked& a, const Ranked& b) { return a.eval > b.eval; });
-  out->resize(states->size());
-  for (size_t i = 0; i < ranked->size(); i++) (*out)[i] = (*states)[(*ranked)[i].at];
+// The states are sorted by worth, best first, by an introsort that takes
+// the very steps of the standard library's std::sort (GCC's), so that equals
+// come in the same order: its partitions leave parts that are sorted apart,
+// side by side on the helpers' threads when they have nothing else to do.
+constexpr ptrdiff_t INSERTION_PART = 16;
+
+bool ahead(const Ranked* a, const Ranked* b) { return a->eval > b->eval; }
+
+void median_to_first(Ranked* result, Ranked* a, Ranked* b, Ranked* c) {
+  if (ahead(a, b)) {
+    if (ahead(b, c)) std::iter_swap(result, b);
+    else if (ahead(a, c)) std::iter_swap(result, c);
+    else std::iter_swap(result, a);
+  } else if (ahead(a, c)) {
+    std::iter_swap(result, a);
+  } else if (ahead(b, c)) {
+    std::iter_swap(result, c);
+  } else {
+    std::iter_swap(result, b);
+  }
+}
+
+Ranked* partition_around(Ranked* first, Ranked* last, Ranked* pivot) {
+  for (;;) {
+    while (ahead(first, pivot)) ++first;
+    --last;
+    while (ahead(pivot, last)) --last;
+    if (!(first < last)) return first;
+    std::iter_swap(first, last);
+    ++first;
+  }
+}
+
+Ranked* partition_by_median(Ranked* first, Ranked* last) {
+  median_to_first(first, first + 1, first + (last - first) / 2, last - 1);
+  return partition_around(first + 1, last, first);
+}
+
+void introsort(Ranked* first, Ranked* last, long depth) {
+  while (last - first > INSERTION_PART) {
+    if (depth == 0) {
+      std::partial_sort(first, last, last, [](const Ranked& a, const Ranked& b) { return a.eval > b.eval; });
+      return;
+    }
+    --depth;
+    Ranked* cut = partition_by_median(first, last);
+    introsort(cut, last, depth);
+    last = cut;
+  }
+}
+
+// Nothing moves past the start of a part: what comes before is no worse.
+void insertion_sort(Ranked* first, Ranked* last) {
+  if (first == last) return;
+  for (Ranked* i = first + 1; i != last; ++i) {
+    Ranked v = *i;
+    if (v.eval > first->eval) {
+      std::move_backward(first, i, i + 1);
+      *first = v;
+    } else {
+      Ranked* at = i;
+      for (Ranked* next = i - 1; v.eval > next->eval; --next) {
+        *at = *next;
+        at = next;
+      }
+      *at = v;
+    }
+  }
+}
+
+// Partitions [first, last) as the sort would until the parts hold at most
+// `most`.
+void split(Ranked* first, Ranked* last, long depth, size_t most, std::vector<SortPart>* parts) {
+  while (size_t(last - first) > most && last - first > INSERTION_PART && depth > 0) {
+    --depth;
+    Ranked* cut = partition_by_median(first, last);
+    split(cut, last, depth, most, parts);
+    last = cut;
+  }
+  parts->push_back({first, last, depth});
+}
+
+void sort_part(void* parts, size_t k) {
+  const SortPart& p = (*static_cast<std::vector<SortPart>*>(parts))[k];
+  introsort(p.first, p.last, p.depth);
+  insertion_sort(p.first, p.last);
+}
+
+constexpr size_t SHARED_SORT = 4096;   // fewer states are sorted on one thread
+
+void sort_by_worth(Beam& b, std::vector<Meta>* states, std::vector<Meta>* out) {
+  std::vector<Ranked>& ranked = b.ranked;
+  size_t n = states->size();
+  ranked.resize(n);
+  for (size_t i = 0; i < n; i++) ranked[i] = {(*states)[i].eval, uint32_t(i)};
+  if (n > 0) {
+    long depth = 2 * long(63 - __builtin_clzll(uint64_t(n)));
+    b.parts.clear();
+    bool shared = n >= SHARED_SORT && b.crew && b.crew->sharing();
+    split(ranked.data(), ranked.data() + n, depth, shared ? n / (2 * b.crew->workers.size()) + 1 : n, &b.parts);
+    if (shared) b.crew->share(b.parts.size(), sort_part, &b.parts);
+    else for (size_t k = 0; k < b.parts.size(); k++) sort_part(&b.parts, k);
+  }
+  out->resize(n);
+  for (size_t i = 0; i < n; i++) (*out)[i] = (*states)[ranked[i].at];
   states->swap(*out);
 }
 
@@ -296,7 +394,7 @@ void Beam::select(std::vector<Meta>* list, size_t keep, bool later) {
     else if (later) leave(m, false);
     else release(m);
   }
-  sort_by_worth(&sound, &ranked, &chosen);
+  sort_by_worth(*this, &sound, &chosen);
   if (sound.size() > keep) {
     taken.assign(sound.size(), 0);
     chosen.clear();
@@ -312,7 +410,7 @@ void Beam::select(std::vector<Meta>* list, size_t keep, bool later) {
       drop(sound[i]);
     }
     sound.swap(chosen);
-    sort_by_worth(&sound, &ranked, &chosen);
+    sort_by_worth(*this, &sound, &chosen);
   }
   list->swap(sound);
 }

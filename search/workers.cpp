@@ -144,10 +144,36 @@ void Crew::expand_chunk(size_t i, int batch, size_t chunk) {
   t.expanded[chunk].store(true, std::memory_order_release);
 }
 
+// Runs one job of the side work handed out, the lock held before and after.
+void Crew::side_job(std::unique_lock<std::mutex>& l) {
+  size_t k = side.handed++;
+  l.unlock();
+  side.job(side.context, k);
+  l.lock();
+  if (++side.done == side.count) idle.notify_all();
+}
+
+void Crew::share(size_t count, void (*job)(void*, size_t), void* context) {
+  std::unique_lock<std::mutex> l(m);
+  side.job = job;
+  side.context = context;
+  side.count = count;
+  side.handed = side.done = 0;
+  offers++;
+  go.notify_all();
+  while (side.handed < side.count) side_job(l);
+  idle.wait(l, [&] { return side.done == side.count; });
+  side.count = side.handed = side.done = 0;
+}
+
 void Crew::serve(size_t i) {
   std::unique_lock<std::mutex> l(m);
   for (;;) {
     if (quit) return;
+    if (side.handed < side.count) {
+      side_job(l);
+      continue;
+    }
     int batch;
     size_t chunk;
     if (take(&batch, &chunk)) {
@@ -170,6 +196,7 @@ void Crew::serve(size_t i) {
 void Crew::begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, size_t to) {
   if (in_hand == 0) {
     // The same for every batch of a list; set while no helper reads them.
+    b.crew = this;
     beam = &b;
     list = &parents;
     store = b.store.data();

@@ -7,6 +7,7 @@
 #include "media/input.h"
 #include "media/text.h"
 #include "view/draw.h"
+#include "view/layout_picture.h"
 #include "play/field.h"
 #include "shell/level_names.h"
 #include "shell/level_pack.h"
@@ -70,7 +71,7 @@ void read_page(Game& game) {
   if (chooser.page_read == chooser.page) return;
   chooser.page_read = chooser.page;
   StoreReader reader{};
-  const bool open = open_store_reader(&reader, chooser_source(game).store) == 0;
+  const bool open = open_store_reader(&reader, chooser_source(game).store) == StoreStatus::OK;
   for (int i = 0; i < CHOOSER_PAGE; ++i) {
     Slot& s = chooser.slots[i];
     s = Slot{};
@@ -157,7 +158,7 @@ const Slot* selected_slot(Game& game) {
 }
 
 void finish(Game& game, Chosen how, int level) {
-  close_modal();
+  close_modal(game);
   SDL_ShowCursor(SDL_DISABLE);
   if (chooser.done) chooser.done(game, how, level);
 }
@@ -189,12 +190,12 @@ int slot_at(int x, int y) {
 bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
 
 void chooser_screen(Game& game) {
-  if (window_closing) return finish(game, Chosen::CANCEL, 0);
+  if (game.window_closing) return finish(game, Chosen::CANCEL, 0);
   bool changed = false;
   for (int k = 0; k < pressed_count(); ++k) {
     const int key = pressed_key(k);
     if (key == SDLK_x && alt_held()) {
-      quit_requested = true;
+      game.quit_requested = true;
       return;
     }
     if (key == SDLK_ESCAPE) return finish(game, Chosen::CANCEL, 0);
@@ -209,7 +210,7 @@ void chooser_screen(Game& game) {
     if (key == SDLK_TAB && !source_set) {
       // The next level set: the shipped levels, then each pack opened before.
       char why[PATH_SIZE + 200];
-      const bool opened = next_level_set(game, why, sizeof why) == 0;   // a pack passed over is logged
+      const bool opened = next_level_set(game, why, sizeof why) == PackOpen::OK;   // a pack passed over is logged
       chooser.typed[0] = 0;
       chooser.page_read = -1;
       select_level(1);
@@ -300,9 +301,9 @@ void open_chooser(Game& game, int at, ChooserDone done) {
   select_level(at >= 1 ? at : 1);
   if (screen) SDL_ShowCursor(SDL_ENABLE);
   draw_page(game);
-  open_modal(chooser_screen, true);
+  open_modal(game, chooser_screen, true);
 }
 
 int chooser_selected() { return chooser.selected; }
 
-bool chooser_open() { return modal_screen == chooser_screen; }
+bool chooser_open(Game& game) { return game.modal.step == chooser_screen; }

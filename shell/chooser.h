@@ -35,4 +35,4 @@ using ChooserDone = void (*)(Game& game, Chosen how, int level);
 void open_chooser(Game& game, int at, ChooserDone done);
 // The level selected now, and whether the chooser is the screen shown (tests).
 int chooser_selected();
-bool chooser_open();
+bool chooser_open(Game& game);

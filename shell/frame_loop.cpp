@@ -27,7 +27,7 @@ static void capture_and_tell(Game& game) {
   char name[32];
   bool written = capture_screen(name, sizeof name) == IlbmWrite::OK;
   char text[64];
-  if (void (*message)(Game&, const char*) = mode_entry(mode_now()).message) {
+  if (void (*message)(Game&, const char*) = mode_entry(mode_now(game)).message) {
     // The editor's words are on its top line; the bottom is its palette.
     snprintf(text, sizeof text, "screen saved as %s", name);
     message(game, written ? text : "could not save the screen");
@@ -39,12 +39,12 @@ static void capture_and_tell(Game& game) {
 
 static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-void frame_begin(Game&) {
+void frame_begin(Game& game) {
   // A modal screen stands in for a frame that has not ended yet: the run's
   // phase counter stays where the game left it.
-  if (!modal_screen) frame_counter++;
+  if (!game.modal.step) game.frame_counter++;
   if (pending_ticks >= 1) pending_ticks = 0;
-  quit_requested = false;
+  game.quit_requested = false;
   clear_presses();
 }
 
@@ -52,20 +52,21 @@ static bool never_held_back(Game&, QuitBy) { return false; }
 bool (*quit_held_back)(Game&, QuitBy) = never_held_back;
 
 FramePoll frame_poll(Game& game) {
-  if (modal_screen && !modal_reads_input) {
+  if (game.modal.step && !game.modal.reads_input) {
     // Waiting for the effects: the keys stay queued for what comes after.
     take_tick_events();
   } else if (pump_events()) {
-    if (modal_screen) {
-      window_closing = true;   // the screen ends as if cancelled
-      modal_screen(game);
-      window_closing = false;
+    if (game.modal.step) {
+      game.window_closing = true;   // the screen ends as if cancelled
+      game.modal.step(game);
+      game.window_closing = false;
+      carry_out_request(game);   // the program's last step: what it asked for is done before the end
     } else if (quit_held_back(game, QuitBy::WINDOW)) {
       clear_presses();
       return pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
     }
     return FramePoll::QUIT;
-  } else if (!modal_screen && alt_held() &&
+  } else if (!game.modal.step && alt_held() &&
              (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
     if (quit_held_back(game, QuitBy::KEYS)) {
       clear_presses();
@@ -74,43 +75,44 @@ FramePoll frame_poll(Game& game) {
       return FramePoll::QUIT;
     }
   }
-  if (!modal_screen) notice_pause(game, paused);
+  if (!game.modal.step) notice_pause(game, paused);
   // Pause holds the game, not a screen that is asking for keys.
-  return (paused && !modal_screen) || pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
+  return (paused && !game.modal.step) || pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
 }
 
 static bool capture_key() { return key_pressed(SDLK_SYSREQ) || key_pressed(SDLK_PRINT); }
 
 bool frame_run(Game& game) {
-  if (modal_screen) {
-    ScreenStep shown = modal_screen;
-    modal_screen(game);
-    // The tally or the name entry can be captured too, while it shows.
-    if (modal_screen == shown && capture_key()) capture_and_tell(game);
-    notice_step(game);
-    return quit_requested;
+  // A modal screen's step stands in for the frame; either step may ask for
+  // another mode, which is carried out here, once, before the frame ends.
+  const ScreenStep modal = game.modal.step;
+  if (modal) {
+    modal(game);
+  } else {
+    pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
+    pointer_clicks = (mouse_clicked(1) ? 1 : 0) + (mouse_clicked(3) ? 2 : 0);
+    pointer_x = clamp(mouse_x(), 12, 628);
+    pointer_y = clamp(mouse_y(), 12, 468);
+
+    defer_erase_sprites(game.run);
+    mode_before_tick(game);
+    game_tick(game);
+    if (game.run.active && game.run.scoring.status_dirty) status_text(game);
+    status_refresh(game.run);
+    update_sprites(game.run);
+    save_under_sprites(game.run);
+    draw_sprites(game.run);
+
+    view_present();
+
+    mode_step(game);
   }
-  pointer_buttons = (mouse_held(1) ? 1 : 0) + (mouse_held(3) ? 2 : 0);
-  pointer_clicks = (mouse_clicked(1) ? 1 : 0) + (mouse_clicked(3) ? 2 : 0);
-  pointer_x = clamp(mouse_x(), 12, 628);
-  pointer_y = clamp(mouse_y(), 12, 468);
-
-  defer_erase_sprites(game.run);
-  mode_before_tick(game);
-  game_tick(game);
-  if (game.run.active && game.run.scoring.status_dirty) status_text(game, game.run);
-  status_refresh(game.run);
-  update_sprites(game.run);
-  save_under_sprites(game.run);
-  draw_sprites(game.run);
-
-  view_present();
-
-  mode_step(game);
-  // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it.
-  if (capture_key()) capture_and_tell(game);
+  carry_out_request(game);
+  // X11 keymaps give the PrtSc key as Print; SysRq is Alt with it. The tally
+  // or the name entry can be captured too, while it shows.
+  if ((!modal || game.modal.step == modal) && capture_key()) capture_and_tell(game);
   notice_step(game);
-  return quit_requested;
+  return game.quit_requested;
 }
 
 // The frame clock runs on the main thread: one sleep per frame to the next

@@ -6,18 +6,29 @@
 // Only data: the modules that work on a game take it as a parameter.
 #pragma once
 #include "play/run.h"
+#include "shell/hint_state.h"
 #include "shell/level_store.h"
+#include "shell/mode.h"
 #include "shell/movie.h"
+#include "shell/notice_state.h"
 #include "shell/replay_result.h"
 
 struct Game {
   // The run the game shows: the one the frame loop steps, draws and records.
   // Level 1 until the command line says otherwise.
   Run run = {{}, {}, {}, {}, {}, {}, {}, {}, 1, false, false};
-  MovieState movie;   // the movie being played back or recorded
-  LevelStore store;   // the store in use: its layouts, movies and names
+  Mode mode = Mode::NONE;   // what the frames do (shell/mode_table.h)
+  ModeRequest request{};    // a change of mode asked for, carried out at the frame's end
+  ModalScreen modal{};      // a screen standing in for the mode's frames
+  bool window_closing = false;   // set while a screen's step sees a close request
+  bool quit_requested = false;   // a screen's Alt+x: the frame loop ends
+  uint8_t frame_counter = 0;     // frames (a modal screen's do not count): a player's run takes its phase from it
+  MovieState movie{};   // the movie being played back or recorded
+  LevelStore store{};   // the store in use: its layouts, movies and names
+  NoticeState notice{};   // the words under the field that come and go
+  HintState hint;       // a hint asked for: its search, the way found, the run to give back
   // The store opened once for a headless demonstration (game_open_store).
-  StoreReader reader;
-  bool reader_open;
-  ReplayProgress progress;
+  StoreReader reader{};
+  bool reader_open = false;
+  ReplayProgress progress{};
 };

@@ -15,7 +15,6 @@
 #include <cstring>
 
 
-uint8_t frame_counter;
 
 const char* level_load_text(LevelLoad result) {
   switch (result) {
@@ -66,14 +65,14 @@ bool level_loadable(Game& game, int n) {
 }
 
 void begin_game_run(Game& game) {
-  hint_reset();
-  if (game.run.in_control) game.run.tick_state.phase = uint8_t(frame_counter % PHASES);
+  hint_reset(game);
+  if (game.run.in_control) game.run.tick_state.phase = uint8_t(game.frame_counter % PHASES);
   fill_movie_buffer(game);   // also takes the movie's phase in a demonstration
   begin_with_movie_taken(game);
 }
 
 void begin_game_run_on_movie(Game& game, int length) {
-  hint_reset();
+  hint_reset(game);
   take_movie(game.movie, game.run, length);
   begin_with_movie_taken(game);
 }
@@ -100,7 +99,7 @@ void play_events(Game& game, const TickEvents& events) {
   draw_tick_events(game.run, events);
   // What a penalty costs is said under the field when it is charged (once
   // a run each), beside the short word on the status line.
-  if (events.penalties && !hint_showing()) {
+  if (events.penalties && !hint_showing(game)) {
     char words[NOTICE_WIDTH + 1];
     snprintf(words, sizeof words, "%s COSTS %d POINTS", (events.penalties & PENALTY_KILLING) ? "KILLING" : "TRAPPING",
              SCORE_PENALTY);
@@ -109,9 +108,9 @@ void play_events(Game& game, const TickEvents& events) {
 }
 
 void game_tick(Game& game) {
-  if (!game.run.active || hint_thinking()) return;   // a hint being sought holds the run like pause
-  bool shown = game.run.in_control && hint_showing();   // a hint's stretch, taken back after it
-  int action = !game.run.in_control ? next_movie_action(game.movie) : shown ? hint_next_action() : player_action();
+  if (!game.run.active || hint_thinking(game)) return;   // a hint being sought holds the run like pause
+  bool shown = game.run.in_control && hint_showing(game);   // a hint's stretch, taken back after it
+  int action = !game.run.in_control ? next_movie_action(game.movie) : shown ? hint_next_action(game) : player_action();
   const TickEvents& events = step(game.run, action);
   // Exactly the ticks the hero acted on go into the recording.
   if (events.acted && game.run.in_control && !shown) record_action(game.movie, action);
@@ -119,7 +118,8 @@ void game_tick(Game& game) {
 }
 
 // The top status line of the run, with the level's best from its movie.
-void status_text(Game& game, Run& run) {
+void status_text(Game& game) {
+  Run& run = game.run;
   ScoreState& scoring = run.scoring;
   // Out-of-range values would make the line longer; it is cut at 72.
   char wide[160];

@@ -6,9 +6,6 @@
 
 #include <cstdint>
 
-// Counts the frames (a modal screen's do not count): a player's run takes
-// its phase from it.
-extern uint8_t frame_counter;
 
 // What came of loading a level.
 enum class LevelLoad : uint8_t {
@@ -38,6 +35,6 @@ void game_tick(Game& game);
 // Plays what a tick of the game's run reported: sounds, then the drawing.
 void play_events(Game& game, const TickEvents& events);
 // Fills the top status line (view/draw.h) from the run and its level's best.
-void status_text(Game& game, Run& run);
+void status_text(Game& game);
 int player_action();   // the held movement keys as an Action
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Every key of the game on one page, and the keys that mean something.
 #include "shell/keys_help.h"
+#include "shell/game.h"
 
 #include "media/display.h"
 #include "media/input.h"
@@ -95,19 +96,19 @@ void keys_text(const KeyRow& row, char* out, size_t out_size) {
 void (*after_page)(Game& game);
 
 void help_screen(Game& game) {
-  if (window_closing) {
-    close_modal();
+  if (game.window_closing) {
+    close_modal(game);
     if (after_page) after_page(game);
     return;
   }
   for (int i = 0; i < pressed_count(); ++i) {
     int key = pressed_key(i);
     if (key == SDLK_x && alt_held()) {
-      quit_requested = true;
+      game.quit_requested = true;
       return;
     }
     if (key == SDLK_LALT || key == SDLK_RALT || key == SDLK_LSHIFT || key == SDLK_RSHIFT) continue;
-    close_modal();
+    close_modal(game);
     if (after_page) after_page(game);
     return;
   }
@@ -127,7 +128,7 @@ const char* fixed_key_meaning(int key) {
 
 bool keys_help_key_pressed() { return key_pressed(SDLK_SLASH) || key_pressed(SDLK_QUESTION); }
 
-void show_keys_help(void (*then)(Game& game)) {
+void show_keys_help(Game& game, void (*then)(Game& game)) {
   after_page = then;
   clear_screen();
   text_y = TOP_Y;
@@ -146,5 +147,5 @@ void show_keys_help(void (*then)(Game& game)) {
     y += LINE_STEP;
   }
   update_screen();
-  open_modal(help_screen, true);
+  open_modal(game, help_screen, true);
 }

@@ -14,4 +14,4 @@ const char* fixed_key_meaning(int key);
 bool keys_help_key_pressed();
 // Draws the page and opens it as a modal screen; any key closes it, then
 // `then` runs (not when Alt+x ends the program).
-void show_keys_help(void (*then)(Game& game));
+void show_keys_help(Game& game, void (*then)(Game& game));

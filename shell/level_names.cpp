@@ -47,13 +47,13 @@ void copy_trimmed(char* out, int max, const char* from, const char* to) {
 // The whole file into text; 0 bytes when there is none. -1 with *status
 // set when it is there but no file we may read whole (a FIFO, a device, a
 // read error, or larger than any names file we keep).
-long load_file(const char* path, char* text, size_t size, int* status) {
+long load_file(const char* path, char* text, size_t size, FileStatus* status) {
   int fd = open_regular(path, status);
-  if (fd < 0) return *status == FILE_MISSING ? 0 : -1;
+  if (fd < 0) return *status == FileStatus::MISSING ? 0 : -1;
   long got = read_all(fd, text, size);
   uint8_t more;
   if (got < 0 || (got == long(size) && read_all(fd, &more, 1) != 0)) {
-    *status = FILE_IO_ERROR;
+    *status = FileStatus::IO_ERROR;
     got = -1;
   }
   close(fd);
@@ -110,7 +110,7 @@ int read_file(const char* path) {
     snprintf(f.path, sizeof f.path, "%s", path);
     f.present = stat(path, &f.st) == 0;
   }
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   long n = load_file(path, file_text, sizeof file_text, &status);
   if (n < 0) {
     report_refused_file(path, status);
@@ -274,7 +274,7 @@ int level_text_words(const char* text, char* out, size_t out_size, const char** 
 bool write_level_name(const char* path, int level, const uint8_t* packed, const char* words) {
   if (level < 1 || level > LEVEL_COUNT || !words || strchr(words, '\n')) return false;
   static char text[sizeof file_text + WORDS_LINE_MAX];
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   long n = load_file(path, file_text, sizeof file_text, &status);
   if (n < 0) return false;   // rather than lose lines we could not keep
   size_t used = 0;

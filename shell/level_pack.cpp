@@ -48,15 +48,15 @@ bool pack_paths(const char* name, char* dir, size_t dir_size, char* store, size_
 
 bool make_dir(const char* path) { return mkdir(path, 0700) == 0 || errno == EEXIST; }
 
-int say(char* why, size_t why_size, const char* text, const char* detail = "") {
+PackOpen say(PackOpen result, char* why, size_t why_size, const char* text, const char* detail = "") {
   snprintf(why, why_size, "%s%s", text, detail);
-  return -1;
+  return result;
 }
 
 // FNV-1a over the whole pack file, so a copy knows which pack it was made
 // from. False when the file cannot be read.
 bool pack_sum(const char* path, uint64_t* sum) {
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
   if (fd < 0) return false;
   uint64_t h = 14695981039346656037ull;
@@ -79,15 +79,17 @@ bool sum_path(const char* dir, char* out, size_t out_size) {
   return n >= 0 && size_t(n) < out_size;
 }
 
-int play_copy(Game& game, const char* name, const char* store, char* why, size_t why_size) {
+PackOpen play_copy(Game& game, const char* name, const char* store, char* why, size_t why_size) {
   if (!pack_playing[0]) snprintf(shipped_store, sizeof shipped_store, "%s", game.store.path);
   char check[160];
-  if (check_store(store, check, sizeof check) != 0) return say(why, why_size, "the player's copy is not sound: ", check);
-  if (!name_store(game.store, store)) return say(why, why_size, "the path of the pack's copy is too long");
+  if (check_store(store, check, sizeof check) != StoreStatus::OK)
+    return say(PackOpen::NOT_SOUND, why, why_size, "the player's copy is not sound: ", check);
+  if (!name_store(game.store, store))
+    return say(PackOpen::PATH_TOO_LONG, why, why_size, "the path of the pack's copy is too long");
   snprintf(pack_playing, sizeof pack_playing, "%s", name);
   set_level_names_source(game.store.path);
   read_level_names();
-  return 0;
+  return PackOpen::OK;
 }
 
 }  // namespace
@@ -96,7 +98,7 @@ long read_pack_words(const char* pack_path, char* out, size_t out_size) {
   if (out_size) out[0] = 0;
   const int64_t end = store_records_end(pack_path);
   if (end < 0) return -1;
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(pack_path, &status);
   if (fd < 0) return -1;
   const size_t magic = sizeof PACK_WORDS_MAGIC - 1;
@@ -141,20 +143,37 @@ bool pack_name_of(const char* pack_path, char* name, size_t name_size, const cha
   return true;
 }
 
-int open_pack(Game& game, const char* pack_path, char* why, size_t why_size) {
+const char* pack_open_text(PackOpen result) {
+  switch (result) {
+    case PackOpen::OK: return "the pack is open";
+    case PackOpen::BAD_NAME: return "its file name gives no pack name";
+    case PackOpen::NOT_SOUND: return "it is not a sound level store";
+    case PackOpen::PATH_TOO_LONG: return "the path of the pack's copy is too long";
+    case PackOpen::UNREADABLE: return "it cannot be read";
+    case PackOpen::NAME_TAKEN: return "another pack of this name was opened before";
+    case PackOpen::NO_DIRECTORY: return "its directory cannot be made";
+    case PackOpen::WORDS_DAMAGED: return "its names and hints are damaged or too long";
+    case PackOpen::NOT_WRITTEN: return "the pack's copy could not be written";
+    case PackOpen::NO_SUCH_PACK: return "no such pack";
+  }
+  return "unknown";
+}
+
+PackOpen open_pack(Game& game, const char* pack_path, char* why, size_t why_size) {
   char name[PACK_NAME_MAX + 1];
   const char* bad = "";
-  if (!pack_name_of(pack_path, name, sizeof name, &bad)) return say(why, why_size, bad);
+  if (!pack_name_of(pack_path, name, sizeof name, &bad)) return say(PackOpen::BAD_NAME, why, why_size, bad);
   char fault[160];
-  if (check_store(pack_path, fault, sizeof fault) != 0) return say(why, why_size, "it is not a sound level store: ", fault);
+  if (check_store(pack_path, fault, sizeof fault) != StoreStatus::OK)
+    return say(PackOpen::NOT_SOUND, why, why_size, "it is not a sound level store: ", fault);
   char dir[PATH_SIZE], store[PATH_SIZE], packs[PATH_SIZE];
   int n = user_path(packs, sizeof packs, "packs");
   if (n < 0 || size_t(n) >= sizeof packs || !pack_paths(name, dir, sizeof dir, store, sizeof store))
-    return say(why, why_size, "the path of the pack's copy is too long");
+    return say(PackOpen::PATH_TOO_LONG, why, why_size, "the path of the pack's copy is too long");
   uint64_t sum = 0;
   char sum_file[PATH_SIZE + 16], sum_text[24];
   if (!pack_sum(pack_path, &sum) || !sum_path(dir, sum_file, sizeof sum_file))
-    return say(why, why_size, "it cannot be read");
+    return say(PackOpen::UNREADABLE, why, why_size, "it cannot be read");
   snprintf(sum_text, sizeof sum_text, "%016llx\n", static_cast<unsigned long long>(sum));
   struct stat st;
   if (lstat(store, &st) == 0) {
@@ -169,33 +188,35 @@ int open_pack(Game& game, const char* pack_path, char* why, size_t why_size) {
       snprintf(why, why_size,
                "another pack of this name was opened before (its copy, with your runs, is in %s); "
                "give this one another file name", dir);
-      return -1;
+      return PackOpen::NAME_TAKEN;
     }
   } else {
     // The first opening: the words and the sum, then the copy in its place.
-    if (!make_dir(packs) || !make_dir(dir)) return say(why, why_size, "cannot make the directory ", dir);
+    if (!make_dir(packs) || !make_dir(dir))
+      return say(PackOpen::NO_DIRECTORY, why, why_size, "cannot make the directory ", dir);
     const long words = read_pack_words(pack_path, words_text, sizeof words_text);
-    if (words < 0) return say(why, why_size, "its names and hints are damaged or too long");
+    if (words < 0) return say(PackOpen::WORDS_DAMAGED, why, why_size, "its names and hints are damaged or too long");
     char names[PATH_SIZE];
     if (words > 0 && (!names_path_beside(store, names, sizeof names) || !replace_file(names, words_text, size_t(words))))
-      return say(why, why_size, "cannot write its names beside ", store);
-    if (!replace_file(sum_file, sum_text, strlen(sum_text))) return say(why, why_size, "cannot write ", sum_file);
+      return say(PackOpen::NOT_WRITTEN, why, why_size, "cannot write its names beside ", store);
+    if (!replace_file(sum_file, sum_text, strlen(sum_text)))
+      return say(PackOpen::NOT_WRITTEN, why, why_size, "cannot write ", sum_file);
     char temp[PATH_SIZE + 8];
     snprintf(temp, sizeof temp, "%s.new", store);
     unlink(temp);   // our own leftover: copies are made only here
     if (copy_file(pack_path, temp) != FileCopy::OK || rename(temp, store) != 0) {
       unlink(temp);
-      return say(why, why_size, "cannot copy it into ", dir);
+      return say(PackOpen::NOT_WRITTEN, why, why_size, "cannot copy it into ", dir);
     }
     note_file_written();
   }
   return play_copy(game, name, store, why, why_size);
 }
 
-int reopen_pack(Game& game, const char* name, char* why, size_t why_size) {
+PackOpen reopen_pack(Game& game, const char* name, char* why, size_t why_size) {
   char dir[PATH_SIZE], store[PATH_SIZE];
   if (!valid_name(name) || !pack_paths(name, dir, sizeof dir, store, sizeof store))
-    return say(why, why_size, "no such pack: ", name);
+    return say(PackOpen::NO_SUCH_PACK, why, why_size, "no such pack: ", name);
   return play_copy(game, name, store, why, why_size);
 }
 
@@ -255,22 +276,22 @@ int list_packs(char names[][PACK_NAME_MAX + 1], int max) {
   return count;
 }
 
-int next_level_set(Game& game, char* why, size_t why_size) {
+PackOpen next_level_set(Game& game, char* why, size_t why_size) {
   static char names[PACK_LIST_MAX][PACK_NAME_MAX + 1];
   const int count = list_packs(names, PACK_LIST_MAX);
   int at = -1;   // the shipped levels
   for (int i = 0; i < count; ++i)
     if (pack_playing[0] && strcmp(names[i], pack_playing) == 0) at = i;
   // The next one that opens; one that does not is passed over, and said.
-  int result = 0;
+  PackOpen result = PackOpen::OK;
   for (int i = at + 1; i < count; ++i) {
     // One the player put in packs/ is opened from there (copied the first time).
     char dropped[PATH_SIZE];
     struct stat st;
     const bool put_there = dropped_pack_path(names[i], dropped, sizeof dropped) && lstat(dropped, &st) == 0;
-    if ((put_there ? open_pack(game, dropped, why, why_size) : reopen_pack(game, names[i], why, why_size)) == 0) return 0;
+    result = put_there ? open_pack(game, dropped, why, why_size) : reopen_pack(game, names[i], why, why_size);
+    if (result == PackOpen::OK) return result;
     log_message("cannot open the pack %s: %s\n", names[i], why);
-    result = -1;
   }
   open_shipped_levels(game);
   return result;

@@ -33,11 +33,26 @@ bool append_pack_words(const char* pack_path, const char* text, size_t n);
 // '_' only. False (why says) when the file name gives none.
 bool pack_name_of(const char* pack_path, char* name, size_t name_size, const char** why);
 
+// What came of opening a pack; why then says it in full, with the file.
+enum class PackOpen : uint8_t {
+  OK,
+  BAD_NAME,        // its file name gives no pack name
+  NOT_SOUND,       // the pack, or the player's copy of it, is no sound store
+  PATH_TOO_LONG,   // the path of its copy does not fit
+  UNREADABLE,
+  NAME_TAKEN,      // another pack of this name was opened before
+  NO_DIRECTORY,    // its directory cannot be made
+  WORDS_DAMAGED,   // its names and hints are damaged or too long
+  NOT_WRITTEN,     // its names, its sum or its copy could not be written
+  NO_SUCH_PACK,    // none of that name was opened before
+};
+// The result in words ("the pack's copy could not be written").
+const char* pack_open_text(PackOpen result);
 // Plays the pack from now on (its copy made at the first opening); the
-// level names are its own. 0, or -1 with the reason in why.
-int open_pack(Game& game, const char* pack_path, char* why, size_t why_size);
-// Opens a pack the player opened before, by name. 0 or -1.
-int reopen_pack(Game& game, const char* name, char* why, size_t why_size);
+// level names are its own.
+PackOpen open_pack(Game& game, const char* pack_path, char* why, size_t why_size);
+// Opens a pack the player opened before, by name.
+PackOpen reopen_pack(Game& game, const char* name, char* why, size_t why_size);
 // Back to the shipped levels (the store of set_up_user_files).
 void open_shipped_levels(Game& game);
 // The pack being played, or null for the shipped levels.
@@ -46,5 +61,7 @@ const char* current_pack();
 // ~/.burrowkin/burk/packs/ as NAME.bkl (in name order), at most max.
 int list_packs(char names[][PACK_NAME_MAX + 1], int max);
 // The level chooser's key for level sets: the shipped levels, then each
-// pack of list_packs in turn. 0, or -1 with why (the set stays as it was).
-int next_level_set(Game& game, char* why, size_t why_size);
+// pack of list_packs in turn; a pack that does not open is passed over (and
+// logged). OK, or what came of the last one passed over when none after it
+// opened: then the shipped levels are played, and why says it.
+PackOpen next_level_set(Game& game, char* why, size_t why_size);

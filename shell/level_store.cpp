@@ -29,23 +29,23 @@ static_assert(STORE_LARGEST_SIZE == 8 + 8 * STORE_RECORDS + int64_t(STORE_RECORD
               "the largest store holds a whole movie in every record");
 static_assert(STORE_LARGEST_SIZE + 8 * STORE_RECORDS < 0x7fffffff, "offsets stay positive signed numbers");
 
-const char* store_error_text(int code) {
-  switch (code) {
-    case 0: return "no fault";
-    case STORE_CANNOT_OPEN: return "the level store cannot be opened, or the new copy could not take its place";
-    case STORE_SHORT_HEADER: return "the level store is shorter than its header";
-    case STORE_BAD_MAGIC: return "the level store does not begin with \"BURK\"";
-    case STORE_CANNOT_OPEN_FOR_WRITE: return "the level store cannot be opened";
-    case STORE_BAD_INDEX: return "no such record (records are 0 to 799)";
-    case STORE_CANNOT_CREATE_TEMP: return "the temporary file levels.new cannot be created next to the store";
-    case STORE_DAMAGED: return "the level store is damaged";
-    case STORE_BAD_LENGTH: return "the record's length is negative or the store would grow too large";
-    case STORE_READ_ONLY: return "the level store is read-only";
-    case STORE_NOT_REGULAR: return "the level store is not a regular file (a link, a FIFO, a device or a directory)";
-    case STORE_TEMP_IN_WAY:
+const char* store_status_text(StoreStatus status) {
+  switch (status) {
+    case StoreStatus::OK: return "no fault";
+    case StoreStatus::CANNOT_OPEN: return "the level store cannot be opened, or the new copy could not take its place";
+    case StoreStatus::SHORT_HEADER: return "the level store is shorter than its header";
+    case StoreStatus::BAD_MAGIC: return "the level store does not begin with \"BURK\"";
+    case StoreStatus::CANNOT_OPEN_FOR_WRITE: return "the level store cannot be opened";
+    case StoreStatus::BAD_INDEX: return "no such record (records are 0 to 799)";
+    case StoreStatus::CANNOT_CREATE_TEMP: return "the temporary file levels.new cannot be created next to the store";
+    case StoreStatus::DAMAGED: return "the level store is damaged";
+    case StoreStatus::BAD_LENGTH: return "the record's length is negative or the store would grow too large";
+    case StoreStatus::READ_ONLY: return "the level store is read-only";
+    case StoreStatus::NOT_REGULAR: return "the level store is not a regular file (a link, a FIFO, a device or a directory)";
+    case StoreStatus::TEMP_IN_WAY:
       return "levels.new next to the store is a link, a FIFO or another's file; remove it by hand";
-    case STORE_BUSY: return "the level store is busy: another program is writing it; try again";
-    case STORE_IO_ERROR: return "a read or write failed during the rewrite (disk full?)";
+    case StoreStatus::BUSY: return "the level store is busy: another program is writing it; try again";
+    case StoreStatus::IO_ERROR: return "a read or write failed during the rewrite (disk full?)";
   }
   return "unknown fault";
 }
@@ -74,31 +74,31 @@ static void say_fault(char* why, size_t why_size, const char* format, int a = 0,
 }
 
 // The one check of a store's directory, for reads, writes and the tool.
-static int check_directory(int fd, Directory* d, char* why, size_t why_size) {
+static StoreStatus check_directory(int fd, Directory* d, char* why, size_t why_size) {
   uint8_t header[8];
   if (read_all(fd, header, 8) != 8) {
     say_fault(why, why_size, "it is shorter than its header");
-    return STORE_SHORT_HEADER;
+    return StoreStatus::SHORT_HEADER;
   }
   if (memcmp(header, "BURK", 4) != 0) {
     say_fault(why, why_size, "it does not begin with \"BURK\"");
-    return STORE_BAD_MAGIC;
+    return StoreStatus::BAD_MAGIC;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_size > STORE_LARGEST_SIZE) {
     say_fault(why, why_size, "it is far larger than any level store");
-    return STORE_DAMAGED;
+    return StoreStatus::DAMAGED;
   }
   int32_t count = int32_t(be32(header + 4));
   if (count < 0 || count > STORE_RECORDS) {
     say_fault(why, why_size, "its directory has %d entries (at most 800)", count);
-    return STORE_DAMAGED;
+    return StoreStatus::DAMAGED;
   }
   int64_t data_start = 8 + 8 * int64_t(count);
   uint8_t raw[8 * STORE_RECORDS];
   if (data_start > st.st_size || read_all(fd, raw, size_t(8 * count)) != 8 * count) {
     say_fault(why, why_size, "its directory runs past the end of the file");
-    return STORE_DAMAGED;
+    return StoreStatus::DAMAGED;
   }
   d->count = count;
   d->file_size = st.st_size;
@@ -115,7 +115,7 @@ static int check_directory(int fd, Directory* d, char* why, size_t why_size) {
     if (offset == 0) continue;
     if (offset < data_start || length < 0 || int64_t(offset) + length > st.st_size) {
       say_fault(why, why_size, "record %d lies outside the data of the file", i);
-      return STORE_DAMAGED;
+      return StoreStatus::DAMAGED;
     }
     present[n++] = {offset, length, i};
   }
@@ -130,36 +130,36 @@ static int check_directory(int fd, Directory* d, char* why, size_t why_size) {
     if (e.offset < end) {
       if (e.length > 0) say_fault(why, why_size, "records %d and %d overlap", present[last].index, e.index);
       else say_fault(why, why_size, "the empty record %d points inside record %d", e.index, present[last].index);
-      return STORE_DAMAGED;
+      return StoreStatus::DAMAGED;
     }
     if (e.length > 0) {
       end = int64_t(e.offset) + e.length;
       last = k;
     }
   }
-  return 0;
+  return StoreStatus::OK;
 }
 
-int check_store(const char* path, char* why, size_t why_size) {
-  int status = FILE_OK;
+StoreStatus check_store(const char* path, char* why, size_t why_size) {
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
   if (fd < 0) {
-    say_fault(why, why_size, status == FILE_NOT_REGULAR ? "it is not a regular file (a FIFO, a device or a directory)"
+    say_fault(why, why_size, status == FileStatus::NOT_REGULAR ? "it is not a regular file (a FIFO, a device or a directory)"
                                                   : "it cannot be opened");
-    return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN;
+    return status == FileStatus::NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN;
   }
   static Directory d;
-  int result = check_directory(fd, &d, why, why_size);
+  const StoreStatus result = check_directory(fd, &d, why, why_size);
   close(fd);
   return result;
 }
 
-int open_store_reader(StoreReader* reader, const char* path) {
-  int status = FILE_OK;
+StoreStatus open_store_reader(StoreReader* reader, const char* path) {
+  FileStatus status = FileStatus::OK;
   reader->fd = open_regular(path, &status);
-  if (reader->fd < 0) return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN;
-  int result = check_directory(reader->fd, &reader->directory, nullptr, 0);
-  if (result < 0) close_store_reader(reader);
+  if (reader->fd < 0) return status == FileStatus::NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN;
+  const StoreStatus result = check_directory(reader->fd, &reader->directory, nullptr, 0);
+  if (result != StoreStatus::OK) close_store_reader(reader);
   return result;
 }
 
@@ -170,8 +170,8 @@ void close_store_reader(StoreReader* reader) {
 
 int reader_record(const StoreReader& reader, int index, uint8_t* buffer, int max_length) {
   const Directory& d = reader.directory;
-  if (index < 0) return STORE_BAD_INDEX;
-  if (reader.fd < 0) return STORE_CANNOT_OPEN;
+  if (index < 0) return int(StoreStatus::BAD_INDEX);
+  if (reader.fd < 0) return int(StoreStatus::CANNOT_OPEN);
   if (index >= d.count) return 0;
   int32_t offset = d.entry[2 * index];
   int32_t length = d.entry[2 * index + 1];
@@ -185,7 +185,7 @@ int reader_record(const StoreReader& reader, int index, uint8_t* buffer, int max
     got += int(r);
   }
   // The directory said the file holds the whole record.
-  return got == n ? got : STORE_IO_ERROR;
+  return got == n ? got : int(StoreStatus::IO_ERROR);
 }
 
 bool write_new_store(int fd, const StoreChange* records, int count) {
@@ -215,13 +215,13 @@ bool write_new_store(int fd, const StoreChange* records, int count) {
 }
 
 int64_t store_records_end(const char* path) {
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
-  if (fd < 0) return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN;
+  if (fd < 0) return int(status == FileStatus::NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN);
   static Directory d;
-  int result = check_directory(fd, &d, nullptr, 0);
+  const StoreStatus result = check_directory(fd, &d, nullptr, 0);
   close(fd);
-  if (result < 0) return result;
+  if (result != StoreStatus::OK) return int(result);
   int64_t end = 8 + 8 * int64_t(d.count);
   for (int i = 0; i < d.count; i++)
     if (d.entry[2 * i] != 0) end = std::max(end, int64_t(d.entry[2 * i]) + d.entry[2 * i + 1]);
@@ -229,11 +229,11 @@ int64_t store_records_end(const char* path) {
 }
 
 int read_record(const LevelStore& store, int index, uint8_t* buffer, int max_length) {
-  if (index < 0) return STORE_BAD_INDEX;
+  if (index < 0) return int(StoreStatus::BAD_INDEX);
   StoreReader reader;
-  int result = open_store_reader(&reader, store.path);
-  if (result < 0) return result;
-  result = reader_record(reader, index, buffer, max_length);
+  const StoreStatus opened = open_store_reader(&reader, store.path);
+  if (opened != StoreStatus::OK) return int(opened);
+  const int result = reader_record(reader, index, buffer, max_length);
   close_store_reader(&reader);
   return result;
 }
@@ -318,14 +318,14 @@ static bool rewrite(int store, int temp, const Directory& d, const StoreChange* 
   return true;
 }
 
-static int store_code(int file_status, int otherwise) {
+static StoreStatus store_code(FileStatus file_status, StoreStatus otherwise) {
   switch (file_status) {
-    case FILE_OK: return 0;
-    case FILE_IS_LINK: case FILE_NOT_REGULAR: return STORE_NOT_REGULAR;
-    case FILE_READ_ONLY: return STORE_READ_ONLY;
-    case FILE_IN_WAY: return STORE_TEMP_IN_WAY;
+    case FileStatus::OK: return StoreStatus::OK;
+    case FileStatus::IS_LINK: case FileStatus::NOT_REGULAR: return StoreStatus::NOT_REGULAR;
+    case FileStatus::READ_ONLY: return StoreStatus::READ_ONLY;
+    case FileStatus::IN_WAY: return StoreStatus::TEMP_IN_WAY;
+    default: return otherwise;
   }
-  return otherwise;
 }
 
 // --- The writer's lock ----------------------------------------------------------
@@ -338,16 +338,16 @@ static int64_t monotonic_ms() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-int lock_store(LevelStore& store) {
+StoreStatus lock_store(LevelStore& store) {
   if (store.lock_depth > 0) {
     store.lock_depth++;
-    return 0;
+    return StoreStatus::OK;
   }
   const int64_t deadline = monotonic_ms() + store_wait_ms;
   for (;;) {
-    int status = FILE_OK;
+    FileStatus status = FileStatus::OK;
     int fd = open_regular(store.path, &status);
-    if (fd < 0) return status == FILE_NOT_REGULAR ? STORE_NOT_REGULAR : STORE_CANNOT_OPEN_FOR_WRITE;
+    if (fd < 0) return status == FileStatus::NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN_FOR_WRITE;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // The writer before us may have renamed a new store over the file we
       // locked: then the lock is on a name no one uses any more.
@@ -356,7 +356,7 @@ int lock_store(LevelStore& store) {
           held.st_ino == now.st_ino) {
         store.lock_fd = fd;
         store.lock_depth = 1;
-        return 0;
+        return StoreStatus::OK;
       }
       close(fd);
     } else {
@@ -364,10 +364,10 @@ int lock_store(LevelStore& store) {
       close(fd);
       if (e != EWOULDBLOCK && e != EINTR) {
         store.lock_depth = 1;   // a file system without flock: the one writer there is assumed
-        return 0;
+        return StoreStatus::OK;
       }
     }
-    if (monotonic_ms() >= deadline) return STORE_BUSY;
+    if (monotonic_ms() >= deadline) return StoreStatus::BUSY;
     usleep(5000);
   }
 }
@@ -381,9 +381,9 @@ void unlock_store(LevelStore& store) {
 bool remove_stale_store_temp(LevelStore& store) {
   int saved = store_wait_ms;
   store_wait_ms = 0;
-  int locked = lock_store(store);
+  const StoreStatus locked = lock_store(store);
   store_wait_ms = saved;
-  if (locked < 0) return false;
+  if (locked != StoreStatus::OK) return false;
   // Only the lock holder makes levels.new: one there now was left by a
   // writer that was killed.
   bool removed = remove_stale_temp(store.temp_path);
@@ -392,45 +392,47 @@ bool remove_stale_store_temp(LevelStore& store) {
   return removed;
 }
 
-static int write_records_locked(const LevelStore& store, const StoreChange* changes, int n_changes, int64_t added);
+static StoreStatus write_records_locked(const LevelStore& store, const StoreChange* changes, int n_changes,
+                                        int64_t added);
 
-int write_records(LevelStore& store, const StoreChange* changes, int n_changes) {
-  if (n_changes < 1 || n_changes > STORE_MAX_CHANGES) return STORE_BAD_INDEX;
+StoreStatus write_records(LevelStore& store, const StoreChange* changes, int n_changes) {
+  if (n_changes < 1 || n_changes > STORE_MAX_CHANGES) return StoreStatus::BAD_INDEX;
   int64_t added = 0;
   for (int c = 0; c < n_changes; c++) {
     const StoreChange& ch = changes[c];
-    if (ch.index < 0 || ch.index >= STORE_RECORDS) return STORE_BAD_INDEX;
+    if (ch.index < 0 || ch.index >= STORE_RECORDS) return StoreStatus::BAD_INDEX;
     for (int k = 0; k < c; k++)
-      if (changes[k].index == ch.index) return STORE_BAD_INDEX;
-    if (ch.length < 0 || (ch.length > 0 && !ch.data)) return STORE_BAD_LENGTH;
+      if (changes[k].index == ch.index) return StoreStatus::BAD_INDEX;
+    if (ch.length < 0 || (ch.length > 0 && !ch.data)) return StoreStatus::BAD_LENGTH;
     added += ch.length;
   }
-  if (added > STORE_LARGEST_SIZE) return STORE_BAD_LENGTH;
-  int locked = lock_store(store);
-  if (locked < 0) return locked;
-  int result = write_records_locked(store, changes, n_changes, added);
+  if (added > STORE_LARGEST_SIZE) return StoreStatus::BAD_LENGTH;
+  const StoreStatus locked = lock_store(store);
+  if (locked != StoreStatus::OK) return locked;
+  const StoreStatus result = write_records_locked(store, changes, n_changes, added);
   unlock_store(store);
   return result;
 }
 
-static int write_records_locked(const LevelStore& store, const StoreChange* changes, int n_changes, int64_t added) {
+static StoreStatus write_records_locked(const LevelStore& store, const StoreChange* changes, int n_changes,
+                                        int64_t added) {
   // The store itself: a regular file (not a link, which the rename would
   // replace) that we may write.
   struct stat old;
-  int replaceable = check_replaceable(store.path, &old);
-  if (replaceable == FILE_OK && old.st_mode == 0) return STORE_CANNOT_OPEN_FOR_WRITE;
+  const FileStatus replaceable = check_replaceable(store.path, &old);
+  if (replaceable == FileStatus::OK && old.st_mode == 0) return StoreStatus::CANNOT_OPEN_FOR_WRITE;
   int file = -1;
-  if (replaceable != FILE_IS_LINK && replaceable != FILE_NOT_REGULAR) {
-    int status = FILE_OK;
+  if (replaceable != FileStatus::IS_LINK && replaceable != FileStatus::NOT_REGULAR) {
+    FileStatus status = FileStatus::OK;
     file = open_regular(store.path, &status);
-    if (file < 0) return store_code(status, STORE_CANNOT_OPEN_FOR_WRITE);
+    if (file < 0) return store_code(status, StoreStatus::CANNOT_OPEN_FOR_WRITE);
   }
   static Directory d;
-  int checked = file < 0 ? 0 : check_directory(file, &d, nullptr, 0);
-  if (file < 0 || checked < 0 || replaceable != FILE_OK) {
+  const StoreStatus checked = file < 0 ? StoreStatus::OK : check_directory(file, &d, nullptr, 0);
+  if (file < 0 || checked != StoreStatus::OK || replaceable != FileStatus::OK) {
     if (file >= 0) close(file);
     // A store that is no store at all is reported as such first.
-    return checked < 0 ? checked : store_code(replaceable, STORE_CANNOT_OPEN_FOR_WRITE);
+    return checked != StoreStatus::OK ? checked : store_code(replaceable, StoreStatus::CANNOT_OPEN_FOR_WRITE);
   }
   int new_count = d.count;
   int64_t dropped = 0;   // the old copies of the changed records
@@ -441,15 +443,15 @@ static int write_records_locked(const LevelStore& store, const StoreChange* chan
   }
   if (d.file_size + 8 * (new_count - d.count) + added - dropped > STORE_LARGEST_SIZE) {
     close(file);
-    return STORE_BAD_LENGTH;
+    return StoreStatus::BAD_LENGTH;
   }
 
   Replacement r;
-  int begun = begin_replace(&r, store.path, store.temp_path, &old, 0600);
-  if (begun != FILE_OK) {
+  const FileStatus begun = begin_replace(&r, store.path, store.temp_path, &old, 0600);
+  if (begun != FileStatus::OK) {
     close(file);
-    if (begun == FILE_IN_WAY) log_message("%s is in the way and not ours to remove\n", store.temp_path);
-    return store_code(begun, STORE_CANNOT_CREATE_TEMP);
+    if (begun == FileStatus::IN_WAY) log_message("%s is in the way and not ours to remove\n", store.temp_path);
+    return store_code(begun, StoreStatus::CANNOT_CREATE_TEMP);
   }
   if (r.removed_stale) log_message("removed the stale %s\n", store.temp_path);
   bool ok = lseek(file, 8 + 8 * off_t(d.count), SEEK_SET) >= 0 && rewrite(file, r.fd, d, changes, n_changes);
@@ -457,34 +459,35 @@ static int write_records_locked(const LevelStore& store, const StoreChange* chan
   if (!ok) {
     // The store was only read; the half-written copy is of no use.
     abandon_replace(&r);
-    return STORE_IO_ERROR;
+    return StoreStatus::IO_ERROR;
   }
   log_message("trying to rename %s to %s\n", store.temp_path, store.path);
-  int finished = finish_replace(&r);
-  if (finished == FILE_CANNOT_RENAME) {
+  const FileStatus finished = finish_replace(&r);
+  if (finished == FileStatus::CANNOT_RENAME) {
     log_message("Error renaming %s to %s code was %d\n", store.temp_path, store.path, -1);
-    return STORE_CANNOT_OPEN;
+    return StoreStatus::CANNOT_OPEN;
   }
-  return finished == FILE_OK ? 0 : STORE_IO_ERROR;
+  return finished == FileStatus::OK ? StoreStatus::OK : StoreStatus::IO_ERROR;
 }
 
-int write_record(LevelStore& store, int index, const uint8_t* data, int length) {
+StoreStatus write_record(LevelStore& store, int index, const uint8_t* data, int length) {
   StoreChange change = {index, data, length};
   return write_records(store, &change, 1);
 }
 
-int write_level_layout(LevelStore& store, int level, const uint8_t* packed) {
-  if (level < 1 || 2 * level > STORE_RECORDS) return STORE_BAD_INDEX;
-  int locked = lock_store(store);
-  if (locked < 0) return locked;
+StoreStatus write_level_layout(LevelStore& store, int level, const uint8_t* packed, bool* movie_deleted) {
+  if (movie_deleted) *movie_deleted = false;
+  if (level < 1 || 2 * level > STORE_RECORDS) return StoreStatus::BAD_INDEX;
+  const StoreStatus locked = lock_store(store);
+  if (locked != StoreStatus::OK) return locked;
   uint8_t probe[1];
   int had_movie = read_record(store, movie_record(level), probe, 1);
   // The movie goes first in the list so the layout is the last record written.
   const StoreChange changes[2] = {{movie_record(level), nullptr, 0}, {layout_record(level), packed, PACKED_LEVEL_SIZE}};
-  int result = write_records(store, changes, 2);
+  const StoreStatus result = write_records(store, changes, 2);
   unlock_store(store);
-  if (result < 0) return result;
-  return had_movie > 0 ? LAYOUT_STORED_MOVIE_DELETED : LAYOUT_STORED;
+  if (result == StoreStatus::OK && movie_deleted) *movie_deleted = had_movie > 0;
+  return result;
 }
 
 bool name_store(LevelStore& store, const char* path) {

@@ -126,7 +126,7 @@ void show_menu(Game& game) {
   update_screen();
 }
 
-void menu_not_saved(const char* what, const char* path, int status) {
+void menu_not_saved(const char* what, const char* path, FileStatus status) {
   tell_not_saved(NOT_SAVED_Y, what, "%s %s", path, file_status_text(status));
 }
 
@@ -151,18 +151,18 @@ void draw_entry() {
 }
 
 void end_screen(Game& game, ScreenDone then) {
-  close_modal();
+  close_modal(game);
   if (then) then(game);
 }
 
 void text_entry_screen(Game& game) {
-  if (window_closing) return end_screen(game, entry.then);
+  if (game.window_closing) return end_screen(game, entry.then);
   bool changed = false;
   // Every key of the frame in order: fast typing loses nothing.
   for (int i = 0; i < pressed_count(); ++i) {
     int key = pressed_key(i);
     if (key == SDLK_x && alt_held()) {
-      quit_requested = true;
+      game.quit_requested = true;
       return;
     }
     if (key == SDLK_ESCAPE) return end_screen(game, entry.then);
@@ -248,7 +248,7 @@ void cancel_remapping(Game& game) {
 // earlier step took, is refused and said; one a later step has is swapped
 // with this step's old key.
 void remap_screen(Game& game) {
-  if (window_closing) return cancel_remapping(game);
+  if (game.window_closing) return cancel_remapping(game);
   if (pressed_count() == 0) return;
   int key = first_pressed();
   if (key == SDLK_ESCAPE) return cancel_remapping(game);
@@ -289,7 +289,7 @@ void remap_screen(Game& game) {
   if (++remapping.step < REMAP_COUNT) return ask_key();
   char path[PATH_SIZE];
   config_path(path, sizeof path);
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   bool written = write_config(path, &status);
   end_screen(game, remapping.then);
   // The new keys act all the same, for this run of the game.
@@ -312,12 +312,12 @@ void edit_text(Game& game, char* text, int max_length, const char* prompt, Scree
   snprintf(entry.prompt, sizeof entry.prompt, "%s", prompt ? prompt : "");
   entry.then = then;
   draw_entry();
-  open_modal(text_entry_screen, true);
+  open_modal(game, text_entry_screen, true);
 }
 
 void enter_player_name(Game& game, ScreenDone then) { edit_text(game, player_name, PLAYER_NAME_LEN, "Enter name:", then); }
 
-void remap_keys(ScreenDone then) {
+void remap_keys(Game& game, ScreenDone then) {
   remapping.step = 0;
   remapping.then = then;
   for (int k = 0; k < REMAP_COUNT; ++k) remapping.saved[k] = *remap_steps[k].binding;
@@ -330,5 +330,5 @@ void remap_keys(ScreenDone then) {
   draw_text_at_cursor("RETURN KEEPS THE KEY SHOWN");
   text_y += 16;
   ask_key();
-  open_modal(remap_screen, true);
+  open_modal(game, remap_screen, true);
 }

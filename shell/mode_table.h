@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The game's modes as a table, and the modal screens that stand in for a
-// mode's frames. Each mode registers its entry; a change of mode (and of
-// the level with it) is made by change_mode alone.
+// mode's frames. Each mode registers its entry. A change of mode (and of
+// the level with it) is asked for (request_mode) and carried out in one
+// place, once the frame's step is done (carry_out_request).
 #pragma once
+#include "shell/mode.h"
+
 #include <cstdint>
 
 struct Game;
-
-// LEVEL_TEST: a run on the level being edited, which goes back to the editor.
-enum class Mode : uint8_t { NONE, MENU, DEMO, PLAY, ANIMATOR, LEVEL_EDITOR, LEVEL_TEST };
-constexpr int MODE_COUNT = 7;
 
 struct ModeEntry {
   void (*enter)(Game& game);       // the mode begins; the level is set already
@@ -22,26 +21,28 @@ struct ModeEntry {
 
 void register_mode(Mode mode, const ModeEntry& entry);
 const ModeEntry& mode_entry(Mode mode);
-Mode mode_now();
+Mode mode_now(const Game& game);
 
-constexpr int SAME_LEVEL = -1;
-// Leaves the mode now, sets the level (unless SAME_LEVEL) and enters the
-// mode given, which may be the same one (a run on another level).
+// Asks for the mode given, which may be the same one (a run on another
+// level), on the level given (unless SAME_LEVEL); then, when given, runs
+// after the mode's enter. A later request of the same frame replaces it.
+void request_mode(Game& game, Mode to, int level = SAME_LEVEL, void (*then)(Game& game) = nullptr);
+// The one place a mode changes: leaves the mode, sets the level, enters the
+// mode asked for and runs its then (again while these ask for another).
+// The frame calls it once its step is done.
+void carry_out_request(Game& game);
+// Outside a frame (start-up, the browser page's own entries): the request
+// carried out at once.
 void change_mode(Game& game, Mode to, int level = SAME_LEVEL);
 // Takes the mode without leaving the old one or entering the new: the run
 // goes on (a demonstration taken over; tests).
-void take_mode(Mode to);
+void take_mode(Game& game, Mode to);
 void init_modes(Game& game);        // every entry's init
 void mode_before_tick(Game& game);  // the mode's before_tick
 void mode_step(Game& game);         // the mode's step
 
-// A modal screen (the tally, name entry, key remapping, the keys page, the
-// wait for an effect to end) takes the place of the mode's frames: its step
-// runs once a frame until it closes itself and goes on with what follows.
+// The game's modal screen (game.modal, shell/mode.h) is opened and closed
+// here.
 using ScreenStep = void (*)(Game& game);
-extern ScreenStep modal_screen;
-extern bool modal_reads_input;   // false: the keys stay queued for what follows
-extern bool window_closing;      // set while a screen's step sees a close request
-extern bool quit_requested;      // a screen's Alt+x: the frame loop ends
-void open_modal(ScreenStep step, bool reads_input);
-void close_modal();
+void open_modal(Game& game, ScreenStep step, bool reads_input);
+void close_modal(Game& game);

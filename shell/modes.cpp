@@ -77,8 +77,8 @@ void start_run(Game& game) {
 void restore_layout(Game& game) { memcpy(game.run.field.map, game.run.field.stored_layout, sizeof game.run.field.map); }
 
 // Both editors are entered from a run or the menu, which end_run leaves.
-void to_animator(Game& game) { change_mode(game, Mode::ANIMATOR); }
-void to_level_editor(Game& game) { change_mode(game, Mode::LEVEL_EDITOR); }
+void to_animator(Game& game) { request_mode(game, Mode::ANIMATOR); }
+void to_level_editor(Game& game) { request_mode(game, Mode::LEVEL_EDITOR); }
 
 // The victory and death effects are heard to their end before the game goes
 // on; frames keep coming meanwhile, the keys wait in the queue.
@@ -87,7 +87,7 @@ Uint32 effect_started;
 
 void effect_wait_screen(Game& game) {
   if (!effects_done(effect_started)) return;
-  close_modal();
+  close_modal(game);
   after_effect(game);
 }
 
@@ -99,13 +99,13 @@ void play_then(Game& game, int effect, void (*next)(Game& game)) {
   }
   after_effect = next;
   effect_started = SDL_GetTicks();
-  open_modal(effect_wait_screen, false);
+  open_modal(game, effect_wait_screen, false);
 }
 
-void next_demonstration(Game& game) { change_mode(game, Mode::DEMO, game.run.level + 1); }
+void next_demonstration(Game& game) { request_mode(game, Mode::DEMO, game.run.level + 1); }
 
 // A missing start level plays on border cells only.
-void play_start_level(Game& game) { change_mode(game, Mode::PLAY, start_level); }
+void play_start_level(Game& game) { request_mode(game, Mode::PLAY, start_level); }
 
 // A player's run begins on the level now set, read anew from the store.
 void begin_play(Game& game) {
@@ -120,21 +120,25 @@ Mode chooser_from;
 void after_chooser(Game& game, Chosen how, int level) {
   clear_screen();   // the chooser's lines above the field too
   if (how == Chosen::PLAY) {
-    change_mode(game, Mode::PLAY, level);
+    request_mode(game, Mode::PLAY, level);
   } else if (how == Chosen::DEMONSTRATE) {
-    change_mode(game, Mode::DEMO, level);
+    request_mode(game, Mode::DEMO, level);
   } else if (chooser_from == Mode::MENU) {
     show_menu(game);
   } else {
-    change_mode(game, chooser_from);
+    request_mode(game, chooser_from);
   }
 }
 
+void chooser_over_menu(Game& game) { open_chooser(game, game.run.level, after_chooser); }
+
 // A run ends first: the chooser is the menu's screen.
 void open_level_chooser(Game& game) {
-  chooser_from = mode_now();
-  if (chooser_from != Mode::MENU) change_mode(game, Mode::MENU);
-  open_chooser(game, game.run.level, after_chooser);
+  chooser_from = mode_now(game);
+  if (chooser_from == Mode::MENU)
+    chooser_over_menu(game);
+  else
+    request_mode(game, Mode::MENU, SAME_LEVEL, chooser_over_menu);
 }
 
 bool chooser_key() { return key_pressed(SDLK_F9); }
@@ -163,8 +167,8 @@ void enter_play_mode(Game& game) {
 }
 
 void end_run(Game& game) {
-  hint_reset();
-  notice_cancel();
+  hint_reset(game);
+  notice_cancel(game);
   stop_all_effects();
   release_sprites(game.run);
   game.run.active = false;
@@ -227,32 +231,32 @@ void take_over(Game& game) {
 
   game.run.tick_state.awaiting_first_move = 1;
   game.run.in_control = true;
-  take_mode(Mode::PLAY);
+  take_mode(game, Mode::PLAY);
   notice_show(game, "YOU HAVE CONTROL NOW", NOTICE_FRAMES);
 }
 
 void menu_mode(Game& game) {
   if (key_pressed(SDLK_F1) || key_pressed(SDLK_SPACE)) {
-    change_mode(game, Mode::PLAY, first_unsolved_level(game));
+    request_mode(game, Mode::PLAY, first_unsolved_level(game));
   } else if (key_pressed(SDLK_F4)) {
     play_start_level(game);
   } else if (key_pressed(SDLK_ESCAPE)) {
-    change_mode(game, Mode::DEMO);
+    request_mode(game, Mode::DEMO);
   } else if (key_pressed(SDLK_F2)) {
     to_animator(game);
   } else if (key_pressed(SDLK_F5)) {
     enter_player_name(game, [](Game& g) {
-      int status = save_player_name();
+      const FileStatus status = save_player_name();
       show_menu(g);
-      if (status == FILE_OK) return;
+      if (status == FileStatus::OK) return;
       char path[PATH_SIZE];
       if (!build_path(path, sizeof path, "player.nam", 0)) snprintf(path, sizeof path, "player.nam");
       menu_not_saved("PLAYER NAME NOT SAVED:", path, status);
     });
   } else if (key_pressed(SDLK_F10)) {
-    remap_keys(show_menu);
+    remap_keys(game, show_menu);
   } else if (keys_help_key_pressed()) {
-    show_keys_help(show_menu);
+    show_keys_help(game, show_menu);
   } else if (chooser_key()) {
     open_level_chooser(game);
   } else if (key_pressed(SDLK_F3)) {
@@ -262,7 +266,7 @@ void menu_mode(Game& game) {
     set_game_speed(next_speed(game_speed));
     char path[PATH_SIZE];
     config_path(path, sizeof path);
-    int status = FILE_OK;
+    FileStatus status = FileStatus::OK;
     bool written = write_config(path, &status);
     show_menu(game);
     if (!written) menu_not_saved("SPEED NOT SAVED:", path, status);
@@ -271,16 +275,18 @@ void menu_mode(Game& game) {
     end_on_display_failure(DisplayStatus::NO_MODE);
 }
 
+// The keys page from a run: the run ends, the keys page shows, the menu after it.
+static void keys_page_over_menu(Game& game) { show_keys_help(game, show_menu); }
+
 void demo_mode(Game& game) {
   if (key_pressed(SDLK_F12) && game.run.level != 0) {
     take_over(game);
   } else if (key_pressed(SDLK_ESCAPE)) {
-    change_mode(game, Mode::PLAY, game.run.level);
+    request_mode(game, Mode::PLAY, game.run.level);
   } else if (key_pressed(SDLK_SPACE)) {
-    change_mode(game, Mode::MENU);
-    show_menu(game);
+    request_mode(game, Mode::MENU, SAME_LEVEL, show_menu);
   } else if (key_pressed(SDLK_F1)) {
-    change_mode(game, Mode::PLAY, first_unsolved_level(game));
+    request_mode(game, Mode::PLAY, first_unsolved_level(game));
   } else if (key_pressed(SDLK_F2)) {
     to_animator(game);
   } else if (key_pressed(SDLK_F3)) {
@@ -288,13 +294,12 @@ void demo_mode(Game& game) {
   } else if (key_pressed(SDLK_F4)) {
     play_start_level(game);
   } else if (keys_help_key_pressed()) {
-    change_mode(game, Mode::MENU);
-    show_keys_help(show_menu);
+    request_mode(game, Mode::MENU, SAME_LEVEL, keys_page_over_menu);
   } else if (chooser_key()) {
     open_level_chooser(game);
   } else if (game.run.level > 0 && previous_level_key()) {
     stop_all_effects();
-    change_mode(game, Mode::DEMO, game.run.level - 1);
+    request_mode(game, Mode::DEMO, game.run.level - 1);
   } else if (game.run.hero_state.escaped || next_level_key()) {
     stop_all_effects();
     if (game.run.hero_state.escaped)
@@ -307,13 +312,13 @@ void demo_mode(Game& game) {
 void play_mode(Game& game) {
   hint_step(game);
   if (key_pressed(SDLK_q) || key_pressed(SDLK_ESCAPE)) {
-    change_mode(game, Mode::DEMO);
+    request_mode(game, Mode::DEMO);
   } else if (key_pressed(SDLK_F2)) {
     to_animator(game);
   } else if (key_pressed(SDLK_F3)) {
     to_level_editor(game);
   } else if (key_pressed(SDLK_F1)) {
-    change_mode(game, Mode::PLAY, first_unsolved_level(game));
+    request_mode(game, Mode::PLAY, first_unsolved_level(game));
   } else if (key_pressed(SDLK_F4)) {
     play_start_level(game);
   } else if (chooser_key()) {
@@ -341,7 +346,8 @@ void play_mode(Game& game) {
 }
 
 void register_game_modes() {
-  // The menu is drawn by whoever goes to it, after the run has ended.
+  // The menu has no enter: whoever goes to it draws it (the request's then),
+  // after the run has ended.
   register_mode(Mode::MENU, ModeEntry{nullptr, menu_mode, end_run, nullptr, nullptr, nullptr});
   register_mode(Mode::DEMO, ModeEntry{enter_demo_mode, demo_mode, end_run, nullptr, nullptr, nullptr});
   register_mode(Mode::PLAY, ModeEntry{begin_play, play_mode, end_run, nullptr, nullptr, nullptr});

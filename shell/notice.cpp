@@ -20,15 +20,12 @@ namespace {
 
 constexpr int WORDS_X = 320 - 8 * (NOTICE_WIDTH / 2);
 constexpr int WORDS_W = 8 * NOTICE_WIDTH;
-constexpr int TEXT_H = 12;
+constexpr int TEXT_H = NOTICE_TEXT_H;
 constexpr int PAGE_FRAMES_BASE = 100;   // a page stays this long, plus
 constexpr int PAGE_FRAMES_PER_CHAR = 3; // this much per character on it
 
-// A strip of the screen kept to be put back.
-struct Under {
-  bool saved;
-  uint8_t pixels[TEXT_H][WORDS_W];
-};
+using Under = NoticeUnder;
+using Notice = NoticeWords;
 
 void save_under_words(Under& u) {
   u.saved = false;
@@ -64,37 +61,13 @@ void draw_words(const char* text) {
   update_rect(WORDS_X, NOTICE_Y, WORDS_W, TEXT_H);
 }
 
-struct Notice {
-  int frames_left;   // 0: no notice
-  Mode mode;         // the notice belongs to this mode, this modal
-  ScreenStep modal;  // screen (or none) and,
-  bool in_run;       // when set, to the run then going on
-  Under under;       // outside a run: what the words cover
-  char hint[LEVEL_HINT_MAX + 1];
-  int page_at;       // where the page shown now starts in hint
-  int page_end;      // and where the next one starts
-  int page_frames_left;
-};
-Notice notice;
-
-// What the pause covers: the bottom line and the hint's lines.
-constexpr int PAUSE_H = SCREEN_HEIGHT - NOTICE_Y;
-static_assert(HINT_Y + 12 * HINT_LINES <= SCREEN_HEIGHT, "the hint's lines fit under the field");
-static_assert(HINT_WIDTH * 8 <= SCREEN_WIDTH, "a line of the hint fits the screen");
-struct PauseUnder {
-  bool saved;
-  uint8_t pixels[PAUSE_H][SCREEN_WIDTH];
-};
-PauseUnder pause_under;
-bool pause_shown;
-
 void wipe_hint_line(Game& game) {
   char blank[SCREEN_WIDTH / 8 + 1];
   memset(blank, ' ', sizeof blank - 1);
   blank[sizeof blank - 1] = 0;
   for (int k = 0; k < HINT_LINES; ++k) draw_text(blank, 0, HINT_Y + 12 * k, white_index);
   // The icons of the bottom line reach into the first line.
-  if (game.run.active && !modal_screen) redraw_icons();
+  if (game.run.active && !game.modal.step) redraw_icons();
   update_rect(0, NOTICE_Y - 4, SCREEN_WIDTH, SCREEN_HEIGHT - (NOTICE_Y - 4));
 }
 
@@ -134,6 +107,7 @@ void draw_hint_lines(const char* hint, int at, int end) {
 }
 
 void draw_hint_page(Game& game) {
+  Notice& notice = game.notice.words;
   wipe_hint_line(game);
   draw_hint_lines(notice.hint, notice.page_at, notice.page_end);
 }
@@ -150,19 +124,20 @@ bool level_words(Game& game, char* name, size_t name_size, char* hint, size_t hi
 }
 
 void begin(Game& game, int frames) {
+  Notice& notice = game.notice.words;
   // A notice shown over another one outside a run keeps the first one's
   // picture of what lies under them both.
-  bool keep_under = notice.frames_left > 0 && !notice.in_run && notice.mode == mode_now() &&
-                    notice.modal == modal_screen;
+  bool keep_under = notice.frames_left > 0 && !notice.in_run && notice.mode == mode_now(game) &&
+                    notice.modal == game.modal.step;
   if (notice.frames_left > 0 && notice.hint[0] && notice.in_run) wipe_hint_line(game);
   Under under = notice.under;
   notice = Notice{};
   if (keep_under) notice.under = under;
   notice.frames_left = frames;
-  notice.mode = mode_now();
-  notice.modal = modal_screen;
+  notice.mode = mode_now(game);
+  notice.modal = game.modal.step;
   // Over a modal screen the words cover that screen, not the run's line.
-  notice.in_run = game.run.active && !modal_screen;
+  notice.in_run = game.run.active && !game.modal.step;
   if (!notice.in_run && !notice.under.saved) save_under_words(notice.under);
 }
 
@@ -175,6 +150,7 @@ void notice_show(Game& game, const char* text, int frames) {
 }
 
 void notice_level(Game& game) {
+  Notice& notice = game.notice.words;
   refresh_level_names();   // words imported while the game runs show at once
   // Whatever the last run showed ends with it.
   if (notice.frames_left > 0 && notice.in_run && notice.hint[0]) wipe_hint_line(game);
@@ -201,9 +177,10 @@ void notice_level(Game& game) {
 }
 
 void notice_step(Game& game) {
+  Notice& notice = game.notice.words;
   if (notice.frames_left <= 0) return;
-  if (notice.mode != mode_now() || notice.modal != modal_screen ||
-      notice.in_run != (game.run.active && !modal_screen)) {
+  if (notice.mode != mode_now(game) || notice.modal != game.modal.step ||
+      notice.in_run != (game.run.active && !game.modal.step)) {
     notice = Notice{};   // its screen is gone
     return;
   }
@@ -225,33 +202,34 @@ void notice_step(Game& game) {
   notice = Notice{};
 }
 
-void notice_cancel() {
+void notice_cancel(Game& game) {
+  Notice& notice = game.notice.words;
   notice = Notice{};
-  pause_shown = false;
-  pause_under.saved = false;
+  game.notice.pause_shown = false;
+  game.notice.pause_under.saved = false;
 }
 
 void notice_pause(Game& game, bool now_paused) {
-  if (now_paused == pause_shown) return;
-  pause_shown = now_paused;
+  if (now_paused == game.notice.pause_shown) return;
+  game.notice.pause_shown = now_paused;
   if (!now_paused) {
-    if (!pause_under.saved || !screen) return;
-    pause_under.saved = false;
+    if (!game.notice.pause_under.saved || !screen) return;
+    game.notice.pause_under.saved = false;
     for (int r = 0; r < PAUSE_H; ++r) {
       uint8_t* row = screen_row(NOTICE_Y + r);
       if (!row) return;
-      memcpy(row, pause_under.pixels[r], SCREEN_WIDTH);
+      memcpy(row, game.notice.pause_under.pixels[r], SCREEN_WIDTH);
     }
     update_rect(0, NOTICE_Y, SCREEN_WIDTH, PAUSE_H);
     return;
   }
-  pause_under.saved = false;
+  game.notice.pause_under.saved = false;
   if (screen) {
     for (int r = 0; r < PAUSE_H; ++r) {
       const uint8_t* row = screen_row(NOTICE_Y + r);
       if (!row) break;
-      memcpy(pause_under.pixels[r], row, SCREEN_WIDTH);
-      pause_under.saved = r == PAUSE_H - 1;
+      memcpy(game.notice.pause_under.pixels[r], row, SCREEN_WIDTH);
+      game.notice.pause_under.saved = r == PAUSE_H - 1;
     }
   }
   // A paused run shows what its level asks of the player.
@@ -292,7 +270,8 @@ void tell_not_saved(int y, const char* what, const char* why_format, ...) {
   update_rect(0, y, SCREEN_WIDTH, text_y - y);
 }
 
-const char* notice_hint_page() {
+const char* notice_hint_page(const Game& game) {
+  const Notice& notice = game.notice.words;
   static char page[HINT_LINES * (HINT_WIDTH + 1)];
   if (notice.frames_left <= 0 || !notice.hint[0]) return "";
   snprintf(page, sizeof page, "%.*s", notice.page_end - notice.page_at, notice.hint + notice.page_at);
@@ -301,4 +280,4 @@ const char* notice_hint_page() {
   return page;
 }
 
-int notice_frames_left() { return notice.frames_left; }
+int notice_frames_left(const Game& game) { return game.notice.words.frames_left; }

@@ -4,13 +4,10 @@
 // take-over, a screen capture; and the pause word while frames stand still.
 // They are pictures only: nothing of a run depends on them.
 #pragma once
+#include "shell/notice_state.h"
+
 struct Game;
 
-constexpr int NOTICE_WIDTH = 32;      // characters of the centred bottom words
-constexpr int NOTICE_Y = 444;         // the bottom line
-constexpr int HINT_Y = 456;           // the hint's first line, under the bottom line
-constexpr int HINT_LINES = 2;         // lines of one page of the hint, 12 pixels apart
-constexpr int HINT_WIDTH = 80;        // characters of a line of the hint
 constexpr int NOTICE_FRAMES = 150;    // about three seconds at normal speed
 constexpr const char* PAUSE_WORDS = "PAUSED - PRESS P";
 
@@ -26,7 +23,7 @@ void notice_level(Game& game);
 void notice_step(Game& game);
 // Forgets the notice and the pause word without drawing (the screen is
 // being redrawn, or the program starts over).
-void notice_cancel();
+void notice_cancel(Game& game);
 // The pause words, with the level's name and the first page of its hint
 // while a run is paused: drawn when paused turns true, what was under them
 // put back when it turns false. Called by the frame's wait as often as it likes.
@@ -39,5 +36,5 @@ void tell_not_saved(int y, const char* what, const char* why_format, ...)
     __attribute__((format(printf, 3, 4)));
 // The hint page shown now (its lines joined by a blank), and frames the
 // notice still has (tests).
-const char* notice_hint_page();
-int notice_frames_left();
+const char* notice_hint_page(const Game& game);
+int notice_frames_left(const Game& game);

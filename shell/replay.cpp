@@ -19,7 +19,7 @@ static bool begin(Game& game, int level, bool demo, int phase) {
   if (load_level(game, level) != LevelLoad::OK) return false;
   clear_sprites(game.run);
   game.run.in_control = !demo;
-  frame_counter = uint8_t(phase < 0 ? 0 : phase);
+  game.frame_counter = uint8_t(phase < 0 ? 0 : phase);
   game.run.active = true;
   begin_game_run(game);
   if (demo && game.movie.movie_length <= 0) {
@@ -131,11 +131,11 @@ void format_replay(const ReplayResult& r, char* out, size_t out_size) {
            r.level, outcome, r.ticks, r.score, r.stored_score, r.flashing, r.hidden, r.penalties);
 }
 
-int game_open_store(Game& game, const char* path) {
+StoreStatus game_open_store(Game& game, const char* path) {
   game_close_store(game);
-  if (!name_store(game.store, path)) return STORE_CANNOT_OPEN;
-  const int opened = open_store_reader(&game.reader, path);
-  game.reader_open = opened == 0;
+  if (!name_store(game.store, path)) return StoreStatus::CANNOT_OPEN;
+  const StoreStatus opened = open_store_reader(&game.reader, path);
+  game.reader_open = opened == StoreStatus::OK;
   return opened;
 }
 

@@ -2,6 +2,7 @@
 // Headless runs: the game's own rule code driven without a display, for
 // replays, tests, the tool and the solver.
 #pragma once
+#include "shell/level_store.h"
 #include "shell/replay_result.h"
 
 #include <cstddef>
@@ -41,8 +42,8 @@ bool replay_tick(Run& run, MovieState& m, ReplayProgress* progress);
 void format_replay(const ReplayResult& result, char* out, size_t out_size);
 
 // A demonstration on a Game of one's own, from the store it opened.
-// Makes path the game's store and opens it: 0 or a store code (store_error_text).
-int game_open_store(Game& game, const char* path);
+// Makes path the game's store and opens it.
+StoreStatus game_open_store(Game& game, const char* path);
 void game_close_store(Game& game);
 // Begins a demonstration of the level's movie from the game's store (level
 // 0: the built-in one); false when the level or its movie cannot be read.

@@ -9,7 +9,7 @@
 
 void show_run_start(Game& game) {
   draw_field(game.run);
-  status_text(game, game.run);
+  status_text(game);
   status_refresh(game.run);
   update_sprites(game.run);
   save_under_sprites(game.run);

@@ -10,16 +10,16 @@
 
 #include <cstring>
 
-int store_movie(Game& game) {
+StoreStatus store_movie(Game& game) {
   uint8_t* buf = game.movie.movie_buffer;
   uint32_t s = uint32_t(game.run.scoring.score);
   for (int k = 0; k < 4; k++) buf[k] = uint8_t(s >> (8 * k));
   size_t n = strnlen(player_name, 16);
   memset(buf + 4, 0, 16);
   memcpy(buf + 4, player_name, n);
-  if (game.run.level < 1 || game.run.level > LEVEL_COUNT) return 0;
+  if (game.run.level < 1 || game.run.level > LEVEL_COUNT) return StoreStatus::OK;
   int c = game.movie.movie_cursor;
-  if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return 0;
+  if (c < MOVIE_HEADER || c + 1 >= MOVIE_CAPACITY) return StoreStatus::OK;
   return write_record(game.store, movie_record(game.run.level), buf, c + 2);
 }
 
@@ -42,11 +42,13 @@ static bool stored_best_stands(Game& game) {
   return !(game.run.scoring.score > best_score || (game.run.scoring.score == best_score && game.run.scoring.game_ticks < best_ticks));
 }
 
-int store_best_run(Game& game) {
-  if (game.run.level < 1 || game.run.level > LEVEL_COUNT) return RUN_STORED;   // level 0 is never written
-  int locked = lock_store(game.store);
-  if (locked < 0) return locked;
-  int result = stored_best_stands(game) ? RUN_NOT_BETTER : store_movie(game);
+StoreStatus store_best_run(Game& game, bool* not_better) {
+  *not_better = false;
+  if (game.run.level < 1 || game.run.level > LEVEL_COUNT) return StoreStatus::OK;   // level 0 is never written
+  const StoreStatus locked = lock_store(game.store);
+  if (locked != StoreStatus::OK) return locked;
+  *not_better = stored_best_stands(game);
+  const StoreStatus result = *not_better ? StoreStatus::OK : store_movie(game);
   unlock_store(game.store);
   return result;
 }

@@ -209,12 +209,12 @@ static void reset_start_state(Game& game) {
   game.run.level = start_level = 1;
   pending_ticks = -50;
   paused = false;
-  frame_counter = 0;
+  game.frame_counter = 0;
   pointer_x = pointer_y = pointer_buttons = pointer_clicks = 0;
   set_game_speed(NORMAL_SPEED);
-  modal_screen = nullptr;
-  modal_reads_input = window_closing = quit_requested = false;
-  notice_cancel();
+  close_modal(game);
+  game.window_closing = game.quit_requested = false;
+  notice_cancel(game);
 }
 
 void choose_player_name() {
@@ -241,7 +241,7 @@ int start_up(Game& game, int argc, char** argv) {
   if (set_up_user_files(game) != UserFilesSetUp::READY) fatal_exit(1);
   if (pack_option[0]) {
     char why[PATH_SIZE + 200];
-    if (open_pack(game, pack_option, why, sizeof why) != 0) {
+    if (open_pack(game, pack_option, why, sizeof why) != PackOpen::OK) {
       fprintf(stderr, "burrowkin: cannot open the pack %s: %s\n", pack_option, why);
       log_message("cannot open the pack %s: %s\n", pack_option, why);
       return 1;
@@ -284,18 +284,28 @@ int start_up(Game& game, int argc, char** argv) {
 int burrowkin_main(Game& game, int argc, char** argv) {
   int status = start_up(game, argc, argv);
   if (status >= 0) return status;
+  stop_hints_at_exit(&game);
   start_frame_timer();
   while (!frame_step(game)) {
   }
   stop_frame_timer();
-  hint_shutdown();
+  hint_shutdown(game);
+  stop_hints_at_exit(nullptr);   // the game goes with main()
   if (sound_enabled) sound_close();
   return 0;
 }
 
 
+// The exit handler runs without an argument (from atexit, after fatal_exit
+// or exit): this is the one game whose hint searches it stops, named by
+// burrowkin_main while that game lives.
+static Game* game_at_exit;
+
+void stop_hints_at_exit(Game* game) { game_at_exit = game; }
+
 void exit_handler() {
-  hint_shutdown();   // a search still going on is stopped and joined before the program ends
+  // A search still going on is stopped and joined before the program ends.
+  if (game_at_exit) hint_shutdown(*game_at_exit);
   stop_all_effects();
   if (!end_printed) {
     end_printed = true;
@@ -312,9 +322,6 @@ void exit_handler() {
 // The view shows the player's name under a player's run.
 static const bool name_shown = (shown_player_name = player_name, true);
 
-// While a modal screen reads keys, the pause key is its.
-static bool modal_takes_keys() { return modal_screen && modal_reads_input; }
-static const bool keys_hook_set = (screen_takes_keys = modal_takes_keys, true);
 
 // A fault anywhere below the shell frees the media buffers on its way out.
 static const bool fatal_cleanup_set = (set_fatal_cleanup(free_resources), true);

@@ -30,4 +30,7 @@ int start_up(Game& game, int argc, char** argv);
 void choose_player_name();
 
 void exit_handler();
+// The game whose hint searches exit_handler stops (null: none), named while
+// it lives: the handler is called without an argument.
+void stop_hints_at_exit(Game* game);
 void free_resources();

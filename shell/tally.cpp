@@ -59,23 +59,23 @@ void say_at_save_line(const char* words) {
   update_rect(0, NOT_SAVED_Y, SCREEN_WIDTH, 16);
 }
 
-void tell_refused(Game& game, int result) {
+void tell_refused(Game& game, StoreStatus result) {
   char what[40];
   snprintf(what, sizeof what, "RUN ON LEVEL %04d NOT SAVED:", game.run.level);
   say_at_save_line("");
-  tell_not_saved(NOT_SAVED_Y, what, "%s", store_error_text(result));
+  tell_not_saved(NOT_SAVED_Y, what, "%s", store_status_text(result));
 }
 
 // Stores the run even when it is not better (F12); a failure is said on the
 // tally, which then stays. True when stored (or nothing was to be stored).
 bool stored(Game& game) {
-  if (hint_used()) return true;   // a run the solver helped is no one's best
+  if (hint_used(game)) return true;   // a run the solver helped is no one's best
   save_tries_left = 0;
   int saved_wait = store_wait_ms;
   store_wait_ms = 0;
-  int result = store_movie(game);
+  const StoreStatus result = store_movie(game);
   store_wait_ms = saved_wait;
-  if (result == 0) return true;
+  if (result == StoreStatus::OK) return true;
   tell_refused(game, result);
   return false;
 }
@@ -86,13 +86,14 @@ bool stored(Game& game) {
 void try_save(Game& game, int wait_ms, bool last) {
   int saved_wait = store_wait_ms;
   store_wait_ms = wait_ms;
-  int result = store_best_run(game);
+  bool not_better = false;
+  const StoreStatus result = store_best_run(game, &not_better);
   store_wait_ms = saved_wait;
-  if (result == STORE_BUSY && --save_tries_left > 0 && !last) return;
+  if (result == StoreStatus::BUSY && --save_tries_left > 0 && !last) return;
   save_tries_left = 0;
-  if (result == RUN_STORED) {
+  if (result == StoreStatus::OK && !not_better) {
     say_at_save_line("");
-  } else if (result == RUN_NOT_BETTER) {
+  } else if (result == StoreStatus::OK) {
     log_message("RUN ON LEVEL %04d NOT SAVED: a better run was stored meanwhile\n", game.run.level);
     say_at_save_line("A BETTER RUN WAS STORED MEANWHILE");
   } else {
@@ -104,26 +105,26 @@ void try_save(Game& game, int wait_ms, bool last) {
 // cannot be played), begun as every change of level is.
 void finish_advance(Game& game) {
   const int next = game.run.level + level_step;
-  change_mode(game, Mode::PLAY, level_loadable(game, next) ? next : 1);
+  request_mode(game, Mode::PLAY, level_loadable(game, next) ? next : 1);
 }
 
 // One frame of the tally: it waits for a key to go on.
 void tally_screen(Game& game) {
   if (save_tries_left > 0) {
     // When the program ends after this frame, the run is stored before it does.
-    bool ending = window_closing || (alt_held() && key_pressed(SDLK_x));
+    bool ending = game.window_closing || (alt_held() && key_pressed(SDLK_x));
     try_save(game, ending ? SAVE_WAIT_AT_CLOSE_MS : 0, ending);
     if (save_tries_left > 0) return;   // the keys wait for the answer
   }
-  if (window_closing) {
+  if (game.window_closing) {
     // the program ends after this frame; the level still moves on
   } else if (key_pressed(SDLK_F12)) {
     if (!stored(game)) return;   // the player reads why, then goes on
   } else if (!key_pressed(SDLK_SPACE) && !key_pressed(SDLK_ESCAPE)) {
-    if (alt_held() && key_pressed(SDLK_x)) quit_requested = true;
+    if (alt_held() && key_pressed(SDLK_x)) game.quit_requested = true;
     return;
   }
-  close_modal();
+  close_modal(game);
   clear_screen();
   finish_advance(game);
 }
@@ -157,7 +158,7 @@ void show_tally(Game& game) {
 
   bool tied = game.run.scoring.score == game.movie.best_score;
   bool better = game.run.scoring.score > game.movie.best_score || (tied && game.run.scoring.game_ticks < game.movie.best_ticks);
-  if (hint_used()) {
+  if (hint_used(game)) {
     line("%s", "");
     line("%s", HINT_USED_WORDS);
   } else if (better) {
@@ -183,7 +184,7 @@ void advance_level(Game& game, bool passed, int step) {
   level_step = step;
   if (passed) {
     show_tally(game);
-    open_modal(tally_screen, true);
+    open_modal(game, tally_screen, true);
   } else {
     finish_advance(game);
   }

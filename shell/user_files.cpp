@@ -60,7 +60,7 @@ static FileCopy copy_fd(int in, int out) {
 }
 
 FileCopy copy_file(const char* source, const char* destination) {
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int in = open_regular(source, &status);
   if (in < 0) return FileCopy::SOURCE_NOT_OPENED;
   // The destination is new: nothing already there, a link least of all, is
@@ -80,17 +80,17 @@ FileCopy copy_file(const char* source, const char* destination) {
 // half-way never leaves half a store that would pass for a whole one.
 // DESTINATION_NOT_CREATED also when anything at all is at the store's name.
 static FileCopy copy_store(Game& game, const char* source) {
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int in = open_regular(source, &status);
   if (in < 0) return FileCopy::SOURCE_NOT_OPENED;
   struct stat old;
-  if (check_replaceable(game.store.path, &old) != FILE_OK || old.st_mode != 0) {
+  if (check_replaceable(game.store.path, &old) != FileStatus::OK || old.st_mode != 0) {
     close(in);
     errno = EEXIST;
     return FileCopy::DESTINATION_NOT_CREATED;
   }
   Replacement r;
-  if (begin_replace(&r, game.store.path, game.store.temp_path, nullptr, 0600) != FILE_OK) {
+  if (begin_replace(&r, game.store.path, game.store.temp_path, nullptr, 0600) != FileStatus::OK) {
     close(in);
     return FileCopy::DESTINATION_NOT_CREATED;
   }
@@ -100,7 +100,7 @@ static FileCopy copy_store(Game& game, const char* source) {
     abandon_replace(&r);
     return result;
   }
-  return finish_replace(&r) == FILE_OK ? FileCopy::OK : FileCopy::WRITE_FAILED;
+  return finish_replace(&r) == FileStatus::OK ? FileCopy::OK : FileCopy::WRITE_FAILED;
 }
 
 // --- Configuration ---------------------------------------------------------------
@@ -178,7 +178,8 @@ static const char* apply_value(const ConfigKey& k, const char* value) {
   }
   if (k.parser == PARSE_TEXT) {
     // A name is a file in the player's or the game's directory, nowhere else.
-    if (const char* fault = plain_file_name_fault(value, SET_NAME_MAX)) return fault;
+    const NameFault fault = plain_file_name_fault(value, SET_NAME_MAX);
+    if (fault != NameFault::NONE) return name_fault_text(fault);
     size_t n = strnlen(value, SET_NAME_MAX);
     memcpy(k.text, value, n);
     k.text[n] = 0;
@@ -211,7 +212,7 @@ void read_config() {
   char path[PATH_SIZE];
   config_path(path, sizeof path);
   snprintf(repaired_file, sizeof repaired_file, "%s", path);
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
   if (fd < 0) return;
 
@@ -380,26 +381,26 @@ constexpr int CONFIG_LINE_MAX = 11 + 1 + SET_NAME_MAX + 1;
 constexpr int CONFIG_WRITE_MAX = CONFIG_KEY_COUNT * CONFIG_LINE_MAX;
 static_assert(SET_NAME_MAX <= VALUE_MAX, "the reader takes in every value the writer writes");
 
-bool replace_file(const char* path, const void* bytes, size_t n, int* status) {
-  int ignored;
-  int& why = status ? *status : ignored;
-  why = FILE_CANNOT_OPEN;
+bool replace_file(const char* path, const void* bytes, size_t n, FileStatus* status) {
+  FileStatus ignored;
+  FileStatus& why = status ? *status : ignored;
+  why = FileStatus::CANNOT_OPEN;
   char temp[PATH_SIZE];
   if (snprintf(temp, sizeof temp, "%s.new", path) >= int(sizeof temp)) return false;
   struct stat old;
-  if ((why = check_replaceable(path, &old)) != FILE_OK) return false;
+  if ((why = check_replaceable(path, &old)) != FileStatus::OK) return false;
   Replacement r;
-  if ((why = begin_replace(&r, path, temp, &old, 0600)) != FILE_OK) return false;
+  if ((why = begin_replace(&r, path, temp, &old, 0600)) != FileStatus::OK) return false;
   if (!write_all(r.fd, bytes, n)) {
     abandon_replace(&r);
-    why = FILE_IO_ERROR;
+    why = FileStatus::IO_ERROR;
     return false;
   }
-  return (why = finish_replace(&r)) == FILE_OK;
+  return (why = finish_replace(&r)) == FileStatus::OK;
 }
 
-bool write_config(const char* path, int* status) {
-  if (status) *status = FILE_IO_ERROR;   // until replace_file says otherwise
+bool write_config(const char* path, FileStatus* status) {
+  if (status) *status = FileStatus::IO_ERROR;   // until replace_file says otherwise
   char text[CONFIG_WRITE_MAX + 1];
   int used = 0;
   for (int k = 6; k < SET_KEYS_END; k++) {
@@ -428,10 +429,10 @@ bool write_config(const char* path, int* status) {
 void load_player_name() {
   char path[PATH_SIZE];
   if (!build_path(path, sizeof path, "player.nam", 0)) return;
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
   if (fd < 0) {
-    if (status != FILE_MISSING) report_refused_file(path, status);
+    if (status != FileStatus::MISSING) report_refused_file(path, status);
     return;
   }
   ssize_t got = read(fd, player_name, PLAYER_NAME_LEN);
@@ -440,13 +441,13 @@ void load_player_name() {
   player_name[PLAYER_NAME_LEN] = 0;
 }
 
-int save_player_name() {
+FileStatus save_player_name() {
   char path[PATH_SIZE];
-  if (!build_path(path, sizeof path, "player.nam", 0)) return FILE_CANNOT_OPEN;
+  if (!build_path(path, sizeof path, "player.nam", 0)) return FileStatus::CANNOT_OPEN;
   // Zero bytes after the name, whatever the buffer held before.
   char name[PLAYER_NAME_LEN] = {};
   memcpy(name, player_name, strnlen(player_name, PLAYER_NAME_LEN));
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   replace_file(path, name, PLAYER_NAME_LEN, &status);
   return status;
 }
@@ -505,9 +506,9 @@ UserFilesSetUp set_up_user_files(Game& game) {
     return UserFilesSetUp::STORE_PATH_TOO_LONG;
   }
 
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   int fd = open_regular(game.store.path, &status);
-  if (fd < 0 && status == FILE_NOT_REGULAR) {
+  if (fd < 0 && status == FileStatus::NOT_REGULAR) {
     // Copying over it would not help: a FIFO or a device is not ours to replace.
     fprintf(stderr, "burrowkin: the level store %s is not a regular file (a FIFO, a device or a directory)\n",
             game.store.path);
@@ -551,7 +552,7 @@ UserFilesSetUp set_up_user_files(Game& game) {
     remove_stale_store_temp(game.store);
     // Say so now: a damaged store is read as empty and never written.
     char why[160];
-    if (check_store(game.store.path, why, sizeof why) == STORE_DAMAGED) {
+    if (check_store(game.store.path, why, sizeof why) == StoreStatus::DAMAGED) {
       fprintf(stderr, "burrowkin: the level store %s is damaged (%s); it is left as it is and not written\n",
               game.store.path, why);
       log_message("%s is damaged: %s\n", game.store.path, why);
@@ -561,7 +562,7 @@ UserFilesSetUp set_up_user_files(Game& game) {
   char path[PATH_SIZE];
   config_path(path, sizeof path);
   fd = open_regular(path, &status);
-  if (fd < 0 && status == FILE_NOT_REGULAR) {
+  if (fd < 0 && status == FileStatus::NOT_REGULAR) {
     fprintf(stderr, "burrowkin: the configuration file %s is not a regular file (a FIFO, a device or a directory)\n",
             path);
     log_message("%s is not a regular file (a FIFO, a device or a directory), exiting\n", path);

@@ -45,11 +45,11 @@ int config_repair_count();
 void tell_config_repairs(const char* program = "burrowkin");
 void take_config_repair_words(char* out, size_t out_size);
 // False when not written; then *status, when given, says why (a FileStatus).
-bool write_config(const char* path, int* status = nullptr);
+bool write_config(const char* path, FileStatus* status = nullptr);
 // Replaces path with the given bytes through path.new and one rename; false
 // when the file cannot be replaced safely or written whole, with the reason
 // (a FileStatus of base/safe_files.h) in *status when given.
-bool replace_file(const char* path, const void* bytes, size_t n, int* status = nullptr);
+bool replace_file(const char* path, const void* bytes, size_t n, FileStatus* status = nullptr);
 void set_default_config();
 constexpr int CONFIG_NAME_MAX = 255;   // characters of config_file_name
 constexpr int PLAYER_NAME_LEN = 16;
@@ -60,8 +60,8 @@ extern char pack_option[1024];
 extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0
 
 void load_player_name();
-// FILE_OK, or why player.nam could not be written.
-int save_player_name();
+// OK, or why player.nam could not be written.
+FileStatus save_player_name();
 // What came of copying a file.
 enum class FileCopy : uint8_t {
   OK,

@@ -140,7 +140,7 @@ class Animator : public ::testing::Test {
   }
   void TearDown() override {
     reset_input();
-    take_mode(Mode::NONE);
+    take_mode(game, Mode::NONE);
     burk_test::leave_temp_dir();
     std::filesystem::remove_all(dir);
   }
@@ -584,9 +584,9 @@ TEST_F(Animator, EscapeMergesTheEditedColoursAndTiles) {
   frame(game);
   click(game, 1, gx(4), gy(4));   // tile 0 of the fixtures, cell (4, 4)
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::ANIMATOR) << "unsaved work: asked first";
+  EXPECT_EQ(mode_now(game), Mode::ANIMATOR) << "unsaved work: asked first";
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   const uint8_t* rgb = gfx_sets[0].cmap + 3 * 201;
   const uint8_t screen_colour = tile_cache[0 * TILE_BYTES + 24 * 4 + 4];
   EXPECT_EQ(std::memcmp(screen_palette + 3 * screen_colour, rgb, 3), 0);
@@ -616,7 +616,7 @@ TEST_F(Animator, UnsavedWorkIsAskedAboutAndASaveSaysWhatItWrote) {
     click(game, 1, gx(3), gy(way.row));
     const uint8_t painted = picture(2, 0, 3, way.row), other = picture(2, 0, 20, way.row);
     EXPECT_FALSE(way.quit(game));
-    EXPECT_EQ(mode_now(), Mode::ANIMATOR);
+    EXPECT_EQ(mode_now(game), Mode::ANIMATOR);
     EXPECT_EQ(bottom_words(), way.words);
     EXPECT_EQ(picture(2, 0, 3, way.row), painted);
     EXPECT_EQ(picture(2, 0, 20, way.row), other);
@@ -630,20 +630,20 @@ TEST_F(Animator, UnsavedWorkIsAskedAboutAndASaveSaysWhatItWrote) {
   // Escape after a change asks first; again, it leaves.
   click(game, 1, gx(7), gy(9));
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::ANIMATOR);
+  EXPECT_EQ(mode_now(game), Mode::ANIMATOR);
   EXPECT_EQ(bottom_words(), ANIMATOR_LEAVE_WARNING);
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   end_run(game);
   // The change is still in memory, unsaved: asked again on the next visit.
   change_mode(game, Mode::ANIMATOR);
   frame(game);
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::ANIMATOR);
+  EXPECT_EQ(mode_now(game), Mode::ANIMATOR);
   // Nothing changed since the last save: Escape leaves, Alt+x quits, at once.
   chord(game, SDLK_LSHIFT, SDLK_l);
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   end_run(game);
   change_mode(game, Mode::ANIMATOR);
   frame(game);

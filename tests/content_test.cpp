@@ -250,8 +250,8 @@ TEST(ContentTest, EveryLevelPassesTheRulesAndRoundTrips) {
     ASSERT_EQ(parse_level_text(text.c_str(), packed, error, sizeof error), 0) << "level " << n << ": " << error;
     memset(game.run.field.map, CELL_BORDER, sizeof game.run.field.map);
     unpack_level(packed, game.run.field.map);
-    const char* rule = validate_level(game.run.field.map, false);
-    EXPECT_EQ(rule, nullptr) << "level " << n << ": " << rule;
+    const LevelRule rule = validate_level(game.run.field.map, false);
+    EXPECT_EQ(rule, LevelRule::PASSES) << "level " << n << ": " << level_rule_text(rule);
     char formatted[400];
     ASSERT_GT(format_level_text(packed, formatted, sizeof formatted), 0);
     EXPECT_EQ(rows_of(formatted), rows_of(text)) << "level " << n;

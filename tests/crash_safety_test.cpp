@@ -176,7 +176,7 @@ namespace {
 // layout with its movie, 'n' new layout without a movie, '?' anything else.
 std::string levels_state(Game& game, const uint8_t* old_layout, const uint8_t* a_layout, const uint8_t* b_layout) {
   char why[160];
-  if (check_store("s.bkl", why, sizeof why) != 0) return std::string("unsound: ") + why;
+  if (check_store("s.bkl", why, sizeof why) != StoreStatus::OK) return std::string("unsound: ") + why;
   name_store(game.store, "s.bkl");
   std::string state;
   const uint8_t* news[2] = {a_layout, b_layout};

@@ -417,7 +417,7 @@ TEST_F(DrawTest, StatusLineIsSeventyTwoCharacters) {
     game.movie.best_ticks = c.best_ticks;
     game.movie.best_seconds = c.best_ticks / 60;
     game.run.scoring.status_dirty = 3;
-    status_text(game, game.run);
+    status_text(game);
     EXPECT_EQ(strlen(view.status_line), 72u) << c.level;
     if (c.line) {
       EXPECT_STREQ(view.status_line, c.line);
@@ -433,7 +433,7 @@ TEST_F(DrawTest, StatusRefreshDrawsOnlyChangedCharacters) {
   game.movie.best_score = game.movie.best_ticks = game.movie.best_seconds = 0;
   game.run.scoring.score = 30000;
   game.run.scoring.game_seconds = 0;
-  status_text(game, game.run);
+  status_text(game);
   status_refresh(game.run);
   EXPECT_FALSE(view.top_line_changed) << "no run, no refresh";
 
@@ -448,7 +448,7 @@ TEST_F(DrawTest, StatusRefreshDrawsOnlyChangedCharacters) {
   EXPECT_FALSE(view.top_line_changed);
   game.run.scoring.score = 29900;
   game.run.scoring.game_seconds = 1;
-  status_text(game, game.run);
+  status_text(game);
   status_refresh(game.run);
   EXPECT_TRUE(view.top_line_changed);
   EXPECT_EQ(read_text(32, 24, 72), "ZEVEL 0012                    SCORE-TIME 29900-0001  BEST 00000-0000.00 ");

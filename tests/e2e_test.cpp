@@ -82,7 +82,7 @@ std::string made_movie(::Game& game, int idle, int phase, const char* name) {
   game.run.level = 0;
   game.run.active = true;
   game.run.in_control = true;
-  frame_counter = static_cast<uint8_t>(phase);
+  game.frame_counter = static_cast<uint8_t>(phase);
   begin_game_run(game);
   for (int t = 0; t < 3000 && !game.run.hero_state.escaped; ++t)
     headless_frame(game, t == 0 ? ACTION_RIGHT : t <= idle ? ACTION_NONE : script_action(game));
@@ -198,16 +198,16 @@ struct Game : ::testing::Test {
   // One frame: a timer tick, then the program's own frame step. While the
   // game waits for an effect to end, frames come at the timer's pace.
   void frame() {
-    if (modal_screen && !modal_reads_input) SDL_Delay(20);
+    if (game.modal.step && !game.modal.reads_input) SDL_Delay(20);
     push_tick();
     ASSERT_FALSE(frame_step(game));
   }
   // A key that opens a modal screen, then that screen's keys, a frame each.
   void modal_frame(int trigger, const std::vector<int>& taps) {
     press(trigger);
-    ASSERT_NE(modal_screen, nullptr);
+    ASSERT_NE(game.modal.step, nullptr);
     for (int sym : taps) press(sym);
-    EXPECT_EQ(modal_screen, nullptr) << "the screen closed";
+    EXPECT_EQ(game.modal.step, nullptr) << "the screen closed";
   }
   void frames(int n) {
     for (int k = 0; k < n; ++k) frame();
@@ -219,7 +219,7 @@ struct Game : ::testing::Test {
   // Frames until the wait for an effect is over, at most a minute of them:
   // the effect plays in real time, slower on a busy machine.
   void effect_wait_ends() {
-    for (int f = 0; f < 3000 && modal_screen; ++f) frame();
+    for (int f = 0; f < 3000 && game.modal.step; ++f) frame();
   }
 
   std::string top_line() { return read_text(32, 24, 72); }
@@ -234,7 +234,7 @@ struct Game : ::testing::Test {
   Picture solve_level_one(Keys& keys, const std::function<void()>& next_frame = {}) {
     Picture picture;
     for (int f = 0; f < 2000 && game.run.level == 1; ++f) {
-      if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
+      if (game.modal.step && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
         keys.hold(0);
         if (read_centred("SAVING...", 380) == "SAVING...") {
           frame();   // the save is answered on a later frame
@@ -278,7 +278,7 @@ int tally_ticks(const std::string& line) {
 
 TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   start(store_of(""));
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 0) << "level 1 has no movie";
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
   EXPECT_EQ(bottom_line().substr(0, 20), "PRESS SPACE FOR MENU");
@@ -288,7 +288,7 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   int last_ticks = 0, last_score = 0;
   // The movie's ticks, then up to a minute of frames for the victory effect.
   for (int f = 0; f < 4392 + 3000; ++f) {
-    if (!modal_screen) {   // not while the victory effect is waited for
+    if (!game.modal.step) {   // not while the victory effect is waited for
       last_ticks = game.run.scoring.game_ticks;
       last_score = game.run.scoring.score;
     }
@@ -300,7 +300,7 @@ TEST_F(Game, FirstStartDemonstratesLevelZeroToTheExitAndComesBack) {
   EXPECT_TRUE(victory.seen) << "the victory effect played";
   EXPECT_FALSE(effect_playing(EFFECT_VICTORY)) << "and was waited for";
   EXPECT_EQ(game.run.level, 0) << "level 1 has no movie: back to level 0";
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
   EXPECT_EQ(top_line().substr(0, 21), "LEVEL 0000 GREY MOLE ");
 }
@@ -309,12 +309,12 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   start(store_of(""), {"-q"});
   frames(3);
   press(SDLK_SPACE);
-  EXPECT_EQ(mode_now(), Mode::MENU);
+  EXPECT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 130), "SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)");
   EXPECT_EQ(read_line(140, 162), "PLAYER:TESTER");
 
   press(SDLK_F1);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 1) << "the first unsolved level";
   EXPECT_EQ(top_line().substr(0, 30), "LEVEL 0001                    ");
   EXPECT_EQ(bottom_line().substr(0, 13), "PLAYER:TESTER");
@@ -355,13 +355,13 @@ TEST_F(Game, PlayerSolvesALevelAndItsMovieReplaysTheSame) {
   EXPECT_EQ(static_cast<uint8_t>(m[20]), phase);
   EXPECT_EQ(movie_ticks(reinterpret_cast<const uint8_t*>(m.data()), static_cast<int>(m.size())), ticks);
   EXPECT_EQ(game.run.level, 2);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0002");
 
   // Escape: level 2 has no movie, so level 0 is shown; F8 steps to level 1,
   // which now has one, and the demonstration plays the run back.
   press(SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 0);
   press(SDLK_F8);
   EXPECT_EQ(game.run.level, 1);
@@ -397,7 +397,7 @@ TEST_F(Game, TakeOverContinuesTheDemonstrationAndStoresTheWholeRun) {
 
   frames(8);          // with the first frame, 9 ticks of the movie
   press(SDLK_F12);   // and its 10th: 1 right, 9 idle
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_TRUE(game.run.in_control);
   EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
   const Actor before = game.run.hero_state.hero;
@@ -450,7 +450,7 @@ TEST_F(Game, TakeOverOfAPlayedOutDemonstrationReplaysTheSame) {
   ASSERT_EQ(game.run.level, 1);
   frames(150);
   press(SDLK_F12);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.scoring.game_ticks, 152) << "30 ticks after the movie ran out";
 
   Keys keys;
@@ -472,7 +472,7 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   start(store_of(""), {"-l", "3"});
   press(SDLK_F4);
   ASSERT_EQ(game.run.level, 3);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   const int start_x = game.run.hero_state.hero.x;
   {
     EffectWatch death(EFFECT_DEATH);
@@ -501,7 +501,7 @@ TEST_F(Game, GivingUpRestartsAtOnceButBeingCaughtPlaysTheDeathFirst) {
   EXPECT_EQ(game.run.hero_state.hero.x, start_x);
   EXPECT_EQ(game.run.hero_state.caught, 0);
   EXPECT_EQ(game.run.level, 3);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
 }
 
 TEST_F(Game, LevelKeysAndTheMouse) {
@@ -522,7 +522,7 @@ TEST_F(Game, LevelKeysAndTheMouse) {
   };
   for (const Step& s : steps) {
     press(s.key);
-    EXPECT_EQ(mode_now(), s.mode) << "key " << s.key;
+    EXPECT_EQ(mode_now(game), s.mode) << "key " << s.key;
     EXPECT_EQ(game.run.level, s.level) << "key " << s.key;
     EXPECT_EQ(top_line().substr(0, 10), "LEVEL 000" + std::to_string(s.level));
   }
@@ -554,9 +554,9 @@ TEST_F(Game, LevelKeysAndTheMouse) {
 TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   start(store_of(made_movie(game, 0, 0, "master")), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   press(SDLK_F9);
-  ASSERT_NE(modal_screen, nullptr);
+  ASSERT_NE(game.modal.step, nullptr);
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
   auto slot_line = [](int slot, int dy) { return trim(read_text(chooser_picture_x(slot) - 4, chooser_picture_y(slot) + dy, 19)); };
   EXPECT_EQ(slot_line(0, 96), "001");
@@ -570,26 +570,26 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 18 OF 34 - LEVEL: 205~");
   EXPECT_EQ(slot_line(0, 110), "FREE FOR YOUR OWN");
   press(SDLK_RETURN);
-  ASSERT_NE(modal_screen, nullptr) << "a free level is not played";
+  ASSERT_NE(game.modal.step, nullptr) << "a free level is not played";
   EXPECT_EQ(read_line(0, 450), "LEVEL 205 IS FREE: MAKE IT IN THE LEVEL EDITOR (F3)");
   press(SDLK_HOME);
   press(SDLK_RIGHT);
   press(SDLK_RIGHT);
   EXPECT_EQ(chooser_selected(), 3);
   press(SDLK_d);
-  EXPECT_NE(modal_screen, nullptr) << "level 3 has no movie to demonstrate";
+  EXPECT_NE(game.modal.step, nullptr) << "level 3 has no movie to demonstrate";
   press(SDLK_3);
   press(SDLK_RETURN);
-  EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(game.modal.step, nullptr);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 3);
   EXPECT_EQ(top_line().substr(0, 10), "LEVEL 0003");
 
   // From play: Escape gives the level back from its start; a click plays.
   press(SDLK_F9);
-  ASSERT_NE(modal_screen, nullptr);
+  ASSERT_NE(game.modal.step, nullptr);
   press(SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 3);
   press(SDLK_F9);
   EXPECT_EQ(chooser_selected(), 3) << "opens on the level played";
@@ -597,18 +597,18 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
   push_mouse_button(SDL_BUTTON_LEFT, true, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
   push_mouse_button(SDL_BUTTON_LEFT, false, chooser_picture_x(1) + 20, chooser_picture_y(1) + 20);
   frame();
-  EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(game.modal.step, nullptr);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 2);
 
   // From the demonstration, D demonstrates a passed level.
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   press(SDLK_F9);
   press(SDLK_1);
   press(SDLK_d);
-  EXPECT_EQ(modal_screen, nullptr);
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(game.modal.step, nullptr);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 1);
 }
 
@@ -617,15 +617,15 @@ TEST_F(Game, LevelChooserPicksByNumberMouseAndKeys) {
 TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 130 + 16 * 17), "?         EVERY KEY: PLAY, DEMO, MENU, EDITORS");
   up_key = SDLK_w;
   dig_left_key = SDLK_KP0;
   for (Mode from : {Mode::MENU, Mode::DEMO}) {
     if (from == Mode::DEMO) press(SDLK_ESCAPE);
-    ASSERT_EQ(mode_now(), from);
+    ASSERT_EQ(mode_now(game), from);
     press(SDLK_SLASH);
-    ASSERT_NE(modal_screen, nullptr);
+    ASSERT_NE(game.modal.step, nullptr);
     std::string page;
     for (int y = 0; y < 480; ++y) page += read_line(0, y) + "\n";
     for (const char* words : {"W, DOWN", "CLIMB UP, DOWN", "KP 0, LEFT ALT", "DIG LEFT, RIGHT",
@@ -633,8 +633,8 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
                               "F7, F8", "P, PAUSE", "PRINT, SYSREQ", "ALT+X, ALT+F4", "F10"})
       EXPECT_NE(page.find(words), std::string::npos) << words << " in\n" << page;
     press(SDLK_a);
-    EXPECT_EQ(modal_screen, nullptr);
-    EXPECT_EQ(mode_now(), Mode::MENU);
+    EXPECT_EQ(game.modal.step, nullptr);
+    EXPECT_EQ(mode_now(game), Mode::MENU);
     EXPECT_EQ(read_line(140, 162).substr(0, 7), "PLAYER:") << "the menu is back";
   }
 }
@@ -642,11 +642,11 @@ TEST_F(Game, EveryKeyOnAPageOneKeyAway) {
 TEST_F(Game, NameEntryAndRemappingChangeTheMenuAndTheFiles) {
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
 
   modal_frame(SDLK_F5, {SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE, SDLK_BACKSPACE,
                         SDLK_BACKSPACE, SDLK_m, SDLK_o, SDLK_l, SDLK_e, SDLK_RETURN});
-  EXPECT_EQ(mode_now(), Mode::MENU);
+  EXPECT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 162), "PLAYER:MOLE");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), std::string("MOLE") + std::string(12, '\0'));
 
@@ -701,7 +701,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
   start(store_of(""), {"-q"});
   ASSERT_TRUE(burk_test::write_file("burk/player.nam", std::string("TESTER") + std::string(10, '\0')));
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   struct Case {
     const char* file;
     int trigger;
@@ -723,7 +723,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
     else
       modal_frame(c.trigger, c.taps);
     chmod(path.c_str(), 0600);
-    EXPECT_EQ(mode_now(), Mode::MENU);
+    EXPECT_EQ(mode_now(game), Mode::MENU);
     EXPECT_EQ(read_line(0, 436), c.what);
     EXPECT_EQ(read_line(0, 452), c.why);
     EXPECT_EQ(burk_test::read_file(path), before);
@@ -742,7 +742,7 @@ TEST_F(Game, MenuChangesThatCannotBeKeptAreSaidNotSaved) {
 TEST_F(Game, NameEntryChangesNothingButTheName) {
   start(store_of(""), {"-q", "-l", "2"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   const std::string config = burk_test::read_file("burk/burkrc");
   const int level = game.run.level;
   const bool full = display_full_screen();
@@ -753,7 +753,7 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
     keys.push_back(k);
   press(SDLK_F5);
   for (int k : keys) press(k);
-  ASSERT_NE(modal_screen, nullptr) << "still typing";
+  ASSERT_NE(game.modal.step, nullptr) << "still typing";
   push_key(SDLK_p, true);   // one more, held across Return,
   press(SDLK_RETURN);
   ASSERT_FALSE(paused);
@@ -761,17 +761,17 @@ TEST_F(Game, NameEntryChangesNothingButTheName) {
   pump_events();            // (a paused frame would wait for ever)
   ASSERT_FALSE(paused);
   frame();
-  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(game.modal.step, nullptr);
   EXPECT_EQ(read_line(140, 162), "PLAYER:PAM FQK-P");
   EXPECT_EQ(burk_test::read_file("burk/player.nam"), "PAM FQK-P" + std::string(7, '\0'));
-  EXPECT_EQ(mode_now(), Mode::MENU);
+  EXPECT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(game.run.level, level);
   EXPECT_EQ(game_speed, NORMAL_SPEED);
   EXPECT_EQ(burk_test::read_file("burk/burkrc"), config);
   EXPECT_EQ(display_full_screen(), full) << "no full-screen toggle";
 
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   Keys held;
   held.hold(right_key);
   frames(10);
@@ -829,7 +829,7 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
 
   // In the editor the words go to its message line, its bottom is the palette.
   press(SDLK_F3);
-  ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  ASSERT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
   press(SDLK_PRINT);
   frame();
   EXPECT_EQ(trim(top_line()), "SCREEN SAVED AS CAP002.LBM");
@@ -837,7 +837,7 @@ TEST_F(Game, CaptureWithPrintOrSysRqNamesTheFile) {
   press(SDLK_ESCAPE);   // to play,
   press(SDLK_ESCAPE);   // to the demonstration,
   press(SDLK_SPACE);    // to the menu
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   press(SDLK_PRINT);
   EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP003.LBM");
   frames(NOTICE_FRAMES);
@@ -849,20 +849,20 @@ TEST_F(Game, CaptureOfTheTally) {
   start(store_of(""), {"-q"});
   press(SDLK_F1);
   Keys keys;
-  for (int f = 0; f < 2000 && !modal_screen; ++f) {
+  for (int f = 0; f < 2000 && !game.modal.step; ++f) {
     keys.hold(key_for(script_action(game)));
     frame();
   }
   keys.hold(0);
   for (int f = 0; f < 500 && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) != "PRESS SPACE FOR NEXT LEVEL"; ++f) frame();
-  ASSERT_NE(modal_screen, nullptr);
+  ASSERT_NE(game.modal.step, nullptr);
   press(SDLK_PRINT);
   ASSERT_EQ(access("cap000.lbm", R_OK), 0);
   EXPECT_EQ(bottom_words(), "SCREEN SAVED: CAP000.LBM");
   frames(NOTICE_FRAMES);
   EXPECT_EQ(bottom_words(), "PRESS SPACE FOR NEXT LEVEL");
   press(SDLK_SPACE);
-  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(game.modal.step, nullptr);
   EXPECT_EQ(game.run.level, 2);
 }
 
@@ -872,16 +872,16 @@ TEST_F(Game, LevelNameAndHintAsARunBegins) {
   const std::string masters = burk_test::read_file(data_dir() + "/masters.bkl");
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   ASSERT_EQ(game.run.level, 1);
   EXPECT_EQ(bottom_words(), "FIRST STEPS") << "the demonstration names its level";
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
   EXPECT_EQ(read_text(480, 444, 14), "-100 EACH SEC.") << "the score's words keep their place";
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "FIRST STEPS");
   EXPECT_EQ(hint_line(), "COLLECT EVERY OBJECT, THEN CLIMB THE LADDER OUT THROUGH THE TOP ROW.");
-  const int shown = notice_frames_left();
+  const int shown = notice_frames_left(game);
   EXPECT_GT(shown, NOTICE_FRAMES) << "long enough to read";
   frames(shown);
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
@@ -903,7 +903,7 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
   ASSERT_FALSE(masters.empty());
   start(masters, {"-q"});
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   auto under_field = [&] {
     return read_line(0, 444) + " " + read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12) + " ";
   };
@@ -940,16 +940,20 @@ TEST_F(Game, EveryLevelsNameAndHintAreShownWhole) {
     for (const std::string& w : words_of(level))
       EXPECT_NE(shown.find(w + " "), std::string::npos) << "level " << level << ": " << w << " not in " << shown;
     if (level == 50 || level == 199) {
-      frames(notice_frames_left());
+      frames(notice_frames_left(game));
       EXPECT_EQ(hint_line(), "");
       press(SDLK_TAB);
       EXPECT_EQ(under_field(), shown) << "Tab shows them again";
-      frames(notice_frames_left());
+      frames(notice_frames_left(game));
       tap_key(SDLK_p);
       push_tick();
       std::string paused_words;
+      const std::string last_word = words_of(level).back() + " ";
       std::thread helper([&] {
-        wait_until([&] { return read_text(608 - 8 * 16, 444, 16) == PAUSE_WORDS; });
+        // The pause words are drawn before the hint's lines: wait for its last word too.
+        wait_until([&] {
+          return read_text(608 - 8 * 16, 444, 16) == PAUSE_WORDS && under_field().find(last_word) != std::string::npos;
+        }, 10000);
         paused_words = under_field();
         tap_key(SDLK_p);
       });
@@ -974,7 +978,7 @@ TEST_F(Game, TrappingSaysWhatItCosts) {
   EXPECT_NE((read_line(0, HINT_Y) + " " + read_line(0, HINT_Y + 12)).find("TRAPPING AN ENEMY COSTS 10000 POINTS"),
             std::string::npos);
   press(SDLK_ESCAPE);   // the demonstration of level 6
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   ASSERT_EQ(game.run.level, 6);
   int f = 0;
   while (f < 5000 && !(game.run.scoring.penalties & 0x01)) {
@@ -1013,7 +1017,7 @@ TEST_F(Game, DesignersNamesAndLongHintsInPages) {
   }
   EXPECT_EQ(hint_line(), "BEYOND WHERE THE LINE ENDS SO THAT A SECOND PAGE OF WORDS FOLLOWS");
   EXPECT_EQ(read_line(0, HINT_Y + 12), "");
-  frames(notice_frames_left());
+  frames(notice_frames_left(game));
   EXPECT_EQ(hint_line(), "");
   EXPECT_EQ(bottom_words(), "PLAYER:TESTER");
   EXPECT_EQ(trim(read_text(0, 444, 58)), "PLAYER:TESTER") << "nothing of the long name is left";
@@ -1049,7 +1053,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
   const std::string tool = burk_test::binary_dir() + "/burrowkin-tool";
   start(store_of(""), {"-q"});
   press(SDLK_SPACE);
-  ASSERT_EQ(mode_now(), Mode::MENU);
+  ASSERT_EQ(mode_now(game), Mode::MENU);
   EXPECT_EQ(read_line(140, 274), "F6        GAME SPEED 50 60 70 80 >100< 125");
   EXPECT_EQ(burk_test::read_file("burk/burkrc").find("speed"), std::string::npos) << "a default file as before";
   press(SDLK_F6);
@@ -1079,7 +1083,7 @@ TEST_F(Game, SpeedChosenOnTheMenuPacesTheFramesOnly) {
 
   // A run played at that speed.
   press(SDLK_F1);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   clock.elapsed_ms = 0;
   Keys keys;
   Picture tally = solve_level_one(keys, clocked_frame);
@@ -1143,7 +1147,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   start(store_of(""), {"-q", "-p", "mine.bkl"});
   ASSERT_STREQ(current_pack(), "mine");
   EXPECT_EQ(std::string(game.store.path), "./burk/packs/mine/levels.bkl");
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 1);
   EXPECT_EQ(bottom_words(), "GREY HALL");
   // Level 2's master, demonstrated to its escape.
@@ -1160,17 +1164,17 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   // Level 3 has no master: the player's run is the best.
   start_level = 3;
   press(SDLK_F4);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(bottom_words(), "WALL RUN");
   Keys keys;
   for (int f = 0; f < 2000 && game.run.level == 3; ++f) {
-    if (modal_screen && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
+    if (game.modal.step && read_centred("PRESS SPACE FOR NEXT LEVEL", 444) == "PRESS SPACE FOR NEXT LEVEL") {
       keys.hold(0);
       if (read_centred("SAVING...", 380) != "SAVING...") press(SDLK_SPACE);
       frame();
       continue;
     }
-    if (!modal_screen)
+    if (!game.modal.step)
       keys.hold(key_for(f < 60 ? ACTION_RIGHT : ACTION_UP));   // to the wall, then up
     frame();
   }
@@ -1246,7 +1250,7 @@ TEST(FrameClock, AWaitEndsAsTheTickFallsDue) {
 TEST_F(Game, NamesImportedWhileTheGameRunsShowAtOnce) {
   start(store_of(""), {"-q"});
   press(SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   ASSERT_TRUE(burk_test::write_file("two.txt", "; Fresh Paint: imported a moment ago\n" + level_two()));
   burk_test::ToolRun r = burk_test::run_tool({"import", "2", "two.txt", "--force", "--store", "burk/levels.bkl"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -1289,8 +1293,8 @@ std::string fixture_level(const char* name) {
 
 struct Hint : Game {
   void TearDown() override {
-    hint_shutdown();
-    hint_set_budget(HINT_SECONDS, 0);
+    hint_shutdown(game);
+    hint_set_budget(game, HINT_SECONDS, 0);
     Game::TearDown();
   }
   // Presses the hint key and runs frames while the search thinks (the run
@@ -1298,14 +1302,14 @@ struct Hint : Game {
   void ask_and_wait() {
     press(SDLK_h);   // the frame's tick runs before its keys are read
     const int ticks = game.run.scoring.game_ticks;
-    ASSERT_TRUE(hint_thinking());
+    ASSERT_TRUE(hint_thinking(game));
     EXPECT_EQ(bottom_words(), HINT_THINKING_WORDS);
-    for (int f = 0; f < 6000 && hint_thinking(); ++f) {
+    for (int f = 0; f < 6000 && hint_thinking(game); ++f) {
       SDL_Delay(10);
       frame();
       ASSERT_EQ(game.run.scoring.game_ticks, ticks) << "the run waits for the hint";
     }
-    ASSERT_FALSE(hint_thinking());
+    ASSERT_FALSE(hint_thinking(game));
   }
 };
 
@@ -1316,7 +1320,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   const std::string store = store_bytes({{level_record(1), fixture_level("needs_dig.txt")},
                                          {level_record(2), packed_level(level_two())}});
   start(store, {"-q"});
-  hint_set_seconds(100);  // a guard only: the search ends by itself, slower under sanitizers
+  hint_set_seconds(game, 100);  // a guard only: the search ends by itself, slower under sanitizers
   press(SDLK_F1);
   ASSERT_EQ(game.run.level, 1);
   Keys keys;
@@ -1329,19 +1333,19 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   static ::Run asked;
   asked = game.run;
   const int recorded = game.movie.movie_cursor;
-  ASSERT_TRUE(hint_showing()) << bottom_words();
+  ASSERT_TRUE(hint_showing(game)) << bottom_words();
   EXPECT_EQ(bottom_words(), HINT_SHOWING_WORDS);
   keys.hold(left_key);   // the player's keys wait while the hint plays
   int longest = 0;
-  for (int f = 0; f <= HINT_STRETCH_TICKS + 1 && hint_showing(); ++f) {
+  for (int f = 0; f <= HINT_STRETCH_TICKS + 1 && hint_showing(game); ++f) {
     frame();
     longest = std::max(longest, game.run.scoring.game_ticks - asked.scoring.game_ticks);
   }
   keys.hold(0);
   // The stretch's last tick is taken back within its own frame.
   EXPECT_EQ(longest, HINT_STRETCH_TICKS - 1) << "the stretch is shown on the run";
-  EXPECT_TRUE(hint_used());
-  ASSERT_GT(hint_way().size(), size_t(HINT_STRETCH_TICKS)) << "the way out takes longer than one stretch";
+  EXPECT_TRUE(hint_used(game));
+  ASSERT_GT(hint_way(game).size(), size_t(HINT_STRETCH_TICKS)) << "the way out takes longer than one stretch";
 
   // Given back as it was: the field, the hero, the enemies, the clock, the recording.
   EXPECT_EQ(memcmp(&game.run.field, &asked.field, sizeof asked.field), 0);
@@ -1352,8 +1356,8 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   EXPECT_EQ(bottom_words(), HINT_BACK_WORDS);
 
   // The player follows the way shown, a tick a frame, and gets out.
-  for (uint8_t action : hint_way()) {
-    if (game.run.hero_state.escaped || modal_screen) break;
+  for (uint8_t action : hint_way(game)) {
+    if (game.run.hero_state.escaped || game.modal.step) break;
     keys.hold(action == ACTION_UP           ? up_key
               : action == ACTION_DOWN       ? down_key
               : action == ACTION_LEFT       ? left_key
@@ -1365,7 +1369,7 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   }
   keys.hold(0);
   effect_wait_ends();
-  ASSERT_NE(modal_screen, nullptr) << "the tally";
+  ASSERT_NE(game.modal.step, nullptr) << "the tally";
   EXPECT_EQ(read_line(0, 130), "YOU PASSED THE LEVEL!");
   EXPECT_EQ(read_line(0, 354), HINT_USED_WORDS);
   {
@@ -1382,9 +1386,9 @@ TEST_F(Hint, ShowsAWayOnGivesTheRunBackAndTheRunIsNeverStored) {
   }
   press(SDLK_F12);
   EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store) << "neither the tally nor F12 stored it";
-  if (modal_screen) press(SDLK_SPACE);
+  if (game.modal.step) press(SDLK_SPACE);
   EXPECT_EQ(game.run.level, 2);
-  EXPECT_FALSE(hint_used()) << "the next run starts unmarked";
+  EXPECT_FALSE(hint_used(game)) << "the next run starts unmarked";
 }
 
 // A run with no way out: the bottom line says so and the run goes on.
@@ -1395,8 +1399,8 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
   keys.hold(right_key);
   frames(5);
   ask_and_wait();
-  EXPECT_FALSE(hint_showing());
-  EXPECT_FALSE(hint_used());
+  EXPECT_FALSE(hint_showing(game));
+  EXPECT_FALSE(hint_used(game));
   char words[80];
   hint_no_way_words(words, sizeof words);
   EXPECT_STREQ(words, "NO WAY ON FROM HERE: LEFT SHIFT RESTARTS");
@@ -1416,7 +1420,7 @@ TEST_F(Hint, NoWayOnIsSaidAndTheRunGoesOn) {
 TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
   const std::string level = packed_level(burk_test::read_file(burk_test::source_dir() + "/content/levels/005.txt"));
   start(store_bytes({{level_record(1), level}}), {"-q"});
-  hint_set_budget(100, 0);   // the answer must not wait on the budget
+  hint_set_budget(game, 100, 0);   // the answer must not wait on the budget
   press(SDLK_F1);
   Keys keys;
   keys.hold(dig_right_key);
@@ -1430,7 +1434,7 @@ TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
   ASSERT_GE(cell_at(game.run.hero_state.hero.x, game.run.hero_state.hero.y) / MAP_COLUMNS, 5) << "under the top floor";
   ASSERT_FALSE(game.run.hero_state.caught);
   ask_and_wait();
-  EXPECT_FALSE(hint_showing());
+  EXPECT_FALSE(hint_showing(game));
   EXPECT_EQ(bottom_words(), "NO WAY ON FROM HERE");
 }
 
@@ -1439,7 +1443,7 @@ TEST_F(Hint, ADeadEndReachedInPlayIsNoWayOn) {
 TEST_F(Hint, NoSearchForAHeroNotInPlay) {
   start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
   hint_request(game);
-  EXPECT_FALSE(hint_thinking()) << "a demonstration";
+  EXPECT_FALSE(hint_thinking(game)) << "a demonstration";
   press(SDLK_F1);
   frames(2);
   struct Case {
@@ -1449,12 +1453,12 @@ TEST_F(Hint, NoSearchForAHeroNotInPlay) {
   for (const Case& c : cases) {
     game.run.hero_state.*c.flag = 1;
     hint_request(game);
-    EXPECT_FALSE(hint_thinking()) << c.what;
+    EXPECT_FALSE(hint_thinking(game)) << c.what;
     game.run.hero_state.*c.flag = 0;
   }
-  EXPECT_EQ(hint_searches_running(), 0);
+  EXPECT_EQ(hint_searches_running(game), 0);
   hint_request(game);
-  EXPECT_TRUE(hint_thinking()) << "the player's run, the hero in play";
+  EXPECT_TRUE(hint_thinking(game)) << "the player's run, the hero in play";
 }
 
 // The frame limits of the tests below: the hint once held the window for
@@ -1474,7 +1478,7 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
   const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
   start(store_bytes({{level_record(1), builtin}, {level_record(2), builtin}}), {"-q"});
-  hint_set_budget(100, 0);   // a long search: it must be stopped, not ended
+  hint_set_budget(game, 100, 0);   // a long search: it must be stopped, not ended
   struct Case {
     const char* what;
     int key;
@@ -1486,18 +1490,18 @@ TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
       ASSERT_TRUE(game.run.in_control && game.run.level == 1) << c.what;
       frames(2);
       press(SDLK_h);
-      ASSERT_TRUE(hint_thinking()) << c.what;
+      ASSERT_TRUE(hint_thinking(game)) << c.what;
       auto t0 = std::chrono::steady_clock::now();
       press(c.key);
       fastest = std::min(fastest, ms_since(t0));
-      EXPECT_FALSE(hint_thinking()) << c.what;
-      for (int f = 0; f < 500 && hint_searches_running() > 0; ++f) {
+      EXPECT_FALSE(hint_thinking(game)) << c.what;
+      for (int f = 0; f < 500 && hint_searches_running(game) > 0; ++f) {
         SDL_Delay(2);
         frame();
       }
-      EXPECT_EQ(hint_searches_running(), 0) << c.what << ": the search was stopped";
+      EXPECT_EQ(hint_searches_running(game), 0) << c.what << ": the search was stopped";
       effect_wait_ends();
-      if (modal_screen) press(SDLK_SPACE);
+      if (game.modal.step) press(SDLK_SPACE);
     }
     EXPECT_LT(fastest, FRAME_LIMIT_MS) << c.what;
   }
@@ -1508,11 +1512,11 @@ TEST_F(Hint, EndingTheRunWhileItSearchesTakesOneFrame) {
 TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
   const std::string builtin(reinterpret_cast<const char*>(BUILTIN_LEVEL), PACKED_LEVEL_SIZE);
   start(store_bytes({{level_record(1), builtin}}), {"-q"});
-  hint_set_budget(100, 0);
+  hint_set_budget(game, 100, 0);
   press(SDLK_F1);
   frames(2);
   press(SDLK_h);
-  ASSERT_TRUE(hint_thinking());
+  ASSERT_TRUE(hint_thinking(game));
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
@@ -1521,9 +1525,9 @@ TEST_F(Hint, QuittingWhileItSearchesTakesOneFrame) {
   EXPECT_TRUE(frame_step(game));
   EXPECT_LT(ms_since(t0), FRAME_LIMIT_MS);
   t0 = std::chrono::steady_clock::now();
-  hint_shutdown();
+  hint_shutdown(game);
   EXPECT_LT(ms_since(t0), 10 * FRAME_LIMIT_MS) << "the stop is honoured";
-  EXPECT_EQ(hint_searches_running(), 0);
+  EXPECT_EQ(hint_searches_running(game), 0);
 }
 
 // A search that runs out of its budget says so; H again searches with the
@@ -1532,28 +1536,28 @@ TEST_F(Hint, OutOfTimeOffersALongerSearch) {
   start(store_bytes({{level_record(1), fixture_level("needs_dig.txt")}}), {"-q"});
   // Budgets of states, so that a slow machine finds the same (the seconds
   // only guard): too few for the way out at first.
-  hint_set_budget(100, 20);
+  hint_set_budget(game, 100, 20);
   press(SDLK_F1);
   Keys keys;
   keys.hold(right_key);
   frames(10);
   keys.hold(0);
   frames(2);
-  EXPECT_EQ(hint_next_budget(), 0);
+  EXPECT_EQ(hint_next_budget(game), 0);
   ask_and_wait();
-  EXPECT_FALSE(hint_showing());
-  EXPECT_EQ(hint_next_budget(), 1);
+  EXPECT_FALSE(hint_showing(game));
+  EXPECT_EQ(hint_next_budget(game), 1);
   char words[80];
   hint_out_of_time_words(0, words, sizeof words);
   EXPECT_STREQ(words, "NONE FOUND IN 3 S: H SEARCHES 10 S");
   EXPECT_EQ(bottom_words(), "NONE FOUND IN 3 S");
   frames(NOTICE_FRAMES / 2);
   EXPECT_EQ(bottom_words(), "H SEARCHES 10 S");
-  hint_set_budget(100, 30000);   // the next budget, 10/3 of this, is plenty
+  hint_set_budget(game, 100, 30000);   // the next budget, 10/3 of this, is plenty
   ask_and_wait();
-  EXPECT_TRUE(hint_showing()) << bottom_words();
-  EXPECT_TRUE(hint_used());
-  EXPECT_EQ(hint_next_budget(), 0) << "a way found: the next hint starts short again";
+  EXPECT_TRUE(hint_showing(game)) << bottom_words();
+  EXPECT_TRUE(hint_used(game));
+  EXPECT_EQ(hint_next_budget(game), 0) << "a way found: the next hint starts short again";
   hint_out_of_time_words(HINT_BUDGET_COUNT - 1, words, sizeof words);
   EXPECT_STREQ(words, "NONE FOUND IN 30 S") << "the last budget offers no longer one";
 }
@@ -1637,10 +1641,10 @@ TEST_F(Game, AConfigurationMissingLinesOrWithBadOnesRepairsItself) {
     EXPECT_EQ(burk_test::read_file("burk/burkrc"), c.burkrc) << "rewritten only when the player changes a setting";
 
     press(SDLK_SPACE);
-    ASSERT_EQ(mode_now(), Mode::MENU);
+    ASSERT_EQ(mode_now(game), Mode::MENU);
     EXPECT_EQ(bottom_line(), c.menu_words);
     press(SDLK_F1);
-    ASSERT_EQ(mode_now(), Mode::PLAY);
+    ASSERT_EQ(mode_now(game), Mode::PLAY);
     const int x = game.run.hero_state.hero.x;
     Keys keys;
     keys.hold(right_key);

@@ -68,12 +68,12 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   ASSERT_EQ(start_up(game, 2, argv), -1);
   frame_wait_ms = 0;
   pending_ticks = 0;
-  ASSERT_EQ(mode_now(), Mode::DEMO);
+  ASSERT_EQ(mode_now(game), Mode::DEMO);
   frame(game);
 
   // F3 from the demo; level 330 is beyond the shipped levels, so it starts empty.
   tap(game, SDLK_F3);
-  ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  ASSERT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
   tap(game, SDLK_3);
   tap(game, SDLK_3);
   tap(game, SDLK_0);
@@ -111,7 +111,7 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
 
   // Escape: play starts on the level just written.
   tap(game, SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   ASSERT_EQ(game.run.level, 330);
   ASSERT_TRUE(game.run.active);
   EXPECT_EQ(game.run.hero_state.hero.x, 24 * 2 + 32);
@@ -126,7 +126,7 @@ TEST(EditorsEndToEnd, BuildALevelThenPlayItAtOnce) {
   // Up the ladder and out; Space on the tally, which waits for it.
   screen_test::push_key(SDLK_UP, true);
   for (int i = 0; i < 600 && game.run.level == 330; ++i) {
-    if (modal_screen && modal_reads_input) screen_test::tap_key(SDLK_SPACE);
+    if (game.modal.step && game.modal.reads_input) screen_test::tap_key(SDLK_SPACE);
     frame(game);
   }
   screen_test::push_key(SDLK_UP, false);

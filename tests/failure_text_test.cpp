@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Every module's results have words of their own: each value a text, no two
 // alike, so a message always says which failure it was.
+#include "base/paths.h"
+#include "base/safe_files.h"
+#include "editors/level_rules.h"
 #include "media/canvas.h"
 #include "media/gfx_sets.h"
 #include "media/ilbm_read.h"
@@ -9,6 +12,8 @@
 #include "media/window.h"
 #include "shell/game_run.h"
 #include "shell/level_file.h"
+#include "shell/level_pack.h"
+#include "shell/level_store.h"
 #include "shell/user_files.h"
 
 #include <gtest/gtest.h>
@@ -57,5 +62,24 @@ TEST(FailureTexts, EachResultHasWordsOfItsOwn) {
                         {UserFilesSetUp::READY, UserFilesSetUp::NO_USER_DIR, UserFilesSetUp::STORE_PATH_TOO_LONG,
                          UserFilesSetUp::STORE_NOT_A_FILE, UserFilesSetUp::STORE_NOT_COPIED,
                          UserFilesSetUp::CONFIG_NOT_A_FILE, UserFilesSetUp::CONFIG_NOT_CREATED});
+  expect_distinct_texts(store_status_text,
+                        {StoreStatus::OK, StoreStatus::CANNOT_OPEN, StoreStatus::SHORT_HEADER, StoreStatus::BAD_MAGIC,
+                         StoreStatus::CANNOT_OPEN_FOR_WRITE, StoreStatus::BAD_INDEX, StoreStatus::CANNOT_CREATE_TEMP,
+                         StoreStatus::DAMAGED, StoreStatus::BAD_LENGTH, StoreStatus::READ_ONLY,
+                         StoreStatus::NOT_REGULAR, StoreStatus::TEMP_IN_WAY, StoreStatus::BUSY,
+                         StoreStatus::IO_ERROR});
+  expect_distinct_texts(file_status_text,
+                        {FileStatus::OK, FileStatus::MISSING, FileStatus::NOT_REGULAR, FileStatus::IS_LINK,
+                         FileStatus::READ_ONLY, FileStatus::IN_WAY, FileStatus::CANNOT_OPEN, FileStatus::IO_ERROR,
+                         FileStatus::CANNOT_RENAME});
+  expect_distinct_texts(level_rule_text,
+                        {LevelRule::PASSES, LevelRule::ONE_HERO, LevelRule::AT_MOST_5_ENEMIES,
+                         LevelRule::FLASHING_UP_TO_3, LevelRule::FLASHING_0_OR_3, LevelRule::HIDDEN_UP_TO_3,
+                         LevelRule::HIDDEN_0_OR_3, LevelRule::OBJECT_WITH_ESCAPE, LevelRule::TOP_ROW_OPEN});
+  expect_distinct_texts(pack_open_text, {PackOpen::OK, PackOpen::BAD_NAME, PackOpen::NOT_SOUND, PackOpen::PATH_TOO_LONG,
+                                         PackOpen::UNREADABLE, PackOpen::NAME_TAKEN, PackOpen::NO_DIRECTORY,
+                                         PackOpen::WORDS_DAMAGED, PackOpen::NOT_WRITTEN, PackOpen::NO_SUCH_PACK});
+  expect_distinct_texts(name_fault_text, {NameFault::NONE, NameFault::EMPTY, NameFault::TOO_LONG, NameFault::LEADING_DOT,
+                                          NameFault::HAS_SLASH, NameFault::CONTROL_CHARACTER});
   expect_distinct_texts(canvas_status_text, {CanvasStatus::OK, CanvasStatus::NO_MEMORY});
 }

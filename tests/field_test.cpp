@@ -88,7 +88,7 @@ TEST(LoadLevel, StoredRecordMustBeExactly180Bytes) {
   for (int i = 0; i < 181; i++) record[i] = uint8_t(0x11 + i % 3);
   struct { int level; int length; LevelLoad want; } cases[] = {
       {1, 179, LevelLoad::NOT_A_LAYOUT}, {2, 181, LevelLoad::NOT_A_LAYOUT}, {3, 180, LevelLoad::OK}};
-  for (auto& c : cases) ASSERT_EQ(write_record(game.store, 2 * c.level - 2, record, c.length), 0);
+  for (auto& c : cases) ASSERT_EQ(write_record(game.store, 2 * c.level - 2, record, c.length), StoreStatus::OK);
   for (auto& c : cases) {
     EXPECT_EQ(load_level(game, c.level), c.want) << "length " << c.length;
     EXPECT_EQ(level_loadable(game, c.level), c.want == LevelLoad::OK) << "length " << c.length;

@@ -91,15 +91,15 @@ TEST_F(FileSafety, NothingWaitsOnAFifo) {
       {"store read", "burk/levels.bkl",
        [&] {
          uint8_t b[8];
-         return read_record(game.store, 0, b, 8) == STORE_NOT_REGULAR;
+         return read_record(game.store, 0, b, 8) == int(StoreStatus::NOT_REGULAR);
        }},
-      {"store write", "burk/levels.bkl", [&] { return write_record(game.store, 0, ONE, 1) == STORE_NOT_REGULAR; }},
+      {"store write", "burk/levels.bkl", [&] { return write_record(game.store, 0, ONE, 1) == StoreStatus::NOT_REGULAR; }},
       {"store check", "burk/levels.bkl",
        [&] {
          char why[160];
-         return check_store(game.store.path, why, sizeof why) == STORE_NOT_REGULAR;
+         return check_store(game.store.path, why, sizeof why) == StoreStatus::NOT_REGULAR;
        }},
-      {"temporary store", "burk/levels.new", [&] { return write_record(game.store, 0, ONE, 1) == STORE_TEMP_IN_WAY; }},
+      {"temporary store", "burk/levels.new", [&] { return write_record(game.store, 0, ONE, 1) == StoreStatus::TEMP_IN_WAY; }},
       {"configuration", "burk/burkrc",
        [] {
          up_key = 42;
@@ -147,8 +147,8 @@ TEST_F(FileSafety, LinksInTheWayAreNotFollowed) {
     std::function<void()> act;
   } cases[] = {
       {"temporary store", "burk/levels.new",
-       [&] { EXPECT_EQ(write_record(game.store, 0, ONE, 1), STORE_TEMP_IN_WAY); }},
-      {"store itself", "burk/levels.bkl", [&] { EXPECT_EQ(write_record(game.store, 0, ONE, 1), STORE_NOT_REGULAR); }},
+       [&] { EXPECT_EQ(write_record(game.store, 0, ONE, 1), StoreStatus::TEMP_IN_WAY); }},
+      {"store itself", "burk/levels.bkl", [&] { EXPECT_EQ(write_record(game.store, 0, ONE, 1), StoreStatus::NOT_REGULAR); }},
       {"log", "BURKINFO.LOG", [] { log_message("not into the victim\n"); }},
       {"configuration", "burk/burkrc", [] { EXPECT_FALSE(write_config("burk/burkrc")); }},
       {"configuration's temporary file", "burk/burkrc.new", [] { EXPECT_FALSE(write_config("burk/burkrc")); }},
@@ -193,7 +193,7 @@ TEST_F(FileSafety, LinksInTheWayAreNotFollowed) {
 TEST_F(FileSafety, StaleTemporaryFilesAreCleared) {
   ASSERT_TRUE(write_file(game.store.path, make_store({"abc"})));
   ASSERT_TRUE(write_file(game.store.temp_path, "half a store from a crash"));
-  EXPECT_EQ(write_record(game.store, 0, ONE, 1), 0);
+  EXPECT_EQ(write_record(game.store, 0, ONE, 1), StoreStatus::OK);
   EXPECT_FALSE(exists(game.store.temp_path));
   uint8_t b[4];
   EXPECT_EQ(read_record(game.store, 0, b, 4), 1);
@@ -209,13 +209,13 @@ TEST_F(FileSafety, StoreModeIsRespected) {
   const std::string good = make_store({"abc", "de"});
   ASSERT_TRUE(write_file(game.store.path, good));
   ASSERT_EQ(chmod(game.store.path, 0444), 0);
-  EXPECT_EQ(write_record(game.store, 0, ONE, 1), STORE_READ_ONLY);
+  EXPECT_EQ(write_record(game.store, 0, ONE, 1), StoreStatus::READ_ONLY);
   EXPECT_EQ(read_file(game.store.path), good);
   EXPECT_EQ(mode_of(game.store.path), 0444u);
   EXPECT_FALSE(exists(game.store.temp_path));
   for (mode_t mode : {0640u, 0604u, 0600u}) {
     ASSERT_EQ(chmod(game.store.path, mode), 0);
-    EXPECT_EQ(write_record(game.store, 1, ONE, 1), 0);
+    EXPECT_EQ(write_record(game.store, 1, ONE, 1), StoreStatus::OK);
     EXPECT_EQ(mode_of(game.store.path), mode);
   }
 }

@@ -62,19 +62,20 @@ bool frame(Game& game) {
   argv.push_back(nullptr);
   reset_input();
   if (start_up(game, int(words.size()), argv.data()) != -1) _exit(10);
+  stop_hints_at_exit(&game);   // as burrowkin_main does
   for (int k = 0; k < 51; ++k) push_tick();
   if (frame_step(game)) _exit(11);
   tap_key(SDLK_F1);
   if (frame(game) || frame(game) || frame(game)) _exit(12);
   tap_key(SDLK_h);
   if (frame(game)) _exit(13);
-  if (!hint_thinking()) _exit(14);
+  if (!hint_thinking(game)) _exit(14);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   if (!frame(game)) _exit(15);
   // As the program's main() ends, or with the search left to the exit.
-  if (shut_down_first) hint_shutdown();
+  if (shut_down_first) hint_shutdown(game);
   exit(0);
 }
 

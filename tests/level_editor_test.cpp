@@ -106,7 +106,7 @@ class LevelEditor : public ::testing::Test {
   void TearDown() override {
     // Let go of everything so the next test starts with nothing held.
     reset_input();
-    take_mode(Mode::NONE);
+    take_mode(game, Mode::NONE);
     burk_test::leave_temp_dir();
     std::filesystem::remove_all(dir);
   }
@@ -118,7 +118,7 @@ class LevelEditor : public ::testing::Test {
   void enter(int level) {
     game.run.level = level;
     change_mode(game, Mode::LEVEL_EDITOR);
-    ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+    ASSERT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
     frames(game, 2);
   }
 
@@ -457,11 +457,11 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   enter(3);
   stroke(1, {{cx(8), cy(8)}});   // not written: lost on leaving
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR) << "unsaved work is pointed out first";
+  EXPECT_EQ(mode_now(game), Mode::LEVEL_EDITOR) << "unsaved work is pointed out first";
   frame(game);
   EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_TRUE(game.run.active);
   EXPECT_EQ(game.run.level, 3);
   EXPECT_EQ(game.run.field.stored_layout[cell(8, 8)], CELL_EMPTY);
@@ -470,7 +470,7 @@ TEST_F(LevelEditor, EscapeStartsPlayOnTheStoredLevel) {
   end_run(game);
   enter(2);
   tap(game, SDLK_SPACE);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 1);
   end_run(game);
 }
@@ -502,15 +502,15 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
       frame(game);
     }
     int presses = 0;
-    for (; presses < 3 && mode_now() == Mode::LEVEL_EDITOR; ++presses) {
+    for (; presses < 3 && mode_now(game) == Mode::LEVEL_EDITOR; ++presses) {
       tap(game, c.leave ? c.leave : (presses == 0 ? SDLK_ESCAPE : SDLK_SPACE));
-      if (mode_now() == Mode::LEVEL_EDITOR) {
+      if (mode_now(game) == Mode::LEVEL_EDITOR) {
         frame(game);
         EXPECT_TRUE(shows(LEVEL_EDITOR_LEAVE_WARNING));
       }
     }
     EXPECT_EQ(presses, c.presses);
-    EXPECT_EQ(mode_now(), Mode::PLAY);
+    EXPECT_EQ(mode_now(game), Mode::PLAY);
     end_run(game);
   }
   // Painting again after the warning earns a new one.
@@ -520,9 +520,9 @@ TEST_F(LevelEditor, LeavingWithUnsavedWorkAsksOnce) {
   tap(game, SDLK_ESCAPE);
   stroke(1, {{cx(9), cy(8)}});
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  EXPECT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
   tap(game, SDLK_ESCAPE);
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   end_run(game);
 }
 
@@ -548,11 +548,11 @@ TEST_F(LevelEditor, QuittingWithUnsavedWorkAsksOnce) {
     stroke(1, {{cx(8), cy(8)}});
     if (way.in_test_play) {
       tap(game, SDLK_t);
-      ASSERT_EQ(mode_now(), Mode::LEVEL_TEST);
+      ASSERT_EQ(mode_now(game), Mode::LEVEL_TEST);
     }
     EXPECT_FALSE(way.quit(game));
     frame(game);
-    EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+    EXPECT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
     EXPECT_TRUE(shows(way.words));
     EXPECT_EQ(game.run.field.map[cell(8, 8)], CELL_BRICK) << "the work is still there";
     EXPECT_TRUE(way.quit(game)) << "again, it ends";
@@ -568,7 +568,7 @@ TEST_F(LevelEditor, QuittingWithUnsavedWorkAsksOnce) {
     tap(game, SDLK_ESCAPE);
     EXPECT_TRUE(way.quit(game)) << "pointed out on Escape already";
     frame(game);
-    take_mode(Mode::NONE);
+    take_mode(game, Mode::NONE);
   }
 }
 
@@ -600,7 +600,7 @@ TEST_F(LevelEditor, FalseBrickIsMarkedAndTheHelpLineShows) {
   EXPECT_TRUE(marked(32 + 24 * 5, 60));
   EXPECT_FALSE(marked(32 + 24 * 10, 60 + 24 * 3));
   tap(game, SDLK_ESCAPE);
-  ASSERT_EQ(mode_now(), Mode::PLAY);
+  ASSERT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_FALSE(marked(32 + 24 * 5, 60)) << "play keeps it disguised";
   EXPECT_EQ(screen_test::read_line(0, LEVEL_EDITOR_HELP_Y), "");
   end_run(game);
@@ -761,7 +761,7 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   EXPECT_STREQ(level_editor.name, "LOWROAD");
   EXPECT_STREQ(level_editor.hint, "DIG: THEN RUN");
   EXPECT_TRUE(level_editor.level_modified);
-  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  EXPECT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
   // Only the words changed: the layout and its record stay as they are.
   const std::string before = burk_test::read_file(game.store.path);
   alt_tap(game, SDLK_w);
@@ -776,7 +776,7 @@ TEST_F(LevelEditor, NameAndHintAreKeptAcrossAnEdit) {
   type_text(game, "xyz");
   tap(game, SDLK_ESCAPE);
   EXPECT_STREQ(level_editor.name, "LOWROAD");
-  EXPECT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+  EXPECT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
   // A name typed away goes from the file too.
   tap(game, SDLK_n);
   for (int k = 0; k < 7; ++k) tap(game, SDLK_BACKSPACE);
@@ -816,17 +816,17 @@ TEST_F(LevelEditor, TestPlayLeavesTheStoreUntouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tap(game, SDLK_t);
-    ASSERT_EQ(mode_now(), Mode::LEVEL_TEST);
+    ASSERT_EQ(mode_now(game), Mode::LEVEL_TEST);
     EXPECT_TRUE(game.run.active);
     EXPECT_EQ(game.run.field.map[cell(1, 0)], CELL_LADDER);
     for (auto [key, n] : c.held) {
       screen_test::push_key(key, true);
       frames(game, n);
       screen_test::push_key(key, false);
-      if (mode_now() != Mode::LEVEL_TEST) break;
+      if (mode_now(game) != Mode::LEVEL_TEST) break;
     }
     if (c.held.empty()) tap(game, SDLK_ESCAPE);
-    ASSERT_EQ(mode_now(), Mode::LEVEL_EDITOR);
+    ASSERT_EQ(mode_now(game), Mode::LEVEL_EDITOR);
     frame(game);
     EXPECT_NE(std::string(level_editor.message_line).find(c.message), std::string::npos) << level_editor.message_line;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(game.run.field.map), MAP_CELLS), edited);

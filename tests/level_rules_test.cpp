@@ -34,7 +34,8 @@ void set_map(Game& game, std::initializer_list<const char*> rows) {
 
 const char* check(Game& game, std::initializer_list<const char*> rows) {
   set_map(game, rows);
-  return validate_level(game.run.field.map, level_rules_relaxed());
+  const LevelRule rule = validate_level(game.run.field.map, level_rules_relaxed());
+  return rule == LevelRule::PASSES ? nullptr : level_rule_text(rule);
 }
 
 struct RuleCase {

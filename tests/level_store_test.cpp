@@ -65,7 +65,7 @@ std::string record_of(const std::string& file, int i) {
   return e.offset ? file.substr(e.offset, e.length) : "";
 }
 
-int write_str(Game& game, int index, const std::string& data) {
+StoreStatus write_str(Game& game, int index, const std::string& data) {
   return write_record(game.store, index, reinterpret_cast<const uint8_t*>(data.data()), int(data.size()));
 }
 
@@ -110,18 +110,18 @@ TEST_F(LevelStore, ReadResults) {
       {"last record", good, 2, 100, 3, "xyz"},
       {"at count", good, 3, 100, 0, ""},
       {"index 800", good, 800, 100, 0, ""},
-      {"negative index", good, -1, 100, STORE_BAD_INDEX, ""},
-      {"no store", "-", 0, 100, STORE_CANNOT_OPEN, ""},
-      {"short header", std::string("BURK\0\0\0", 7), 0, 100, STORE_SHORT_HEADER, ""},
-      {"wrong magic", "KRUB" + good.substr(4), 0, 100, STORE_BAD_MAGIC, ""},
-      {"count above 800", raw_store(801, {}, std::string(8 * 801, '\0')), 0, 100, STORE_DAMAGED, ""},
-      {"count negative", raw_store(0x80000000u, {}, ""), 0, 100, STORE_DAMAGED, ""},
-      {"directory past the end", raw_store(10, {{88, 2}}, "hi"), 0, 100, STORE_DAMAGED, ""},
-      {"record past the end", raw_store(1, {{16, 50}}, "abc"), 0, 100, STORE_DAMAGED, ""},
-      {"offset past the end", raw_store(1, {{4000, 1}}, "abc"), 0, 100, STORE_DAMAGED, ""},
-      {"negative length", raw_store(1, {{16, 0xfffffff0u}}, "abc"), 0, 100, STORE_DAMAGED, ""},
-      {"record inside the directory", raw_store(2, {{8, 4}, {0, 0}}, "abcd"), 0, 100, STORE_DAMAGED, ""},
-      {"empty record inside another", raw_store(2, {{24, 4}, {26, 0}}, "abcd"), 0, 100, STORE_DAMAGED, ""},
+      {"negative index", good, -1, 100, int(StoreStatus::BAD_INDEX), ""},
+      {"no store", "-", 0, 100, int(StoreStatus::CANNOT_OPEN), ""},
+      {"short header", std::string("BURK\0\0\0", 7), 0, 100, int(StoreStatus::SHORT_HEADER), ""},
+      {"wrong magic", "KRUB" + good.substr(4), 0, 100, int(StoreStatus::BAD_MAGIC), ""},
+      {"count above 800", raw_store(801, {}, std::string(8 * 801, '\0')), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"count negative", raw_store(0x80000000u, {}, ""), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"directory past the end", raw_store(10, {{88, 2}}, "hi"), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"record past the end", raw_store(1, {{16, 50}}, "abc"), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"offset past the end", raw_store(1, {{4000, 1}}, "abc"), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"negative length", raw_store(1, {{16, 0xfffffff0u}}, "abc"), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"record inside the directory", raw_store(2, {{8, 4}, {0, 0}}, "abcd"), 0, 100, int(StoreStatus::DAMAGED), ""},
+      {"empty record inside another", raw_store(2, {{24, 4}, {26, 0}}, "abcd"), 0, 100, int(StoreStatus::DAMAGED), ""},
       // Empty entries at a record's edges or the end move with the data.
       {"empty records at edges", raw_store(3, {{32, 4}, {32, 0}, {36, 0}}, "abcd"), 0, 100, 4, "abcd"},
   };
@@ -146,24 +146,24 @@ TEST_F(LevelStore, ReadResults) {
 TEST_F(LevelStore, ReaderKeepsTheStoreItOpened) {
   ASSERT_TRUE(write_file(game.store.path, make_store({"abcdef", "", "xyz"})));
   StoreReader reader;
-  ASSERT_EQ(open_store_reader(&reader, game.store.path), 0);
-  ASSERT_EQ(write_record(game.store, 2, reinterpret_cast<const uint8_t*>("new"), 3), 0);
+  ASSERT_EQ(open_store_reader(&reader, game.store.path), StoreStatus::OK);
+  ASSERT_EQ(write_record(game.store, 2, reinterpret_cast<const uint8_t*>("new"), 3), StoreStatus::OK);
   uint8_t buffer[16] = {};
   EXPECT_EQ(reader_record(reader, 2, buffer, sizeof buffer), 3);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "xyz");
   EXPECT_EQ(reader_record(reader, 1, buffer, sizeof buffer), 0);
   EXPECT_EQ(reader_record(reader, 800, buffer, sizeof buffer), 0);
-  EXPECT_EQ(reader_record(reader, -1, buffer, sizeof buffer), STORE_BAD_INDEX);
+  EXPECT_EQ(reader_record(reader, -1, buffer, sizeof buffer), int(StoreStatus::BAD_INDEX));
   close_store_reader(&reader);
-  EXPECT_EQ(reader_record(reader, 0, buffer, sizeof buffer), STORE_CANNOT_OPEN);
+  EXPECT_EQ(reader_record(reader, 0, buffer, sizeof buffer), int(StoreStatus::CANNOT_OPEN));
 
-  ASSERT_EQ(open_store_reader(&reader, game.store.path), 0);
+  ASSERT_EQ(open_store_reader(&reader, game.store.path), StoreStatus::OK);
   ASSERT_EQ(truncate(game.store.path, 8 + 8 * 3), 0);
-  EXPECT_EQ(reader_record(reader, 0, buffer, sizeof buffer), STORE_IO_ERROR);
+  EXPECT_EQ(reader_record(reader, 0, buffer, sizeof buffer), int(StoreStatus::IO_ERROR));
   close_store_reader(&reader);
 
   ASSERT_TRUE(write_file(game.store.path, "KRUB"));
-  EXPECT_EQ(open_store_reader(&reader, game.store.path), STORE_SHORT_HEADER);
+  EXPECT_EQ(open_store_reader(&reader, game.store.path), StoreStatus::SHORT_HEADER);
   EXPECT_EQ(reader.fd, -1);
 }
 
@@ -171,7 +171,7 @@ TEST_F(LevelStore, ReaderKeepsTheStoreItOpened) {
 
 TEST_F(LevelStore, WritePastCountGrowsDirectory) {
   ASSERT_TRUE(write_file(game.store.path, make_store({"aa", "", "ccc", "d"})));
-  ASSERT_EQ(write_str(game, 7, "new!"), 0);
+  ASSERT_EQ(write_str(game, 7, "new!"), StoreStatus::OK);
   std::string f = read_file(game.store.path);
   std::vector<Entry> entries = directory(f);
   ASSERT_EQ(entries.size(), 8u);
@@ -205,7 +205,7 @@ TEST_F(LevelStore, RewriteAndDeleteMoveLaterRecordsDown) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(write_file(game.store.path, make_store({"a", "bbb", "cc"})));
-    ASSERT_EQ(write_str(game, c.index, c.data), 0);
+    ASSERT_EQ(write_str(game, c.index, c.data), StoreStatus::OK);
     std::string f = read_file(game.store.path);
     std::vector<Entry> entries = directory(f);
     size_t head = 8 + 8 * entries.size();
@@ -234,7 +234,7 @@ TEST_F(LevelStore, RandomWritesMatchModel) {
     int len = rand() % 4 == 0 ? 0 : rand() % 1500 + 1;   // above one copy chunk at times
     std::string data(size_t(len), '\0');
     for (char& ch : data) ch = char(rand());
-    ASSERT_EQ(write_str(game, index, data), 0) << step;
+    ASSERT_EQ(write_str(game, index, data), StoreStatus::OK) << step;
     if (len) model[index] = data;
     else model.erase(index);
   }
@@ -258,7 +258,7 @@ TEST_F(LevelStore, RandomWritesMatchModel) {
 
 TEST_F(LevelStore, SwapIsLoggedAsRenameOnly) {
   ASSERT_TRUE(write_file(game.store.path, make_store({"a"})));
-  ASSERT_EQ(write_str(game, 0, "b"), 0);
+  ASSERT_EQ(write_str(game, 0, "b"), StoreStatus::OK);
   close_log();
   EXPECT_EQ(read_file("BURKINFO.LOG"), "trying to rename levels.new to levels.bkl\n");
 }
@@ -272,24 +272,24 @@ TEST_F(LevelStore, RefusedWritesLeaveStoreUntouched) {
     std::string file;
     int index;
     int length;
-    int want;
+    StoreStatus want;
   } cases[] = {
-      {"index 800", good, 800, 1, STORE_BAD_INDEX},
-      {"index -1", good, -1, 1, STORE_BAD_INDEX},
-      {"negative length", good, 0, -1, STORE_BAD_LENGTH},
-      {"short header", "BURK", 0, 1, STORE_SHORT_HEADER},
-      {"wrong magic", "burk" + good.substr(4), 0, 1, STORE_BAD_MAGIC},
-      {"count above 800", raw_store(801, {}, std::string(8 * 801, '\0')), 0, 1, STORE_DAMAGED},
-      {"directory past the end", raw_store(3, {{32, 1}}, "x"), 0, 1, STORE_DAMAGED},
-      {"record past the end", raw_store(1, {{16, 9}}, "abc"), 0, 1, STORE_DAMAGED},
-      {"negative length entry", raw_store(1, {{16, 0xffffff00u}}, "abc"), 0, 1, STORE_DAMAGED},
-      {"record inside the directory", raw_store(2, {{12, 2}, {24, 1}}, "ab"), 1, 1, STORE_DAMAGED},
-      {"overlapping records", raw_store(2, {{24, 3}, {25, 2}}, "abc"), 0, 1, STORE_DAMAGED},
+      {"index 800", good, 800, 1, StoreStatus::BAD_INDEX},
+      {"index -1", good, -1, 1, StoreStatus::BAD_INDEX},
+      {"negative length", good, 0, -1, StoreStatus::BAD_LENGTH},
+      {"short header", "BURK", 0, 1, StoreStatus::SHORT_HEADER},
+      {"wrong magic", "burk" + good.substr(4), 0, 1, StoreStatus::BAD_MAGIC},
+      {"count above 800", raw_store(801, {}, std::string(8 * 801, '\0')), 0, 1, StoreStatus::DAMAGED},
+      {"directory past the end", raw_store(3, {{32, 1}}, "x"), 0, 1, StoreStatus::DAMAGED},
+      {"record past the end", raw_store(1, {{16, 9}}, "abc"), 0, 1, StoreStatus::DAMAGED},
+      {"negative length entry", raw_store(1, {{16, 0xffffff00u}}, "abc"), 0, 1, StoreStatus::DAMAGED},
+      {"record inside the directory", raw_store(2, {{12, 2}, {24, 1}}, "ab"), 1, 1, StoreStatus::DAMAGED},
+      {"overlapping records", raw_store(2, {{24, 3}, {25, 2}}, "abc"), 0, 1, StoreStatus::DAMAGED},
       // A rewrite would move the empty entry in front of the data.
       {"empty record inside another", raw_store(2, {{24, 180}, {100, 0}}, std::string(180, 'L')), 0, 1,
-       STORE_DAMAGED},
+       StoreStatus::DAMAGED},
       {"empty record inside another, behind", raw_store(3, {{32, 4}, {33, 0}, {36, 1}}, "abcde"), 2, 1,
-       STORE_DAMAGED},
+       StoreStatus::DAMAGED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -301,11 +301,11 @@ TEST_F(LevelStore, RefusedWritesLeaveStoreUntouched) {
 }
 
 TEST_F(LevelStore, OpenAndCreateFailures) {
-  EXPECT_EQ(write_str(game, 0, "a"), STORE_CANNOT_OPEN_FOR_WRITE);
+  EXPECT_EQ(write_str(game, 0, "a"), StoreStatus::CANNOT_OPEN_FOR_WRITE);
   const std::string good = make_store({"abc"});
   ASSERT_TRUE(write_file(game.store.path, good));
   name_store_files(game.store, std::string(game.store.path).c_str(), "no/such/dir/levels.new");
-  EXPECT_EQ(write_str(game, 0, "a"), STORE_CANNOT_CREATE_TEMP);
+  EXPECT_EQ(write_str(game, 0, "a"), StoreStatus::CANNOT_CREATE_TEMP);
   EXPECT_EQ(read_file(game.store.path), good);
 }
 
@@ -318,7 +318,7 @@ TEST_F(LevelStore, FailedRenameKeepsStore) {
   name_store_files(game.store, std::string(game.store.path).c_str(), temp.c_str());
   const std::string good = make_store({"abc", "de"});
   ASSERT_TRUE(write_file(game.store.path, good));
-  EXPECT_EQ(write_str(game, 0, "xyz"), STORE_CANNOT_OPEN);
+  EXPECT_EQ(write_str(game, 0, "xyz"), StoreStatus::CANNOT_OPEN);
   EXPECT_EQ(read_file(game.store.path), good);
   EXPECT_FALSE(exists(temp.c_str()));
   close_log();
@@ -340,10 +340,10 @@ TEST_F(LevelStore, FailedWriteKeepsStore) {
   struct rlimit small = saved;
   small.rlim_cur = 2000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int result = write_str(game, 1, "changed");
+  const StoreStatus result = write_str(game, 1, "changed");
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(result, STORE_IO_ERROR);
+  EXPECT_EQ(result, StoreStatus::IO_ERROR);
   EXPECT_EQ(read_file(game.store.path), good);
   EXPECT_FALSE(exists(game.store.temp_path));
 }
@@ -352,23 +352,23 @@ TEST_F(LevelStore, FailedWriteKeepsStore) {
 TEST_F(LevelStore, CheckNamesTheFault) {
   struct Case {
     std::string file;
-    int want;
+    StoreStatus want;
     const char* why;
   } cases[] = {
-      {make_store({"abc", "", "de"}), 0, ""},
-      {"BUR", STORE_SHORT_HEADER, "it is shorter than its header"},
-      {raw_store(801, {}, std::string(8 * 801, '\0')), STORE_DAMAGED, "its directory has 801 entries (at most 800)"},
-      {raw_store(2, {{24, 3}, {25, 2}}, "abc"), STORE_DAMAGED, "records 0 and 1 overlap"},
-      {raw_store(2, {{24, 180}, {100, 0}}, std::string(180, 'L')), STORE_DAMAGED,
+      {make_store({"abc", "", "de"}), StoreStatus::OK, ""},
+      {"BUR", StoreStatus::SHORT_HEADER, "it is shorter than its header"},
+      {raw_store(801, {}, std::string(8 * 801, '\0')), StoreStatus::DAMAGED, "its directory has 801 entries (at most 800)"},
+      {raw_store(2, {{24, 3}, {25, 2}}, "abc"), StoreStatus::DAMAGED, "records 0 and 1 overlap"},
+      {raw_store(2, {{24, 180}, {100, 0}}, std::string(180, 'L')), StoreStatus::DAMAGED,
        "the empty record 1 points inside record 0"},
-      {raw_store(1, {{16, 9}}, "abc"), STORE_DAMAGED, "record 0 lies outside the data of the file"},
+      {raw_store(1, {{16, 9}}, "abc"), StoreStatus::DAMAGED, "record 0 lies outside the data of the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     ASSERT_TRUE(write_file(game.store.path, c.file));
     char why[160] = "";
     EXPECT_EQ(check_store(game.store.path, why, sizeof why), c.want);
-    if (c.want) {
+    if (c.want != StoreStatus::OK) {
       EXPECT_STREQ(why, c.why);
     }
   }
@@ -382,9 +382,9 @@ TEST_F(LevelStore, EmptyEntriesAtEdgesStaySound) {
     for (const std::string data : {"", "Z", "longer record"}) {
       SCOPED_TRACE(std::to_string(index) + " <- \"" + data + "\"");
       ASSERT_TRUE(write_file(game.store.path, start));
-      ASSERT_EQ(write_str(game, index, data), 0);
+      ASSERT_EQ(write_str(game, index, data), StoreStatus::OK);
       char why[160] = "";
-      EXPECT_EQ(check_store(game.store.path, why, sizeof why), 0) << why;
+      EXPECT_EQ(check_store(game.store.path, why, sizeof why), StoreStatus::OK) << why;
       std::string f = read_file(game.store.path);
       if (index != 0) {
         EXPECT_EQ(record_of(f, 0), "abc");
@@ -401,26 +401,29 @@ TEST_F(LevelStore, EmptyEntriesAtEdgesStaySound) {
 TEST_F(LevelStore, LayoutAndMovieInOneRewrite) {
   const std::string layout(180, 'N');
   ASSERT_TRUE(write_file(game.store.path, make_store({"old layout", "old movie", "two", "two's movie"})));
-  EXPECT_EQ(write_level_layout(game.store, 1, reinterpret_cast<const uint8_t*>(layout.data())), LAYOUT_STORED_MOVIE_DELETED);
+  bool movie_deleted = false;
+  EXPECT_EQ(write_level_layout(game.store, 1, reinterpret_cast<const uint8_t*>(layout.data()), &movie_deleted), StoreStatus::OK);
+  EXPECT_TRUE(movie_deleted);
   std::string f = read_file(game.store.path);
   EXPECT_EQ(record_of(f, 0), layout);
   EXPECT_EQ(record_of(f, 1), "");
   EXPECT_EQ(record_of(f, 3), "two's movie");
   EXPECT_EQ(directory(f)[0].offset + 180, f.size()) << "the layout is the last record";
-  EXPECT_EQ(write_level_layout(game.store, 1, reinterpret_cast<const uint8_t*>(layout.data())), LAYOUT_STORED);
-  EXPECT_EQ(write_level_layout(game.store, 0, reinterpret_cast<const uint8_t*>(layout.data())), STORE_BAD_INDEX);
-  EXPECT_EQ(write_level_layout(game.store, 401, reinterpret_cast<const uint8_t*>(layout.data())), STORE_BAD_INDEX);
+  EXPECT_EQ(write_level_layout(game.store, 1, reinterpret_cast<const uint8_t*>(layout.data()), &movie_deleted), StoreStatus::OK);
+  EXPECT_FALSE(movie_deleted);
+  EXPECT_EQ(write_level_layout(game.store, 0, reinterpret_cast<const uint8_t*>(layout.data())), StoreStatus::BAD_INDEX);
+  EXPECT_EQ(write_level_layout(game.store, 401, reinterpret_cast<const uint8_t*>(layout.data())), StoreStatus::BAD_INDEX);
 
   const std::string before = read_file(game.store.path);
   const StoreChange twice[2] = {{2, reinterpret_cast<const uint8_t*>("a"), 1}, {2, nullptr, 0}};
-  EXPECT_EQ(write_records(game.store, twice, 2), STORE_BAD_INDEX);
+  EXPECT_EQ(write_records(game.store, twice, 2), StoreStatus::BAD_INDEX);
   const StoreChange bad[2] = {{2, reinterpret_cast<const uint8_t*>("a"), 1}, {800, nullptr, 0}};
-  EXPECT_EQ(write_records(game.store, bad, 2), STORE_BAD_INDEX);
+  EXPECT_EQ(write_records(game.store, bad, 2), StoreStatus::BAD_INDEX);
   EXPECT_EQ(read_file(game.store.path), before);
   const StoreChange both[3] = {{5, reinterpret_cast<const uint8_t*>("five"), 4},
                                {2, nullptr, 0},
                                {0, reinterpret_cast<const uint8_t*>("zero"), 4}};
-  ASSERT_EQ(write_records(game.store, both, 3), 0);
+  ASSERT_EQ(write_records(game.store, both, 3), StoreStatus::OK);
   f = read_file(game.store.path);
   EXPECT_EQ(directory(f).size(), 6u);
   EXPECT_EQ(record_of(f, 0), "zero");

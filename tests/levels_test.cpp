@@ -92,8 +92,8 @@ TEST(ShippedLevels, NumberedFromOneWithoutGaps) {
 TEST(ShippedLevels, PassTheRulesAndHaveAWayOut) {
   Game game{};
   load_all(game, [&](const ShippedLevel& l) {
-    const char* rule = validate_level(game.run.field.map, false);
-    EXPECT_EQ(rule, nullptr) << l.name << ": " << rule;
+    const LevelRule rule = validate_level(game.run.field.map, false);
+    EXPECT_EQ(rule, LevelRule::PASSES) << l.name << ": " << level_rule_text(rule);
     // The hero leaves by climbing through the top row: a ladder there, or
     // an escape ladder that appears with the last object.
     bool way_out = false;

@@ -73,7 +73,7 @@ struct MenuTest : ::testing::Test {
     done_calls = 0;
   }
   void TearDown() override {
-    close_modal();
+    close_modal(game);
     burk_test::leave_temp_dir();
   }
 };
@@ -167,13 +167,13 @@ TEST_F(MenuTest, TextEntryMapsKeysToCharacters) {
     size_t length = strlen(text);
     memset(text + length + 1, 'q', c.limit - length - 1);   // stale bytes behind the terminator
     edit_text(game, text, c.limit, "Enter name:", count_done);
-    EXPECT_EQ(modal_screen != nullptr, true);
+    EXPECT_EQ(game.modal.step != nullptr, true);
     // The key that ends the entry comes with its release in the last frame.
     feed(game, std::vector<Key>(c.keys.begin(), c.keys.end() - 2));
     std::string shown = read_line(140, 468);
     EXPECT_EQ(done_calls, 0);
     feed(game, std::vector<Key>(c.keys.end() - 2, c.keys.end()));
-    EXPECT_EQ(modal_screen, nullptr) << c.start;
+    EXPECT_EQ(game.modal.step, nullptr) << c.start;
     EXPECT_EQ(done_calls, 1) << c.start;
     done_calls = 0;
     EXPECT_STREQ(text, c.result) << c.start;
@@ -198,7 +198,7 @@ TEST_F(MenuTest, FastTypingKeepsEveryKeyAndAWindowCloseCancels) {
   EXPECT_TRUE(frame_step(game)) << "the frame loop ends";
   EXPECT_STREQ(text, "ab") << "cancelled";
   EXPECT_EQ(done_calls, 1) << "what follows still runs";
-  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(game.modal.step, nullptr);
 }
 
 TEST_F(MenuTest, AltXDuringNameEntryEndsTheProgram) {
@@ -220,13 +220,13 @@ TEST_F(MenuTest, RemappingAllSixWritesTheConfiguration) {
   // Alt+x binds Alt, the key that went down first; Alt was digging right's,
   // which gets up's old key in exchange, and Return keeps it there.
   std::vector<Key> keys = {{SDLK_LALT, true}, {SDLK_x, true, false}, {SDLK_x, false, false}, {SDLK_LALT, false}};
-  remap_keys(count_done);
+  remap_keys(game, count_done);
   feed(game, keys);
   EXPECT_EQ(read_line(140, 192), "PRESS KEY FOR MOVING UP (NOW UP): LEFT ALT");
   EXPECT_EQ(read_line(0, 192 + 16 * 7), "SWAPPED: UP IS NOW FOR DIGGING RIGHT");
   feed(game, taps({SDLK_w, SDLK_s, SDLK_a, SDLK_d, SDLK_RETURN}));
   EXPECT_EQ(done_calls, 1);
-  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(game.modal.step, nullptr);
   EXPECT_EQ(config_text(), std::string(DEFAULT_NAMES) +
                                "upkey=134\ndownkey=77\nleftkey=73\nrightkey=61\ndigleftkey=64\ndigrightkey=111\n");
   EXPECT_EQ(read_line(140, 160), "REMAPPING KEYS, PRESS ESCAPE TO CANCEL");
@@ -250,10 +250,10 @@ TEST_F(MenuTest, RemappingRefusesATakenKeyAndSaysWhy) {
   for (const Case& c : cases) {
     set_default_config();
     done_calls = 0;
-    remap_keys(count_done);
+    remap_keys(game, count_done);
     feed(game, c.keys);
     EXPECT_EQ(read_line(0, 192 + 16 * 7), c.said);
-    EXPECT_EQ(modal_screen != nullptr, true) << c.said;
+    EXPECT_EQ(game.modal.step != nullptr, true) << c.said;
     const int* bindings[6] = {&up_key, &down_key, &left_key, &right_key, &dig_left_key, &dig_right_key};
     EXPECT_NE(*bindings[c.step], c.keys[c.keys.size() - 2].sym) << "not bound: " << c.said;
     EXPECT_EQ(read_line(140, 192 + 16 * c.step).back(), ':') << "still asking: " << c.said;
@@ -268,10 +268,10 @@ TEST_F(MenuTest, RemappingRefusesATakenKeyAndSaysWhy) {
 }
 
 TEST_F(MenuTest, EscapeOnTheFourthPromptRestoresAllSix) {
-  remap_keys(count_done);
+  remap_keys(game, count_done);
   feed(game, taps({SDLK_a, SDLK_b, SDLK_c, SDLK_ESCAPE}));
   EXPECT_EQ(done_calls, 1);
-  EXPECT_EQ(modal_screen, nullptr);
+  EXPECT_EQ(game.modal.step, nullptr);
   EXPECT_EQ(up_key, SDLK_UP);
   EXPECT_EQ(down_key, SDLK_DOWN);
   EXPECT_EQ(left_key, SDLK_LEFT);

@@ -61,7 +61,7 @@ struct ModesTest : ::testing::Test {
     snprintf(player_name, sizeof player_name, "tester");
   }
   void TearDown() override {
-    close_modal();
+    close_modal(game);
     if (game.run.active) end_run(game);
     burk_test::leave_temp_dir();
   }
@@ -71,26 +71,28 @@ struct ModesTest : ::testing::Test {
 };
 
 // One frame's key presses, then the current mode's handler, or the modal
-// screen's step while one is open, as the frame loop calls them.
+// screen's step while one is open, and the change of mode it asked for, as
+// the frame loop calls them.
 void press(Game& game, std::initializer_list<int> keys) {
   clear_presses();
   for (int k : keys) {
     record_key(k, 1);
     record_key(k, 0);
   }
-  if (modal_screen)
-    modal_screen(game);
+  if (game.modal.step)
+    game.modal.step(game);
   else
     mode_step(game);
+  carry_out_request(game);
 }
 
 void demo_of(Game& game, int level) {
-  take_mode(Mode::NONE);
+  take_mode(game, Mode::NONE);
   change_mode(game, Mode::DEMO, level);
 }
 
 void play_on(Game& game, int level) {
-  take_mode(Mode::NONE);
+  take_mode(game, Mode::NONE);
   change_mode(game, Mode::PLAY, level);
 }
 
@@ -99,7 +101,7 @@ TEST_F(ModesTest, DemonstrationFallsBackToLevelZero) {
   for (const auto& c : cases) {
     demo_of(game, c[0]);
     EXPECT_EQ(game.run.level, c[1]) << "asked for " << c[0];
-    EXPECT_EQ(mode_now(), Mode::DEMO);
+    EXPECT_EQ(mode_now(game), Mode::DEMO);
     EXPECT_TRUE(game.run.active);
     EXPECT_FALSE(game.run.in_control);
     EXPECT_EQ(game.movie.best_score, c[1] == 1 ? 30500 : 43450);
@@ -115,7 +117,7 @@ TEST_F(ModesTest, FirstUnsolvedLevel) {
                {movie_record(1), MOVIE_ONE},
                {level_record(2), packed_level(LEVEL)},
                {movie_record(2), MOVIE_THREE}});
-  take_mode(Mode::MENU);
+  take_mode(game, Mode::MENU);
   change_mode(game, Mode::PLAY, first_unsolved_level(game));
   EXPECT_EQ(game.run.level, 1);
   EXPECT_EQ(game.run.field.map[MAP_COLUMNS + 2], CELL_LADDER) << "and level 1 is loaded";
@@ -137,7 +139,7 @@ TEST_F(ModesTest, DemoLevelKeys) {
     demo_of(game, c.from);
     press(game, {c.key});
     EXPECT_EQ(game.run.level, c.to) << c.from << " key " << c.key;
-    EXPECT_EQ(mode_now(), Mode::DEMO);
+    EXPECT_EQ(mode_now(game), Mode::DEMO);
     end_run(game);
   }
   // On level 0 the previous-level keys do nothing: the same run goes on.
@@ -151,21 +153,21 @@ TEST_F(ModesTest, DemoLevelKeys) {
 TEST_F(ModesTest, FirstMatchInTheTableActs) {
   demo_of(game, 1);
   press(game, {SDLK_SPACE, SDLK_ESCAPE});   // Escape comes first in the table
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_TRUE(game.run.in_control);
   EXPECT_EQ(game.run.level, 1);
   end_run(game);
 
   demo_of(game, 0);
   press(game, {SDLK_F12, SDLK_SPACE});   // no take-over on level 0: on to the next rows
-  EXPECT_EQ(mode_now(), Mode::MENU);
+  EXPECT_EQ(mode_now(game), Mode::MENU);
   EXPECT_FALSE(game.run.active);
   EXPECT_EQ(read_line(140, 130), "SDL BURROWKIN VERSION 1.4.5.2 (11/23/2010)");
 
   demo_of(game, 3);
   game.run.hero_state.escaped = 1;
   press(game, {SDLK_F1});   // F1 before the passed level
-  EXPECT_EQ(mode_now(), Mode::PLAY);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
   EXPECT_EQ(game.run.level, 2);
 }
 
@@ -184,10 +186,10 @@ TEST_F(ModesTest, MenuKeys) {
   for (const Case& c : cases) {
     game.run.level = 0;
     start_level = c.start;
-    take_mode(Mode::MENU);
+    take_mode(game, Mode::MENU);
     show_menu(game);
     press(game, {c.key});
-    EXPECT_EQ(mode_now(), c.mode) << c.key;
+    EXPECT_EQ(mode_now(game), c.mode) << c.key;
     EXPECT_EQ(game.run.level, c.level) << c.key;
     EXPECT_TRUE(game.run.active);
     if (c.start == 7) {
@@ -214,7 +216,7 @@ TEST_F(ModesTest, PlayKeys) {
     play_on(game, c.level);
     game.run.scoring.score = 777;
     press(game, {c.key});
-    EXPECT_EQ(mode_now(), c.mode) << c.level << " key " << c.key;
+    EXPECT_EQ(mode_now(game), c.mode) << c.level << " key " << c.key;
     EXPECT_EQ(game.run.level, c.to) << c.level << " key " << c.key;
     EXPECT_EQ(game.run.scoring.score, c.key == SDLK_F7 && c.level == 0 ? 777 : 30000) << "a new run, or nothing";
     end_run(game);
@@ -244,6 +246,36 @@ TEST_F(ModesTest, PreviousLevelKeyInThePassingFrameShowsTheTallyFirst) {
   EXPECT_EQ(read_record(game.store, movie_record(2), stored, sizeof stored), 23) << "the passed level got the run";
 }
 
+// A change of mode asked for in a step waits for the step to end: the run
+// goes on until the frame carries it out (leave, level, enter, then its
+// then, which sees the new mode). A later request of the step replaces it.
+Mode mode_seen_by_then = Mode::NONE;
+int level_seen_by_then = -1;
+void note_mode(Game& game) {
+  mode_seen_by_then = mode_now(game);
+  level_seen_by_then = game.run.level;
+}
+
+TEST_F(ModesTest, AChangeOfModeIsCarriedOutOnceTheStepIsDone) {
+  demo_of(game, 1);
+  clear_presses();
+  record_key(SDLK_F1, 1);
+  record_key(SDLK_F1, 0);
+  mode_step(game);
+  EXPECT_EQ(mode_now(game), Mode::DEMO) << "asked for, not yet done";
+  EXPECT_TRUE(game.run.active && !game.run.in_control) << "the demonstration still runs";
+  request_mode(game, Mode::PLAY, 3, note_mode);
+  carry_out_request(game);
+  EXPECT_EQ(mode_now(game), Mode::PLAY);
+  EXPECT_EQ(game.run.level, 3) << "the later request of the step";
+  EXPECT_TRUE(game.run.in_control);
+  EXPECT_EQ(mode_seen_by_then, Mode::PLAY);
+  EXPECT_EQ(level_seen_by_then, 3);
+  EXPECT_FALSE(game.request.pending);
+  carry_out_request(game);
+  EXPECT_EQ(game.run.level, 3) << "carried out once";
+}
+
 TEST_F(ModesTest, EditorsAreEnteredFromEveryMode) {
   for (Mode from : {Mode::MENU, Mode::DEMO, Mode::PLAY}) {
     for (int key : {SDLK_F2, SDLK_F3}) {
@@ -256,7 +288,7 @@ TEST_F(ModesTest, EditorsAreEnteredFromEveryMode) {
         play_on(game, 1);
       }
       press(game, {key});
-      EXPECT_EQ(mode_now(), key == SDLK_F2 ? Mode::ANIMATOR : Mode::LEVEL_EDITOR);
+      EXPECT_EQ(mode_now(game), key == SDLK_F2 ? Mode::ANIMATOR : Mode::LEVEL_EDITOR);
       EXPECT_FALSE(game.run.active);
     }
   }
@@ -284,7 +316,7 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
     game.run.scoring.score = 29500;
     game.run.scoring.game_ticks = c.played;
     press(game, {SDLK_F12});
-    EXPECT_EQ(mode_now(), Mode::PLAY) << c.played;
+    EXPECT_EQ(mode_now(game), Mode::PLAY) << c.played;
     EXPECT_TRUE(game.run.in_control);
     EXPECT_TRUE(game.run.active);
     EXPECT_EQ(game.run.tick_state.awaiting_first_move, 1);
@@ -321,7 +353,7 @@ TEST_F(ModesTest, TakeOverCutsTheReReadMovie) {
   demo_of(game, 1);
   write_store({{level_record(1), packed_level(LEVEL)}});
   press(game, {SDLK_F12});
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_FALSE(game.run.in_control);
 }
 

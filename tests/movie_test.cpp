@@ -113,11 +113,11 @@ TEST(Playback, DamagedMoviesStaySafe) {
   TempStore store(game, "movie-damaged");
   uint8_t layout[PACKED_LEVEL_SIZE];
   memcpy(layout, BUILTIN_LEVEL, sizeof layout);
-  ASSERT_EQ(write_record(game.store, 0, layout, sizeof layout), 0);
-  ASSERT_EQ(write_record(game.store, 1, m.data(), int(m.size())), 0);
+  ASSERT_EQ(write_record(game.store, 0, layout, sizeof layout), StoreStatus::OK);
+  ASSERT_EQ(write_record(game.store, 1, m.data(), int(m.size())), StoreStatus::OK);
   ASSERT_TRUE(headless_begin(game, 1, true, 0));
   EXPECT_EQ(game.run.tick_state.phase, 30 % 24);
-  ASSERT_EQ(write_record(game.store, 1, m.data(), 5), 0);   // shorter than a header
+  ASSERT_EQ(write_record(game.store, 1, m.data(), 5), StoreStatus::OK);   // shorter than a header
   ASSERT_TRUE(headless_begin(game, 1, true, 0));
   EXPECT_EQ(game.movie.best_score, 5);
   EXPECT_EQ(game.movie.best_ticks, 0);
@@ -176,7 +176,7 @@ TEST(StoreMovie, WritesTheRecordingAndReadsBack) {
   TempStore store(game, "movie-store");
   uint8_t layout[PACKED_LEVEL_SIZE];
   memcpy(layout, BUILTIN_LEVEL, sizeof layout);
-  ASSERT_EQ(write_record(game.store, 4, layout, sizeof layout), 0);   // level 3
+  ASSERT_EQ(write_record(game.store, 4, layout, sizeof layout), StoreStatus::OK);   // level 3
   snprintf(player_name, sizeof player_name, "%s", "sixteen-letters!");
 
   ASSERT_TRUE(headless_begin(game, 3, false, 5));

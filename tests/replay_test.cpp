@@ -23,12 +23,12 @@ struct TempStore {
 void store_level(Game& game, int n, const std::string& text, std::vector<uint8_t> pairs, int score = 1234) {
   uint8_t packed[PACKED_LEVEL_SIZE];
   pack_text(text, packed);
-  ASSERT_EQ(write_record(game.store, 2 * n - 2, packed, PACKED_LEVEL_SIZE), 0);
+  ASSERT_EQ(write_record(game.store, 2 * n - 2, packed, PACKED_LEVEL_SIZE), StoreStatus::OK);
   if (pairs.empty()) return;
   std::vector<uint8_t> m(MOVIE_HEADER, 0);
   for (int k = 0; k < 4; k++) m[k] = uint8_t(score >> (8 * k));
   m.insert(m.end(), pairs.begin(), pairs.end());
-  ASSERT_EQ(write_record(game.store, 2 * n - 1, m.data(), int(m.size())), 0);
+  ASSERT_EQ(write_record(game.store, 2 * n - 1, m.data(), int(m.size())), StoreStatus::OK);
 }
 }  // namespace
 

@@ -53,7 +53,7 @@ inline void start(Game& game, const std::string& text, int phase = 0) {
   game.run.level = 0;
   game.run.active = true;
   game.run.in_control = true;
-  frame_counter = uint8_t(phase);
+  game.frame_counter = uint8_t(phase);
   begin_game_run(game);
 }
 

@@ -135,7 +135,7 @@ TEST_F(GameDir, FrameLoop) {
   char* argv[] = {arg0, arg1, nullptr};
   ASSERT_EQ(start_up(game, 2, argv), -1);
   frame_wait_ms = 0;
-  EXPECT_EQ(mode_now(), Mode::DEMO);
+  EXPECT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(pending_ticks, -50);
   EXPECT_FALSE(timer_running);
 
@@ -143,10 +143,10 @@ TEST_F(GameDir, FrameLoop) {
   push_ticks(50);
   pump_events();
   EXPECT_EQ(pending_ticks, 0);
-  uint8_t frames = frame_counter;
+  uint8_t frames = game.frame_counter;
   push_ticks(1);
   EXPECT_FALSE(frame_step(game));
-  EXPECT_EQ(uint8_t(frame_counter - frames), 1);
+  EXPECT_EQ(uint8_t(game.frame_counter - frames), 1);
 
   // However many ticks arrive, at most one is pending: no catching up.
   push_ticks(5);
@@ -207,14 +207,14 @@ TEST_F(GameDir, FrameLoop) {
   start_frame_timer();
   start_frame_timer();
   EXPECT_TRUE(timer_running);
-  frames = frame_counter;
+  frames = game.frame_counter;
   EXPECT_FALSE(frame_step(game));
   EXPECT_GE(SDL_GetTicks() - started, 51u * 20 - 1);
   EXPECT_EQ(pending_ticks, 1);
   // After a stall the missed ticks are not caught up: one frame, one tick left.
   SDL_Delay(200);
   EXPECT_FALSE(frame_step(game));
-  EXPECT_EQ(uint8_t(frame_counter - frames), 2);
+  EXPECT_EQ(uint8_t(game.frame_counter - frames), 2);
   EXPECT_EQ(pending_ticks, 1);
   stop_frame_timer();
   stop_frame_timer();

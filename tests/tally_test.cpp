@@ -41,6 +41,13 @@ const char* const LEVEL_TWO = "P $ H\n";
 
 constexpr int QUIT = -1;   // a window-close request instead of a key
 
+// The run's end as a mode's step meets it, with the change of mode it asks
+// for carried out as the frame does after its step.
+void advance(Game& game, bool passed, int step) {
+  advance_level(game, passed, step);
+  carry_out_request(game);
+}
+
 struct TallyTest : ::testing::Test {
   Game game{};
   std::string store_at_start;
@@ -57,7 +64,7 @@ struct TallyTest : ::testing::Test {
     frame_wait_ms = 0;
   }
   void TearDown() override {
-    close_modal();
+    close_modal(game);
     game.run.active = false;
     burk_test::leave_temp_dir();
   }
@@ -75,11 +82,11 @@ struct TallyTest : ::testing::Test {
   void run_ended(int level, int score, int seconds, int ticks, int bonus, int hidden, int flashing,
                  int penalties) {
     game.run.level = level;
-    take_mode(Mode::PLAY);
+    take_mode(game, Mode::PLAY);
     ASSERT_EQ(load_level(game, level), LevelLoad::OK);
     game.run.active = true;
     game.run.in_control = true;
-    frame_counter = 7;
+    game.frame_counter = 7;
     begin_game_run(game);
     game.run.scoring.score = score;
     game.run.scoring.game_seconds = seconds;
@@ -96,13 +103,13 @@ struct TallyTest : ::testing::Test {
   // the next frame; true when that frame ended the program.
   bool ended = false;
   Picture pass_with(int key) {
-    advance_level(game, true, +1);
+    advance(game, true, +1);
     Picture picture = take_picture();
     if (read_centred("PRESS SPACE FOR NEXT LEVEL", 444) != "PRESS SPACE FOR NEXT LEVEL") picture.clear();
-    EXPECT_NE(modal_screen, nullptr) << "the tally waits";
+    EXPECT_NE(game.modal.step, nullptr) << "the tally waits";
     push_tick();
     EXPECT_FALSE(frame_step(game)) << "no key yet: it goes on waiting";
-    EXPECT_NE(modal_screen, nullptr);
+    EXPECT_NE(game.modal.step, nullptr);
     if (key == QUIT) {
       SDL_Event e{};
       e.type = SDL_QUIT;
@@ -112,7 +119,7 @@ struct TallyTest : ::testing::Test {
     }
     push_tick();
     ended = frame_step(game);
-    EXPECT_EQ(modal_screen, nullptr) << "the tally closed";
+    EXPECT_EQ(game.modal.step, nullptr) << "the tally closed";
     return picture;
   }
 
@@ -153,7 +160,7 @@ TEST_F(TallyTest, HighScoreOnALevelWithoutMovie) {
                false);   // the saving words follow, at 380
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
   EXPECT_EQ(game.run.level, 2);
-  EXPECT_EQ(mode_now(), Mode::PLAY) << "the tally leaves the mode alone";
+  EXPECT_EQ(mode_now(game), Mode::PLAY) << "the tally leaves the mode alone";
   EXPECT_TRUE(game.run.active);
   EXPECT_EQ(game.run.scoring.score, 30000) << "a new run began";
 }
@@ -226,7 +233,7 @@ TEST_F(TallyTest, LevelZeroIsNeverStoredAndTheLastLevelLeadsToLevelOne) {
 TEST_F(TallyTest, LevelKeysWithoutPassingShowNoTally) {
   write_store("");
   run_ended(2, 31000, 10, 600, 90, 1, 1, 0);
-  advance_level(game, false, -1);   // returns without waiting for a key
+  advance(game, false, -1);   // returns without waiting for a key
   EXPECT_EQ(game.run.level, 1);
   EXPECT_EQ(stored_movie(2), "");
   EXPECT_EQ(read_line(0, 130), "") << "the field is drawn, not a tally";
@@ -235,7 +242,7 @@ TEST_F(TallyTest, LevelKeysWithoutPassingShowNoTally) {
 TEST_F(TallyTest, AltXEndsTheProgram) {
   write_store("");
   run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
-  advance_level(game, true, +1);
+  advance(game, true, +1);
   push_key(SDLK_LALT, true);
   tap_key(SDLK_x);
   push_tick();
@@ -270,13 +277,13 @@ TEST_F(TallyTest, ARunTheStoreRefusesIsSaidNotSaved) {
     write_store(f12 ? movie_bytes(31000, "master", 3, {{200, 4}}) : "");
     c.spoil();
     run_ended(1, f12 ? 100 : 31000, 20, 1234, 7, -1, 1, 0);
-    advance_level(game, true, +1);
+    advance(game, true, +1);
     if (f12) {
       EXPECT_EQ(read_line(0, 380), "") << "a worse run: nothing stored, nothing said";
       tap_key(SDLK_F12);
       push_tick();
       EXPECT_FALSE(frame_step(game));
-      EXPECT_NE(modal_screen, nullptr) << "the tally stays";
+      EXPECT_NE(game.modal.step, nullptr) << "the tally stays";
     } else {
       EXPECT_EQ(read_line(0, 354), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
       EXPECT_EQ(read_line(0, 380), "SAVING...") << "answered on a later frame";
@@ -292,7 +299,7 @@ TEST_F(TallyTest, ARunTheStoreRefusesIsSaidNotSaved) {
     tap_key(SDLK_SPACE);
     push_tick();
     EXPECT_FALSE(frame_step(game));
-    EXPECT_EQ(modal_screen, nullptr);
+    EXPECT_EQ(game.modal.step, nullptr);
     EXPECT_EQ(game.run.level, 2);
     EXPECT_EQ(burk_test::read_file("burk/levels.bkl"), store_at_start) << "the store is unchanged";
   }
@@ -323,12 +330,12 @@ TEST_F(TallyTest, TheStoresBestAtTheMomentOfStoringDecides) {
     store_at_start = store_bytes({{level_record(1), packed_level(OUT)}});
     ASSERT_TRUE(burk_test::write_file("burk/levels.bkl", store_at_start));
     run_ended(1, c.score, 10, 600, 90, -1, -1, 0);
-    advance_level(game, true, +1);
+    advance(game, true, +1);
     EXPECT_EQ(read_line(0, 130 + 16 * 14), "YOU JUST GOT THE HIGH SCORE FOR LEVEL 0001!!!");
     EXPECT_EQ(read_line(0, 380), "SAVING...");
     ASSERT_EQ(write_record(game.store, movie_record(1), reinterpret_cast<const uint8_t*>(c.meanwhile.data()),
                            int(c.meanwhile.size())),
-              0);
+              StoreStatus::OK);
     push_tick();
     EXPECT_FALSE(frame_step(game));
     EXPECT_EQ(read_line(0, 380), c.stored ? "" : "A BETTER RUN WAS STORED MEANWHILE");
@@ -336,7 +343,7 @@ TEST_F(TallyTest, TheStoresBestAtTheMomentOfStoringDecides) {
     tap_key(SDLK_SPACE);
     push_tick();
     EXPECT_FALSE(frame_step(game));
-    EXPECT_EQ(modal_screen, nullptr);
+    EXPECT_EQ(game.modal.step, nullptr);
   }
 }
 
@@ -349,13 +356,13 @@ TEST_F(TallyTest, ABusyStoreIsAskedAgainOnLaterFrames) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX), 0);
   run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
-  advance_level(game, true, +1);
+  advance(game, true, +1);
   for (int f = 0; f < 5; ++f) {
     if (f == 2) tap_key(SDLK_SPACE);
     push_tick();
     EXPECT_FALSE(frame_step(game));
     EXPECT_EQ(read_line(0, 380), "SAVING...");
-    EXPECT_NE(modal_screen, nullptr) << "the tally waits for the answer";
+    EXPECT_NE(game.modal.step, nullptr) << "the tally waits for the answer";
   }
   EXPECT_EQ(stored_movie(1), "");
   close(other);
@@ -363,7 +370,7 @@ TEST_F(TallyTest, ABusyStoreIsAskedAgainOnLaterFrames) {
   EXPECT_FALSE(frame_step(game));
   EXPECT_EQ(read_line(0, 380), "");
   EXPECT_EQ(stored_movie(1), movie_bytes(31000, "tester", 7, {{5, 4}}));
-  EXPECT_NE(modal_screen, nullptr);
+  EXPECT_NE(game.modal.step, nullptr);
   tap_key(SDLK_SPACE);
   push_tick();
   EXPECT_FALSE(frame_step(game));
@@ -383,7 +390,7 @@ TEST_F(TallyTest, TheGameAndTheToolTakeTurns) {
       {"import", "2", fixture, "--force", "--store", "burk/levels.bkl"}, "tool.out");
   ASSERT_TRUE(burk_test::appears("paused", tool)) << burk_test::read_file("tool.out");
   run_ended(1, 31000, 20, 1234, 7, -1, 1, 0);
-  advance_level(game, true, +1);
+  advance(game, true, +1);
   for (int f = 0; f < 3; ++f) {
     push_tick();
     EXPECT_FALSE(frame_step(game));

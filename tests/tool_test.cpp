@@ -41,8 +41,8 @@ void point_store_at(Game& game, const char* path) {
 void make_builtin_store(Game& game, const char* path) {
   ASSERT_TRUE(burk_test::write_file(path, std::string("BURK\0\0\0\0", 8)));
   point_store_at(game, path);
-  ASSERT_EQ(write_record(game.store, 0, BUILTIN_LEVEL, PACKED_LEVEL_SIZE), 0);
-  ASSERT_EQ(write_record(game.store, 1, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH), 0);
+  ASSERT_EQ(write_record(game.store, 0, BUILTIN_LEVEL, PACKED_LEVEL_SIZE), StoreStatus::OK);
+  ASSERT_EQ(write_record(game.store, 1, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH), StoreStatus::OK);
 }
 
 class Tool : public ::testing::Test {
@@ -141,14 +141,14 @@ TEST_F(Tool, ReplayListAndVerifyAStoredMovie) {
   memcpy(m, BUILTIN_MOVIE, sizeof m);
   m[0]++;
   point_store_at(game, "s.bkl");
-  ASSERT_EQ(write_record(game.store, 1, m, sizeof m), 0);
+  ASSERT_EQ(write_record(game.store, 1, m, sizeof m), StoreStatus::OK);
   EXPECT_EQ(tool({"replay", "1", "--store", "s.bkl"}).status, 1);
   ToolRun v = tool({"verify", "--store", "s.bkl"});
   EXPECT_EQ(v.status, 1);
   EXPECT_NE(v.out.find("stored_score=43451"), std::string::npos);
 
   // A level without a movie replays nothing; verify passes over it.
-  ASSERT_EQ(write_record(game.store, 1, nullptr, 0), 0);
+  ASSERT_EQ(write_record(game.store, 1, nullptr, 0), StoreStatus::OK);
   EXPECT_EQ(tool({"replay", "1", "--store", "s.bkl"}).status, 1);
   ToolRun none = tool({"verify", "--store", "s.bkl"});
   EXPECT_EQ(none.status, 0);
@@ -185,7 +185,7 @@ TEST_F(Tool, MovieWritesTheStoredMovieAsText) {
   };
   for (const Case& c : cases) {
     point_store_at(game, "s.bkl");
-    ASSERT_EQ(write_record(game.store, 1, reinterpret_cast<const uint8_t*>(c.record.data()), int(c.record.size())), 0)
+    ASSERT_EQ(write_record(game.store, 1, reinterpret_cast<const uint8_t*>(c.record.data()), int(c.record.size())), StoreStatus::OK)
         << c.what;
     ToolRun m = tool({"movie", "1", "--store", "s.bkl"});
     EXPECT_EQ(m.status, c.status) << c.what;
@@ -195,7 +195,7 @@ TEST_F(Tool, MovieWritesTheStoredMovieAsText) {
   // Bytes after the name's end do not count: the text holds the name.
   std::string padded(reinterpret_cast<const char*>(BUILTIN_MOVIE), BUILTIN_MOVIE_LENGTH);
   padded[19] = 'x';
-  ASSERT_EQ(write_record(game.store, 1, reinterpret_cast<const uint8_t*>(padded.data()), int(padded.size())), 0);
+  ASSERT_EQ(write_record(game.store, 1, reinterpret_cast<const uint8_t*>(padded.data()), int(padded.size())), StoreStatus::OK);
   EXPECT_EQ(tool({"movie", "1", "--store", "s.bkl"}).out, r.out);
 }
 

@@ -96,8 +96,9 @@ TEST(TwoRuns, StepSideBySideInTwoThreadsAsOneAfterTheOther) {
 }
 
 // Two games, each with its own store (level 1 is another level in each),
-// stepped a tick each in turn, end as each alone does, and leave the
-// program's own game as it was.
+// stepped a tick each in turn, end as each alone does, and leave a third
+// game (the test's own, as the program's would be) as it was: first on the
+// replay's code, then on the frame loop's.
 TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
   Game game{};
   const std::string masters = burk_test::binary_dir() + "/data/masters.bkl";
@@ -112,11 +113,11 @@ TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
   ASSERT_TRUE(write_new_store(fd, level_one, 2));
   ASSERT_EQ(close(fd), 0);
   const std::string stores[2] = {masters, dir + "/seven.bkl"};
-  const uint32_t program_game = hash_run(game.run).all;
+  const uint32_t third_game = hash_run(game.run).all;
 
   static Game games[2];
   for (int k = 0; k < 2; k++) {
-    ASSERT_EQ(game_open_store(games[k], stores[k].c_str()), 0) << stores[k];
+    ASSERT_EQ(game_open_store(games[k], stores[k].c_str()), StoreStatus::OK) << stores[k];
     ASSERT_TRUE(game_begin_demonstration(games[k], 1)) << stores[k];
   }
   for (bool going[2] = {true, true}; going[0] || going[1];)
@@ -125,7 +126,7 @@ TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
 
   static Game alone;
   for (int k = 0; k < 2; k++) {
-    ASSERT_EQ(game_open_store(alone, stores[k].c_str()), 0);
+    ASSERT_EQ(game_open_store(alone, stores[k].c_str()), StoreStatus::OK);
     ASSERT_TRUE(game_begin_demonstration(alone, 1));
     while (game_step(alone)) {
     }
@@ -158,7 +159,7 @@ TEST(TwoGames, EachStepsItsOwnRunFromItsOwnStoreAsAloneDoes) {
     EXPECT_EQ(hash_run(framed[k].run).all, hash_run(one.run).all) << stores[k];
   }
   EXPECT_NE(framed[0].run.scoring.game_ticks, framed[1].run.scoring.game_ticks) << "two levels, not one";
-  EXPECT_EQ(hash_run(game.run).all, program_game) << "the program's game is untouched";
+  EXPECT_EQ(hash_run(game.run).all, third_game) << "the third game is untouched";
   EXPECT_EQ(std::string(game.store.path), masters) << "and so is its store";
   burk_test::leave_temp_dir();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/safe_files.h"
+#include "shell/level_pack.h"
 #include "shell/startup.h"
 #include "shell/speed.h"
 #include "shell/user_files.h"
@@ -337,6 +338,24 @@ TEST_F(UserFiles, BuildPath) {
   describe_search("a.lbm", 0, small, sizeof small);
   EXPECT_LT(strlen(small), sizeof small);
   setenv("BURK_TEST_DATA_DIR", "", 1);
+}
+
+// A pack that cannot be played says which fault it was, and the levels
+// played stay the shipped ones.
+TEST_F(UserFiles, APackThatDoesNotOpenSaysWhy) {
+  ASSERT_EQ(mkdir("burk", 0700), 0);
+  ASSERT_TRUE(write_file("two words.bkl", std::string("BURK\0\0\0\0", 8)));
+  ASSERT_TRUE(write_file("text.bkl", "not a store"));
+  char why[PATH_SIZE + 200];
+  EXPECT_EQ(open_pack(game, "two words.bkl", why, sizeof why), PackOpen::BAD_NAME) << why;
+  EXPECT_EQ(open_pack(game, "text.bkl", why, sizeof why), PackOpen::NOT_SOUND);
+  EXPECT_EQ(std::string(why).rfind("it is not a sound level store: ", 0), 0u) << why;
+  EXPECT_EQ(reopen_pack(game, "../up", why, sizeof why), PackOpen::NO_SUCH_PACK);
+  EXPECT_STREQ(why, "no such pack: ../up");
+  // A name never opened has no copy to play.
+  EXPECT_EQ(reopen_pack(game, "never", why, sizeof why), PackOpen::NOT_SOUND);
+  EXPECT_STREQ(why, "the player's copy is not sound: it cannot be opened");
+  EXPECT_EQ(current_pack(), nullptr);
 }
 
 TEST_F(UserFiles, CopyFileResults) {

@@ -361,11 +361,6 @@ void release_sprites(Run& run) {
 
 // --- Field -------------------------------------------------------------------
 
-namespace {
-
-// The tiles of a cell of the field, in the order they are drawn: the
-// background (not under brick and block, which cover it), its shade, then
-// what the cell holds. Returns how many.
 int cell_tiles(const uint8_t* map, int cell, int* tiles) {
   int n = 0;
   int code = map[cell] & 15;
@@ -377,8 +372,6 @@ int cell_tiles(const uint8_t* map, int cell, int* tiles) {
   if (code != CELL_EMPTY) tiles[n++] = cell_tile(cell, code);
   return n;
 }
-
-}  // namespace
 
 void draw_field(const Run& run) {
   if (!screen) return;
@@ -405,61 +398,6 @@ void draw_field(const Run& run) {
   draw_tile(8, 420, 78);
 
   if (run.active) draw_bottom_line(run, nullptr);
-}
-
-void draw_layout_picture(const uint8_t* packed, int x0, int y0) {
-  constexpr int STEP = LAYOUT_PICTURE_DIVISOR;
-  constexpr int CELL = TILE_SIZE / STEP;
-  constexpr int MID = (STEP - 1) / 2;   // the pixel taken of each block
-  constexpr int W = CELL * FIELD_COLUMNS, H = CELL * FIELD_ROWS;
-  if (!screen || !tile_cache || !packed || x0 < 0 || y0 < 0 || x0 + W > SCREEN_WIDTH || y0 + H > SCREEN_HEIGHT)
-    return;
-  // The run as it begins on the layout: its field and its figures where
-  // they stand, in the poses they show.
-  static Run start;
-  start = Run{};
-  set_layout(start.field, packed);
-  start.active = start.in_control = true;
-  begin_run(start);
-  update_sprites(start);
-  const uint8_t* map = start.field.map;
-  // Every STEP-th pixel of the field, from the middle of each block.
-  static uint8_t picture[H][W];
-  for (int row = 1; row <= FIELD_ROWS; ++row) {
-    for (int column = 2; column < 2 + FIELD_COLUMNS; ++column) {
-      int cell = row * MAP_COLUMNS + column;
-      int tiles[3];
-      int n = cell_tiles(map, cell, tiles);
-      for (int py = 0; py < CELL; ++py)
-        for (int px = 0; px < CELL; ++px) {
-          uint8_t colour = black_index;
-          int at = (STEP * py + MID) * TILE_SIZE + STEP * px + MID;
-          for (int k = 0; k < n; ++k)
-            if (uint8_t c = tile_cache[tiles[k] * TILE_BYTES + at]) colour = c;
-          picture[CELL * (row - 1) + py][CELL * (column - 2) + px] = colour;
-        }
-    }
-  }
-  const int left = cell_x(MAP_COLUMNS + 2), top = cell_y(MAP_COLUMNS + 2);
-  for (int k = SPRITE_SLOTS - 1; k >= 0; --k) {
-    const Sprite& s = start.sprites.sprite[k];
-    if (!(s.flags & SPRITE_VISIBLE) || s.tile < 0 || s.tile >= TILE_SLOTS) continue;
-    const uint8_t* tile = tile_cache + s.tile * TILE_BYTES;
-    for (int ty = 0; ty < TILE_SIZE; ++ty) {
-      int fy = s.y + ty - top - MID;
-      if (fy < 0 || fy % STEP || fy / STEP >= H) continue;
-      for (int tx = 0; tx < TILE_SIZE; ++tx) {
-        int fx = s.x + tx - left - MID;
-        if (fx < 0 || fx % STEP || fx / STEP >= W) continue;
-        if (uint8_t c = tile[ty * TILE_SIZE + tx]) picture[fy / STEP][fx / STEP] = c;
-      }
-    }
-  }
-  for (int y = 0; y < H; ++y) {
-    uint8_t* out = screen_row(y0 + y);
-    if (!out) return;
-    memcpy(out + x0, picture[y], W);
-  }
 }
 
 void redraw_cell(const Run& run, int cell) {

@@ -75,11 +75,10 @@ void release_sprites(Run& run);
 int pose_of(const Run& run, const Actor& actor);
 
 void draw_field(const Run& run);
-// A stored layout (180 bytes) as a picture of its field, a pixel of it for
-// every LAYOUT_PICTURE_DIVISOR x LAYOUT_PICTURE_DIVISOR of the field as a run
-// begins (144 x 90), drawn at x, y; nothing when it would leave the screen.
-constexpr int LAYOUT_PICTURE_DIVISOR = 4;
-void draw_layout_picture(const uint8_t* packed, int x, int y);
+// The tiles of a cell of the field, in the order they are drawn: the
+// background (not under brick and block, which cover it), its shade, then
+// what the cell holds (at most 3). Returns how many.
+int cell_tiles(const uint8_t* map, int cell, int* tiles);
 void redraw_cell(const Run& run, int cell);
 // Draws the cell as holding code (what it held when the event was made).
 void redraw_cell_as(const Run& run, int cell, int code);

@@ -44,7 +44,7 @@ void tell_set_aside(const char* path, const char* kept, const char* why) {
 bool set_damaged_store_aside(const char* path) {
   struct stat st;
   char why[160];
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || check_store(path, why, sizeof why) == 0) return false;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || check_store(path, why, sizeof why) == StoreStatus::OK) return false;
   char kept[PATH_SIZE];
   if (!set_aside(path, kept, sizeof kept)) return false;
   tell_set_aside(path, kept, why);

@@ -13,6 +13,7 @@
 #include "shell/chooser.h"
 #include "shell/game.h"
 #include "shell/level_file.h"
+#include "shell/level_names.h"
 #include "shell/level_pack.h"
 #include "shell/level_store.h"
 #include "shell/mode_table.h"
@@ -283,9 +284,22 @@ EMSCRIPTEN_KEEPALIVE void burk_focus_lost() {
 }
 
 // Words from the page under the field (a save refused), for a while.
+char page_words[NOTICE_WIDTH + 1];
 EMSCRIPTEN_KEEPALIVE void burk_notice(const char* text) {
-  Game& game = page_game;
-  if (text) notice_show(game, text, 2 * NOTICE_FRAMES);
+  if (!text) return;
+  snprintf(page_words, sizeof page_words, "%s", text);
+  notice_show(page_game, text, 2 * NOTICE_FRAMES);
+}
+// The page's words while a notice shows, else "" (the test).
+EMSCRIPTEN_KEEPALIVE const char* burk_page_notice() { return notice_frames_left(page_game) > 0 ? page_words : ""; }
+
+// The page read back what another tab stored over burk/: the game reads its
+// files again (keys, speed, the player's name, the level names), so what it
+// writes next is built on them. The graphics sets' pictures stay as loaded.
+EMSCRIPTEN_KEEPALIVE void burk_files_read_back() {
+  read_config();
+  load_player_name();
+  read_level_names();
 }
 
 // A key from the page's own controls (touch, gamepad start), as the keyboard
@@ -390,7 +404,7 @@ EMSCRIPTEN_KEEPALIVE int burk_show_run(const char* text) {
 EMSCRIPTEN_KEEPALIVE int burk_open_pack(const char* path) {
   Game& game = page_game;
   char why[PATH_SIZE + 200] = "no file";
-  if (!path || open_pack(game, path, why, sizeof why) != 0) {
+  if (!path || open_pack(game, path, why, sizeof why) != PackOpen::OK) {
     EM_ASM({ if (Module.onPackRefused) Module.onPackRefused(UTF8ToString($0)); }, why);
     return 0;
   }
@@ -403,7 +417,7 @@ EMSCRIPTEN_KEEPALIVE int burk_open_pack(const char* path) {
 // for the page's "copy a link"; null elsewhere.
 EMSCRIPTEN_KEEPALIVE const char* burk_level_text() {
   Game& game = page_game;
-  if (mode_now() != Mode::LEVEL_EDITOR) return nullptr;   // a test play changes the field
+  if (mode_now(game) != Mode::LEVEL_EDITOR) return nullptr;   // a test play changes the field
   LevelFile file{};
   pack_level(game.run.field.map, file.layout);
   if (level_editor.name[0])
@@ -429,8 +443,8 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
   Game& game = page_game;
   switch (which) {
     case 0: return game.run.level;
-    case 1: return mode_now() == Mode::MENU ? 1 : mode_now() == Mode::DEMO ? 2 : mode_now() == Mode::PLAY ? 3 : 0;
-    case 2: return modal_screen ? (modal_reads_input ? 2 : 1) : 0;   // 2: asks for keys
+    case 1: return mode_now(game) == Mode::MENU ? 1 : mode_now(game) == Mode::DEMO ? 2 : mode_now(game) == Mode::PLAY ? 3 : 0;
+    case 2: return game.modal.step ? (game.modal.reads_input ? 2 : 1) : 0;   // 2: asks for keys
     case 3: return game.run.scoring.game_ticks;
     case 4: return frames_run;
     case 5: return game.run.hero_state.escaped;
@@ -440,10 +454,10 @@ EMSCRIPTEN_KEEPALIVE int burk_probe(int which) {
     case 9: return pointer_y;
     case 10: return game.run.hero_state.hero.x;
     case 11: return paused ? 1 : 0;
-    case 12: return hint_thinking() ? 1 : hint_showing() ? 2 : 0;   // the hint: searching, showing its way
-    case 13: return hint_used() ? 1 : 0;
-    case 14: return mode_now() == Mode::LEVEL_EDITOR ? 1 : mode_now() == Mode::LEVEL_TEST ? 2 : 0;
-    case 15: return chooser_open() ? chooser_selected() : 0;   // the level selected in the chooser
+    case 12: return hint_thinking(game) ? 1 : hint_showing(game) ? 2 : 0;   // the hint: searching, showing its way
+    case 13: return hint_used(game) ? 1 : 0;
+    case 14: return mode_now(game) == Mode::LEVEL_EDITOR ? 1 : mode_now(game) == Mode::LEVEL_TEST ? 2 : 0;
+    case 15: return chooser_open(game) ? chooser_selected() : 0;   // the level selected in the chooser
     default: return -1;
   }
 }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   {1, fuzzed_movie, int(movie_length)},
                                   {2, data, PACKED_LEVEL_SIZE},
                                   {3, fuzzed_movie, int(movie_length)}};
-  if (write_records(game.store, records, 4) != 0) abort();
+  if (write_records(game.store, records, 4) != StoreStatus::OK) abort();
   for (int level = 1; level <= 2; level++) {
     ReplayResult first, second;
     const bool a = replay_level(game, level, &first);

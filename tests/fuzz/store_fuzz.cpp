@@ -59,14 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string before = fuzz::get_file(store.path);
 
   char why[160];
-  const int sound = check_store(store.path, why, sizeof why);
+  const StoreStatus sound = check_store(store.path, why, sizeof why);
   uint8_t buffer[5000];
   const int got = read_record(store, index, buffer, sizeof buffer);
-  if (sound != 0) check(got == sound);
+  if (sound != StoreStatus::OK) check(got == int(sound));
 
   // The changes asked for, as the store model sees them.
   std::map<int, std::string> changed;
-  int result = 0;
+  StoreStatus result = StoreStatus::OK;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(record.data());
   if (kind == 0) {
     result = write_record(store, index, bytes, int(length));
@@ -87,18 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(!fuzz::exists(store.temp_path));
   const std::string after = fuzz::get_file(store.path);
-  if (result < 0) {
+  if (result != StoreStatus::OK) {
     check(after == before);
     // A sound store refuses only records that do not exist or a store grown too large.
-    if (sound == 0) {
+    if (sound == StoreStatus::OK) {
       bool bad_index = false;
       for (auto& [i, r] : changed) bad_index |= i < 0 || i >= STORE_RECORDS;
-      check(bad_index || result == STORE_BAD_LENGTH);
+      check(bad_index || result == StoreStatus::BAD_LENGTH);
     }
     return 0;
   }
-  check(sound == 0);
-  check(check_store(store.path, why, sizeof why) == 0);
+  check(sound == StoreStatus::OK);
+  check(check_store(store.path, why, sizeof why) == StoreStatus::OK);
   std::map<int, std::string> old_records = records_of(before), new_records = records_of(after);
   for (auto& [i, r] : changed) {
     if (r.empty()) old_records.erase(i);

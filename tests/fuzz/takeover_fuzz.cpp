@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game.store = fuzz::work_store();
   fuzz::put_file(game.store.path, reinterpret_cast<const uint8_t*>("BURK\0\0\0\0"), 8);
   const StoreChange records[2] = {{0, BUILTIN_LEVEL, PACKED_LEVEL_SIZE}, {1, data + 2, int(movie_length)}};
-  if (write_records(game.store, records, 2) != 0) abort();
+  if (write_records(game.store, records, 2) != StoreStatus::OK) abort();
   if (!headless_begin(game, 1, true, 0)) return 0;
   for (int t = 0; t < ticks && !game.run.hero_state.escaped && !game.run.hero_state.caught; t++) headless_frame(game, 0);
   take_over(game);

@@ -76,11 +76,11 @@ static bool write_store(const std::string& path, const std::vector<Level>& level
   LevelStore store{};
   if (!start_store(store, path)) return false;
   for (const Level& l : levels) {
-    int r = write_record(store, 2 * l.number - 2, l.packed, PACKED_LEVEL_SIZE);
-    if (r == 0 && movies && !l.movie.empty())
+    StoreStatus r = write_record(store, 2 * l.number - 2, l.packed, PACKED_LEVEL_SIZE);
+    if (r == StoreStatus::OK && movies && !l.movie.empty())
       r = write_record(store, 2 * l.number - 1, l.movie.data(), int(l.movie.size()));
-    if (r != 0) {
-      fail(path, "cannot write level " + std::to_string(l.number) + " (store error " + std::to_string(r) + ")");
+    if (r != StoreStatus::OK) {
+      fail(path, "cannot write level " + std::to_string(l.number) + " (store error " + std::to_string(int(r)) + ")");
       return false;
     }
   }
@@ -128,8 +128,9 @@ bool build_stores(const std::string& content, const std::string& out) {
     uint8_t map[MAP_CELLS];
     memset(map, CELL_BORDER, sizeof map);
     unpack_level(l.packed, map);
-    if (const char* rule = validate_level(map, false)) {
-      fail(path, std::string("breaks the level rules: ") + rule);
+    const LevelRule rule = validate_level(map, false);
+    if (rule != LevelRule::PASSES) {
+      fail(path, std::string("breaks the level rules: ") + level_rule_text(rule));
       ok = false;
     }
     std::string movie_path = movie_dir + "/" + name;

@@ -74,9 +74,9 @@ static int32_t movie_score(const uint8_t* m) {
 // The checked store kept open for reading every level (list, verify).
 static bool open_reader(Game& game, const Args& a, StoreReader* store) {
   if (!open_store(game, a, false)) return false;
-  int opened = open_store_reader(store, game.store.path);
-  if (opened == 0) return true;
-  fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(opened));
+  const StoreStatus opened = open_store_reader(store, game.store.path);
+  if (opened == StoreStatus::OK) return true;
+  fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_status_text(opened));
   return false;
 }
 
@@ -88,7 +88,7 @@ static bool read_level_records(const Args& a, StoreReader& store, int n, uint8_t
   *movie_length = reader_record(store, movie_record(n), movie_bytes, movie_max);
   if (*layout_length >= 0 && *movie_length >= 0) return true;
   fprintf(stderr, "burrowkin-tool: cannot read level %d from %s: %s\n", n, a.store.c_str(),
-          store_error_text(*layout_length < 0 ? *layout_length : *movie_length));
+          store_status_text(store_status_of(*layout_length < 0 ? *layout_length : *movie_length)));
   close_store_reader(&store);
   return false;
 }
@@ -197,7 +197,7 @@ int cmd_export(const Args& a) {
     } else {
       file.movie_length = read_record(game.store, movie_record(level), file.movie, MOVIE_CAPACITY);
       if (file.movie_length < 0) {
-        fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(file.movie_length));
+        fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_status_text(store_status_of(file.movie_length)));
         return EXIT_USAGE;
       }
       if (file.movie_length == 0) {
@@ -275,8 +275,9 @@ int cmd_import(const Args& a) {
   uint8_t map[MAP_CELLS];
   memset(map, CELL_BORDER, sizeof map);
   unpack_level(file.layout, map);
-  if (const char* rule = validate_level(map, false)) {
-    fprintf(stderr, "burrowkin-tool: %s: %s\n", a.positional[1].c_str(), rule);
+  const LevelRule rule = validate_level(map, false);
+  if (rule != LevelRule::PASSES) {
+    fprintf(stderr, "burrowkin-tool: %s: %s\n", a.positional[1].c_str(), level_rule_text(rule));
     return EXIT_FAILED;
   }
   // A movie is kept only as a run that passes this very layout.
@@ -303,10 +304,10 @@ int cmd_import(const Args& a) {
     fprintf(stderr, "burrowkin-tool: created the empty store %s\n", a.store.c_str());
   }
   // From the look at the old level to the rename, no other writer comes between.
-  int locked = lock_store(game.store);
-  if (locked < 0) {
+  const StoreStatus locked = lock_store(game.store);
+  if (locked != StoreStatus::OK) {
     fprintf(stderr, "burrowkin-tool: level %d was not stored, %s is unchanged: %s\n", level, a.store.c_str(),
-            store_error_text(locked));
+            store_status_text(locked));
     return EXIT_USAGE;
   }
   struct Unlock {
@@ -316,7 +317,7 @@ int cmd_import(const Args& a) {
   uint8_t old[PACKED_LEVEL_SIZE + 1];
   int got = read_record(game.store, layout_record(level), old, sizeof old);
   if (got < 0) {
-    fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(got));
+    fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_status_text(store_status_of(got)));
     return EXIT_USAGE;
   }
   if (got > 0 && !a.force) {
@@ -324,7 +325,8 @@ int cmd_import(const Args& a) {
             a.store.c_str());
     return EXIT_FAILED;
   }
-  int r = 0;
+  StoreStatus r = StoreStatus::OK;
+  bool movie_deleted = false;
   if (file.movie_length > 0) {
     // The layout and its run in one rewrite.
     const StoreChange changes[2] = {{layout_record(level), file.layout, PACKED_LEVEL_SIZE},
@@ -332,16 +334,16 @@ int cmd_import(const Args& a) {
     r = write_records(game.store, changes, 2);
   } else {
     // The old movie was played on the old layout: it goes in the same rewrite.
-    r = write_level_layout(game.store, level, file.layout);
+    r = write_level_layout(game.store, level, file.layout, &movie_deleted);
   }
-  if (r < 0) {
+  if (r != StoreStatus::OK) {
     fprintf(stderr, "burrowkin-tool: level %d was not stored, %s is unchanged: %s\n", level, a.store.c_str(),
-            store_error_text(r));
+            store_status_text(r));
     return EXIT_USAGE;
   }
   if (file.movie_length > 0)
     printf("level %d stored in %s with its movie\n", level, a.store.c_str());
-  else if (r == LAYOUT_STORED_MOVIE_DELETED)
+  else if (movie_deleted)
     printf("level %d stored in %s; its old movie was deleted\n", level, a.store.c_str());
   else
     printf("level %d stored in %s\n", level, a.store.c_str());
@@ -481,8 +483,9 @@ int cmd_pack(const Args& a) {
     uint8_t map[MAP_CELLS];
     memset(map, CELL_BORDER, sizeof map);
     unpack_level(f.layout, map);
-    if (const char* rule = validate_level(map, false)) {
-      fprintf(stderr, "burrowkin-tool: %s: %s\n", source.c_str(), rule);
+    const LevelRule rule = validate_level(map, false);
+    if (rule != LevelRule::PASSES) {
+      fprintf(stderr, "burrowkin-tool: %s: %s\n", source.c_str(), level_rule_text(rule));
       return EXIT_FAILED;
     }
     if (f.movie_length > 0 &&
@@ -502,7 +505,7 @@ int cmd_pack(const Args& a) {
   }
   // Written whole beside it, then put in its place.
   const std::string temp = pack + ".new";
-  int status = FILE_OK;
+  FileStatus status = FileStatus::OK;
   unlink(temp.c_str());
   int fd = create_new_file(temp.c_str(), 0644, &status);
   if (fd < 0) {

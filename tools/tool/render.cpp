@@ -158,7 +158,7 @@ int render_level(Game& game, int level, const std::string& png_path, bool design
     leave(EXIT_USAGE);
   }
   game.run.in_control = true;
-  frame_counter = 0;
+  game.frame_counter = 0;
   game.run.active = true;
   begin_game_run(game);
   show_run_start(game);   // the field, status line and sprites, as a run starts

@@ -68,7 +68,7 @@ int cmd_movie(const Args& a) {
   } else {
     length = read_record(game.store, movie_record(level), bytes, MOVIE_CAPACITY);
     if (length < 0) {
-      fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_error_text(length));
+      fprintf(stderr, "burrowkin-tool: cannot read %s: %s\n", a.store.c_str(), store_status_text(store_status_of(length)));
       return EXIT_USAGE;
     }
     if (length == 0) {

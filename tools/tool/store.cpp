@@ -33,7 +33,7 @@ std::string check_store(const std::string& path, bool* missing) {
   if (*missing) return "cannot open the store " + path + ": " + strerror(ENOENT);
   // The game's own check, so the tool accepts exactly the stores the game can write.
   char why[160];
-  if (check_store(path.c_str(), why, sizeof why) == 0) return "";
+  if (check_store(path.c_str(), why, sizeof why) == StoreStatus::OK) return "";
   return path + " is not a sound level store: " + why;
 }
 
@@ -51,7 +51,7 @@ bool read_layout(Game& game, int level, uint8_t* packed, std::string* why) {
   if (got == 0)
     *why = "level " + std::to_string(level) + " is not in the store " + game.store.path;
   else if (got < 0)
-    *why = std::string("cannot read the store ") + game.store.path + ": " + store_error_text(got);
+    *why = std::string("cannot read the store ") + game.store.path + ": " + store_status_text(store_status_of(got));
   else
     *why = "the layout of level " + std::to_string(level) + " is damaged (" + std::to_string(got) + " bytes)";
   return false;

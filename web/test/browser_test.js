@@ -431,6 +431,78 @@ async function hint(browser, url, problems) {
   await context.close();
 }
 
+// Saving handed over between three tabs of one browser profile. The first
+// changes the speed twice and opens a pack, then closes: the second, which
+// saved nothing, takes over, reads those files back first and says so on
+// the page and in the game. Its own change of speed is built on them, the
+// pack kept; its game ended (Alt+x), the third takes over and finds both.
+async function savingHandedOver(browser, url, problems) {
+  const context = await browser.createBrowserContext();
+  const open = async () => {
+    const page = await context.newPage();
+    page.on('pageerror', (error) => problems.push(String(error)));
+    await load(page, url);
+    await page.evaluate(() => Module._burk_manual_ticks(1));
+    return page;
+  };
+  const said = (page) => page.evaluate(() => document.getElementById('saves').textContent);
+  const saved = (page) => page.evaluate(() => Module.savedTimes || 0);
+  const files = (page) => page.evaluate(() => {
+    const speed = /speed=(\d+)/.exec(new TextDecoder().decode(FS.readFile('/game/burk/burkrc')));
+    return [speed ? Number(speed[1]) : 100, FS.analyzePath('/game/burk/packs/masters/levels.bkl').exists];
+  });
+  const toMenu = async (page) => {
+    await page.bringToFront();
+    await page.focus('#canvas');
+    await ticks(page, 60);
+    if (await probe(page, PROBE.paused)) await press(page, 'Shift');   // paused by the other tab: a key goes on
+    await press(page, ' ');
+  };
+  const first = await open();
+  await waitFor(first, () => Module.savedTimes > 0, 'the first start to be saved');
+  const second = await open();
+  const refused = /another tab/.test(await said(second)) && await saved(second) === 0;
+  await toMenu(first);
+  const before = await saved(first);
+  await press(first, 'F6');
+  await press(first, 'F6');
+  await waitFor(first, `Module.savedTimes >= ${before + 2}`, 'the speed to be saved');
+  const picked = await saved(first);
+  await (await first.$('#pack-file')).uploadFile(mastersPath);
+  await waitFor(first, () => /pack masters\.bkl is open/.test(document.getElementById('link-said').textContent),
+                'the pack to open');
+  await ticks(first, 2);
+  await waitFor(first, `Module.savedTimes > ${picked}`, 'the pack to be saved');
+  const stored = await files(first);
+  await first.close();
+  await waitFor(second, () => /this tab read what it stored/.test(document.getElementById('saves').textContent),
+                'the second tab to take over');
+  const told = await second.evaluate(() => UTF8ToString(Module._burk_page_notice()));
+  const readBack = await files(second);
+  check(refused && stored.join() === '50,true' && readBack.join() === '50,true' && told === 'OTHER TAB CLOSED: SAVING HERE',
+        `the first tab closed: the second takes over saving, reads back what it stored (speed ${readBack[0]}, ` +
+        `the pack ${readBack[1]}) and says so (${told})`);
+  const third = await open();
+  await toMenu(second);
+  await press(second, 'F6');
+  await waitFor(second, () => Module.savedTimes > 0, 'the second tab to save');
+  const thirdRefused = /another tab/.test(await said(third));
+  // The frame that takes Alt+x is the game's last: no frame follows to wait for.
+  await second.keyboard.down('Alt');
+  await tick(second);
+  await second.keyboard.press('x');
+  await second.evaluate(() => Module._burk_tick());
+  await waitFor(second, () => /ended/.test(document.getElementById('status').textContent), 'the second game to end');
+  await second.keyboard.up('Alt');
+  await waitFor(third, () => /this tab read what it stored/.test(document.getElementById('saves').textContent),
+                'the third tab to take over');
+  const last = await files(third);
+  check(thirdRefused && last.join() === '60,true',
+        `the second's game ended: the third takes over and finds its speed built on the first's (${last[0]}), ` +
+        `the pack still there (${last[1]})`);
+  await context.close();
+}
+
 // A damaged burkrc, then a damaged store: each set aside (kept) and said,
 // the game started, the other files as they were.
 async function damagedFiles(browser, url, problems) {
@@ -720,6 +792,7 @@ async function main() {
     await chooser(browser, url, problems);
     await packs(browser, url, problems);
     await hint(browser, url, problems);
+    await savingHandedOver(browser, url, problems);
     await damagedFiles(browser, url, problems);
     await exportResetImport(browser, url, problems);
     check(problems.length === 0, 'no errors on the page' + (problems.length ? ': ' + problems.join('; ') : ''));
