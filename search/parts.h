@@ -508,8 +508,9 @@ struct Search {
   std::vector<uint8_t> best_moves;
   int best_start = 0;
   long expanded = 0;
-  // After the widest beam: rounds from the best run cut short (cut eighths of
-  // its moves kept), the first of them without penalties while it has one.
+  // Before each wider round and after the widest: rounds from the best run
+  // cut short (cut eighths of its moves kept); after the widest the first of
+  // them without penalties while it has one.
   bool polishing = false;
   int cut = 0;                 // the round of the cycle
   size_t kept_moves = 0;       // of the best run, the prefix the round starts from
