@@ -275,7 +275,7 @@ struct SortPart {
 
 // A state a move led to, judged by a worker and waiting to be filed; or an
 // escape, which is filed as a candidate for the best run.
-struct Child {
+struct alignas(64) Child {   // a cache line: the thread filing it reads what another wrote
   int32_t parent;      // its parent's place in the batch
   uint8_t move;
   bool escape;
@@ -294,7 +294,10 @@ struct Crew;
 // The beam: the pool of states filed by slices of game time, the moves that
 // led to them, the seen table and the best escape.
 struct Beam {
-  std::vector<uint8_t> store;      // packed states, PACKED_BYTES each
+  // Packed states, PACKED_BYTES each: room for STORE_SLOTS, its pages
+  // touched first by whoever writes a state there.
+  std::unique_ptr<uint8_t[]> store;
+  int32_t store_used = 0;          // places ever taken
   std::vector<int32_t> free_slots;
   std::vector<std::vector<Meta>> buckets;
   std::vector<Step> steps;
@@ -332,7 +335,9 @@ struct Beam {
   void free_all();
   bool full() const { return live >= STATE_POOL; }
   int32_t take();
-  uint8_t* slot(int32_t id) { return store.data() + size_t(id) * PACKED_BYTES; }
+  void take_many(int32_t* places, size_t n);   // as n calls of take()
+  uint8_t* slot(int32_t id) { return store.get() + size_t(id) * PACKED_BYTES; }
+  const uint8_t* slot(int32_t id) const { return store.get() + size_t(id) * PACKED_BYTES; }
   int32_t new_step(int32_t parent, int move);
   void let_go(int32_t id);
   void release(const Meta& m);
@@ -503,8 +508,9 @@ struct Search {
   std::vector<uint8_t> best_moves;
   int best_start = 0;
   long expanded = 0;
-  // After the widest beam: rounds from the best run cut short (cut eighths of
-  // its moves kept), the first of them without penalties while it has one.
+  // Before each wider round and after the widest: rounds from the best run
+  // cut short (cut eighths of its moves kept); after the widest the first of
+  // them without penalties while it has one.
   bool polishing = false;
   int cut = 0;                 // the round of the cycle
   size_t kept_moves = 0;       // of the best run, the prefix the round starts from

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 static_assert(offsetof(Run, field) == 0 && offsetof(FieldState, map) == 0 &&
                   offsetof(FieldState, occupancy) == MAP_CELLS,
@@ -110,6 +113,34 @@ const SeenEntry* SeenLog::find(size_t seen) const {
   return nullptr;
 }
 
+namespace {
+
+// The pool, the moves and the seen table are read at random: in pages of
+// 2 MB, where the system has them, the processor's page tables cover them.
+void in_large_pages(void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t LARGE = uintptr_t(2) << 20;
+  uintptr_t from = (reinterpret_cast<uintptr_t>(data) + LARGE - 1) & ~(LARGE - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(LARGE - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+// Room for n items, asked for in large pages before any is touched.
+template <typename T>
+void reserve_large(std::vector<T>* v, size_t n) {
+  if (v->capacity() >= n) return;
+  std::vector<T> room;
+  room.reserve(n);
+  in_large_pages(room.data(), n * sizeof(T));
+  v->swap(room);
+}
+
+}  // namespace
+
 void Beam::reset(int width, int max_ticks) {
   beam = width;
   slice = 0;
@@ -117,13 +148,18 @@ void Beam::reset(int width, int max_ticks) {
   buckets.assign(size_t(max_ticks / SLICE_TICKS + 2), {});
   free_slots.clear();
   live = 0;
-  store.clear();
-  store.reserve(size_t(STORE_SLOTS) * PACKED_BYTES);
+  store_used = 0;
+  if (!store) {
+    // Not touched: the pages come as the states do.
+    store.reset(new uint8_t[size_t(STORE_SLOTS) * PACKED_BYTES]);
+    in_large_pages(store.get(), size_t(STORE_SLOTS) * PACKED_BYTES);
+  }
   // Reserved, not touched: the pages come as the states do, and a full
   // table is never copied to a larger one.
   steps.clear();
-  steps.reserve(size_t(STEP_POOL));
+  reserve_large(&steps, size_t(STEP_POOL));
   free_step = -1;
+  reserve_large(&seen, SEEN_SLOTS);
   seen.assign(SEEN_SLOTS, SeenEntry{0, 0});
   seen_log.on = false;
   leaving.clear();
@@ -138,7 +174,7 @@ void Beam::free_all() {
   reset(1, 1);
   std::vector<SeenEntry>().swap(seen);
   seen_log = SeenLog{};
-  std::vector<uint8_t>().swap(store);
+  store.reset();
   std::vector<Step>().swap(steps);
 }
 
@@ -148,8 +184,16 @@ int32_t Beam::take() {
     free_slots.pop_back();
     return id;
   }
-  store.resize(store.size() + PACKED_BYTES);
-  return int32_t(store.size() / PACKED_BYTES - 1);
+  // Never past the room: the states filed, and the places of the two
+  // batches in hand, are at most STORE_SLOTS.
+  return store_used++;
+}
+
+void Beam::take_many(int32_t* places, size_t n) {
+  size_t free = std::min(n, free_slots.size());
+  for (size_t k = 0; k < free; k++) places[k] = free_slots[free_slots.size() - 1 - k];
+  free_slots.resize(free_slots.size() - free);
+  for (size_t k = free; k < n; k++) places[k] = take();
 }
 
 int32_t Beam::new_step(int32_t parent, int move) {

@@ -31,7 +31,7 @@ uint32_t expand(Worker& w, const Beam& beam, const Beam::Bound& bound, const std
   Run& run = w.run;
   uint32_t n = 0;
   for (size_t k = lo; k < hi; k++) {
-    const uint8_t* parent = beam.store.data() + size_t(list[k].slot) * PACKED_BYTES;
+    const uint8_t* parent = beam.slot(list[k].slot);
     unpack_state(w, parent);
     bool late_left = hidden_brick_beside(run, -1), late_right = hidden_brick_beside(run, +1);
     for (int mv = 0; mv < MACRO_COUNT; mv++) {
@@ -199,7 +199,7 @@ void Crew::begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, s
     b.crew = this;
     beam = &b;
     list = &parents;
-    store = b.store.data();
+    store = b.store.get();
   }
   Batch& t = batches[(oldest + in_hand) & 1];
   t.lo = from;
@@ -209,10 +209,7 @@ void Crew::begin_batch(Beam& b, const std::vector<Meta>& parents, size_t from, s
   t.filing = false;
   t.bound = b.bound();
   // The parents keep their places until filed; the children take free ones.
-  for (size_t k = 0; k < (to - from) * MACRO_COUNT; k++) {
-    size_t chunk = k / CHUNK_CHILDREN, in = k % CHUNK_CHILDREN;
-    t.child_slot[chunk * CHUNK_CHILDREN + in] = b.take();
-  }
+  b.take_many(t.child_slot.data(), (to - from) * MACRO_COUNT);
   for (size_t c = 0; c < t.chunks; c++) t.expanded[c].store(false, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> l(m);
@@ -253,7 +250,10 @@ int Crew::pump(Beam& b, Clock::time_point deadline, Clock::time_point t0, size_t
     }
     if (t.filed == t.chunks) {
       // The moves of the parents stay held while their children are filed.
-      for (size_t k = t.lo; k < t.hi; k++) b.let_go((*list)[k].trail);
+      for (size_t k = t.lo; k < t.hi; k++) {
+        if (k + 8 < t.hi) __builtin_prefetch(&b.steps[size_t((*list)[k + 8].trail)]);
+        b.let_go((*list)[k].trail);
+      }
       b.seen_log.on = false;
       *lo = t.lo;
       *hi = t.hi;
@@ -295,11 +295,17 @@ void Crew::file_chunk(Batch& t, size_t chunk, Beam& S, double at) {
   }
   size_t first = chunk * CHUNK_CHILDREN, count = t.chunk_children[chunk];
   const Child* children = &t.children[first];
-  // The seen table is far bigger than the caches: ask for the entries early.
-  constexpr size_t AHEAD = 8;
-  for (size_t j = 0; j < count && j < AHEAD; j++) __builtin_prefetch(&S.seen_at(children[j].hash));
+  // The seen table and the moves are far bigger than the caches: ask for
+  // the entries early, the next chunk's too when it is there.
+  for (size_t j = 0; j < count; j++) __builtin_prefetch(&S.seen_at(children[j].hash));
+  size_t parent = t.lo + chunk * CHUNK;
+  for (size_t k = parent; k < std::min(t.hi, parent + CHUNK); k++) __builtin_prefetch(&S.steps[size_t(parents[k].trail)]);
+  if (chunk + 1 < t.chunks && t.expanded[chunk + 1].load(std::memory_order_acquire))
+    for (size_t j = 0; j < t.chunk_children[chunk + 1]; j++) {
+      __builtin_prefetch(&S.seen_at(children[CHUNK_CHILDREN + j].hash));
+      __builtin_prefetch(&S.steps[size_t(parents[size_t(children[CHUNK_CHILDREN + j].parent)].trail)]);
+    }
   for (size_t j = 0; j < count; j++) {
-    if (j + AHEAD < count) __builtin_prefetch(&S.seen_at(children[j + AHEAD].hash));
     const Child& c = children[j];
     const SeenEntry& e = S.seen_before(c.hash);
     met[j] = !c.escape && e.tag == seen_tag(c.hash) && e.ticks <= c.ticks;
