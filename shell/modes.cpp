@@ -271,8 +271,11 @@ void menu_mode(Game& game) {
     show_menu(game);
     if (!written) menu_not_saved("SPEED NOT SAVED:", path, status);
   }
-  if (key_pressed(SDLK_f) && screen && toggle_full_screen() == DisplayStatus::NO_MODE)
-    end_on_display_failure(DisplayStatus::NO_MODE);
+  if (key_pressed(SDLK_f) && screen && toggle_full_screen() == DisplayStatus::NO_MODE) {
+    // No window left: the program's top ends it, saying why.
+    game.display_lost = DisplayStatus::NO_MODE;
+    game.quit_requested = true;
+  }
 }
 
 // The keys page from a run: the run ends, the keys page shows, the menu after it.

@@ -164,6 +164,7 @@ void web_frame(void* context) {
   stats.total_ms += spent;
   if (spent > stats.worst_ms) stats.worst_ms = spent;
   stats.count++;
+  if (ended && game.display_lost != DisplayStatus::OK) end_on_display_failure(game.display_lost);
   if (ended) stop_game();
 }
 
