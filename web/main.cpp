@@ -16,6 +16,7 @@
 #include "shell/level_names.h"
 #include "shell/level_pack.h"
 #include "shell/level_store.h"
+#include "shell/frame_loop.h"
 #include "shell/mode_table.h"
 #include "shell/movie.h"
 #include "shell/run_start.h"
