@@ -326,7 +326,7 @@ char level_text[LEVEL_FILE_TEXT_MAX];
 // The first level from 201 on (the player's own) with no layout stored.
 int free_level(const Game& game) {
   uint8_t packed[PACKED_LEVEL_SIZE];
-  for (int level = 201; level <= LEVEL_COUNT; ++level)
+  for (int level = FIRST_OWN_LEVEL; level <= LEVEL_COUNT; ++level)
     if (read_record(game.store, layout_record(level), packed, PACKED_LEVEL_SIZE) <= 0) return level;
   return LEVEL_COUNT;
 }
