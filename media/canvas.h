@@ -29,7 +29,7 @@ extern uint8_t* under_store;         // UNDER_SLOTS * TILE_BYTES
 // another build may look different when drawn again.
 extern uint32_t tile_cache_version;
 
-enum class CanvasStatus { OK, NO_MEMORY };
+enum class CanvasStatus : uint8_t { OK, NO_MEMORY };
 const char* canvas_status_text(CanvasStatus status);
 
 // Makes the picture (all black) and the buffers; nothing is drawn without it.

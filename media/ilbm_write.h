@@ -13,7 +13,7 @@ using RowSource = void (*)(int y, uint8_t* out);
 // What a write came to. CANNOT_CREATE: the file cannot be created (or w
 // is not 1 to 640), nothing is written; WRITE_FAILED: the file at path is
 // left as it was; TAKEN: write_new_ilbm found something at path.
-enum class IlbmWrite { OK, CANNOT_CREATE, WRITE_FAILED, TAKEN };
+enum class IlbmWrite : uint8_t { OK, CANNOT_CREATE, WRITE_FAILED, TAKEN };
 const char* ilbm_write_text(IlbmWrite result);
 
 IlbmWrite write_ilbm(const char* path, int w, int h, RowSource source, const uint8_t* cmap);

@@ -19,7 +19,7 @@ struct WindowScale {
 };
 WindowScale choose_window_scale(int desktop_w, int desktop_h, int requested, bool full);
 
-enum class DisplayStatus {
+enum class DisplayStatus : uint8_t {
   OK,
   NO_MEMORY,   // the picture or its buffers
   NO_SDL,      // SDL_Init failed (SDL_GetError tells why)

@@ -255,7 +255,7 @@ struct Tally {
   std::vector<uint32_t> counts;   // 0: a free place
   std::vector<uint32_t> taken;    // the places in use
   int shift = 64;
-  void clear(size_t room);
+  void empty_for(size_t room);
   uint32_t& operator[](int64_t key);
 };
 

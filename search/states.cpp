@@ -247,7 +247,7 @@ bool Beam::stale(const Meta& m) {
   return e.tag == seen_tag(m.hash) && e.ticks < m.ticks;
 }
 
-void Tally::clear(size_t room) {
+void Tally::empty_for(size_t room) {
   for (uint32_t i : taken) counts[i] = 0;
   taken.clear();
   size_t size = 64;
@@ -392,8 +392,8 @@ void choose(Beam& b, size_t keep) {
   // A tally holds one more than its count.
   uint32_t reserve = uint32_t(std::max<size_t>(2, keep / 32)) + 1;
   uint32_t cell_share = uint32_t(std::max<size_t>(2, keep / 24)) + 1;
-  b.kinds.clear(sound.size());
-  b.cells.clear(sound.size());
+  b.kinds.empty_for(sound.size());
+  b.cells.empty_for(sound.size());
   auto cell_of = [&](size_t i) -> uint32_t& { return b.cells[int64_t(sound[i].cell) * (int64_t(1) << 32) + sound[i].kind]; };
   for (size_t i = 0; i < sound.size() && chosen.size() < keep; i++) {
     uint32_t& k = b.kinds[sound[i].kind];

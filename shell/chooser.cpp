@@ -288,7 +288,7 @@ const ChooserSource& chooser_source(Game& game) {
     snprintf(in_use.title, sizeof in_use.title, "PACK %.26s", pack);
   else
     snprintf(in_use.title, sizeof in_use.title, "%s",
-             strcmp(levels_file_name, "masters.bkl") == 0 ? "THE MASTERS RUNS" : "YOUR LEVELS");
+             strcmp(levels_file_name, MASTERS_STORE_NAME) == 0 ? "THE MASTERS RUNS" : "YOUR LEVELS");
   snprintf(in_use.store, sizeof in_use.store, "%s", game.store.path);
   in_use.own_from = current_pack() ? 0 : OWN_LEVELS_FROM;   // a pack's levels are all its maker's
   return in_use;

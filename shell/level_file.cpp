@@ -119,6 +119,7 @@ LevelFileStatus format_level_file(const LevelFile& file, char* out, size_t out_s
   if (w < 0) return LevelFileStatus::NO_TEXT_FORM;
   n += size_t(w);
   if (file.movie_length > 0) {
+    if (file.movie_length < MOVIE_HEADER) return LevelFileStatus::NO_TEXT_FORM;   // no header, no text
     w = format_movie_text(file.movie, file.movie_length, out + n, out_size - n);
     if (w < 0) return LevelFileStatus::NO_ROOM;
     n += size_t(w);

@@ -493,8 +493,8 @@ StoreStatus write_level_layout(LevelStore& store, int level, const uint8_t* pack
 bool name_store(LevelStore& store, const char* path) {
   const char* slash = strrchr(path, '/');
   char temp[PATH_SIZE];
-  int n = slash ? snprintf(temp, sizeof temp, "%.*slevels.new", int(slash - path + 1), path)
-                : snprintf(temp, sizeof temp, "./levels.new");
+  int n = slash ? snprintf(temp, sizeof temp, "%.*s%s", int(slash - path + 1), path, STORE_TEMP_NAME)
+                : snprintf(temp, sizeof temp, "./%s", STORE_TEMP_NAME);
   if (n < 0 || size_t(n) >= sizeof temp) return false;
   return name_store_files(store, path, temp);
 }

@@ -12,6 +12,9 @@ constexpr int LEVEL_COUNT = STORE_RECORDS / 2;
 constexpr int layout_record(int level) { return 2 * level - 2; }
 constexpr int movie_record(int level) { return 2 * level - 1; }
 
+// The replacement's name, beside the store.
+constexpr const char STORE_TEMP_NAME[] = "levels.new";
+
 // A store in use: its file, the file its replacement is written to, and
 // the writer's lock while held (a game's own, so two games never share it).
 struct LevelStore {

@@ -250,7 +250,7 @@ void menu_mode(Game& game) {
       show_menu(g);
       if (status == FileStatus::OK) return;
       char path[PATH_SIZE];
-      if (!build_path(path, sizeof path, "player.nam", 0)) snprintf(path, sizeof path, "player.nam");
+      if (!build_path(path, sizeof path, PLAYER_NAME_FILE, 0)) snprintf(path, sizeof path, "%s", PLAYER_NAME_FILE);
       menu_not_saved("PLAYER NAME NOT SAVED:", path, status);
     });
   } else if (key_pressed(SDLK_F10)) {

@@ -164,7 +164,7 @@ int parse_options(Game& game, int argc, char** argv) {
         video_flags = 0;
         break;
       case 's':
-        levels_file_name = "masters.bkl";
+        levels_file_name = MASTERS_STORE_NAME;
         break;
       case 'q':
         sound_enabled = false;
@@ -199,8 +199,8 @@ int parse_options(Game& game, int argc, char** argv) {
 // The option-driven state back at its initial values, so a second start in
 // the same process (tests, the tool) begins like the first.
 static void reset_start_state(Game& game) {
-  snprintf(config_file_name, sizeof config_file_name, "burkrc");
-  levels_file_name = "levels.bkl";
+  snprintf(config_file_name, sizeof config_file_name, "%s", DEFAULT_CONFIG_NAME);
+  levels_file_name = LEVELS_STORE_NAME;
   video_flags = SDL_FULLSCREEN;
   window_scale_option = 0;
   pack_option[0] = 0;

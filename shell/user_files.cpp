@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 char config_file_name[CONFIG_NAME_MAX + 1] = "burkrc";
-const char* levels_file_name = "levels.bkl";
+const char* levels_file_name = LEVELS_STORE_NAME;
 char player_name[PLAYER_NAME_LEN + 1];
 
 
@@ -428,7 +428,7 @@ bool write_config(const char* path, FileStatus* status) {
 
 void load_player_name() {
   char path[PATH_SIZE];
-  if (!build_path(path, sizeof path, "player.nam", 0)) return;
+  if (!build_path(path, sizeof path, PLAYER_NAME_FILE, 0)) return;
   FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
   if (fd < 0) {
@@ -443,7 +443,7 @@ void load_player_name() {
 
 FileStatus save_player_name() {
   char path[PATH_SIZE];
-  if (!build_path(path, sizeof path, "player.nam", 0)) return FileStatus::CANNOT_OPEN;
+  if (!build_path(path, sizeof path, PLAYER_NAME_FILE, 0)) return FileStatus::CANNOT_OPEN;
   // Zero bytes after the name, whatever the buffer held before.
   char name[PLAYER_NAME_LEN] = {};
   memcpy(name, player_name, strnlen(player_name, PLAYER_NAME_LEN));
@@ -500,7 +500,7 @@ UserFilesSetUp set_up_user_files(Game& game) {
   }
 
   if (!build_path(game.store.path, sizeof game.store.path, levels_file_name, 0) ||
-      !build_path(game.store.temp_path, sizeof game.store.temp_path, "levels.new", 0)) {
+      !build_path(game.store.temp_path, sizeof game.store.temp_path, STORE_TEMP_NAME, 0)) {
     fprintf(stderr, "burrowkin: the path of the level store in %s is too long\n", user_dir);
     log_message("failed to copy\n");
     return UserFilesSetUp::STORE_PATH_TOO_LONG;

@@ -53,8 +53,13 @@ bool replace_file(const char* path, const void* bytes, size_t n, FileStatus* sta
 void set_default_config();
 constexpr int CONFIG_NAME_MAX = 255;   // characters of config_file_name
 constexpr int PLAYER_NAME_LEN = 16;
+// The user directory's files, by name.
+constexpr const char DEFAULT_CONFIG_NAME[] = "burkrc";
+constexpr const char PLAYER_NAME_FILE[] = "player.nam";
+constexpr const char LEVELS_STORE_NAME[] = "levels.bkl";
+constexpr const char MASTERS_STORE_NAME[] = "masters.bkl";   // with -s
 extern char config_file_name[CONFIG_NAME_MAX + 1];
-extern const char* levels_file_name;   // "levels.bkl", or "masters.bkl" with -s
+extern const char* levels_file_name;   // LEVELS_STORE_NAME, or MASTERS_STORE_NAME with -s
 // The pack given with -p (--pack), played instead of the shipped levels; empty without.
 extern char pack_option[1024];
 extern char player_name[PLAYER_NAME_LEN + 1];   // the extra byte is always 0

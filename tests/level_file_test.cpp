@@ -67,6 +67,9 @@ TEST(LevelFile, WhatCannotBeWrittenIsNotWritten) {
   LevelFile odd = builtin_file();
   odd.layout[7] = 0xFF;   // code 15: no cell
   EXPECT_EQ(format_level_file(odd, text, sizeof text, &length), LevelFileStatus::NO_TEXT_FORM);
+  LevelFile cut = builtin_file();
+  cut.movie_length = 5;   // less than a movie's header
+  EXPECT_EQ(format_level_file(cut, text, sizeof text, &length), LevelFileStatus::NO_TEXT_FORM);
 }
 
 TEST(LevelFile, AMovieMustEscapeWithTheScoreItClaims) {

@@ -169,7 +169,8 @@ bool build_stores(const std::string& content, const std::string& out) {
     return false;
   }
   std::string dest = absolute;
-  ok = write_store(dest + "/levels.bkl", levels, false) && write_store(dest + "/masters.bkl", levels, true) &&
+  ok = write_store(dest + "/" + LEVELS_STORE_NAME, levels, false) &&
+       write_store(dest + "/" + MASTERS_STORE_NAME, levels, true) &&
        write_names(dest + "/" + LEVEL_NAMES_FILE, levels);
   remove("BURKINFO.LOG");
   if (chdir(cwd) != 0) ok = false;
