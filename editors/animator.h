@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics editor (animator) game mode.
 #pragma once
-#include "shell/frame_loop.h"
+#include "shell/mode.h"
 
 #include <cstdint>
 

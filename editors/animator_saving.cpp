@@ -74,9 +74,8 @@ const char* saving_take_words() {
   return words;
 }
 
-bool animator_holds_quit(Game& game, QuitBy how) {
-  return mode_now(game) == Mode::ANIMATOR &&
-         saving_ask_before_leaving(how == QuitBy::WINDOW ? ANIMATOR_CLOSE_WARNING : ANIMATOR_QUIT_WARNING);
+bool animator_holds_quit(Game&, QuitBy how) {
+  return saving_ask_before_leaving(how == QuitBy::WINDOW ? ANIMATOR_CLOSE_WARNING : ANIMATOR_QUIT_WARNING);
 }
 
 // What was written is said on the bottom line (as a screen capture is); a

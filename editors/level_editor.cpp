@@ -335,9 +335,8 @@ constexpr bool fits_line(const char* words) { return std::char_traits<char>::len
 static_assert(fits_line(LEVEL_EDITOR_LEAVE_WARNING) && fits_line(LEVEL_EDITOR_QUIT_WARNING) &&
               fits_line(LEVEL_EDITOR_CLOSE_WARNING), "the words fit the editor's line");
 
-bool level_editor_holds_quit(Game& game, QuitBy how) {
-  const bool testing = mode_now(game) == Mode::LEVEL_TEST;
-  if ((mode_now(game) != Mode::LEVEL_EDITOR && !testing) || !ed.level_modified || ed.leave_asked) return false;
+static bool edited_level_holds_quit(Game& game, QuitBy how, bool testing) {
+  if (!ed.level_modified || ed.leave_asked) return false;
   ed.leave_asked = true;
   ed.number_entry = false;
   const char* words = how == QuitBy::WINDOW ? LEVEL_EDITOR_CLOSE_WARNING : LEVEL_EDITOR_QUIT_WARNING;
@@ -348,6 +347,9 @@ bool level_editor_holds_quit(Game& game, QuitBy how) {
     level_editor_message(game, words);
   return true;
 }
+
+bool level_editor_holds_quit(Game& game, QuitBy how) { return edited_level_holds_quit(game, how, false); }
+bool level_test_holds_quit(Game& game, QuitBy how) { return edited_level_holds_quit(game, how, true); }
 
 void level_editor_mode(Game& game) {
   if (ed.entry != ENTRY_NONE) {

@@ -2,7 +2,7 @@
 // The level editor game mode.
 #pragma once
 #include "editors/level_editor_screen.h"
-#include "shell/frame_loop.h"
+#include "shell/mode.h"
 
 struct Game;
 
@@ -13,3 +13,4 @@ void level_editor_mode(Game& game);
 // Alt+x or the window closed in the editor, or in its test play, with
 // unsaved work: said, and held back once, as leaving is.
 bool level_editor_holds_quit(Game& game, QuitBy how);
+bool level_test_holds_quit(Game& game, QuitBy how);

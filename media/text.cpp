@@ -4,15 +4,11 @@
 
 #include "media/display.h"
 
-extern const char FONT_CHARSET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.:!?~/\\*-,>< =+#()";
 uint8_t glyph_table[128];
 
-constexpr int GLYPH_COUNT = 54;
-constexpr int SPACE_GLYPH = 48;
 constexpr int GLYPH_WIDTH = 8;
 constexpr int GLYPH_HEIGHT = 12;
 constexpr int FONT_FIRST_TILE = 69;   // set 0, so also the cache slot
-static_assert(sizeof(FONT_CHARSET) == GLYPH_COUNT + 1, "54 glyphs");
 static_assert(sizeof(glyph_table) == 128, "codes 0-127");
 
 void build_glyph_table() {

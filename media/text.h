@@ -4,7 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-extern const char FONT_CHARSET[];   // 54 characters
+// The font's characters in glyph order (the fixture set's tiles, the art
+// tool's glyph names and the tests' screen reading all follow it).
+inline constexpr char FONT_CHARSET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.:!?~/\\*-,>< =+#()";
+constexpr int GLYPH_COUNT = 54;
+constexpr int SPACE_GLYPH = 48;
+static_assert(sizeof(FONT_CHARSET) == GLYPH_COUNT + 1, "54 glyphs");
+static_assert(FONT_CHARSET[SPACE_GLYPH] == ' ', "the space's glyph");
 extern uint8_t glyph_table[128];
 
 void build_glyph_table();

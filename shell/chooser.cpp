@@ -31,7 +31,6 @@ constexpr int SLOT_W = CHOOSER_PITCH;
 constexpr int TEXT_CHARS = 19;   // characters of a slot's line
 constexpr int HEADER_Y = 8;
 constexpr int FOOTER_Y = 450;   // two lines: the keys, or a word about the last one
-constexpr int OWN_LEVELS_FROM = 201;
 static_assert(chooser_picture_y(CHOOSER_PAGE - 1) + PICTURE_H + 48 <= FOOTER_Y, "the slots end above the footer");
 static_assert(FOOTER_Y + 14 + 12 <= SCREEN_HEIGHT, "the footer's two lines fit");
 static_assert(chooser_picture_x(CHOOSER_COLUMNS - 1) + PICTURE_W + 3 <= SCREEN_WIDTH, "four framed pictures a row");
@@ -187,8 +186,6 @@ int slot_at(int x, int y) {
   return -1;
 }
 
-bool alt_held() { return key_held(SDLK_LALT) || key_held(SDLK_RALT); }
-
 void chooser_screen(Game& game) {
   if (game.window_closing) return finish(game, Chosen::CANCEL, 0);
   bool changed = false;
@@ -290,7 +287,7 @@ const ChooserSource& chooser_source(Game& game) {
     snprintf(in_use.title, sizeof in_use.title, "%s",
              strcmp(levels_file_name, MASTERS_STORE_NAME) == 0 ? "THE MASTERS RUNS" : "YOUR LEVELS");
   snprintf(in_use.store, sizeof in_use.store, "%s", game.store.path);
-  in_use.own_from = current_pack() ? 0 : OWN_LEVELS_FROM;   // a pack's levels are all its maker's
+  in_use.own_from = current_pack() ? 0 : FIRST_OWN_LEVEL;   // a pack's levels are all its maker's
   return in_use;
 }
 

@@ -48,9 +48,6 @@ void frame_begin(Game& game) {
   clear_presses();
 }
 
-static bool never_held_back(Game&, QuitBy) { return false; }
-bool (*quit_held_back)(Game&, QuitBy) = never_held_back;
-
 FramePoll frame_poll(Game& game) {
   if (game.modal.step && !game.modal.reads_input) {
     // Waiting for the effects: the keys stay queued for what comes after.
@@ -61,14 +58,14 @@ FramePoll frame_poll(Game& game) {
       game.modal.step(game);
       game.window_closing = false;
       carry_out_request(game);   // the program's last step: what it asked for is done before the end
-    } else if (quit_held_back(game, QuitBy::WINDOW)) {
+    } else if (mode_holds_quit(game, QuitBy::WINDOW)) {
       clear_presses();
       return pending_ticks < 1 ? FramePoll::WAIT : FramePoll::READY;
     }
     return FramePoll::QUIT;
   } else if (!game.modal.step && alt_held() &&
              (key_pressed(SDLK_x) || key_pressed(SDLK_F4))) {
-    if (quit_held_back(game, QuitBy::KEYS)) {
+    if (mode_holds_quit(game, QuitBy::KEYS)) {
       clear_presses();
     } else {
       stop_all_effects();

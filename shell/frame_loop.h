@@ -21,11 +21,8 @@ extern int frame_wait_ms;
 enum class FramePoll { WAIT, READY, QUIT };
 void frame_begin(Game& game);
 FramePoll frame_poll(Game& game);
-// Asked when Alt+x or closing the window would end the program: true keeps
-// it going (an editor holding unsaved work says so, once); the frame's keys
-// are then dropped.
-enum class QuitBy { KEYS, WINDOW };
-extern bool (*quit_held_back)(Game& game, QuitBy how);
+// Alt+x or closing the window ends the program unless the mode holds it
+// (ModeEntry::holds_quit); the frame's keys are then dropped.
 bool frame_run(Game& game);   // true: the program ends
 // The desktop's frame: the three parts with sleeps between the polls.
 bool frame_step(Game& game);

@@ -5,6 +5,7 @@
 // one process, or in two threads, side by side without touching each other.
 // Only data: the modules that work on a game take it as a parameter.
 #pragma once
+#include "media/window.h"
 #include "play/run.h"
 #include "shell/hint_state.h"
 #include "shell/level_store.h"
@@ -22,6 +23,9 @@ struct Game {
   ModalScreen modal{};      // a screen standing in for the mode's frames
   bool window_closing = false;   // set while a screen's step sees a close request
   bool quit_requested = false;   // a screen's Alt+x: the frame loop ends
+  // The window lost in a frame: the program ends with its failure, once
+  // the frame loop is out (end_on_display_failure).
+  DisplayStatus display_lost = DisplayStatus::OK;
   uint8_t frame_counter = 0;     // frames (a modal screen's do not count): a player's run takes its phase from it
   MovieState movie{};   // the movie being played back or recorded
   LevelStore store{};   // the store in use: its layouts, movies and names

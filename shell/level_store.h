@@ -9,6 +9,9 @@
 constexpr int STORE_RECORDS = 800;   // records 0..799: levels 1..400
 // Level n (1..LEVEL_COUNT) is two records: its layout, then its movie.
 constexpr int LEVEL_COUNT = STORE_RECORDS / 2;
+// The shipped levels come first; the player's own begin here.
+constexpr int FIRST_OWN_LEVEL = 201;
+static_assert(FIRST_OWN_LEVEL <= LEVEL_COUNT, "room for the player's own levels");
 constexpr int layout_record(int level) { return 2 * level - 2; }
 constexpr int movie_record(int level) { return 2 * level - 1; }
 

@@ -12,6 +12,9 @@ constexpr int MODE_COUNT = 7;
 
 constexpr int SAME_LEVEL = -1;
 
+// How the player asks the program to end: Alt+x / Alt+F4, or closing the window.
+enum class QuitBy : uint8_t { KEYS, WINDOW };
+
 // A change of mode and level asked for during a frame, carried out once
 // the frame's step is done (then, when given, runs after the new mode's
 // enter: the menu's picture, the keys page or the chooser over it).

@@ -56,6 +56,11 @@ void mode_step(Game& game) {
   call_hook(entries[int(game.mode)].step, game);
 }
 
+bool mode_holds_quit(Game& game, QuitBy how) {
+  const ModeEntry& e = entries[int(game.mode)];
+  return e.holds_quit && e.holds_quit(game, how);
+}
+
 void open_modal(Game& game, ScreenStep step, bool reads_input) {
   game.modal = ModalScreen{step, reads_input};
   screen_takes_keys = reads_input;   // while a modal screen reads keys, the pause key is its

@@ -17,6 +17,9 @@ struct ModeEntry {
   void (*before_tick)(Game& game); // every frame before the game's tick, while it is the mode
   void (*message)(Game& game, const char*);    // words on the mode's own top line; null: the notice says them
   void (*init)(Game& game);        // once at start-up
+  // The program is asked to end: true keeps it going (unsaved work is
+  // warned about, once); null: the mode never holds it.
+  bool (*holds_quit)(Game& game, QuitBy how);
 };
 
 void register_mode(Mode mode, const ModeEntry& entry);
@@ -40,6 +43,7 @@ void take_mode(Game& game, Mode to);
 void init_modes(Game& game);        // every entry's init
 void mode_before_tick(Game& game);  // the mode's before_tick
 void mode_step(Game& game);         // the mode's step
+bool mode_holds_quit(Game& game, QuitBy how);   // the mode's holds_quit
 
 // The game's modal screen (game.modal, shell/mode.h) is opened and closed
 // here.

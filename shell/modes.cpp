@@ -271,8 +271,11 @@ void menu_mode(Game& game) {
     show_menu(game);
     if (!written) menu_not_saved("SPEED NOT SAVED:", path, status);
   }
-  if (key_pressed(SDLK_f) && screen && toggle_full_screen() == DisplayStatus::NO_MODE)
-    end_on_display_failure(DisplayStatus::NO_MODE);
+  if (key_pressed(SDLK_f) && screen && toggle_full_screen() == DisplayStatus::NO_MODE) {
+    // No window left: the program's top ends it, saying why.
+    game.display_lost = DisplayStatus::NO_MODE;
+    game.quit_requested = true;
+  }
 }
 
 // The keys page from a run: the run ends, the keys page shows, the menu after it.
@@ -348,7 +351,7 @@ void play_mode(Game& game) {
 void register_game_modes() {
   // The menu has no enter: whoever goes to it draws it (the request's then),
   // after the run has ended.
-  register_mode(Mode::MENU, ModeEntry{nullptr, menu_mode, end_run, nullptr, nullptr, nullptr});
-  register_mode(Mode::DEMO, ModeEntry{enter_demo_mode, demo_mode, end_run, nullptr, nullptr, nullptr});
-  register_mode(Mode::PLAY, ModeEntry{begin_play, play_mode, end_run, nullptr, nullptr, nullptr});
+  register_mode(Mode::MENU, ModeEntry{nullptr, menu_mode, end_run, nullptr, nullptr, nullptr, nullptr});
+  register_mode(Mode::DEMO, ModeEntry{enter_demo_mode, demo_mode, end_run, nullptr, nullptr, nullptr, nullptr});
+  register_mode(Mode::PLAY, ModeEntry{begin_play, play_mode, end_run, nullptr, nullptr, nullptr, nullptr});
 }

@@ -288,6 +288,7 @@ int burrowkin_main(Game& game, int argc, char** argv) {
   start_frame_timer();
   while (!frame_step(game)) {
   }
+  if (game.display_lost != DisplayStatus::OK) end_on_display_failure(game.display_lost);
   stop_frame_timer();
   hint_shutdown(game);
   stop_hints_at_exit(nullptr);   // the game goes with main()

@@ -18,9 +18,8 @@
 
 namespace screen_test {
 
-inline const char* charset() { return "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.:!?~/\\*-,>< =+#()"; }
-constexpr int GLYPHS = 54;
-constexpr int SPACE_GLYPH = 48;
+inline const char* charset() { return FONT_CHARSET; }
+constexpr int GLYPHS = GLYPH_COUNT;
 
 // Where glyph g lies in the tile cache (slot, row, column).
 inline const uint8_t* glyph_pixels(int g, int r, int c) {

@@ -16,6 +16,7 @@
 #include "shell/level_names.h"
 #include "shell/level_pack.h"
 #include "shell/level_store.h"
+#include "shell/frame_loop.h"
 #include "shell/mode_table.h"
 #include "shell/movie.h"
 #include "shell/run_start.h"
@@ -164,6 +165,7 @@ void web_frame(void* context) {
   stats.total_ms += spent;
   if (spent > stats.worst_ms) stats.worst_ms = spent;
   stats.count++;
+  if (ended && game.display_lost != DisplayStatus::OK) end_on_display_failure(game.display_lost);
   if (ended) stop_game();
 }
 
@@ -324,7 +326,7 @@ char level_text[LEVEL_FILE_TEXT_MAX];
 // The first level from 201 on (the player's own) with no layout stored.
 int free_level(const Game& game) {
   uint8_t packed[PACKED_LEVEL_SIZE];
-  for (int level = 201; level <= LEVEL_COUNT; ++level)
+  for (int level = FIRST_OWN_LEVEL; level <= LEVEL_COUNT; ++level)
     if (read_record(game.store, layout_record(level), packed, PACKED_LEVEL_SIZE) <= 0) return level;
   return LEVEL_COUNT;
 }

@@ -27,6 +27,7 @@
 #include "tools/databuild/art.h"
 
 #include "media/ilbm_write.h"
+#include "media/text.h"
 
 #include <array>
 #include <cstdio>
@@ -37,7 +38,6 @@
 
 namespace databuild {
 
-static const char* const FONT_CHARSET = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.:!?~/\\*-,>< =+#()";
 constexpr int TILE = 24;
 constexpr int TILE_SLOTS = 128;   // 96 real, 32 scratch
 
