@@ -237,9 +237,9 @@ const Command COMMANDS[] = {
      "                               seconds      the time ran out (--seconds)\n"
      "                               states       the states ran out (--states)\n"
      "                               beam         the one --beam width was searched\n"
-     "                             Memory: at most about 210 MB and 4 MB for each thread\n"
+     "                             Memory: at most about 215 MB and 4 MB for each thread\n"
      "                             more, whatever the time allowed (66432 states, 4M seen\n"
-     "                             states, 4M moves; level 0: 230 MB on 8 threads, 430 MB\n"
+     "                             states, 4M moves; level 0: 245 MB on 8 threads, 440 MB\n"
      "                             on 64)\n"},
 };
 
