@@ -2,7 +2,9 @@
 // The game context: everything one game is made of, in one value. The
 // program makes one (program/main.cpp, web/main.cpp) and passes it down as
 // Game&; a test, the tool or a benchmark makes its own, so two games step in
-// one process, or in two threads, side by side without touching each other.
+// one process side by side without touching each other. The storing's
+// scratch is each thread's own (thread_local), but the level names and the
+// pack being played are still the program's, shared by every game.
 // Only data: the modules that work on a game take it as a parameter.
 #pragma once
 #include "media/window.h"

@@ -76,7 +76,7 @@ LevelFileStatus parse_level_file(const char* text, LevelFile* out, int* line, ch
   // The rows end where the movie begins; old layout texts have no movie, so
   // they read exactly as before.
   const char* tail = after_rows(text);
-  static char head[64 * 1024];
+  static thread_local char head[64 * 1024];
   size_t head_length = size_t(tail - text);
   bool has_movie = first_significant(tail) != nullptr;
   if (!has_movie) head_length = strlen(text);
@@ -124,7 +124,7 @@ LevelFileStatus format_level_file(const LevelFile& file, char* out, size_t out_s
     if (w < 0) return LevelFileStatus::NO_ROOM;
     n += size_t(w);
     // What the text cannot hold would not read back the same.
-    static LevelFile back;
+    static thread_local LevelFile back;
     char error[128];
     int line = 0;
     if (parse_level_file(out, &back, &line, error, sizeof error) != LevelFileStatus::OK ||
@@ -137,8 +137,8 @@ LevelFileStatus format_level_file(const LevelFile& file, char* out, size_t out_s
 
 LevelFileStatus check_movie_escapes(int level, const uint8_t* layout, const uint8_t* bytes, int length, char* why,
                                     size_t why_size) {
-  static Run run;
-  static MovieState state;
+  static thread_local Run run;
+  static thread_local MovieState state;
   ReplayResult r{};
   if (length < MOVIE_HEADER + 2 || !replay_movie(run, state, level, layout, bytes, length, &r)) {
     snprintf(why, why_size, "the movie is too short to be a run");

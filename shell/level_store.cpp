@@ -24,6 +24,8 @@
 
 
 constexpr int CHUNK = 1024;
+// The directories and tables read while checking or writing are each
+// thread's own scratch (thread_local): two games store side by side.
 
 static_assert(STORE_LARGEST_SIZE == 8 + 8 * STORE_RECORDS + int64_t(STORE_RECORDS) * MOVIE_CAPACITY,
               "the largest store holds a whole movie in every record");
@@ -148,7 +150,7 @@ StoreStatus check_store(const char* path, char* why, size_t why_size) {
                                                   : "it cannot be opened");
     return status == FileStatus::NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN;
   }
-  static Directory d;
+  static thread_local Directory d;
   const StoreStatus result = check_directory(fd, &d, why, why_size);
   close(fd);
   return result;
@@ -197,7 +199,7 @@ bool write_new_store(int fd, const StoreChange* records, int count) {
     size += records[c].length;
   }
   if (8 + 8 * int64_t(entries) + size > STORE_LARGEST_SIZE) return false;
-  static int32_t offset[STORE_RECORDS], length[STORE_RECORDS];
+  static thread_local int32_t offset[STORE_RECORDS], length[STORE_RECORDS];
   std::fill(offset, offset + STORE_RECORDS, 0);
   std::fill(length, length + STORE_RECORDS, 0);
   int64_t at = 8 + 8 * int64_t(entries);
@@ -218,7 +220,7 @@ int64_t store_records_end(const char* path) {
   FileStatus status = FileStatus::OK;
   int fd = open_regular(path, &status);
   if (fd < 0) return int(status == FileStatus::NOT_REGULAR ? StoreStatus::NOT_REGULAR : StoreStatus::CANNOT_OPEN);
-  static Directory d;
+  static thread_local Directory d;
   const StoreStatus result = check_directory(fd, &d, nullptr, 0);
   close(fd);
   if (result != StoreStatus::OK) return int(result);
@@ -273,7 +275,7 @@ static bool rewrite(int store, int temp, const Directory& d, const StoreChange* 
 
   // Kept records move up by the directory's growth and down by every removed
   // record in front of them.
-  static int32_t entry[2 * STORE_RECORDS];
+  static thread_local int32_t entry[2 * STORE_RECORDS];
   int64_t growth = 8 * int64_t(new_count - count);
   for (int i = 0; i < new_count; i++) {
     int64_t offset = i < count ? d.entry[2 * i] : 0;
@@ -296,7 +298,7 @@ static bool rewrite(int store, int temp, const Directory& d, const StoreChange* 
     position += changes[c].length;
   }
 
-  static uint8_t head[8 + 8 * STORE_RECORDS];
+  static thread_local uint8_t head[8 + 8 * STORE_RECORDS];
   memcpy(head, "BURK", 4);
   put_be32(head + 4, uint32_t(new_count));
   for (int i = 0; i < 2 * new_count; i++) put_be32(head + 8 + 4 * i, uint32_t(entry[i]));
@@ -427,7 +429,7 @@ static StoreStatus write_records_locked(const LevelStore& store, const StoreChan
     file = open_regular(store.path, &status);
     if (file < 0) return store_code(status, StoreStatus::CANNOT_OPEN_FOR_WRITE);
   }
-  static Directory d;
+  static thread_local Directory d;
   const StoreStatus checked = file < 0 ? StoreStatus::OK : check_directory(file, &d, nullptr, 0);
   if (file < 0 || checked != StoreStatus::OK || replaceable != FileStatus::OK) {
     if (file >= 0) close(file);

@@ -54,7 +54,7 @@ void watch_tick(void* context) {
 
 bool record_track(Game& game, int level, RunTrack* out, ReplayResult* result) {
   *out = RunTrack{};
-  static uint8_t bytes[MOVIE_CAPACITY];
+  static thread_local uint8_t bytes[MOVIE_CAPACITY];
   int length = level == 0 ? BUILTIN_MOVIE_LENGTH : read_record(game.store, movie_record(level), bytes, MOVIE_CAPACITY);
   if (level == 0) memcpy(bytes, BUILTIN_MOVIE, BUILTIN_MOVIE_LENGTH);
   if (length <= 0) return false;

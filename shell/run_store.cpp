@@ -26,14 +26,14 @@ StoreStatus store_movie(Game& game) {
 // True when the movie stored for the current level now escapes with a score
 // and time the run does not beat.
 static bool stored_best_stands(Game& game) {
-  static uint8_t stored[MOVIE_CAPACITY];
+  static thread_local uint8_t stored[MOVIE_CAPACITY];
   int length = read_record(game.store, movie_record(game.run.level), stored, MOVIE_CAPACITY);
   if (length < MOVIE_HEADER + 2) return false;   // none: any run is the best
   uint8_t layout[PACKED_LEVEL_SIZE + 1];
   if (read_record(game.store, layout_record(game.run.level), layout, sizeof layout) != PACKED_LEVEL_SIZE) return false;
   // Replayed on a run of its own: the game's run and movie stay as they are.
-  static Run run;
-  static MovieState played;
+  static thread_local Run run;
+  static thread_local MovieState played;
   ReplayResult r;
   if (!replay_movie(run, played, game.run.level, layout, stored, length, &r) || r.outcome != OUTCOME_ESCAPED)
     return false;
