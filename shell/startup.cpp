@@ -196,9 +196,7 @@ int parse_options(Game& game, int argc, char** argv) {
   return -1;
 }
 
-// The option-driven state back at its initial values, so a second start in
-// the same process (tests, the tool) begins like the first.
-static void reset_start_state(Game& game) {
+void reset_start_state(Game& game) {
   snprintf(config_file_name, sizeof config_file_name, "%s", DEFAULT_CONFIG_NAME);
   levels_file_name = LEVELS_STORE_NAME;
   video_flags = SDL_FULLSCREEN;

@@ -17,6 +17,10 @@
 // CONFIG_NAME_MAX is refused with a message and status 1. Safe to call more
 // than once in a process.
 int parse_options(Game& game, int argc, char** argv);
+// The option-driven state (file names, video, sound, level, speed, the
+// frame's flags) back at its initial values, so a second start in the same
+// process (tests, the tool) begins like the first.
+void reset_start_state(Game& game);
 
 // The whole program, as main() runs it.
 int burrowkin_main(Game& game, int argc, char** argv);

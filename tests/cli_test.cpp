@@ -168,11 +168,7 @@ TEST(CommandLine, LongWordsActLikeTheirLetters) {
     }
   };
   auto parse = [&](std::vector<std::string> words) {
-    video_flags = SDL_FULLSCREEN;
-    levels_file_name = "levels.bkl";
-    snprintf(config_file_name, sizeof config_file_name, "burkrc");
-    game.run.level = start_level = 1;
-    sound_enabled = true;
+    reset_start_state(game);
     words.insert(words.begin(), "burrowkin");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(&w[0]);

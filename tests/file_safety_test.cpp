@@ -69,8 +69,8 @@ class FileSafety : public ::testing::Test {
     ASSERT_FALSE(dir.empty());
     close_log();
     ASSERT_EQ(mkdir("burk", 0700), 0);
+    reset_start_state(game);
     name_store(game.store, "burk/levels.bkl");
-    snprintf(config_file_name, sizeof config_file_name, "burkrc");
   }
   void TearDown() override {
     close_log();

@@ -65,7 +65,7 @@ struct MenuTest : ::testing::Test {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
     }
-    snprintf(config_file_name, sizeof config_file_name, "burkrc");
+    reset_start_state(game);
     set_default_config();
     paused = false;
     pending_ticks = 0;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -47,6 +48,15 @@ bool exists(const char* path) {
   return stat(path, &st) == 0;
 }
 
+// The command line's words as the start-up takes them.
+int start_options(Game& game, std::vector<std::string> words) {
+  words.insert(words.begin(), "burrowkin");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(&w[0]);
+  argv.push_back(nullptr);
+  return parse_options(game, static_cast<int>(words.size()), argv.data());
+}
+
 class UserFiles : public ::testing::Test {
  protected:
   Game game{};
@@ -55,8 +65,7 @@ class UserFiles : public ::testing::Test {
     dir = burk_test::enter_temp_dir("user");
     ASSERT_FALSE(dir.empty());
     close_log();
-    snprintf(config_file_name, sizeof config_file_name, "burkrc");
-    levels_file_name = "levels.bkl";
+    reset_start_state(game);
   }
   void TearDown() override {
     close_log();
@@ -104,8 +113,7 @@ TEST_F(UserFiles, FirstStartSetsUpEverything) {
   EXPECT_EQ(read_file("BURKINFO.LOG"), "old");
 
   // -s uses its own store, copied on its first use; -c its own file.
-  levels_file_name = "masters.bkl";
-  snprintf(config_file_name, sizeof config_file_name, "other");
+  ASSERT_EQ(start_options(game, {"-s", "-c", "other"}), -1);
   ASSERT_EQ(set_up_user_files(game), UserFilesSetUp::READY);
   EXPECT_EQ(read_file("burk/masters.bkl"), "BURK-the-masters");
   EXPECT_EQ(read_file("burk/levels.bkl"), mine);
@@ -190,7 +198,7 @@ TEST_F(UserFiles, FatalSetUpFailures) {
     ASSERT_EQ(unlink("burk/burkrc"), 0);
   }
 
-  snprintf(config_file_name, sizeof config_file_name, "no/such");
+  ASSERT_EQ(start_options(game, {"-c", "no/such"}), -1);
   EXPECT_EXIT(set_up_and_exit(game), ends_with(UserFilesSetUp::CONFIG_NOT_CREATED),
               "burrowkin: cannot create the configuration file ./burk/no/such in .*: No such file or directory");
   EXPECT_NE(read_file("BURKINFO.LOG").find("Couldn't create ./burk/no/such\n"), std::string::npos);
