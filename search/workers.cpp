@@ -68,7 +68,7 @@ void relax() {
 #endif
 }
 
-constexpr int SPINS = 20000;   // about 0.1 ms of waiting before a helper sleeps
+constexpr int SPINS = 20000;   // about 0.5 ms of waiting before a helper sleeps
 
 }  // namespace
 
