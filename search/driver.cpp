@@ -491,4 +491,7 @@ const char* stop_name(int stop) { return stop >= 0 && stop < STOP_COUNT ? STOP_N
 
 const char* stop_words(int stop) { return stop >= 0 && stop < STOP_COUNT ? STOP_WORDS[stop] : "?"; }
 
-bool stop_proves_no_way(int stop, bool solved) { return !solved && (stop == STOP_EXHAUSTED || stop == STOP_UNREACHABLE); }
+// Having tried every move proves nothing of the ways its moves cannot take
+// (a wait shorter than its own); the reachability check holds whatever the
+// hero does.
+bool stop_proves_no_way(int stop, bool solved) { return !solved && stop == STOP_UNREACHABLE; }

@@ -2,7 +2,7 @@
 // The search's moves: one action held from a decision point to the next.
 //
 // Every state is a whole run taken at a decision point: the hero aligned on
-// a cell, carried and free to act. A move holds one Action until the next
+// a cell, carried and free to act (only a start may lie between cells). A move holds one Action until the next
 // decision point: walking, climbing or hanging until the next cell, digging
 // until the tick on which the hero may act again, or waiting a few ticks; a
 // fall belongs to the move that began it. Every tick goes through the rules'
@@ -75,6 +75,9 @@ MacroEnd dig(Mover& m, int action, int* ticks) {
 MacroEnd travel(Mover& m, int macro, int action, int* ticks) {
   const Actor& h = m.run.hero_state.hero;
   int start = cell_at(h.x, h.y);
+  // A start between cells (a hint asked mid-step) ends on the first cell
+  // reached, even its own: the hero may turn or drop there.
+  bool from_cell = aligned(h);
   MacroEnd e;
   for (;;) {
     if (*ticks >= MACRO_MAX_TICKS) return MACRO_INVALID;
@@ -84,7 +87,7 @@ MacroEnd travel(Mover& m, int macro, int action, int* ticks) {
     if (macro != MACRO_WAIT && h.x == px && h.y == py && !falling)
       return (*ticks > 1 && aligned(h)) ? MACRO_DECISION : MACRO_INVALID;
     if (!aligned(h)) continue;
-    if (macro == MACRO_WAIT ? *ticks < WAIT_TICKS : cell_at(h.x, h.y) == start) continue;
+    if (macro == MACRO_WAIT ? *ticks < WAIT_TICKS : from_cell && cell_at(h.x, h.y) == start) continue;
     if (!falling) return MACRO_DECISION;
     // Falling while aligned: a decision point only if the next tick carries
     // him. A falling tick ignores the command, so it may be kept.

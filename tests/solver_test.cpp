@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -427,4 +428,43 @@ TEST_F(Solver, StepsInSlicesFindTheSameRun) {
   EXPECT_EQ(sliced.result.actions, whole.result.actions);
   EXPECT_EQ(sliced.result.expanded, whole.result.expanded);
   EXPECT_EQ(sliced.result.stop, STOP_STATES);
+}
+
+// Starts from level 161's master, where it goes on to escape: at tick 930
+// the hero walks off an edge in his grace ticks, 2 px off a cell, and the
+// way on turns on the cell he is about to reach; at 984 he stands on a cell
+// and the way on waits a tick, shorter than any wait the search makes.
+// Neither may be said to have no way on; the first must be found.
+TEST_F(Solver, AHintFromAMasterStateNeverProvesNoWayWrongly) {
+  const std::string masters = burk_test::binary_dir() + "/data/masters.bkl";
+  if (access(masters.c_str(), R_OK) != 0) GTEST_SKIP() << "game data not built";
+  struct Case {
+    int tick;
+    bool found;
+  };
+  for (Case c : {Case{930, true}, Case{984, false}}) {
+    SCOPED_TRACE(c.tick);
+    ASSERT_TRUE(use_store(game, masters.c_str()));
+    ASSERT_TRUE(headless_begin(game, 161, true, 0));
+    for (int t = 0; t < c.tick; t++) {
+      headless_frame(game, 0);
+      ASSERT_FALSE(game.run.hero_state.escaped || game.run.hero_state.caught);
+    }
+    if (c.tick == 930) {
+      ASSERT_NE(x_align_step[game.run.hero_state.hero.x], 0) << "between cells";
+    }
+    SearchJob job;
+    job.starts.assign(1, game.run);
+    job.starts[0].in_control = true;
+    job.tails.assign(1, MovieTail{MOVIE_HEADER, 0, 0});
+    job.limits.seconds = 100;   // as the hint asks; the seconds only guard against a hang
+    job.limits.last_beam = job.limits.first_beam;
+    job.limits.threads = 2;
+    SearchPtr search = make_search();
+    ASSERT_EQ(search_step(*search, job, 0), SEARCH_DONE);
+    EXPECT_FALSE(stop_proves_no_way(job.result.stop, job.result.solved)) << stop_name(job.result.stop);
+    if (c.found) {
+      EXPECT_TRUE(job.result.solved) << stop_name(job.result.stop);
+    }
+  }
 }
