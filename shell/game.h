@@ -3,8 +3,8 @@
 // program makes one (program/main.cpp, web/main.cpp) and passes it down as
 // Game&; a test, the tool or a benchmark makes its own, so two games step in
 // one process side by side without touching each other. The storing's
-// scratch is each thread's own (thread_local), but the level names and the
-// pack being played are still the program's, shared by every game.
+// scratch is each thread's own (thread_local), but the level names are
+// still the program's, shared by every game.
 // Only data: the modules that work on a game take it as a parameter.
 #pragma once
 #include "media/window.h"
