@@ -59,7 +59,7 @@ bool level_editor_shift_held() { return key_held(SDLK_LSHIFT) || key_held(SDLK_R
 
 void level_editor_draw_top_line() {
   draw_text(ed.message_line, TOP_LINE_X, TOP_LINE_Y, white_index);
-  view.top_line_changed = true;
+  view_top_line_drawn();
 }
 
 void level_editor_saved(Game& game) { std::memcpy(saved_map.data(), game.run.field.map, sizeof(FieldState::map)); }

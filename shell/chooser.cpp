@@ -281,13 +281,13 @@ void chooser_use_store(const char* title, const char* path, int own_from) {
 const ChooserSource& chooser_source(Game& game) {
   if (source_set) return source;
   static ChooserSource in_use;
-  if (const char* pack = current_pack())
+  if (const char* pack = current_pack(game))
     snprintf(in_use.title, sizeof in_use.title, "PACK %.26s", pack);
   else
     snprintf(in_use.title, sizeof in_use.title, "%s",
              strcmp(levels_file_name, MASTERS_STORE_NAME) == 0 ? "THE MASTERS RUNS" : "YOUR LEVELS");
   snprintf(in_use.store, sizeof in_use.store, "%s", game.store.path);
-  in_use.own_from = current_pack() ? 0 : FIRST_OWN_LEVEL;   // a pack's levels are all its maker's
+  in_use.own_from = current_pack(game) ? 0 : FIRST_OWN_LEVEL;   // a pack's levels are all its maker's
   return in_use;
 }
 

@@ -3,8 +3,8 @@
 // program makes one (program/main.cpp, web/main.cpp) and passes it down as
 // Game&; a test, the tool or a benchmark makes its own, so two games step in
 // one process side by side without touching each other. The storing's
-// scratch is each thread's own (thread_local), but the level names and the
-// pack being played are still the program's, shared by every game.
+// scratch is each thread's own (thread_local), but the level names are
+// still the program's, shared by every game.
 // Only data: the modules that work on a game take it as a parameter.
 #pragma once
 #include "media/window.h"
@@ -14,6 +14,7 @@
 #include "shell/mode.h"
 #include "shell/movie.h"
 #include "shell/notice_state.h"
+#include "shell/pack_state.h"
 #include "shell/replay_result.h"
 
 struct Game {
@@ -31,6 +32,7 @@ struct Game {
   uint8_t frame_counter = 0;     // frames (a modal screen's do not count): a player's run takes its phase from it
   MovieState movie{};   // the movie being played back or recorded
   LevelStore store{};   // the store in use: its layouts, movies and names
+  PackState pack{};     // the level pack played from it, if any
   NoticeState notice{};   // the words under the field that come and go
   HintState hint;       // a hint asked for: its search, the way found, the run to give back
   // The store opened once for a headless demonstration (game_open_store).

@@ -126,9 +126,7 @@ void status_text(Game& game) {
   snprintf(wide, sizeof wide, "LEVEL %04d %-18s SCORE-TIME %05d-%04d  BEST %05d-%04d.%02d ", run.level,
            game.movie.best_name, scoring.score, scoring.game_seconds, game.movie.best_score, game.movie.best_seconds,
            game.movie.best_ticks % 60);
-  size_t n = strnlen(wide, STATUS_WIDTH);
-  memcpy(view.status_line, wide, n);
-  view.status_line[n] = 0;
+  view_set_status_line(wide);
   scoring.status_dirty = 0;
 }
 

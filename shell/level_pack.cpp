@@ -20,8 +20,6 @@
 
 namespace {
 
-char pack_playing[PACK_NAME_MAX + 1];
-char shipped_store[PATH_SIZE];
 char words_text[PACK_WORDS_MAX];
 
 bool name_char(char c) {
@@ -80,13 +78,13 @@ bool sum_path(const char* dir, char* out, size_t out_size) {
 }
 
 PackOpen play_copy(Game& game, const char* name, const char* store, char* why, size_t why_size) {
-  if (!pack_playing[0]) snprintf(shipped_store, sizeof shipped_store, "%s", game.store.path);
+  if (!game.pack.playing[0]) snprintf(game.pack.shipped_store, sizeof game.pack.shipped_store, "%s", game.store.path);
   char check[160];
   if (check_store(store, check, sizeof check) != StoreStatus::OK)
     return say(PackOpen::NOT_SOUND, why, why_size, "the player's copy is not sound: ", check);
   if (!name_store(game.store, store))
     return say(PackOpen::PATH_TOO_LONG, why, why_size, "the path of the pack's copy is too long");
-  snprintf(pack_playing, sizeof pack_playing, "%s", name);
+  snprintf(game.pack.playing, sizeof game.pack.playing, "%s", name);
   set_level_names_source(game.store.path);
   read_level_names();
   return PackOpen::OK;
@@ -221,14 +219,14 @@ PackOpen reopen_pack(Game& game, const char* name, char* why, size_t why_size) {
 }
 
 void open_shipped_levels(Game& game) {
-  if (!pack_playing[0]) return;
-  pack_playing[0] = 0;
-  name_store(game.store, shipped_store);
+  if (!game.pack.playing[0]) return;
+  game.pack.playing[0] = 0;
+  name_store(game.store, game.pack.shipped_store);
   set_level_names_source(nullptr);
   read_level_names();
 }
 
-const char* current_pack() { return pack_playing[0] ? pack_playing : nullptr; }
+const char* current_pack(const Game& game) { return game.pack.playing[0] ? game.pack.playing : nullptr; }
 
 // packs/NAME.bkl in the user directory: a pack the player put there.
 bool dropped_pack_path(const char* name, char* out, size_t out_size) {
@@ -281,7 +279,7 @@ PackOpen next_level_set(Game& game, char* why, size_t why_size) {
   const int count = list_packs(names, PACK_LIST_MAX);
   int at = -1;   // the shipped levels
   for (int i = 0; i < count; ++i)
-    if (pack_playing[0] && strcmp(names[i], pack_playing) == 0) at = i;
+    if (game.pack.playing[0] && strcmp(names[i], game.pack.playing) == 0) at = i;
   // The next one that opens; one that does not is passed over, and said.
   PackOpen result = PackOpen::OK;
   for (int i = at + 1; i < count; ++i) {

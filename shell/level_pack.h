@@ -12,13 +12,14 @@
 // beside it: the player's runs go into that copy, the pack file is never
 // written, and the pack's masters stay in it.
 #pragma once
+#include "shell/pack_state.h"
+
 #include <cstddef>
 #include <cstdint>
 
 struct Game;
 
 constexpr char PACK_WORDS_MAGIC[] = "BURKWORDS\n";
-constexpr int PACK_NAME_MAX = 32;
 constexpr int PACK_LIST_MAX = 32;
 constexpr size_t PACK_WORDS_MAX = 128 * 1024;
 
@@ -56,7 +57,7 @@ PackOpen reopen_pack(Game& game, const char* name, char* why, size_t why_size);
 // Back to the shipped levels (the store of set_up_user_files).
 void open_shipped_levels(Game& game);
 // The pack being played, or null for the shipped levels.
-const char* current_pack();
+const char* current_pack(const Game& game);
 // The names of the packs opened before and of those the player put into
 // ~/.burrowkin/burk/packs/ as NAME.bkl (in name order), at most max.
 int list_packs(char names[][PACK_NAME_MAX + 1], int max);

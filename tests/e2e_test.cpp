@@ -1145,7 +1145,7 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_NE(built.out.find("pack mine.bkl: 3 levels, 2 masters, every master replays"), std::string::npos);
   const std::string pack = burk_test::read_file("mine.bkl");
   start(store_of(""), {"-q", "-p", "mine.bkl"});
-  ASSERT_STREQ(current_pack(), "mine");
+  ASSERT_STREQ(current_pack(game), "mine");
   EXPECT_EQ(std::string(game.store.path), "./burk/packs/mine/levels.bkl");
   ASSERT_EQ(mode_now(game), Mode::DEMO);
   EXPECT_EQ(game.run.level, 1);
@@ -1195,15 +1195,15 @@ TEST_F(Game, APackOpensBesideTheShippedLevels) {
   EXPECT_EQ(read_line(8, 8), "PACK MINE - PAGE 01 OF 34 - LEVEL: ~");
   EXPECT_EQ(read_text(chooser_picture_x(2) - 4, chooser_picture_y(2) + 90 + 6, 12), "003 WALL RUN");
   press(SDLK_TAB);
-  EXPECT_EQ(current_pack(), nullptr);
+  EXPECT_EQ(current_pack(game), nullptr);
   EXPECT_EQ(std::string(game.store.path), "./burk/levels.bkl");
   EXPECT_EQ(read_line(8, 8), "YOUR LEVELS - PAGE 01 OF 34 - LEVEL: ~");
   press(SDLK_TAB);
-  EXPECT_STREQ(current_pack(), "extra");
+  EXPECT_STREQ(current_pack(game), "extra");
   EXPECT_EQ(read_line(8, 8), "PACK EXTRA - PAGE 01 OF 34 - LEVEL: ~");
   EXPECT_EQ(read_text(chooser_picture_x(0) - 4, chooser_picture_y(0) + 90 + 6, 16), "001 STRAIGHT OUT");
   press(SDLK_TAB);
-  EXPECT_STREQ(current_pack(), "mine");
+  EXPECT_STREQ(current_pack(game), "mine");
   EXPECT_NE(burk_test::read_file("BURKINFO.LOG").find("cannot open the pack junk: it is not a sound level store"),
             std::string::npos);
   ASSERT_EQ(read_record(game.store, movie_record(3), header, MOVIE_HEADER), MOVIE_HEADER) << "the player's run is still there";

@@ -363,7 +363,7 @@ TEST_F(UserFiles, APackThatDoesNotOpenSaysWhy) {
   // A name never opened has no copy to play.
   EXPECT_EQ(reopen_pack(game, "never", why, sizeof why), PackOpen::NOT_SOUND);
   EXPECT_STREQ(why, "the player's copy is not sound: it cannot be opened");
-  EXPECT_EQ(current_pack(), nullptr);
+  EXPECT_EQ(current_pack(game), nullptr);
 }
 
 TEST_F(UserFiles, CopyFileResults) {

@@ -504,6 +504,14 @@ void clear_dirty() { view.dirty_count = 0; }
 
 void view_reset() { view.whole = true; }
 
+void view_set_status_line(const char* words) {
+  const size_t n = strnlen(words, STATUS_WIDTH);
+  memcpy(view.status_line, words, n);
+  view.status_line[n] = 0;
+}
+
+void view_top_line_drawn() { view.top_line_changed = true; }
+
 void view_present() {
   // One call to the window for the whole frame.
   begin_present();

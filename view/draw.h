@@ -52,6 +52,11 @@ void view_reset();
 // The frame's one present: the whole picture after view_reset (or a queue
 // that overflowed), otherwise the squares queued and the top line.
 void view_present();
+// The run's top line to show (cut at STATUS_WIDTH), drawn when the status
+// refreshes.
+void view_set_status_line(const char* words);
+// The top line was drawn over: presented at the frame's end.
+void view_top_line_drawn();
 
 void erase_sprites(Run& run);
 // The frame's erase: a figure that nothing has drawn over since it was
