@@ -257,29 +257,38 @@ static bool create_empty_store(const std::string& path) {
   return ok;
 }
 
+// A level file read, parsed and its layout checked by the level rules: -1,
+// or the exit status once the fault is said.
+static int read_level_file_checked(const std::string& source, LevelFile* file) {
+  std::string text;
+  if (!read_text_file(source, &text)) return EXIT_USAGE;
+  char error[160];
+  int line = 0;
+  if (parse_level_file(text.c_str(), file, &line, error, sizeof error) != LevelFileStatus::OK) {
+    fprintf(stderr, "burrowkin-tool: %s:%d: %s\n", source.c_str(), line, error);
+    return EXIT_USAGE;
+  }
+  uint8_t map[MAP_CELLS];
+  memset(map, CELL_BORDER, sizeof map);
+  unpack_level(file->layout, map);
+  const LevelRule rule = validate_level(map, false);
+  if (rule != LevelRule::PASSES) {
+    fprintf(stderr, "burrowkin-tool: %s: %s\n", source.c_str(), level_rule_text(rule));
+    return EXIT_FAILED;
+  }
+  return -1;
+}
+
 int cmd_import(const Args& a) {
   Game game{};   // the command plays a game of its own
   int level = 0;
   if (a.positional.size() != 2) return usage_error("%s", "import needs LEVEL FILE");
   if (!parse_level(a.positional[0], false, &level))
     return usage_error("levels 1 to 400 can be stored (0 is built in), not \"%s\"", a.positional[0].c_str());
-  std::string text;
-  if (!read_text_file(a.positional[1], &text)) return EXIT_USAGE;
   static LevelFile file;
+  const int unread = read_level_file_checked(a.positional[1], &file);
+  if (unread >= 0) return unread;
   char error[160];
-  int line = 0;
-  if (parse_level_file(text.c_str(), &file, &line, error, sizeof error) != LevelFileStatus::OK) {
-    fprintf(stderr, "burrowkin-tool: %s:%d: %s\n", a.positional[1].c_str(), line, error);
-    return EXIT_USAGE;
-  }
-  uint8_t map[MAP_CELLS];
-  memset(map, CELL_BORDER, sizeof map);
-  unpack_level(file.layout, map);
-  const LevelRule rule = validate_level(map, false);
-  if (rule != LevelRule::PASSES) {
-    fprintf(stderr, "burrowkin-tool: %s: %s\n", a.positional[1].c_str(), level_rule_text(rule));
-    return EXIT_FAILED;
-  }
   // A movie is kept only as a run that passes this very layout.
   if (file.movie_length > 0 &&
       check_movie_escapes(level, file.layout, file.movie, file.movie_length, error, sizeof error) !=
@@ -471,23 +480,10 @@ int cmd_pack(const Args& a) {
   int masters = 0;
   for (int n = 1; n <= levels; n++) {
     const std::string& source = a.positional[size_t(n)];
-    std::string text;
-    if (!read_text_file(source, &text)) return EXIT_USAGE;
     LevelFile& f = files[n - 1];
+    const int unread = read_level_file_checked(source, &f);
+    if (unread >= 0) return unread;
     char error[160];
-    int line = 0;
-    if (parse_level_file(text.c_str(), &f, &line, error, sizeof error) != LevelFileStatus::OK) {
-      fprintf(stderr, "burrowkin-tool: %s:%d: %s\n", source.c_str(), line, error);
-      return EXIT_USAGE;
-    }
-    uint8_t map[MAP_CELLS];
-    memset(map, CELL_BORDER, sizeof map);
-    unpack_level(f.layout, map);
-    const LevelRule rule = validate_level(map, false);
-    if (rule != LevelRule::PASSES) {
-      fprintf(stderr, "burrowkin-tool: %s: %s\n", source.c_str(), level_rule_text(rule));
-      return EXIT_FAILED;
-    }
     if (f.movie_length > 0 &&
         check_movie_escapes(n, f.layout, f.movie, f.movie_length, error, sizeof error) != LevelFileStatus::OK) {
       fprintf(stderr, "burrowkin-tool: %s (level %d): %s; no pack was written\n", source.c_str(), n, error);
